@@ -1,0 +1,46 @@
+// A thread whose start can fail. (std::thread would abort the process.)
+#pragma once
+
+#include <pthread.h>
+
+#include <new>
+#include <utility>
+
+namespace vxcam {
+
+class Thread {
+ public:
+  Thread() = default;
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+  ~Thread() { Join(); }
+
+  // Runs `body()` on a new thread. The previous one, if any, must have been joined.
+  template <typename Body>
+  [[nodiscard]] bool Start(Body body) {
+    Body* owned = new (std::nothrow) Body(std::move(body));
+    joinable_ = owned && pthread_create(&handle_, nullptr, &Main<Body>, owned) == 0;
+    if (!joinable_) delete owned;
+    return joinable_;
+  }
+
+  void Join() {
+    if (std::exchange(joinable_, false)) pthread_join(handle_, nullptr);
+  }
+
+  bool joinable() const { return joinable_; }
+
+ private:
+  template <typename Body>
+  static void* Main(void* owned) {
+    Body* body = static_cast<Body*>(owned);
+    (*body)();
+    delete body;
+    return nullptr;
+  }
+
+  pthread_t handle_{};
+  bool joinable_ = false;
+};
+
+}  // namespace vxcam
