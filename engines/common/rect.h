@@ -1,0 +1,39 @@
+// Integer rectangles.
+#pragma once
+
+#include "vxcam/fb_types.h"
+
+constexpr bool operator==(const FbPoint& a, const FbPoint& b) { return a.x == b.x && a.y == b.y; }
+constexpr bool operator==(const FbRect& a, const FbRect& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+namespace vxcam {
+
+constexpr bool IsEmpty(FbRect rect) { return rect.width <= 0 || rect.height <= 0; }
+
+// One past the last column and row.
+constexpr int Right(FbRect rect) { return rect.x + rect.width; }
+constexpr int Bottom(FbRect rect) { return rect.y + rect.height; }
+
+// The pixels in both; all zero when there are none.
+FbRect Intersect(FbRect a, FbRect b);
+
+// True when the rectangle is not empty and lies within a width x height image.
+bool FbRectInside(FbRect rect, int width, int height);
+
+// Rounds each field to nearest, halves away from zero.
+FbRect FbRectScale(FbRect rect, int x_factor_q10, int y_factor_q10);
+
+// Moves the origin into the image, then shortens what still sticks out. Unlike Intersect, a
+// rectangle that starts left of or above the image keeps its size.
+FbRect FbRectClip(FbRect rect, int width, int height);
+
+// Rounds down the fields that the format's chroma subsampling needs even.
+FbRect FbRectAlignEven(FbRect rect, GT_FMT format);
+
+// True when `outer` (which may be empty) lies in the image and each of `a` and `b` either has no
+// size or lies in the image and at least touches `outer`.
+bool FbRectsCheck(FbRect outer, FbRect a, FbRect b, int width, int height);
+
+}  // namespace vxcam
