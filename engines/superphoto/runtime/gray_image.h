@@ -1,0 +1,36 @@
+// Inside the engine a plane is a Plane or an OwnedPlane; _VDGrayImage is its form in the C
+// interface.
+#pragma once
+
+#include "engines/common/plane.h"
+#include "vxcam/superphoto_image.h"
+
+namespace vxcam::superphoto {
+
+// A null record gives an empty view.
+inline Plane ViewOf(const _VDGrayImage* image) {
+  return image ? Plane(image->data, image->width, image->height) : Plane();
+}
+
+// The engine's memory comes from the C heap. Test the result.
+template <typename T = uint8_t>
+OwnedPlaneOf<T> NewPlane(int width, int height) {
+  return OwnedPlaneOf<T>::Allocate(SystemHeap(), width, height);
+}
+template <typename T>
+HeapArray<T> NewArray(int64_t count) {
+  return HeapArray<T>::Allocate(SystemHeap(), count);
+}
+template <typename T>
+HeapArray<T> NewZeroedArray(int64_t count) {
+  return HeapArray<T>::Zeroed(SystemHeap(), count);
+}
+
+// Records that own their unset samples, of one byte or four. Null on failure.
+_VDGrayImage* vdCreateGrayImage(int width, int height);
+_VDGrayImage* vdCreateGrayImage32(int width, int height);
+
+// Frees the image, if there is one, and clears the pointer.
+void vdReleaseGrayImage(_VDGrayImage** image);
+
+}  // namespace vxcam::superphoto

@@ -1,0 +1,68 @@
+#include "engines/superphoto/runtime/parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <vector>
+
+#include "engines/superphoto/runtime/scheduling.h"
+#include "tests/support/fault_injection.h"
+
+namespace vxcam::superphoto {
+namespace {
+
+// The number of parts, once it is sure that each ran exactly once.
+int CountParts(void (*run)(int, Worker), int threads) {
+  std::vector<int> runs(128);
+  std::atomic<int> parts = 0;
+  run(threads, [&](Part part) { ++runs[part.index], parts = part.count; });
+  for (int i = 0; i < 128; ++i) EXPECT_EQ(runs[i], i < parts) << i;
+  return parts;
+}
+
+TEST(Parallel, ThePoolDecidesTheNumberOfParts) {
+  EXPECT_EQ(CountParts(vdRunParallel, 40), 32);
+  EXPECT_EQ(CountParts(vdRunParallel, -3), 1);
+  EXPECT_EQ(CountParts(vdRunParallelOnPersistentWorkers, 5), 5);
+  const ScopedThreadPool pool(3);
+  for (int round = 0; round < 200; ++round) EXPECT_EQ(CountParts(vdRunParallel, 2), 12);
+  EXPECT_EQ(CountParts(vdRunParallel, 1), 1);
+  EXPECT_EQ(CountParts(vdRunParallelOnPoolSlots, 1), 3);
+  EXPECT_EQ(CountParts(vdRunParallelOnJoinedThreads, 2), 2);
+  vdCreateThreadPool(0);
+  EXPECT_EQ(CountParts(vdRunParallel, 2), 4);
+}
+
+TEST(Parallel, EveryIndexIsCoveredOnceWhateverFails) {
+  for (test::Fault kind : {test::Fault::kAllocation, test::Fault::kThreadStart}) {
+    for (int nth = 0; nth < 5; ++nth) {
+      const test::ScopedFault fault(kind, nth);
+      const ScopedThreadPool pool(4);
+      for (int count : {0, 1, 6, 100}) {
+        std::vector<int> visits(count);
+        ForEachRange(count, 4, [&](Range range) {
+          for (int i = range.first; i <= range.last; ++i) ++visits[i];
+        });
+        EXPECT_EQ(visits, std::vector<int>(count, 1));
+      }
+    }
+  }
+}
+
+TEST(Scheduling, DetachedThreadGetsACopyAndKeepsToItsProcessor) {
+  static std::promise<bool> stayed;
+  const int cpu = vdGetCurrentCpu();
+  if (cpu >= 31) GTEST_SKIP() << "beyond the reach of a mask";
+  const auto routine = [](void* copy) -> void* {
+    const int wanted = *static_cast<int*>(copy);
+    std::free(copy);
+    vdSetThreadAffinity(1 << wanted);
+    stayed.set_value(vdGetCurrentCpu() == wanted);
+    return nullptr;
+  };
+  ASSERT_TRUE(vdStartThreadWithCopy(routine, &cpu, sizeof(cpu)));
+  EXPECT_TRUE(stayed.get_future().get());
+}
+
+}  // namespace
+}  // namespace vxcam::superphoto
