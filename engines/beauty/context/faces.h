@@ -1,0 +1,38 @@
+// Questions about a call's list of faces.
+#pragma once
+
+#include <span>
+
+#include "engines/beauty/context/prepared_image.h"
+#include "vxcam/beauty.h"
+
+namespace vxcam::beauty {
+
+using Faces = std::span<const FbFace>;
+
+inline bool HasEyes(const FbFace& face) { return !IsEmpty(face.eyes[0]) && !IsEmpty(face.eyes[1]); }
+
+// The face lies in the picture, and so do its eye squares, which touch it.
+inline bool FaceFits(const FbFace& face, Size size) {
+  return FbRectsCheck(face.rect, face.eyes[0], face.eyes[1], size.width, size.height);
+}
+
+// True when every id is 0; such faces are filed under 1, 2, 3 ...
+inline bool AreAnonymous(Faces faces) {
+  return std::ranges::all_of(faces, [](const FbFace& face) { return face.id == 0; });
+}
+
+inline bool IdsAreUsable(Faces faces) {
+  const auto unique = [&](const FbFace& face) {
+    return std::ranges::count(faces, face.id, &FbFace::id) == 1;
+  };
+  return AreAnonymous(faces) || std::ranges::all_of(faces, unique);
+}
+
+// What the entry points ask of the faces that come with an image.
+inline bool FacesAreUsable(Faces faces, Size size) {
+  return IdsAreUsable(faces) &&
+         std::ranges::all_of(faces, [&](const FbFace& face) { return FaceFits(face, size); });
+}
+
+}  // namespace vxcam::beauty

@@ -1,0 +1,59 @@
+#include "engines/beauty/context/prepared_image.h"
+
+namespace vxcam::beauty {
+namespace {
+
+constexpr int kFaceSpaceLimit = 1024;
+constexpr int kWorkSpaceLimit = 320;
+
+constexpr GT_FMT kSupportedFormats[] = {kFbFormatYuyv,   kFbFormatUyvy,   kFbFormatYuv444,
+                                        kFbFormatYuv422, kFbFormatYuv420, kFbFormatNv12,
+                                        kFbFormatNv21};
+
+void SwapChromaPairs(Plane chroma) {
+  for (int y = 0; y < chroma.height; ++y) {
+    uint8_t* row = chroma.Row(y);
+    for (int pair = 0; pair < chroma.width / 2; ++pair) std::swap(row[2 * pair], row[2 * pair + 1]);
+  }
+}
+
+bool FitsWithin(Size inner, Size outer) {
+  return inner.width > 0 && inner.height > 0 && inner.width <= outer.width &&
+         inner.height <= outer.height;
+}
+
+}  // namespace
+
+Size EvenSizeWithin(Size size, int limit) {
+  const int64_t longer = std::min(size.longer_side(), limit);
+  return {int(size.width * longer / size.longer_side()) & ~1,
+          int(size.height * longer / size.longer_side()) & ~1};
+}
+
+PreparedImage::~PreparedImage() {
+  if (chroma_swapped_) SwapChromaPairs(PlaneBytes(image, 1));
+}
+
+FbStatus PreparedImage::FbPrepareImage(const FbImage* face_image, const FbImage* given) {
+  if (!given) return kFbBadArgument;
+  if (std::ranges::count(kSupportedFormats, given->format) == 0) return kFbUnsupported;
+  if (!FbImageIsWhole(given)) return kFbBadArgument;
+
+  size = {given->width, given->height};
+  faces_in_image_space = face_image == nullptr;
+  face_size = face_image ? Size{face_image->width & ~1, face_image->height & ~1}
+                         : EvenSizeWithin(size, kFaceSpaceLimit);
+  work_size = EvenSizeWithin(size, kWorkSpaceLimit);
+  if (!FitsWithin(face_size, size) || !FitsWithin(work_size, size)) return kFbBadArgument;
+
+  image = *given;
+  if (image.format == kFbFormatNv21) {
+    SwapChromaPairs(PlaneBytes(image, 1));
+    image.format = kFbFormatNv12;
+    chroma_swapped_ = true;
+  }
+  ycc = YccView::Of(image);
+  return kFbOk;
+}
+
+}  // namespace vxcam::beauty

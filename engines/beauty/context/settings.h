@@ -1,0 +1,62 @@
+// FbParams once it is checked: levels, options within their ranges, colours as Y Cb Cr.
+#pragma once
+
+#include <array>
+
+#include "engines/common/ycc_view.h"
+#include "vxcam/beauty.h"
+
+namespace vxcam::beauty {
+
+using FeatureMask = uint32_t;
+
+template <typename... Features>
+constexpr FeatureMask MaskOf(Features... features) {
+  return ((FeatureMask{1} << features) | ...);
+}
+
+// The options of a feature that is off mean nothing.
+struct Settings {
+  int level(FbFeature feature) const { return levels[feature]; }
+  FeatureMask enabled() const;
+
+  std::array<uint8_t, kFbFeatureCount> levels = {};
+  bool run_without_faces = false;
+  bool keep_small_faces = false;
+
+  int smoothing_mode = 3;        // 1 to 3
+  int smoothing_option_a = 1;    // 1 to 3
+  int smoothing_option_b = 1;    // 1 or 2
+  int skin_tone_curve_mode = 1;  // 1 to 5
+  int skin_tone_area_mode = 1;   // 1 or 2
+  int eye_ring_style = 1;        // 1 to 5
+  int upper_lash_style = 1;      // 1 to 6
+  int lower_lash_style = 1;      // 1 to 6
+  int eye_shadow_style = 1;      // 1 to 4
+  int eyeliner_style = 1;        // 1 to 6
+  int lip_sharpening_style = 1;  // 1 to 3
+  int lip_color_style = 0;
+  int lip_liner_style = 0;
+
+  Ycc skin_tone_color = {};
+  Ycc cheek_color = {};
+  std::array<Ycc, 3> eye_shadow_colors = {};
+  Ycc lip_color = {};
+  Ycc lip_liner_color = {};
+};
+
+// Full-range BT.601.
+constexpr Ycc ToYcc(FbRgb c) {
+  return {uint8_t((19654 * c.r + 38470 * c.g + 7471 * c.b) >> 16),
+          uint8_t(((-11059 * c.r - 21709 * c.g + 32768 * c.b) >> 16) + 128),
+          uint8_t(((32768 * c.r - 27439 * c.g - 5329 * c.b) >> 16) + 128)};
+}
+
+// The current version with every feature's record present and every level 0.
+FbParams BlankParams();
+
+// Reads only the `params->size` bytes that the caller's version has. On kFbBadArgument `settings`
+// is unchanged.
+FbStatus UnpackParams(const FbParams* params, Settings* settings);
+
+}  // namespace vxcam::beauty
