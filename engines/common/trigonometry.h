@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "engines/common/numeric.h"
+#include "vxcam/fb_types.h"
 
 namespace vxcam {
 namespace trigonometry_detail {
@@ -81,6 +82,19 @@ constexpr int FbArcSinDeg(int sine_q16) {
   if (sine_q16 >= kOneQ16) return 90;
   const int above = int(std::ranges::lower_bound(FbSin1Q16, sine_q16) - FbSin1Q16.begin());
   return sine_q16 - FbSin1Q16[above - 1] < FbSin1Q16[above] - sine_q16 ? above - 1 : above;
+}
+
+// The direction from one point to another in -180 ... 180: 0 is right and 90 is down. 0 when they
+// coincide. They are less than 2^23 apart.
+inline int FbVectorAngle(FbPoint from, FbPoint to) {
+  const int64_t dx = int64_t{to.x} - from.x;
+  const int64_t dy = int64_t{to.y} - from.y;
+  if (dx == 0 && dy == 0) return 0;
+  const auto arcsine = [&](int64_t side) {
+    return FbArcSinDeg(FbISqrt(uint32_t(side * side * kOneQ16 / (dx * dx + dy * dy))) << 8);
+  };
+  if (dy >= 0) return dx >= 0 ? arcsine(dy) : arcsine(dx) + 90;
+  return dx <= 0 ? arcsine(dy) - 180 : arcsine(dx) - 90;
 }
 
 }  // namespace vxcam

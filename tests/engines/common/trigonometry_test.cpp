@@ -35,5 +35,18 @@ TEST(Trigonometry, ArcSineTakesTheNearestDegree) {
   }
 }
 
+TEST(Trigonometry, VectorAngleTurnsClockwise) {
+  for (auto [x, y, degrees] : {std::array{10, 0, 0},
+                               {10, 3, 17},
+                               {0, 10, 90},
+                               {-10, 1, 173},
+                               {-10, 0, 180},
+                               {-10, -10, -135},
+                               {0, -10, -90},
+                               {0, 0, 0}}) {
+    EXPECT_EQ(FbVectorAngle({5, 7}, {5 + x, 7 + y}), degrees) << x << ", " << y;
+  }
+}
+
 }  // namespace
 }  // namespace vxcam
