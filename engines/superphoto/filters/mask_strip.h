@@ -1,0 +1,68 @@
+// A coarse mask of mixing weights, stretched over one strip of a plane.
+#pragma once
+
+#include "engines/common/numeric.h"
+#include "engines/common/plane.h"
+#include "engines/superphoto/filters/strips.h"
+
+namespace vxcam::superphoto {
+
+inline constexpr int kFullWeight = 16;
+
+// `weight` sixteenths of a, and the rest of b. For samples of up to 12 bits.
+constexpr uint16_t Mix(uint16_t weight, uint16_t a, uint16_t b) {
+  return uint16_t(weight * a + (kFullWeight - weight) * b) >> 4;
+}
+
+constexpr bool HasSamples(ConstPlane mask) { return mask && mask.width > 0 && mask.height > 0; }
+
+// Maps an index of a plane to its mask by the ratio of their extents.
+class MaskScale {
+ public:
+  MaskScale(int mask_extent, int extent)
+      : ratio_(float(mask_extent) / float(std::max(extent, 1))) {}
+  int operator()(int index) const { return SaturateCast(float(index) * ratio_); }
+
+ private:
+  float ratio_;
+};
+
+// Positions beyond the mask read its edge, and a mask without samples weighs 0 everywhere.
+class MaskStrip {
+ public:
+  // Bytes of `full` (16 or 8) and above stand for kFullWeight.
+  template <typename MaskColumnOf>
+  MaskStrip(ConstPlane mask, Strip strip, const MaskColumnOf& mask_column_of,
+            uint8_t full = kFullWeight)
+      : mask_(mask), width_(HasSamples(mask) ? strip.width : 0), full_(full) {
+    std::fill_n(weights_, strip.width, 0);
+    for (int i = 0; i < width_; ++i) {
+      columns_[i] = std::min(mask_column_of(strip.x + i), mask.width - 1);
+    }
+  }
+
+  // One weight in sixteenths for each column. A repeated row costs nothing.
+  const uint8_t* Weights(int mask_row) {
+    if (width_ > 0 && mask_row != row_) Stretch(mask_.ClampedRow(mask_row));
+    row_ = mask_row;
+    return weights_;
+  }
+
+ private:
+  void Stretch(const uint8_t* row) {
+    const int width = width_;
+    const uint8_t full = full_;
+    const uint8_t scale = kFullWeight / full;
+    for (int i = 0; i < width; ++i) weights_[i] = row[columns_[i]];
+    for (int i = 0; i < width; ++i) weights_[i] = std::min(weights_[i], full) * scale;
+  }
+
+  const ConstPlane mask_;
+  const int width_;
+  const uint8_t full_;
+  int row_ = -1;
+  int columns_[kMaxStripWidth];
+  uint8_t weights_[kMaxStripWidth];
+};
+
+}  // namespace vxcam::superphoto
