@@ -21,6 +21,7 @@ constexpr struct {
     {kFbFormatYuv444, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}},
     {kFbFormatYuyv, {0, 0, 2}, {0, 1, 4}, {0, 3, 4}},
     {kFbFormatUyvy, {0, 1, 2}, {0, 0, 4}, {0, 2, 4}},
+    {kFbFormatYvyu, {0, 0, 2}, {0, 3, 4}, {0, 1, 4}},
     {kFbFormatYuv422SemiPlanar, {0, 0, 1}, {1, 0, 2}, {1, 1, 2}},
     {kFbFormatYuv444Packed, {0, 0, 3}, {0, 1, 3}, {0, 2, 3}},
 };
@@ -59,7 +60,8 @@ YccView YccView::Of(const FbImage& image) {
 }
 
 void FbFillRectBlack(const FbImage& image, FbRect rect) {
-  constexpr GT_FMT kLeftAlone[] = {kFbFormatNv21, kFbFormatYuv422SemiPlanar, kFbFormatYuv444Packed};
+  constexpr GT_FMT kLeftAlone[] = {kFbFormatNv21, kFbFormatYvyu, kFbFormatYuv422SemiPlanar,
+                                   kFbFormatYuv444Packed};
   if (IsEmpty(rect) || std::ranges::count(kLeftAlone, image.format) != 0) return;
   const YccView view = YccView::Of(image);
   FillPixels(view.y, rect, 0);
