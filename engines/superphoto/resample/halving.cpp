@@ -1,0 +1,61 @@
+// Halving by averaging, by filtering and by dropping samples.
+#include "engines/superphoto/resample/halving.h"
+
+namespace vxcam::superphoto {
+namespace {
+
+template <typename Mean>
+void HalveBlocks(ConstPlane source, Plane destination, Mean mean) {
+  const int width = source.width / 2;
+  for (int y = 0; y < source.height / 2; ++y) {
+    const uint8_t* upper = source.Row(2 * y);
+    const uint8_t* lower = source.Row(2 * y + 1);
+    uint8_t* __restrict out = destination.Row(y);
+    for (int x = 0; x < width; ++x) {
+      out[x] = uint8_t(mean(upper[2 * x], upper[2 * x + 1], lower[2 * x], lower[2 * x + 1]));
+    }
+  }
+}
+
+constexpr uint16_t Binomial(int a, int b, int c, int d) { return uint16_t(a + d + 3 * (b + c)); }
+
+// `source` has even sides.
+void PyramidRow(ConstPlane source, int y, uint8_t* __restrict out) {
+  constexpr int kChunk = 1024;
+  const uint8_t* const rows[] = {source.ClampedRow(2 * y - 1), source.Row(2 * y),
+                                 source.Row(2 * y + 1), source.ClampedRow(2 * y + 2)};
+  const auto column_sum = [&](int x) {
+    return Binomial(rows[0][x], rows[1][x], rows[2][x], rows[3][x]);
+  };
+  for (int first = 0; first < source.width; first += kChunk) {
+    const int count = std::min(kChunk, source.width - first);
+    uint16_t sums[kChunk + 2];
+    sums[0] = column_sum(std::max(first - 1, 0));
+    for (int x = 0; x < count; ++x) sums[x + 1] = column_sum(first + x);
+    sums[count + 1] = column_sum(std::min(first + count, source.width - 1));
+    for (int x = 0; x < count / 2; ++x) {
+      *out++ =
+          uint8_t(Binomial(sums[2 * x], sums[2 * x + 1], sums[2 * x + 2], sums[2 * x + 3]) >> 6);
+    }
+  }
+}
+
+}  // namespace
+
+void vdDownscaleHalf(ConstPlane source, Plane destination) {
+  if (source.width % 32 == 0) {
+    HalveBlocks(source, destination, [](int a, int b, int c, int d) {
+      return (uint8_t((a + b) >> 1) + uint8_t((c + d) >> 1) + 1) >> 1;
+    });
+  } else {
+    HalveBlocks(source, destination,
+                [](int a, int b, int c, int d) { return (a + b + c + d) >> 2; });
+  }
+}
+
+void vdPyramidDownHalf(ConstPlane source, Plane destination) {
+  const ConstPlane even = source.Crop({0, 0, source.width & ~1, source.height & ~1});
+  for (int y = 0; y < even.height / 2; ++y) PyramidRow(even, y, destination.Row(y));
+}
+
+}  // namespace vxcam::superphoto

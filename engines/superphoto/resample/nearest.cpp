@@ -1,0 +1,91 @@
+// Nearest-neighbour rescaling of every pixel layout.
+#include "engines/superphoto/resample/nearest.h"
+
+#include <cstring>
+#include <numeric>
+#include <utility>
+
+#include "engines/common/numeric.h"
+#include "engines/superphoto/resample/area.h"
+#include "engines/superphoto/resample/column_gather.h"
+#include "engines/superphoto/runtime/gray_image.h"
+
+namespace vxcam::superphoto {
+namespace {
+
+// Gives i * from / to for i = 0, 1, ... without dividing.
+class NearestSteps {
+ public:
+  NearestSteps(int from, int to) : quotient_(from / to), remainder_(from % to), divisor_(to) {}
+
+  int Next() {
+    const int current = index_;
+    index_ += quotient_;
+    error_ += remainder_;
+    if (error_ >= divisor_) {
+      error_ -= divisor_;
+      ++index_;
+    }
+    return current;
+  }
+
+ private:
+  const int quotient_;
+  const uint32_t remainder_;
+  const uint32_t divisor_;
+  int index_ = 0;
+  uint32_t error_ = 0;
+};
+
+template <int kBytes>
+void CopyPixels(const uint8_t* picked, int count, uint8_t* out) {
+  std::memcpy(out, picked, count * kBytes);
+}
+
+// Both planes are measured in bytes. convert(picked, count, out) turns `count` source pixels into
+// destination pixels.
+template <int kSourceBytes, int kDestinationBytes = kSourceBytes, typename Convert>
+void ResizeNearest(ConstPlane source, Plane destination, Convert convert) {
+  constexpr int kStripPixels = kStripWidth / kSourceBytes;
+  if (IsEmpty(source.bounds()) || IsEmpty(destination.bounds())) return;
+  const int width = destination.width / kDestinationBytes;
+  NearestSteps columns(source.width / kSourceBytes, width);
+
+  for (int x = 0; x < width; x += kStripPixels) {
+    const int count = std::min(kStripPixels, width - x);
+    int offsets[kStripWidth];
+    for (int i = 0; i < count; ++i) {
+      std::iota(offsets + i * kSourceBytes, offsets + (i + 1) * kSourceBytes,
+                columns.Next() * kSourceBytes);
+    }
+    const ColumnGather gather({offsets, size_t(count * kSourceBytes)}, source.width);
+
+    NearestSteps rows(source.height, destination.height);
+    uint8_t picked[kStripWidth];
+    for (int y = 0, held = -1; y < destination.height; ++y) {
+      const int row = rows.Next();
+      if (std::exchange(held, row) != row) gather.Pick(source.Row(row), picked);
+      convert(picked, count, destination.Row(y) + x * kDestinationBytes);
+    }
+  }
+}
+
+}  // namespace
+
+void vdResizeNearest(ConstPlane source, Plane destination) {
+  ResizeNearest<1>(source, destination, CopyPixels<1>);
+}
+
+void vdResizeNearest16(PlaneView<const uint16_t> source, PlaneView<uint16_t> destination) {
+  ResizeNearest<2>({reinterpret_cast<const uint8_t*>(source.data), 2 * source.width, source.height,
+                    2 * source.stride},
+                   {reinterpret_cast<uint8_t*>(destination.data), 2 * destination.width,
+                    destination.height, 2 * destination.stride},
+                   CopyPixels<2>);
+}
+
+void vdResizeNearestRect(ConstPlane source, Plane destination, _VDRect from, _VDRect to) {
+  vdResizeNearest(ClippedCrop(source, &from), ClippedCrop(destination, &to));
+}
+
+}  // namespace vxcam::superphoto
