@@ -24,9 +24,10 @@ bool HasDiagonalGradient(const Pixels& pixels) {
 
 void vdSharpenLaplacian3x3(ConstPlane source, Plane destination, int threshold, int threads) {
   FilterInterior3x3(source, destination, threads, [threshold](const Pixels& pixels) {
-    const int laplacian = 9 * pixels.centre() - pixels.Sum(1);
-    const int sharpened = ClampToByte((9 * pixels.centre() + laplacian) / 9);
-    return std::abs(laplacian) > threshold ? sharpened : pixels.centre();
+    const int16_t laplacian = int16_t(9 * pixels.centre() - pixels.Sum(1));
+    const int16_t ninths = int16_t(9 * pixels.centre() + laplacian);
+    const uint16_t sharpened = uint16_t(std::clamp<int16_t>(ninths, 0, 9 * 255)) / 9;
+    return uint8_t(std::abs(laplacian) > threshold ? sharpened : pixels.centre());
   });
 }
 

@@ -24,11 +24,15 @@ FbRect InteriorOf(ConstPlane plane) {
 
 void SharpenInteriorRun(Taps columns, const uint8_t* in, const uint8_t* protection, int amount_q3,
                         uint8_t* __restrict out, int count) {
+  // A larger detail saturates the output anyway; without it everything fits 16-bit lanes.
+  const int16_t most = int16_t(INT16_MAX / std::max(std::abs(amount_q3), 1));
+  const int16_t least = int16_t(-most);
   for (int i = 0; i < count; ++i) {
-    const int gain =
-        (int16_t(QuarterDetail<kWeights>(in[i], columns, i)) * int16_t(amount_q3)) >> 3;
-    const int limited = std::clamp(gain, -kHalfGainLimit, kHalfGainLimit);
-    const uint8_t sharpened = ClampToByte(in[i] + (((limited >> 1) + (gain >> 1)) >> 2));
+    const int16_t detail = int16_t(QuarterDetail<kWeights>(in[i], columns, i));
+    const int16_t gain = int16_t(std::min(std::max(detail, least), most) * amount_q3) >> 3;
+    const int16_t limited = std::clamp<int16_t>(gain, -kHalfGainLimit, kHalfGainLimit);
+    const int16_t change = int16_t((limited >> 1) + (gain >> 1)) >> 2;
+    const int16_t sharpened = std::clamp<int16_t>(int16_t(in[i] + change), 0, 255);
     out[i] = uint8_t(Mix(protection[i], in[i], sharpened));
   }
 }

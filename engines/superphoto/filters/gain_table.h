@@ -48,8 +48,15 @@ class GainTable {
     }
   }
 
-  // From a detail in quarter levels, within +-kMaxDetail, to a gain in levels, within +-kTop.
-  int16_t operator[](int detail) const { return (gains_ + kMaxDetail)[detail]; }
+  // Turns details in quarter levels, within +-kMaxDetail, into gains in levels, within +-kTop.
+  void LookUp(int16_t* values, int count) const {
+    const int16_t* const gain_of = gains_ + kMaxDetail;
+#pragma GCC unroll 8
+    for (int i = 0; i < count; ++i) {
+      values[i] = gain_of[values[i]];
+      asm("");  // keeps the loop scalar: with no gather instruction, vectors only slow it down
+    }
+  }
 
  private:
   int16_t gains_[2 * kMaxDetail + 1];

@@ -89,8 +89,7 @@ struct TableRule {
       if (sizeof(T) > 1) detail = std::clamp(detail, -Table::kMaxDetail, Table::kMaxDetail);
       change[i] = int16_t(detail);
     }
-#pragma GCC unroll 8
-    for (int i = 0; i < count; ++i) change[i] = gains[change[i]];
+    gains.LookUp(change, count);
     for (int i = 0; i < count; ++i) {
       const int16_t sample = int16_t(std::min<T>(row[i], kTop<T>));
       const int16_t sharpened = std::clamp<int16_t>(int16_t(sample + change[i]), 0, kTop<T>);
