@@ -15,6 +15,14 @@ typedef enum VDImageFormat {
   VD_BAYER_RAW16 = 14,
 } VDImageFormat;
 
+typedef enum VDRGBFormat {
+  VD_RGB_565 = 7,
+  VD_RGB_24 = 8,
+  VD_RGB_444 = 10,
+  VD_RGB_32 = 11,
+  VD_RGB_48 = 99,  // three 16-bit samples
+} VDRGBFormat;
+
 // Columns x0 to x1 of rows y0 to y1, inclusive.
 typedef struct _VDRect {
   int32_t x0;
@@ -50,7 +58,7 @@ typedef struct _VDRGBImage {
   int32_t width;
   int32_t height;
   int32_t stride;  // channel samples per row
-  int32_t format;  // a code of its own, not a VDImageFormat
+  int32_t format;  // a VDRGBFormat
   void* data;
 } _VDRGBImage;
 

@@ -2,7 +2,7 @@
 //
 // `scratch` has the image's size, which may be anything, and is overwritten with the horizontal
 // blur. Image, scratch and mask must not overlap; strides are free. Nothing is allocated unless a
-// function returns bool. Fewer than two threads means the caller's.
+// function returns bool. `threads` is as in gauss.h.
 #pragma once
 
 #include "engines/superphoto/filters/vertical_sharpen.h"
