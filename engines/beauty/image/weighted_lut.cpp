@@ -1,0 +1,66 @@
+#include "engines/beauty/image/weighted_lut.h"
+
+#include "engines/common/numeric.h"
+
+namespace vxcam::beauty {
+namespace {
+
+// The unsharp mask that picks a sample's table entry.
+class Sharpener {
+ public:
+  explicit Sharpener(int64_t strength) {
+    const int64_t reciprocal_q16 = kOneQ16 / (2 * strength - 255);
+    own_q16_ = int(strength * reciprocal_q16);
+    blurred_q16_ = int((strength - 255) * reciprocal_q16);
+  }
+
+  // Rounding of negative values does not matter: they are clamped.
+  int Index(int sample, int blurred) const {
+    const int64_t index_q16 = int64_t{own_q16_} * sample + int64_t{blurred_q16_} * blurred;
+    return ClampToByte(int(RoundShift(index_q16, 16)));
+  }
+
+ private:
+  int own_q16_;
+  int blurred_q16_;
+};
+
+// The samples of `channel` that an image rectangle stands for.
+FbRect SampleRect(const Channel& channel, FbRect rect, GT_FMT format) {
+  const int row_mask = IsPacked422(format) ? ~0 : ~1;
+  return Intersect({(rect.x & ~1) >> channel.shift_x, (rect.y & row_mask) >> channel.shift_y,
+                    std::max((rect.width & ~1) >> channel.shift_x, 1),
+                    std::max((rect.height & row_mask) >> channel.shift_y, 1)},
+                   {0, 0, channel.width, channel.height});
+}
+
+}  // namespace
+
+FbStatus FbApplyLutWeighted(Component component, const FbImage& image, ConstPlane blurred,
+                            FbRect rect, const ByteTable& table, ConstPlane mask, int strength) {
+  if (!FbImageIsValid(&image) || !FbRectInside(rect, image.width, image.height) || !mask ||
+      IsEmpty(mask.bounds())) {
+    return kFbBadArgument;
+  }
+  if (!IsRetouchFormat(image.format)) return kFbUnsupported;
+  const Channel channel = ComponentOf(image, component);
+  const FbRect samples = SampleRect(channel, rect, image.format);
+  if (strength != 0 && (blurred.width < samples.width || blurred.height < samples.height)) {
+    return kFbBadArgument;
+  }
+
+  const Sharpener sharpener(strength);
+  const int64_t step_x_q10 = (int64_t{mask.width} * kOneQ10 / rect.width) << channel.shift_x;
+  const int64_t step_y_q10 = (int64_t{mask.height} * kOneQ10 / rect.height) << channel.shift_y;
+  for (int i = 0; i < samples.height; ++i) {
+    const uint8_t* weights = mask.Row(int((i * step_y_q10) >> 10));
+    for (int j = 0; j < samples.width; ++j) {
+      uint8_t& sample = channel.At(samples.x + j, samples.y + i);
+      const int index = strength == 0 ? sample : sharpener.Index(sample, blurred.At(j, i));
+      sample += ((table[index] - sample) * weights[(j * step_x_q10) >> 10]) >> 8;
+    }
+  }
+  return kFbOk;
+}
+
+}  // namespace vxcam::beauty
