@@ -1,0 +1,243 @@
+#include "engines/face/detector/scan.h"
+
+#include "engines/face/detector/geometry.h"
+#include "engines/face/detector/neighbourhood.h"
+#include "engines/face/detector/record.h"
+#include "engines/face/detector/skin_mask.h"
+
+namespace vxcam::face {
+namespace {
+
+constexpr int kFifthQ10 = 205;
+constexpr int kInsideProfileQ10 = 614;  // larger windows may still find the face in a profile's box
+
+// Small windows have less to go by, so they need less: down to 80 % in a still, half in video.
+int PassThreshold(int side, bool video) {
+  if (side >= kLargeWindow) return kPassThreshold;
+  const int smallness_q10 = (66 - std::max(side, 12)) * kOneQ10 / 54;
+  const int relief_q10 = video ? (smallness_q10 + 1) / 2 : MulQ10(smallness_q10, kFifthQ10);
+  return MulQ10(kPassThreshold, kOneQ10 - relief_q10);
+}
+
+// A negative bias widens the steps by up to a half. Under the skin mask its first 40 points go to
+// the fine step.
+ScanSteps Coarsened(ScanSteps steps, int bias, bool gated) {
+  if (bias >= 0) return steps;
+  const int widening = MulQ10(steps.coarse, 3 * kOneQ10 / 2) - steps.coarse;
+  const int points = std::min(-bias, 80);
+  if (!gated) {
+    steps.scan = steps.coarse + widening * points / 80;
+  } else if (points <= 40) {
+    steps.fine += (steps.coarse - steps.fine) * points / 40;
+  } else {
+    steps.fine = steps.scan = steps.coarse + widening * (points - 40) / 40;
+  }
+  return steps;
+}
+
+// The first of x, x + step, ... that is not below `target`.
+int StepTo(int x, int target, int step) { return x >= target ? x : x + AlignUp(target - x, step); }
+
+// Passes the windows whose nearest grid window shows enough skin.
+class SkinGate {
+ public:
+  SkinGate(const Frame& frame, const WindowGrid& grid, int side)
+      : open_(!frame.picture.stats.gates_windows()),
+        sums_(frame.integrals.mask_sums.view()),
+        start_(grid.start),
+        step_(grid.step),
+        steps_per_pixel_q10_{kOneQ10 / grid.step.x, kOneQ10 / grid.step.y},
+        blocks_(side / 2),
+        least_(Square<int64_t>(blocks_) * frame.picture.stats.mask_threshold_q16() >> 16) {}
+
+  bool Passes(int x, int y) const {
+    if (open_) return true;
+    const int grid_x = start_.x + step_.x * MulQ10(x - start_.x, steps_per_pixel_q10_.x);
+    const int grid_y = start_.y + step_.y * MulQ10(y - start_.y, steps_per_pixel_q10_.y);
+    return FdMaskBoxTest(sums_, {(grid_x - 1) >> 1, (grid_y - 1) >> 1}, blocks_, blocks_, least_);
+  }
+
+ private:
+  const bool open_;
+  const ConstIntegralPlane sums_;
+  const FbPoint start_;
+  const FbPoint step_;
+  const FbPoint steps_per_pixel_q10_;
+  const int blocks_;
+  const int64_t least_;
+};
+
+// One walk over the windows of one size. Each step returns the column at which the walk goes on.
+class ScaleScan {
+ public:
+  ScaleScan(Detector& detector, const ScalePair& pair, FbRect region, std::span<const FdPose> poses)
+      : detector_(detector),
+        poses_(poses),
+        steps_(Coarsened(detector.steps, detector.settings.effort_bias,
+                         detector.stats().gates_windows())),
+        scorer_(detector, pair),
+        side_(scorer_.level().side()),
+        unit_(MulQ10(1, pair.first)),
+        threshold_(PassThreshold(side_, detector.settings.video())),
+        grid_(detector.variant, region, side_, steps_.scan),
+        gate_(detector.frame, grid_, side_),
+        stride_(Strides()) {}
+
+  FbStatus Run(GridSlice slice) {
+    if (grid_.windows() == 0) return kFbOk;
+    const bool to_the_end = slice.budget >= grid_.windows() - slice.start;
+    const FbPoint first = OriginOf(slice.start);
+    const FbPoint stop = to_the_end ? grid_.end : OriginOf(slice.start + slice.budget);
+    const int y_end = std::min(stop.y + grid_.step.y, grid_.end.y);
+    for (int y = StepTo(grid_.start.y, first.y, stride_.y); y < y_end && !done_; y += stride_.y) {
+      MarkFacesInRow(y);
+      const int x_begin = y < first.y + grid_.step.y ? first.x : grid_.start.x;
+      const int x_end = y < stop.y ? grid_.end.x : stop.x;
+      for (int x = StepTo(grid_.start.x, x_begin, stride_.x); x < x_end && !done_;) {
+        x = gate_.Passes(x, y) ? Visit(x, y) : x + stride_.x;
+      }
+    }
+    return status_;
+  }
+
+ private:
+  // The less skin there is, the more closely it can be searched.
+  FbPoint Strides() const {
+    const FdFrameStats& stats = detector_.stats();
+    if (!stats.gates_windows()) return grid_.step;
+    const int coverage_q10 =
+        stats.mask_coverage_q10 / (detector_.settings.video() ? 1 : int{stats.mask_selector});
+    const auto stride = [&](int step, int share_q10) {
+      return std::max({unit_ + MulQ10(step - unit_, share_q10), unit_, steps_.fine});
+    };
+    return {stride(grid_.step.x, coverage_q10),
+            stride(grid_.step.y, MulQ10(coverage_q10, 3 * kOneQ10 / 4))};
+  }
+
+  FbPoint OriginOf(int index) const {
+    return {grid_.start.x + index % grid_.columns * grid_.step.x,
+            grid_.start.y + index / grid_.columns * grid_.step.y};
+  }
+
+  int Visit(int x, int y) {
+    if (const Face* face = FaceUnder(x, y)) return Skip(x, *face, stride_.x) + stride_.x;
+    int normaliser = scorer_.Normaliser(x, y);
+    int window_hits = 0;
+    for (const FdPose pose : poses_) {
+      if (normaliser == kNoContrast) break;
+      if (!scorer_.Serves(pose)) continue;
+      std::optional<Detection> hit = scorer_.Score(x, y, pose, normaliser);
+      if (!hit) continue;
+      if (hit->score < threshold_) return Refine(x, y, hit->pose);
+      hit->window_hits = window_hits += hit->window_hits;
+      x = Record(x, *hit);
+      if (done_) break;
+      normaliser = scorer_.Normaliser(x, y);
+    }
+    return x + stride_.x;
+  }
+
+  // After a near miss, the face may lie between the grid's windows.
+  int Refine(int x, int y, FdPose pose) {
+    const int side = std::min(grid_.step.x, grid_.step.y);
+    const int reached = SearchCell({x, y, side, side}, pose);
+    MarkFacesInRow(y);
+    return StepTo(reached, x + side, stride_.x);
+  }
+
+  // Goes on for as long as the windows pass the cascade and fall short of the threshold.
+  int SearchCell(FbRect cell, FdPose pose) {
+    for (int y = cell.y; y < Bottom(cell); y += unit_) {
+      if (y != cell.y) MarkFacesInRow(y);
+      for (int x = y == cell.y ? cell.x + unit_ : cell.x; x < Right(cell); x += unit_) {
+        if (const Face* face = FaceUnder(x, y)) return Skip(x, *face, unit_);
+        const std::optional<Detection> hit = scorer_.Score(x, y, pose, scorer_.Normaliser(x, y));
+        if (!hit) return cell.x;
+        if (hit->score >= threshold_) return Record(x, *hit);
+      }
+    }
+    return cell.x;
+  }
+
+  int Record(int x, const Detection& hit) {
+    const FbStatus status = FdRecordDetection(detector_, hit);
+    if (status == kFbOk) {
+      done_ = ++detector_.face_count >= detector_.settings.max_detections;
+    } else if (status != kFdNoFace) {
+      status_ = status;
+      done_ = true;
+    }
+    const int overlap = detector_.tuning.scan_over_faces ? MulQ10(hit.rect.width, kFifthQ10) : 0;
+    return JumpToward(x, Right(hit.rect) - overlap, grid_.step.x);
+  }
+
+  int Skip(int x, const Face& face, int step) const {
+    return JumpToward(x, Right(face.det_rect), step);
+  }
+
+  // To one step short of `edge`.
+  int JumpToward(int x, int edge, int step) const {
+    return std::min(StepTo(x, edge - 1 - step, step), grid_.end.x - 1);
+  }
+
+  // A face recorded in a row hides nothing until the next row.
+  void MarkFacesInRow(int y) {
+    for (Face& face : detector_.faces) {
+      const FbRect rect = face.det_rect;
+      face.in_scan_row = !detector_.tuning.scan_over_faces && face.miss_count <= 1 &&
+                         std::max(y, rect.y) < std::min(Bottom(rect) - 1, y + side_) &&
+                         (face.frontal() || side_ <= MulQ10(rect.width, kInsideProfileQ10));
+    }
+  }
+
+  // The first face that covers over a fifth of the window.
+  const Face* FaceUnder(int x, int y) const {
+    return detector_.faces.FindIf([&](const Face& face) {
+      return face.in_scan_row &&
+             FdOverlapArea({x, y, side_, side_}, face.det_rect) > MulQ10(side_ * side_, kFifthQ10);
+    });
+  }
+
+  Detector& detector_;
+  const std::span<const FdPose> poses_;
+  const ScanSteps steps_;
+  const NeighbourhoodScorer scorer_;
+  const int side_;  // pixels
+  const int unit_;  // pixels a model unit
+  const int threshold_;
+  const WindowGrid grid_;
+  const SkinGate gate_;
+  const FbPoint stride_;
+  bool done_ = false;
+  FbStatus status_ = kFbOk;
+};
+
+}  // namespace
+
+bool IsTooSmallForScene(const ScalePair& pair, const FdFrameStats& stats) {
+  return stats.dark() && MulQ10(pair.window_size, pair.first) <= (stats.brightness < 10 ? 30 : 10);
+}
+
+FbStatus FdScanScale(Detector& detector, const ScalePair& pair, FbRect region,
+                     std::span<const FdPose> poses, GridSlice slice) {
+  return ScaleScan(detector, pair, region, poses).Run(slice);
+}
+
+FbStatus FdScanScalePairs(Detector& detector) {
+  const HeapArray<FdPose>& passes = detector.passes.poses;
+  const auto poses = HeapArray<FdPose>::Allocate(detector.heap, passes.size());
+  if (!poses) return kFbNoMemory;
+  std::ranges::transform(passes, poses.begin(), [&](FdPose pass) {
+    return FdPose{SnapRoll(pass.roll + detector.angle_offset), pass.yaw};
+  });
+  for (const ScalePair& pair : detector.scales.pairs()) {
+    if (!IsTooSmallForScene(pair, detector.stats())) {
+      const FbRect region = detector.frame.integrals.region;
+      if (FbStatus status = FdScanScale(detector, pair, region, poses.span())) return status;
+    }
+    if (detector.progress.Step(pair.work)) return kFbAborted;
+  }
+  return kFbOk;
+}
+
+}  // namespace vxcam::face
