@@ -28,6 +28,17 @@ class Thread {
     if (std::exchange(joinable_, false)) pthread_join(handle_, nullptr);
   }
 
+  // The system ignores a name of more than 15 characters.
+  void SetName(const char* name) {
+    if (joinable_ && name) pthread_setname_np(handle_, name);
+  }
+
+  // Lets the thread outlive this object. On failure it stays joinable.
+  [[nodiscard]] bool Detach() {
+    joinable_ = joinable_ && pthread_detach(handle_) != 0;
+    return !joinable_;
+  }
+
   bool joinable() const { return joinable_; }
 
  private:

@@ -74,6 +74,13 @@ Picture::Picture(int columns, int rows, uint8_t level)
   std::fill(luma(), chroma(), level);
 }
 
+camera_image_t Picture::frame() {
+  const auto plane = [columns = uint32_t(width)](uint8_t* base, uint32_t rows) {
+    return camera_plane_t{base, 0, columns, rows, columns, rows, columns * rows};
+  };
+  return {{plane(luma(), height), plane(chroma(), height / 2)}, luma(), uint32_t(bytes.size())};
+}
+
 std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* error) {
   ErrorTrap trap;
   jpeg_decompress_struct codec = {.err = &trap};

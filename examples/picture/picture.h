@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "vxcam/camera_image.h"
 #include "vxcam/fb_types.h"
 
 namespace vxcam {
@@ -22,6 +23,7 @@ struct Picture {
   const uint8_t* chroma() const { return luma() + size_t(width) * height; }
 
   FbImage image() { return {kFbFormatNv21, width, height, {{width, luma()}, {width, chroma()}}}; }
+  camera_image_t frame();
 
   bool operator==(const Picture&) const = default;
 

@@ -1,0 +1,8 @@
+// vxcam copy: the shortest road through the service.
+#include "examples/vxcam/service_job.h"
+
+namespace vxcam::example {
+
+Stream Copy(Request& request) { return RunJob(kServiceJobCopy, request.frames); }
+
+}  // namespace vxcam::example

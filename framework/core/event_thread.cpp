@@ -1,0 +1,133 @@
+#include "framework/core/event_thread.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/core/allocation.h"
+#include "framework/core/semaphore.h"
+#include "platform/log.h"
+
+namespace vxcam {
+namespace {
+
+constexpr char kLogTag[] = "CAMERA_THREAD";
+
+bool Refuse(const char* reason) {
+  VX_LOGE("camera_thread_send_event_with_priority: %s", reason);
+  return false;
+}
+
+}  // namespace
+
+// A synchronous command lives on its sender's stack; an asynchronous one belongs to the queue.
+struct EventThread::Command {
+  void (*handler)(void* record, void* context);
+  void* record;
+  Semaphore* done;  // synchronous only
+  MallocPtr<void> copy;
+  Command* next;
+};
+
+bool EventThread::Start(const char* name, std::span<const camera_event_t> events, void* context) {
+  const std::lock_guard lock(mutex_);
+  events_ = events;
+  context_ = context;
+  if (!thread_.Start([this] { Run(); })) {
+    VX_LOGE("camera_thread_init:pthread_create failed");
+    return false;
+  }
+  thread_.SetName(name);
+  state_ = State::kRunning;
+  return true;
+}
+
+void EventThread::Stop() {
+  {
+    const std::lock_guard lock(mutex_);
+    if (state_ != State::kRunning) return;
+    state_ = State::kStopping;
+    wake_.notify_one();
+  }
+  thread_.Join();
+}
+
+bool EventThread::SendBytes(uint32_t id, void* record, size_t size, Priority priority) {
+  const auto event = std::ranges::find(events_, id, &camera_event_t::id);
+  if (event == events_.end()) return Refuse("invalid event type");
+
+  if (event->sync) {
+    Semaphore done;
+    Command command = {event->handler, record, &done};
+    if (!Enqueue(&command, priority)) return false;
+    done.Wait();
+    return true;
+  }
+
+  auto command = TryNew<Command>();
+  if (!command) return Refuse("cmd malloc failed");
+  command->handler = event->handler;
+  if (record) {
+    if (size == 0) return Refuse("invalid param size");
+    command->copy.reset(std::malloc(size));
+    if (!command->copy) return Refuse("param malloc failed");
+    command->record = std::memcpy(command->copy.get(), record, size);
+  }
+  return Enqueue(command.get(), priority) && command.release();
+}
+
+bool EventThread::running() const {
+  const std::lock_guard lock(mutex_);
+  return state_ == State::kRunning;
+}
+
+int EventThread::pending() const {
+  const std::lock_guard lock(mutex_);
+  return pending_;
+}
+
+bool EventThread::busy() const {
+  const std::lock_guard lock(mutex_);
+  return pending_ > 0 || handling_;
+}
+
+bool EventThread::Enqueue(Command* command, Priority priority) {
+  const std::lock_guard lock(mutex_);
+  // An urgent event overtakes even the end of the thread.
+  if (state_ == State::kStopped || (state_ == State::kStopping && priority == kNormal)) {
+    return false;
+  }
+  Queue& queue = queues_[priority];
+  (queue.first ? queue.last->next : queue.first) = command;
+  queue.last = command;
+  ++pending_;
+  wake_.notify_one();
+  return true;
+}
+
+EventThread::Command* EventThread::Dequeue() {
+  Queue& queue = queues_[queues_[kUrgent].first ? kUrgent : kNormal];
+  --pending_;
+  return std::exchange(queue.first, queue.first->next);
+}
+
+void EventThread::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return pending_ > 0 || state_ == State::kStopping; });
+    if (pending_ == 0) break;
+    Command* command = Dequeue();
+    handling_ = true;
+    lock.unlock();
+
+    command->handler(command->record, context_);
+    Semaphore* done = command->done;
+    if (!done) delete command;
+
+    lock.lock();
+    handling_ = false;
+    if (done) done->Signal();
+  }
+  state_ = State::kStopped;
+}
+
+}  // namespace vxcam

@@ -1,0 +1,98 @@
+// The thread under every module and worker: it runs a table's handlers one event at a time.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <span>
+#include <type_traits>
+
+#include "platform/thread.h"
+#include "vxcam/camera_thread.h"
+
+namespace vxcam {
+
+class EventThread {
+ public:
+  enum Priority { kNormal, kUrgent };
+
+  EventThread() = default;
+  ~EventThread() { Stop(); }
+
+  // `events` must outlive the thread. `context` is the object whose methods they name.
+  [[nodiscard]] bool Start(const char* name, std::span<const camera_event_t> events, void* context);
+
+  // Runs the events already sent and joins the thread, which may then be started again. Not from
+  // one of its own handlers.
+  void Stop();
+
+  // From any thread, at any time. False when the handler will not run: the event is unknown, its
+  // copy cannot be allocated, or the thread is stopped or stopping. What the record points to is
+  // then still the sender's. A synchronous event needs no memory.
+  bool SendBytes(uint32_t id, void* record, size_t size, Priority priority = kNormal);
+  bool Send(uint32_t id) { return SendBytes(id, nullptr, 0); }
+  template <typename Record>
+  bool Send(uint32_t id, Record record, Priority priority = kNormal) {
+    static_assert(std::is_trivially_copyable_v<Record> && !std::is_pointer_v<Record>);
+    return SendBytes(id, &record, sizeof(record), priority);
+  }
+
+  bool running() const;
+  int pending() const;  // events that wait
+  bool busy() const;    // an event waits or runs
+
+ private:
+  struct Command;
+  struct Queue {
+    Command* first = nullptr;
+    Command* last = nullptr;
+  };
+  enum class State { kStopped, kRunning, kStopping };
+
+  bool Enqueue(Command* command, Priority priority);
+  Command* Dequeue();
+  void Run();
+
+  std::span<const camera_event_t> events_;
+  void* context_ = nullptr;
+  Thread thread_;
+
+  mutable std::mutex mutex_;  // guards what follows; never held while a handler runs
+  std::condition_variable wake_;
+  Queue queues_[2];
+  State state_ = State::kStopped;
+  int pending_ = 0;
+  bool handling_ = false;
+};
+
+namespace event_detail {
+
+template <typename Owner>
+void Invoke(void (Owner::*method)(), void*, void* owner) {
+  (static_cast<Owner*>(owner)->*method)();
+}
+
+template <typename Owner, typename Record>
+void Invoke(void (Owner::*method)(Record*), void* record, void* owner) {
+  (static_cast<Owner*>(owner)->*method)(static_cast<Record*>(record));
+}
+
+template <auto kMethod>
+void Handler(void* record, void* owner) {
+  Invoke(kMethod, record, owner);
+}
+
+}  // namespace event_detail
+
+// Rows of an event table. The handler is a method of the thread's context that takes nothing, or
+// a pointer to its record, which is null when the sender gave none.
+template <auto kMethod>
+constexpr camera_event_t Sync(uint32_t id) {
+  return {id, &event_detail::Handler<kMethod>, 1};
+}
+
+template <auto kMethod>
+constexpr camera_event_t Async(uint32_t id) {
+  return {id, &event_detail::Handler<kMethod>, 0};
+}
+
+}  // namespace vxcam

@@ -1,0 +1,40 @@
+#include "framework/core/frame.h"
+
+#include <algorithm>
+
+namespace vxcam {
+
+std::optional<camera_image_t> PackedLayout(const camera_image_t& frame, uint32_t scale) {
+  bool fits = true;
+  const auto narrow = [&](uint64_t value) {
+    fits &= value <= UINT32_MAX;
+    return uint32_t(value);
+  };
+  camera_image_t layout = {};
+  for (int i = 0; i < 2; ++i) {
+    const camera_plane_t& from = frame.planes[i];
+    camera_plane_t& plane = layout.planes[i];
+    plane.stride = narrow(uint64_t{from.stride} * scale);
+    plane.scanlines = narrow(uint64_t{from.scanlines} * scale);
+    plane.width = narrow(uint64_t{from.width} * scale);
+    plane.height = narrow(uint64_t{from.height} * scale);
+    plane.size = narrow(uint64_t{plane.stride} * plane.scanlines);
+    layout.total_size = narrow(uint64_t{layout.total_size} + plane.size);
+  }
+  return fits ? std::optional(layout) : std::nullopt;
+}
+
+void PlaceFrame(camera_image_t& layout, void* buffer) {
+  layout.buffer = buffer;
+  layout.planes[0].base = static_cast<uint8_t*>(buffer);
+  layout.planes[1].base = layout.planes[0].base + layout.planes[0].size;
+}
+
+void CopyFrame(const camera_image_t& source, const camera_image_t& destination) {
+  for (int i = 0; i < 2; ++i) {
+    const camera_plane_t& plane = source.planes[i];
+    std::copy_n(RowOf(plane), size_t{plane.stride} * plane.scanlines, RowOf(destination.planes[i]));
+  }
+}
+
+}  // namespace vxcam

@@ -1,0 +1,24 @@
+// Addressing, laying out and copying the frames behind camera_image_t.
+#pragma once
+
+#include <optional>
+
+#include "vxcam/camera_image.h"
+
+namespace vxcam {
+
+inline uint8_t* RowOf(const camera_plane_t& plane, uint32_t row = 0) {
+  return plane.base + plane.offset + size_t{row} * plane.stride;
+}
+
+// The geometry of `frame` times `scale`, with its sizes worked out and no memory yet. Nothing when
+// a figure would not fit 32 bits.
+std::optional<camera_image_t> PackedLayout(const camera_image_t& frame, uint32_t scale = 1);
+
+// Puts a packed layout on `buffer`, which holds its total size: chroma directly after luma.
+void PlaceFrame(camera_image_t& layout, void* buffer);
+
+// Copies both planes with their padding. The frames have the same strides and scanlines.
+void CopyFrame(const camera_image_t& source, const camera_image_t& destination);
+
+}  // namespace vxcam

@@ -1,0 +1,136 @@
+// The pattern that every module follows. modules/temp is the smallest example.
+#pragma once
+
+#include <mutex>
+
+#include "framework/core/allocation.h"
+#include "framework/core/event_thread.h"
+#include "framework/core/list.h"
+#include "platform/log.h"
+#include "vxcam/camera_module.h"
+
+namespace vxcam {
+
+// A module type derives from Module<itself> and has these public members:
+//
+//   kLogTag, kThreadName
+//   Param      the public record type that asynchronous events are copied as
+//   kEvents    rows of Sync<&Type::handler>(id) and Async<&Type::handler>(id)
+//
+// Handlers run one at a time on the instance's thread, so state that only they touch needs no lock.
+// The destructor runs after that thread has ended.
+template <typename Type>
+class Module {
+ public:
+  // The body of the type's exported constructor.
+  static camera_module_t* init_module() {
+    auto module = TryCalloc<camera_module_t>(1);
+    auto instance = module ? TryNew<Type>() : nullptr;
+    if (!instance) {
+      Log(LogPriority::kError, Type::kLogTag, "%s: malloc failed", __func__);
+      return nullptr;
+    }
+    module[0] = {&Type::send_event, &Type::deinit_module};
+    if (!Launch(module.get(), *instance)) return nullptr;
+    LogInstance(__func__, module.get(), instance.release());
+    return module.release();
+  }
+
+  static int send_event(camera_module_t* module, uint32_t event, void* param) {
+    Module* instance = Find(module);
+    if (!instance) {
+      Log(LogPriority::kError, Type::kLogTag, "%s: %s is null", __func__, Type::kNoInstanceText);
+      return Type::kNoInstanceResult;
+    }
+    instance->thread_.SendBytes(event, param, sizeof(typename Type::Param));
+    return 0;
+  }
+
+  static void deinit_module(camera_module_t* module) {
+    const MallocPtr<camera_module_t> object(module);
+    const std::unique_ptr<Type> instance(Withdraw(module));
+    if (instance) {
+      Halt(*instance);
+    } else {
+      Log(LogPriority::kError, Type::kLogTag, "%s: priv data not found", __func__);
+    }
+    LogInstance(__func__, module, instance.get());
+  }
+
+  // Visits the live instances, oldest first. None is made or ended meanwhile, so `visit(Type&)`
+  // must not wait for anything.
+  template <typename Visit>
+  static void ForEachInstance(Visit visit) {
+    const std::lock_guard lock(instances_mutex_);
+    for (camera_list_t* node = instances_; node; node = NextNode(instances_, node)) {
+      visit(*static_cast<Type*>(node->data));
+    }
+  }
+
+  // What send_event says and returns for an object that is no live instance. A type may hide them.
+  static constexpr char kNoInstanceText[] = "priv data";
+  static constexpr int kNoInstanceResult = 0;
+
+  // For the events that a module sends to itself, with their own sizes.
+  EventThread& thread() { return thread_; }
+
+ protected:
+  Module() = default;
+  virtual ~Module() = default;
+
+  // Both run on the host's thread while the instance's thread takes events. OnStart loads libraries
+  // and starts workers; when it fails, after logging why, no instance is made. OnStop ends whatever
+  // sends events to the instance; those already sent still run.
+  virtual bool OnStart() { return true; }
+  virtual void OnStop() {}
+
+ private:
+  static bool Launch(camera_module_t* module, Type& type) {
+    Module& instance = type;
+    if (!instance.thread_.Start(Type::kThreadName, Type::kEvents, &type)) {
+      Log(LogPriority::kError, Type::kLogTag, "init_module: thread init failed");
+      return false;
+    }
+    if (instance.OnStart()) {
+      if (Enter(module, type)) return true;
+      instance.OnStop();
+    }
+    instance.thread_.Stop();
+    return false;
+  }
+
+  static void Halt(Module& instance) {
+    instance.OnStop();
+    instance.thread_.Stop();
+  }
+
+  static bool Enter(camera_module_t* module, Type& instance) {
+    const std::lock_guard lock(instances_mutex_);
+    return AppendNode(instances_, IdentityOf(module), &instance);
+  }
+
+  static Type* Find(camera_module_t* module) {
+    const std::lock_guard lock(instances_mutex_);
+    return static_cast<Type*>(camera_list_find(instances_, IdentityOf(module)));
+  }
+
+  static Type* Withdraw(camera_module_t* module) {
+    const std::lock_guard lock(instances_mutex_);
+    void* instance = nullptr;
+    instances_ = camera_list_del_with_identity(instances_, IdentityOf(module), &instance);
+    return static_cast<Type*>(instance);
+  }
+
+  static void LogInstance(const char* caller, const void* module, const void* instance) {
+    const std::lock_guard lock(instances_mutex_);
+    Log(LogPriority::kInfo, Type::kLogTag, "%s: module=%p private=%p list=%p", caller, module,
+        instance, instances_);
+  }
+
+  static inline std::mutex instances_mutex_;
+  static inline camera_list_t* instances_ = nullptr;
+
+  EventThread thread_;
+};
+
+}  // namespace vxcam

@@ -1,0 +1,34 @@
+// An instance of another module, owned and driven through its public interface.
+#pragma once
+
+#include <memory>
+
+#include "vxcam/camera_module.h"
+
+namespace vxcam {
+
+// `Param` is the module's parameter type, so no event is ever sent in too small a record.
+template <typename Param>
+class ModuleHandle {
+ public:
+  ModuleHandle() = default;
+  explicit ModuleHandle(camera_module_t* module) : module_(module) {}
+  explicit ModuleHandle(const char* name) : module_(init_vx_camera_module(name)) {}
+
+  explicit operator bool() const { return bool(module_); }
+  camera_module_t* get() const { return module_.get(); }
+  void reset() { module_.reset(); }
+
+  void Send(uint32_t event) const { module_->send_event(get(), event, nullptr); }
+  void Send(uint32_t event, Param& param) const { module_->send_event(get(), event, &param); }
+  void Send(uint32_t event, Param&& param) const { Send(event, param); }
+
+ private:
+  struct Deinit {
+    void operator()(camera_module_t* module) const { module->deinit_module(module); }
+  };
+
+  std::unique_ptr<camera_module_t, Deinit> module_;
+};
+
+}  // namespace vxcam

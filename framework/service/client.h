@@ -1,0 +1,81 @@
+// The service module: one client's link to the shared process, and the job that it is assembling.
+#pragma once
+
+#include "framework/core/module.h"
+#include "framework/service/process.h"
+
+namespace vxcam {
+
+class ServiceClient final : public Module<ServiceClient> {
+  // The link: client_link.cpp.
+  struct ProcQuery {
+    service_proc_t** proc;
+  };
+  void create(service_result_t* result);
+  void destroy();
+  void set_callback(service_callback_t* request);
+  void connect(service_result_t* result);
+  void disconnect();
+  void send_jpeg(service_send_jpeg_t* request);
+  void get_proc(ProcQuery* query);
+  void disconnect_cb();
+  ServiceProc::Reference Unlink();
+  ServiceProc* proc() const { return proc_ && proc_->alive() ? proc_.get() : nullptr; }
+
+  // The job: client_job.cpp.
+  void create_job(service_create_job_t* request);
+  void init_job(service_job_init_t* settings);
+  void add_exif(service_exif_t* exif);
+  void start_job();
+  void cancel_job();
+  void DiscardOpenJob();
+  bool HandOverJob();
+  void OnStop() override { thread().Send(kDiscardOpenJob); }
+
+  // Its frames: client_frames.cpp.
+  void add_image(service_add_image_t* request);
+  bool AttachByReference(const service_add_image_t& request, int slot);
+  bool AttachByCopy(const service_add_image_t& request, int slot);
+  void StartCopyThreads();
+  void StopCopyThreads();
+  EventThread* LeastLoadedCopyThread();
+
+  ServiceProc::Reference proc_;     // changed only on this client's thread, under the link mutex
+  ServiceProc::Reference created_;  // lets the creator destroy a process that it has left
+  std::unique_ptr<service_job_t, DiscardJob> job_;
+  EventThread copy_threads_[3];
+
+ public:
+  // The live process that any client is linked to. The link mutex must be held.
+  static ServiceProc::Reference FindProc();
+
+  // The slot of the open job that holds `frame`, or -1.
+  int SlotOf(const camera_image_t* frame) const;
+
+  enum InternalEvent { kGetProc = 100, kProcGone, kAddImageDone, kDiscardOpenJob };
+
+  using Param = service_param_t;
+  static constexpr char kLogTag[] = "VXCAMERA_SERVICE";
+  static constexpr char kThreadName[] = "vxcam_service";
+  static constexpr int kNoInstanceResult = -1;
+  static constexpr camera_event_t kEvents[] = {
+      Sync<&ServiceClient::create>(kServiceCreate),
+      Async<&ServiceClient::destroy>(kServiceDestroy),
+      Async<&ServiceClient::set_callback>(kServiceSetCallback),
+      Sync<&ServiceClient::connect>(kServiceConnect),
+      Async<&ServiceClient::disconnect>(kServiceDisconnect),
+      Sync<&ServiceClient::send_jpeg>(kServiceSendJpeg),
+      Sync<&ServiceClient::create_job>(kServiceCreateJob),
+      Async<&ServiceClient::init_job>(kServiceInitJob),
+      Async<&ServiceClient::add_image>(kServiceAddImage),
+      Async<&ServiceClient::add_exif>(kServiceAddExif),
+      Async<&ServiceClient::start_job>(kServiceStartJob),
+      Async<&ServiceClient::cancel_job>(kServiceCancelJob),
+      Sync<&ServiceClient::get_proc>(kGetProc),
+      Async<&ServiceClient::disconnect_cb>(kProcGone),
+      {kAddImageDone, add_image_done, 0},
+      Sync<&ServiceClient::DiscardOpenJob>(kDiscardOpenJob),
+  };
+};
+
+}  // namespace vxcam

@@ -1,0 +1,132 @@
+// How frames get into a client's open job: by reference, or by copy on one of three threads.
+#include <algorithm>
+#include <climits>
+
+#include "framework/core/frame.h"
+#include "framework/service/client.h"
+
+namespace vxcam {
+namespace {
+
+constexpr const char* kLogTag = ServiceClient::kLogTag;
+
+constexpr uint32_t kCopy = 0;
+constexpr camera_event_t kCopyEvents[] = {{kCopy, image_copy, 0}};
+
+MallocPtr<camera_image_t[]> CloneDescriptor(const camera_image_t& frame) {
+  auto clone = TryCalloc<camera_image_t>(1);
+  if (clone) clone[0] = frame;
+  return clone;
+}
+
+void ReportCopied(const service_frame_copy_t& copy) {
+  if (copy.done) copy.done(copy.source, copy.cookie);
+  std::free(copy.source);
+}
+
+}  // namespace
+
+void ServiceClient::add_image(service_add_image_t* request) {
+  if (!request) return VX_LOGE("%s: param is null", __func__);
+  const int slot = SlotOf(nullptr);
+  if (job_ && slot < 0) return VX_LOGE("%s: add image failed", __func__);
+
+  const bool by_reference = request->user_buffer != nullptr;
+  const bool attached =
+      job_ && (by_reference ? AttachByReference(*request, slot) : AttachByCopy(*request, slot));
+  if (attached && !by_reference) return;  // the host hears when the copy is complete
+
+  if (!attached) VX_LOGE("%s: %s", __func__, job_ ? "no free buf" : "job is null");
+  if (request->done) request->done(&request->frame, request->cookie);
+  if (!attached && by_reference && request->release) request->release(request->user_buffer);
+}
+
+bool ServiceClient::AttachByReference(const service_add_image_t& request, int slot) {
+  if (request.user_buffer != request.frame.buffer) {
+    VX_LOGW("add_image: user buffer and input buffer are not the same");
+  }
+  auto frame = CloneDescriptor(request.frame);
+  if (!frame) return false;
+  frame[0].buffer = nullptr;  // not ours to free
+  job_->frames[slot] = frame.release();
+  job_->user_buffers[slot] = {request.user_buffer, request.release};
+  return true;
+}
+
+bool ServiceClient::AttachByCopy(const service_add_image_t& request, int slot) {
+  const std::optional<camera_image_t> layout = PackedLayout(request.frame);
+  if (!layout || layout->total_size > job_->bytes_per_frame) return false;
+  MallocPtr<void> pixels(std::malloc(job_->bytes_per_frame));
+  auto source = CloneDescriptor(request.frame);
+  auto destination = CloneDescriptor(*layout);
+  if (!pixels || !source || !destination) return false;
+
+  PlaceFrame(destination[0], pixels.release());
+  destination[0].extra = request.frame.extra;
+  job_->frames[slot] = destination.release();
+
+  service_frame_copy_t copy = {source.release(), job_->frames[slot], request.done, request.cookie};
+  EventThread* copier = LeastLoadedCopyThread();
+  if (!copier || !copier->Send(kCopy, copy)) {
+    CopyFrame(*copy.source, *copy.destination);
+    add_image_done(&copy, this);
+  }
+  return true;
+}
+
+int ServiceClient::SlotOf(const camera_image_t* frame) const {
+  for (int slot = 0; job_ && slot < kServiceMaxFrames; ++slot) {
+    if (job_->frames[slot] == frame) return slot;
+  }
+  return -1;
+}
+
+void ServiceClient::StartCopyThreads() {
+  for (EventThread& copier : copy_threads_) {
+    copier.Stop();
+    if (!copier.Start("vxcam_copy", kCopyEvents, this)) VX_LOGE("init_job: failed to init thread");
+  }
+}
+
+// Every frame attached is complete afterwards.
+void ServiceClient::StopCopyThreads() {
+  for (EventThread& copier : copy_threads_) copier.Stop();
+}
+
+EventThread* ServiceClient::LeastLoadedCopyThread() {
+  EventThread* best = nullptr;
+  int least = INT_MAX;
+  for (EventThread& copier : copy_threads_) {
+    const int load = copier.pending() + copier.busy();
+    if (copier.running() && load < least) {
+      best = &copier;
+      least = load;
+    }
+  }
+  return best;
+}
+
+}  // namespace vxcam
+
+using namespace vxcam;
+
+void image_copy(void* record, void* client) {
+  if (!record || !client) return VX_LOGE("%s: priv data is null", __func__);
+  const auto& copy = *static_cast<service_frame_copy_t*>(record);
+  CopyFrame(*copy.source, *copy.destination);
+  // Better that the host hears on the wrong thread than waits for its frame for ever.
+  EventThread& client_thread = static_cast<ServiceClient*>(client)->thread();
+  if (!client_thread.Send(ServiceClient::kAddImageDone, copy)) ReportCopied(copy);
+}
+
+void add_image_done(void* record, void* client) {
+  if (!record || !client) return VX_LOGE("%s: priv data is null", __func__);
+  const auto& copy = *static_cast<service_frame_copy_t*>(record);
+  // If the job has been started or cancelled since, the destination may be gone.
+  if (const int slot = static_cast<ServiceClient*>(client)->SlotOf(copy.destination); slot >= 0) {
+    VX_LOGI("%s: buf (%d, %p)", __func__, slot, copy.destination->buffer);
+  } else {
+    VX_LOGE("%s:failed to add image", __func__);
+  }
+  ReportCopied(copy);
+}

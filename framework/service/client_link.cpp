@@ -1,0 +1,109 @@
+// How a client makes, finds, joins and leaves the shared process.
+#include <algorithm>
+
+#include "framework/service/client.h"
+
+namespace vxcam {
+namespace {
+
+constexpr const char* kLogTag = ServiceClient::kLogTag;
+
+// Clients read one another's links under this mutex. Asking through events instead would deadlock
+// two that ask at once. Held across a creation, it also lets only one process be made.
+std::mutex g_link_mutex;
+
+}  // namespace
+
+ServiceProc::Reference ServiceClient::FindProc() {
+  ServiceProc::Reference found;
+  ForEachInstance([&](const ServiceClient& client) {
+    if (!found && client.proc()) found = client.proc_->Share();
+  });
+  return found;
+}
+
+ServiceProc::Reference ServiceClient::Unlink() {
+  const std::lock_guard lock(g_link_mutex);
+  return std::move(proc_);
+}
+
+void ServiceClient::create(service_result_t* result) {
+  if (!result || !result->rc) return VX_LOGE("%s: param is null", __func__);
+  *result->rc = -1;
+  const std::lock_guard lock(g_link_mutex);
+  if (FindProc()) return VX_LOGW("%s: service proc already created", __func__);
+  if (!created_ || !created_->alive()) {
+    ServiceProc* made = ServiceProc::Create(this);
+    if (!made) return VX_LOGE("%s: thread init fail", __func__);
+    created_ = made->Share();
+  }
+  proc_ = created_->Share();
+  *result->rc = 0;
+}
+
+void ServiceClient::destroy() {
+  const ServiceProc::Reference linked = Unlink();
+  const ServiceProc::Reference created = std::move(created_);
+  if (created || linked) service_proc_destroy((created ? created : linked).get(), this);
+}
+
+void ServiceClient::set_callback(service_callback_t* request) {
+  if (!request) return VX_LOGE("%s: param is null", __func__);
+  if (proc_) proc_->Send(kServiceProcSetCallback, {.set_callback = *request});
+}
+
+void ServiceClient::connect(service_result_t* result) {
+  if (!result || !result->rc) return VX_LOGE("%s: param is null", __func__);
+  if (!proc()) {
+    const std::lock_guard lock(g_link_mutex);
+    proc_ = FindProc();
+  }
+  const service_proc_connect_t request = {this, service_proc_disconnect_callback, this};
+  const bool connected = proc_ && proc_->Send(kServiceProcConnect, {.connect = request});
+  if (!connected) VX_LOGE("%s: no service proc found", __func__);
+  *result->rc = connected ? 0 : -1;
+}
+
+void ServiceClient::disconnect() {
+  if (const auto linked = Unlink()) linked->Send(kServiceProcDisconnect, {.disconnect = {this}});
+}
+
+void ServiceClient::send_jpeg(service_send_jpeg_t* request) {
+  if (!request || !request->buffer) return VX_LOGE("%s: param is null", __func__);
+  if (!proc()) return VX_LOGE("%s: proc is null", __func__);
+  VX_LOGI("%s: buf=%p, size=%d", __func__, request->buffer, request->size);
+  auto copy = TryCalloc<uint8_t>(request->size);
+  if (!copy) return VX_LOGE("%s: malloc failed", __func__);
+  std::copy_n(static_cast<const uint8_t*>(request->buffer), request->size, copy.get());
+  if (proc_->Send(kServiceProcSendJpeg, {.send_jpeg = {this, copy.get(), request->size}})) {
+    copy.release();
+  }
+}
+
+void ServiceClient::get_proc(ProcQuery* query) {
+  if (query && query->proc) *query->proc = proc();
+}
+
+// By now the client may have joined a newer process.
+void ServiceClient::disconnect_cb() {
+  if (!proc()) Unlink();
+}
+
+}  // namespace vxcam
+
+using namespace vxcam;
+
+camera_module_t* init_vx_service_module() { return ServiceClient::init_module(); }
+
+service_proc_t* getServiceProc(void*) {
+  const std::lock_guard lock(g_link_mutex);
+  return ServiceClient::FindProc().get();
+}
+
+void service_proc_disconnect_callback(void* client) {
+  if (!client) return VX_LOGE("%s: priv is NULL", __func__);
+  // The client may have been ended since it connected.
+  ServiceClient::ForEachInstance([&](ServiceClient& instance) {
+    if (&instance == client) instance.thread().Send(ServiceClient::kProcGone);
+  });
+}

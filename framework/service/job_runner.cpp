@@ -1,0 +1,204 @@
+#include "framework/service/job_runner.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "framework/core/frame.h"
+#include "framework/service/host_post_process.h"
+#include "platform/log.h"
+
+namespace vxcam {
+namespace {
+
+constexpr const char* kLogTag = kServiceProcLogTag;
+
+constexpr int kBackgroundNice = 10;
+constexpr uint32_t kMaxUpscale = 4;
+constexpr useconds_t kPauseAfterFailedMergeUs = 150'000;
+
+std::atomic<uint64_t> g_buffered_bytes = 0;
+
+uint64_t BytesOf(const service_job_t& job) {
+  return uint64_t{job.frame_count} * job.bytes_per_frame;
+}
+
+void job_done(service_job_t* job) {
+  for (const camera_image_t* frame : job->frames) {
+    if (frame) VX_LOGI("%s: free buf %p", __func__, frame->buffer);
+  }
+  for (const service_user_buffer_t& user : job->user_buffers) {
+    if (user.buffer && user.release) VX_LOGI("%s: release userbuf %p", __func__, user.buffer);
+  }
+  // First, so that a host that offers a job as soon as its buffers are back is not refused.
+  g_buffered_bytes -= BytesOf(*job);
+  DiscardJob()(job);
+}
+
+using RunningJob = std::unique_ptr<service_job_t, decltype(&job_done)>;
+
+// Also corrects the factor in the job.
+uint32_t UpscaleOf(service_job_t& job) {
+  if (job.type != kServiceJobSuperPhoto && job.type != kServiceJobSuperPhotoShortQueue) return 1;
+  uint32_t& factor = job.area.superphoto.upscale;
+  if (factor != 1) {
+    factor = std::clamp(factor, 1u, kMaxUpscale);
+    VX_LOGI("job_exe: image upscale %d", factor);
+  }
+  return factor;
+}
+
+// Whether the steps and the encoder stay within `size` bytes on a frame of this layout.
+bool FitsBuffer(const camera_image_t& layout, uint64_t size) {
+  for (const camera_plane_t& plane : layout.planes) {
+    if (plane.width > plane.stride || plane.height > plane.scanlines) return false;
+  }
+  // The encoder takes the chroma rows to be as far apart as the luma rows.
+  const camera_plane_t& luma = layout.planes[0];
+  const uint64_t encoded = luma.size + uint64_t{luma.stride} * (luma.height / 2);
+  return luma.width > 0 && luma.height > 0 && size <= UINT32_MAX &&
+         size >= std::max<uint64_t>(layout.total_size, encoded);
+}
+
+}  // namespace
+
+uint32_t BufferedBytes() { return uint32_t(std::min<uint64_t>(g_buffered_bytes, UINT32_MAX)); }
+
+bool JobRunner::Start() {
+  if (!post_process_thread_.Start("vxcam_service_pp", kPostProcessEvents, this)) {
+    VX_LOGE("service_proc_create: pp thread init fail");
+    return false;
+  }
+  if (job_thread_.Start("vxcam_service_job", kJobEvents, this)) return true;
+  VX_LOGE("service_proc_create: job thread init fail");
+  return false;
+}
+
+void JobRunner::Stop() {
+  job_thread_.Stop();
+  post_process_thread_.Stop();
+}
+
+bool JobRunner::Submit(const service_job_t& job) {
+  auto copy = TryNew<service_job_t>(job);
+  if (!copy) return false;
+  g_buffered_bytes += BytesOf(job);
+  const auto priority =
+      job.type == kServiceJobDenoise ? EventThread::kUrgent : EventThread::kNormal;
+  if (job_thread_.Send(kRun, Handover{copy.get()}, priority)) return copy.release();
+  g_buffered_bytes -= BytesOf(job);
+  return false;
+}
+
+void JobRunner::job_exe(Handover* handover) {
+  RunningJob job(handover->job, job_done);
+  // The user is waiting for a denoised picture; the other types yield to the preview.
+  setpriority(PRIO_PROCESS, 0, job->type == kServiceJobDenoise ? 0 : kBackgroundNice);
+
+  std::unique_ptr<JpegRequest> request = PrepareOutput(*job);
+  if (!request) return;
+
+  if (job->type == kServiceJobDenoise) {
+    do_still_denoise(job.get(), proc_);
+    Handover next = {job.release(), request.release()};
+    if (!post_process_thread_.Send(kRun, next)) do_post_process(&next);
+  } else if (Develop(*job, request->output)) {
+    Finish(*job, std::move(request));
+  } else {
+    usleep(kPauseAfterFailedMergeUs);
+    jpeg_->GiveBack(request->encode.buffer);
+  }
+}
+
+std::unique_ptr<JpegRequest> JobRunner::PrepareOutput(service_job_t& job) {
+  auto request = TryNew<JpegRequest>(job, jpeg_);
+  if (!request) {
+    VX_LOGE("job_exe: failed to allocate output img");
+    return nullptr;
+  }
+  const uint32_t upscale = UpscaleOf(job);
+  const camera_image_t first = job.frames[0] ? *job.frames[0] : camera_image_t{};
+  const std::optional<camera_image_t> layout = PackedLayout(first, upscale);
+  const uint64_t size = uint64_t{first.total_size} * upscale * upscale;
+  if (!layout || !FitsBuffer(*layout, size) || !jpeg_->Borrow(*request, uint32_t(size))) {
+    VX_LOGE("job_exe: failed to allocate output buf");
+    return nullptr;
+  }
+  request->output = *layout;
+  PlaceFrame(request->output, request->encode.buffer);
+  return request;
+}
+
+// The main step, then beautification. False when there is to be no picture.
+bool JobRunner::Develop(service_job_t& job, camera_image_t& out) {
+  // The buffer may still hold an earlier photograph, so frame 0 stands in for a missing result.
+  const auto or_first_frame = [&](int rc) {
+    if (rc != 0) CopyFrame(*job.frames[0], out);
+  };
+  const auto beautify = [&](const auto& area) {
+    if (!area.beautify) return;
+    do_face_beauty(&job, &out, proc_, &area.faces, area.beauty_level, area.beauty_extra);
+  };
+
+  switch (job.type) {
+    case kServiceJobHdr:
+      or_first_frame(do_hdr(&job, &out, proc_));
+      beautify(job.area.hdr);
+      break;
+    case kServiceJobSuperPhoto:
+    case kServiceJobSuperPhotoShortQueue:
+      if (const int rc = do_superphoto(&job, &out, proc_); rc != 0) {
+        VX_LOGE("job_exe: rc = %d", rc);
+        return false;
+      }
+      if (job.area.superphoto.beautify && job.area.superphoto.use_video_beauty == 1) {
+        do_vfb(&job, &out, proc_);
+      } else {
+        beautify(job.area.superphoto);
+      }
+      break;
+    case kServiceJobBlurless:
+    case kServiceJobBlurlessAlternate:
+      or_first_frame(do_blurless(&job, &out, proc_));
+      beautify(job.area.superphoto);
+      break;
+    case kServiceJobVdHdr:
+      or_first_frame(do_vdhdr(&job, &out, proc_));
+      beautify(job.area.vdhdr);
+      break;
+    default:
+      CopyFrame(*job.frames[0], out);
+  }
+  return true;
+}
+
+void JobRunner::do_post_process(Handover* handover) {
+  VX_LOGI("%s: E", __func__);
+  RunningJob job(handover->job, job_done);
+  std::unique_ptr<JpegRequest> request(handover->request);
+
+  switch (RunHostPostProcess(job->area.denoise, job->frames[0], &request->output)) {
+    case PostProcessOutcome::kNotOffered:
+      CopyFrame(*job->frames[0], request->output);
+      [[fallthrough]];
+    case PostProcessOutcome::kWritten:
+      Finish(*job, std::move(request));
+      break;
+    case PostProcessOutcome::kRefused:
+      jpeg_->GiveBack(request->encode.buffer);
+      [[fallthrough]];
+    case PostProcessOutcome::kTimedOut:  // the buffer stays lent: the host may yet write to it
+      VX_LOGE("%s: postprocess_cb fail/timeout. free jpeg params", __func__);
+  }
+  job.reset();
+  VX_LOGI("%s: X", __func__);
+}
+
+void JobRunner::Finish(service_job_t& job, std::unique_ptr<JpegRequest> request) {
+  do_watermark(&job, &request->output, proc_);
+  jpeg_->Encode(std::move(request));
+}
+
+}  // namespace vxcam

@@ -1,0 +1,152 @@
+// The steps of a job: each makes a processing module by name, gives it its work and ends it.
+#include "framework/core/module_handle.h"
+#include "framework/core/text_field.h"
+#include "framework/service/job.h"
+#include "platform/log.h"
+#include "vxcam/face_beauty_module.h"
+#include "vxcam/hdr_module.h"
+#include "vxcam/still_denoise_module.h"
+#include "vxcam/superphoto_module.h"
+#include "vxcam/vfb_module.h"
+#include "vxcam/watermark_module.h"
+
+namespace vxcam {
+namespace {
+
+constexpr const char* kLogTag = kServiceProcLogTag;
+
+struct Step {
+  const char* function;
+  const char* module;
+  const char* work;  // as in "process hdr failed"
+  const char* no_module = "init module failed";
+};
+
+bool HasArguments(const char* function, const void* job, const void* out, const void* proc) {
+  if (!job || !out || !proc) VX_LOGE("%s: param is NULL", function);
+  return job && out && proc;
+}
+
+// `drive(module, rc)` sends the events. Returns what the module left in `*rc`.
+template <typename Param, typename Drive>
+int RunStep(const Step& step, Drive drive) {
+  int rc = -1;
+  if (const ModuleHandle<Param> module(step.module); module) {
+    drive(module, &rc);
+    if (rc != 0) VX_LOGE("%s: process %s failed", step.function, step.work);
+  } else {
+    VX_LOGE("%s: %s", step.function, step.no_module);
+  }
+  return rc;
+}
+
+// This library has no such module, and so no record to send one.
+int RunAbsentStep(const Step& step) {
+  return RunStep<std::nullptr_t>(step, [](auto&, int*) {});
+}
+
+}  // namespace
+}  // namespace vxcam
+
+using namespace vxcam;
+
+void do_still_denoise(service_job_t* job, service_proc_t* proc) {
+  if (!HasArguments(__func__, job, job, proc)) return;
+  const Step step = {__func__, "still_denoise", "still_denoise"};
+  RunStep<still_denoise_param_t>(step, [&](auto& module, int* rc) {
+    still_denoise_param_t param = {.frames = job->frames,
+                                   .out = job->frames[0],
+                                   .config_set = job->area.denoise.config_set,
+                                   .count = job->frame_count,
+                                   .rc = rc};
+    SetText(param.sensor_name, TextOf(job->sensor_name));
+    SetText(param.prefix, TextOf(job->prefix));
+    module.Send(kStillDenoiseProcessImage, param);
+  });
+}
+
+int do_hdr(service_job_t* job, camera_image_t* out, service_proc_t* proc) {
+  if (!HasArguments(__func__, job, out, proc)) return -1;
+  // The module widens the descriptors it is given, so it gets copies.
+  camera_image_t frames[kServiceMaxFrames];
+  uint32_t count = 0;
+  for (const camera_image_t* frame : job->frames) {
+    if (frame && count < job->frame_count) frames[count++] = *frame;
+  }
+  if (count == 0) {
+    VX_LOGE("%s: failed to find image", __func__);
+    return -1;
+  }
+  camera_image_t result = *out;
+  return RunStep<hdr_param_t>({__func__, "hdr", "hdr"}, [&](auto& module, int* rc) {
+    const service_hdr_area_t& hdr = job->area.hdr;
+    hdr_header_t header = {.prefix = {}};
+    SetText(header.prefix, TextOf(job->prefix));
+    std::memcpy(header.prefix, &hdr.hdr_type, sizeof(header.type));
+    module.Send(kHdrProcessImageAnalyzed,
+                {.burst = {header, frames, count, &result, {hdr.ev[0], hdr.ev[1]}, rc}});
+  });
+}
+
+int do_superphoto(service_job_t* job, camera_image_t* out, service_proc_t* proc) {
+  if (!HasArguments(__func__, job, out, proc)) return -1;
+  const Step step = {__func__, "superphoto", "superphoto"};
+  return RunStep<superphoto_param_t>(step, [&](auto& module, int* rc) {
+    superphoto_param_t param = {.scene_key = job->area.superphoto.scene_key,
+                                .cores = job->frame_count < 4 ? 2u : 4u,
+                                .frames = job->frames,
+                                .out = out,
+                                .count = job->frame_count,
+                                .superPhotoMode = job->area.superphoto.superPhotoMode,
+                                .rc = rc};
+    SetText(param.sensor_name, TextOf(job->sensor_name));
+    SetText(param.prefix, TextOf(job->prefix));
+    module.Send(kSuperPhotoProcessImage, param);
+  });
+}
+
+int do_blurless(service_job_t* job, camera_image_t* out, service_proc_t* proc) {
+  if (!HasArguments(__func__, job, out, proc)) return -1;
+  return RunAbsentStep({__func__, "blurless", "blurless", "init blurless module failed"});
+}
+
+int do_vdhdr(service_job_t* job, camera_image_t* out, service_proc_t* proc) {
+  if (!HasArguments(__func__, job, out, proc)) return -1;
+  return RunAbsentStep({__func__, "vdhdr", "hdr"});
+}
+
+void do_face_beauty(service_job_t* job, camera_image_t* out, service_proc_t* proc,
+                    const fb_face_data_t* faces, uint32_t level, uint32_t extra) {
+  if (!HasArguments(__func__, job, out, proc)) return;
+  RunStep<fb_param_t>({__func__, "face_beauty", "fb"}, [&](auto& module, int* rc) {
+    fb_param_t param = {.level = {float(level)}};
+    module.Send(kFaceBeautySetLevel, param);
+    param.process = {.frame = out, .faces = faces, .snapshot_setting = extra, .rc = rc};
+    module.Send(kFaceBeautyProcessSnapshot, param);
+  });
+}
+
+void do_vfb(service_job_t* job, camera_image_t* out, service_proc_t* proc) {
+  if (!HasArguments(__func__, job, out, proc)) return;
+  RunStep<vfb_param_t>({__func__, "vfb", "vfb"}, [&](auto& module, int* rc) {
+    vfb_param_t param = {.sensor = {}};
+    SetText(param.sensor.sensor_name, TextOf(job->sensor_name));
+    module.Send(kVfbSensorConfig, param);
+    const camera_plane_t& luma = out->planes[0];
+    module.Send(kVfbPrepareProcess,
+                {.prepare = {luma.width, luma.height, kVfbFlagFaceMode, kVfbFrameNv21}});
+    const uint32_t level = job->area.superphoto.beauty_level;
+    module.Send(kVfbSetFaceBeautyLevel, {.level = {level, 0, kVfbFlagFaceMode}});
+    module.Send(kVfbProcessImage, {.process = {out, rc}});
+  });
+}
+
+void do_watermark(service_job_t* job, camera_image_t* out, service_proc_t* proc) {
+  if (!HasArguments(__func__, job, out, proc) || !job->watermark.text[0]) return;
+  const Step step = {__func__, "watermark", "watermark", "init watermark module failed"};
+  RunStep<watermark_param_t>(step, [&](auto& module, int* rc) {
+    char text[sizeof(job->watermark.text) + 1];
+    SetText(text, TextOf(job->watermark.text));
+    module.Send(kWatermarkProcessImage, {out, text, job->watermark.values, rc});
+  });
+}

@@ -1,0 +1,169 @@
+// The jpeg module: the device's encoder behind events, with the encoding on a worker.
+#include "vxcam/jpeg_module.h"
+
+#include "framework/core/module.h"
+#include "framework/core/semaphore.h"
+#include "framework/core/trace_section.h"
+#include "framework/service/jpeg_encoder_library.h"
+#include "platform/shared_library.h"
+
+namespace vxcam {
+namespace {
+
+constexpr char kLogTag[] = "VXCAMERA_JPEG";
+
+// Marks a handler's entry and exit in the log.
+class LoggedScope {
+ public:
+  explicit LoggedScope(const char* name) : name_(name) { VX_LOGI("%s: E", name_); }
+  ~LoggedScope() { VX_LOGI("%s: X", name_); }
+
+ private:
+  const char* name_;
+};
+
+void dump_jpeg_module_param(const jpeg_encode_param_t& request) {
+  const camera_plane_t& luma = request.image->planes[0];
+  const std::pair<const char*, uint32_t> fields[] = {
+      {"width", luma.width},
+      {"height", luma.height},
+      {"stride", luma.stride},
+      {"scanline", luma.scanlines},
+      {"rotation", request.rotation},
+      {"quality", request.quality},
+      {"thumbnail_width", request.thumbnail_width},
+      {"thumbnail_height", request.thumbnail_height},
+      {"mobicat_mask", uint8_t(request.exif.mobicat)},
+  };
+  VX_LOGD("%s : yuv_buf = %p", __func__, luma.base);
+  for (const auto& [name, value] : fields) VX_LOGD("%s : %s = %d", __func__, name, value);
+}
+
+// Stands between the encoder and a request's callback, so that the module knows when the library
+// has finished with it and may be closed.
+struct OwedStream {
+  static void Arrive(void* jpeg, uint32_t size, void* self) {
+    const std::unique_ptr<OwedStream> stream(static_cast<OwedStream*>(self));
+    if (stream->callback) stream->callback(jpeg, size, stream->user_data);
+    stream->arrivals->Signal();
+  }
+
+  jpeg_callback_t callback;
+  void* user_data;
+  Semaphore* arrivals;
+};
+
+class JpegModule final : public Module<JpegModule> {
+  bool OnStart() override {
+    library_ = SharedLibrary(kLogTag, "/system/vendor/lib/libmmjpeg_interface.so");
+    if (!library_) {
+      VX_LOGE("init_module: load_api failed");
+      return false;
+    }
+    // A missing entry point only disables its own operation.
+    library_.Resolve("encode_to_jpeg", encode_to_jpeg_);
+    library_.Resolve("get_jpeg_buffer", get_jpeg_buffer_);
+    library_.Resolve("release_jpeg_buffer", release_jpeg_buffer_);
+    if (worker_.Start("vx_jpeg_th", kWorkerEvents, this)) return true;
+    VX_LOGE("init_module: encode thread init failed");
+    return false;
+  }
+
+  void get_buffer(jpeg_get_buffer_t* request) {
+    if (!HasRecord(request, __func__)) return;
+    const LoggedScope scope(__func__);
+    const TraceSection trace(__func__);
+    void* buffer = nullptr;
+    void* handle = nullptr;
+    if (get_jpeg_buffer_) get_jpeg_buffer_(request->size, &buffer, &handle);
+    if (buffer && handle && request->buffer && lent_.Add(buffer, handle)) {
+      *request->buffer = buffer;
+    } else {
+      GiveBack(handle);
+    }
+  }
+
+  void release_buffer(jpeg_release_buffer_t* request) {
+    if (!HasRecord(request, __func__)) return;
+    const LoggedScope scope(__func__);
+    const TraceSection trace(__func__);
+    GiveBack(TakeHandle(request->buffer, __func__));
+  }
+
+  void encode_image(jpeg_encode_param_t* request) {
+    if (!HasRecord(request, __func__)) return;
+    const LoggedScope scope(__func__);
+    const TraceSection trace(__func__);
+    request->buffer = TakeHandle(request->buffer, __func__);
+    if (!worker_.Send(kEncode, *request)) GiveBack(request->buffer);
+  }
+
+  // On the worker. The request's buffer is by now the encoder's handle.
+  void encode_jpeg(jpeg_encode_param_t* request) {
+    if (!HasRecord(request->image, __func__)) return GiveBack(request->buffer);
+    const LoggedScope scope(__func__);
+    dump_jpeg_module_param(*request);
+    auto stream = TryNew<OwedStream>(OwedStream{request->callback, request->user_data, &arrivals_});
+    if (!stream) VX_LOGE("%s: malloc failed", __func__);
+    if (!stream || !encode_to_jpeg_) return GiveBack(request->buffer);
+
+    ++encodes_;
+    const camera_plane_t& luma = request->image->planes[0];
+    const jpeg_exif_t& exif = request->exif;
+    encode_to_jpeg_(luma.base, luma.width, luma.height, luma.stride, luma.scanlines,
+                    &OwedStream::Arrive, stream.release(), request->rotation, request->quality,
+                    exif.exif, exif.extra_exif, uint8_t(exif.mobicat), exif.debug_params,
+                    exif.metadata, request->thumbnail_width, request->thumbnail_height,
+                    request->buffer);
+  }
+
+  bool HasRecord(const void* record, const char* handler) const {
+    if (!record) VX_LOGE("%s: jpegPrivData=%p jpegParam=%p", handler, this, record);
+    return record != nullptr;
+  }
+
+  // Ends the loan of a buffer.
+  void* TakeHandle(void* buffer, const char* handler) {
+    if (!buffer) return nullptr;
+    void* handle = lent_.Take(buffer).value_or(nullptr);
+    if (!handle) VX_LOGE("%s: jpeg buffer is null", handler);
+    if (lent_.empty()) VX_LOGI("%s: buffer list is empty", handler);
+    return handle;
+  }
+
+  void GiveBack(void* handle) const {
+    if (handle && release_jpeg_buffer_) release_jpeg_buffer_(handle);
+  }
+
+  static constexpr uint32_t kEncode = 0;
+  static constexpr camera_event_t kWorkerEvents[] = {Async<&JpegModule::encode_jpeg>(kEncode)};
+
+  Semaphore arrivals_;   // of streams
+  int64_t encodes_ = 0;  // handed to the encoder
+  SharedLibrary library_;
+  decltype(encode_to_jpeg)* encode_to_jpeg_ = nullptr;
+  decltype(get_jpeg_buffer)* get_jpeg_buffer_ = nullptr;
+  decltype(release_jpeg_buffer)* release_jpeg_buffer_ = nullptr;
+  IdentityList<void*> lent_;  // the encoder's handles, by buffer
+  EventThread worker_;
+
+ public:
+  using Param = jpeg_param_t;
+  static constexpr const char* kLogTag = vxcam::kLogTag;
+  static constexpr char kThreadName[] = "vx_jpeg";
+  static constexpr camera_event_t kEvents[] = {
+      Async<&JpegModule::encode_image>(kJpegEncodeImage),
+      Sync<&JpegModule::get_buffer>(kJpegGetBuffer),
+      Sync<&JpegModule::release_buffer>(kJpegReleaseBuffer),
+  };
+
+  ~JpegModule() override {
+    worker_.Stop();
+    for (; encodes_ > 0; --encodes_) arrivals_.Wait();
+  }
+};
+
+}  // namespace
+}  // namespace vxcam
+
+camera_module_t* init_vx_jpeg_module() { return vxcam::JpegModule::init_module(); }

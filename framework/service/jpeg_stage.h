@@ -1,0 +1,65 @@
+// The last stage of a job: from the output buffer through the encoder to the host's callback.
+#pragma once
+
+#include <mutex>
+
+#include "framework/core/event_thread.h"
+#include "framework/core/list.h"
+#include "framework/core/module_handle.h"
+#include "framework/service/job.h"
+
+namespace vxcam {
+
+class JpegStage;
+
+// What outlives a job until its stream has been delivered.
+struct JpegRequest {
+  // Takes over the job's EXIF blocks.
+  JpegRequest(service_job_t& job, JpegStage* owner);
+  JpegRequest(const JpegRequest&) = delete;
+  ~JpegRequest() { FreeExif(encode.exif); }
+
+  JpegStage* stage;
+  camera_image_t output = {};
+  jpeg_encode_param_t encode;
+};
+
+class JpegStage {
+ public:
+  [[nodiscard]] bool Start();
+
+  // Returns when every stream has been delivered.
+  void Stop();
+
+  void SetCallback(service_callback_t callback);
+
+  // Passes a stream to the host. False when the host has set no callback.
+  bool Deliver(void* jpeg, uint32_t size);
+
+  // Gives the request an output buffer of `size` bytes, which Encode or GiveBack must end.
+  [[nodiscard]] bool Borrow(JpegRequest& request, uint32_t size);
+  void GiveBack(void* buffer);
+  void Encode(std::unique_ptr<JpegRequest> request);
+
+  // The request's stream has been delivered.
+  void Retire(JpegRequest* request);
+
+ private:
+  struct Handover {
+    JpegRequest* request;
+  };
+  void jpeg_encode(Handover* handover);
+
+  static constexpr uint32_t kEncode = 0;
+  static constexpr camera_event_t kEvents[] = {Async<&JpegStage::jpeg_encode>(kEncode)};
+
+  ModuleHandle<jpeg_param_t> jpeg_;
+  EventThread thread_;
+
+  std::mutex mutex_;  // guards what follows
+  service_callback_t callback_ = {};
+  // Kept here, not by the encoder, so that a request that it never gets is still freed.
+  IdentityList<std::unique_ptr<JpegRequest>> owed_;
+};
+
+}  // namespace vxcam

@@ -1,0 +1,28 @@
+// The frame descriptor that host, service and modules pass around.
+#pragma once
+
+#include "vxcam/export.h"
+
+VXCAM_BEGIN_C
+
+// Row r starts at base + offset + r * stride.
+typedef struct camera_plane_t {
+  uint8_t* base;
+  uint32_t offset;
+  uint32_t stride;     // bytes from one row to the next
+  uint32_t scanlines;  // rows allocated
+  uint32_t width;      // bytes of a row that hold the picture
+  uint32_t height;     // rows that hold the picture
+  uint32_t size;       // stride * scanlines
+} camera_plane_t;
+
+// YUV 4:2:0. It describes pixels and never owns them.
+typedef struct camera_image_t {
+  camera_plane_t planes[2];  // luma, then half as many rows of Cr Cb pairs
+  void* buffer;              // the allocation or handle that owns the pixels
+  uint32_t total_size;       // bytes of both planes
+  uint32_t extra;            // carried through by copies; ends the names of dump files
+} camera_image_t;
+VXCAM_ASSERT_ABI32(sizeof(camera_image_t) == 68);
+
+VXCAM_END_C

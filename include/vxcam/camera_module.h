@@ -1,0 +1,46 @@
+// The way in: modules are made by name and driven by events.
+#pragma once
+
+#include <stdbool.h>
+
+#include "vxcam/export.h"
+
+VXCAM_BEGIN_C
+
+// One instance of a module. Its events run one at a time, in order, on a thread of its own.
+typedef struct camera_module_t camera_module_t;
+struct camera_module_t {
+  // A synchronous event (S) works on `param` and has run when the call returns; its outcome is in
+  // the record, as a rule in `*rc`, which the sender presets to -1 and success sets to 0.
+  //
+  // An asynchronous event (A) is copied at once, always with the size of the module's whole
+  // parameter type (service_param_t, for example): pass one of those, or null.
+  //
+  // Returns 0, whatever becomes of the event. Only the service, vfb and eis modules return -1, and
+  // only when `module` is not a live instance. Call from any thread, but send no synchronous event
+  // from a callback that runs on the same instance's thread.
+  int (*send_event)(camera_module_t* module, uint32_t event, void* param);
+
+  // Runs the events already sent, then frees the instance. Nothing may be sent once it has begun.
+  void (*deinit_module)(camera_module_t* module);
+};
+
+// A new instance of "hdr", "sfb", "vfb", "superphoto", "sensor", "eis", "service", "still_denoise",
+// "jpeg", "motion_detection", "face_beauty", "watermark" or "temp". Null for any other name, or
+// when it cannot be made.
+VXCAM_EXPORT camera_module_t* init_vx_camera_module(const char* name);
+
+// Whether handlers mark trace sections. The call above sets it from "persist.camera.trace".
+VXCAM_EXPORT extern bool g_trace_enable;
+
+// Sizes of the text fields in the modules' records. A text that fills its field needs no
+// terminator.
+enum { kCameraSensorNameSize = 32, kCameraPrefixSize = 128 };
+
+// Chooses a module's tuning by camera sensor.
+typedef struct camera_sensor_config_t {
+  char sensor_name[kCameraSensorNameSize];
+  uint32_t level_count;  // out: how many beauty levels the sensor has
+} camera_sensor_config_t;
+
+VXCAM_END_C

@@ -1,0 +1,64 @@
+// "face_beauty": beautifies faces that the host has found, with the device's library.
+#pragma once
+
+#include "vxcam/camera_image.h"
+#include "vxcam/camera_module.h"
+
+VXCAM_BEGIN_C
+
+enum {
+  kFaceBeautyProcessPreview = 0,    // S, process
+  kFaceBeautyProcessPreviewCb = 1,  // A, process_cb
+  kFaceBeautyProcessSnapshot = 2,   // S, process
+  kFaceBeautySetLevel = 3,          // A, level
+  kFaceBeautySensorConfig = 4,      // S, sensor
+};
+
+enum { kFaceBeautyMaxFaces = 30 };
+
+// Its content is between the host and the device's library.
+typedef struct fb_face_t {
+  uint8_t bytes[872];
+} fb_face_t;
+
+typedef struct fb_face_data_t {
+  uint32_t face_count;
+  fb_face_t faces[kFaceBeautyMaxFaces];
+  uint8_t unread[17448];
+} fb_face_data_t;
+static_assert(sizeof(fb_face_data_t) == 43612, "the host's face-detection block");
+
+typedef struct fb_process_t {
+  char prefix[kCameraPrefixSize];  // of the dumps
+  camera_image_t* frame;           // processed in place
+  const fb_face_data_t* faces;     // or null
+  uint32_t snapshot_setting;       // passed to the library with a snapshot
+  uint32_t face_record_word;       // passed to the library after the faces
+  int* rc;                         // 0 after a snapshot; may be null
+} fb_process_t;
+VXCAM_ASSERT_ABI32(offsetof(fb_process_t, rc) == 144);
+
+typedef struct fb_process_cb_t {
+  char prefix[kCameraPrefixSize];
+  camera_image_t frame;  // processed in place; its pixels must last until the callback
+  fb_face_data_t faces;
+  void (*callback)(void* cookie);  // on the module's worker thread
+  void* cookie;
+} fb_process_cb_t;
+VXCAM_ASSERT_ABI32(offsetof(fb_process_cb_t, faces) == 196);
+
+typedef struct fb_level_t {
+  float level;  // ten times the library's level
+} fb_level_t;
+
+typedef union fb_param_t {
+  fb_process_t process;
+  fb_process_cb_t process_cb;
+  fb_level_t level;
+  camera_sensor_config_t sensor;
+} fb_param_t;
+VXCAM_ASSERT_ABI32(sizeof(fb_param_t) == 43816);
+
+VXCAM_EXPORT camera_module_t* init_vx_face_beauty_module(void);
+
+VXCAM_END_C

@@ -1,0 +1,61 @@
+// "hdr": merges exposures of one scene, and suggests which to take.
+#pragma once
+
+#include "vxcam/camera_image.h"
+#include "vxcam/camera_module.h"
+
+VXCAM_BEGIN_C
+
+// Every event sets the widths in the descriptors it is given to their strides.
+enum {
+  kHdrProcessImage = 0,          // S, bracket: the engine chooses which exposures to merge
+  kHdrProcessImageAnalyzed = 1,  // S, burst
+  kHdrAnalyzeImage = 2,          // S, analysis
+};
+
+// This HDR type selects the device's HDR library; any other, our own engine.
+enum { kHdrTypeDeviceLibrary = 2 };
+
+// The type shares its bytes with the start of the dump prefix.
+typedef union hdr_header_t {
+  uint32_t type;
+  char prefix[kCameraPrefixSize];
+} hdr_header_t;
+
+typedef struct hdr_bracket_t {
+  camera_image_t* reference;
+  camera_image_t* dark;
+  camera_image_t* light;
+  camera_image_t* out;
+  int* rc;  // 0 on success, else untouched
+} hdr_bracket_t;
+
+typedef struct hdr_burst_t {
+  hdr_header_t header;
+  camera_image_t* frames;  // an array of `count` descriptors
+  uint32_t count;
+  camera_image_t* out;
+  float ev[2];  // of frames 0 and 1
+  int* rc;      // 0 success, 1 failure, -1 no library
+} hdr_burst_t;
+VXCAM_ASSERT_ABI32(offsetof(hdr_burst_t, rc) == 148);
+
+typedef struct hdr_analysis_t {
+  hdr_header_t header;
+  camera_image_t* reference;
+  float* darker_ev;    // out
+  float* brighter_ev;  // out
+  int* rc;             // 0 success, 1 failure, -1 no library
+} hdr_analysis_t;
+VXCAM_ASSERT_ABI32(offsetof(hdr_analysis_t, rc) == 140);
+
+typedef union hdr_param_t {
+  hdr_bracket_t bracket;
+  hdr_burst_t burst;
+  hdr_analysis_t analysis;
+} hdr_param_t;
+VXCAM_ASSERT_ABI32(sizeof(hdr_param_t) == 152);
+
+VXCAM_EXPORT camera_module_t* init_vx_hdr_module(void);
+
+VXCAM_END_C

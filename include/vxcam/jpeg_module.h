@@ -1,0 +1,59 @@
+// "jpeg": lends out the buffers of the device's JPEG encoder and encodes the frames put into them.
+#pragma once
+
+#include "vxcam/camera_image.h"
+#include "vxcam/camera_module.h"
+
+VXCAM_BEGIN_C
+
+// deinit_module waits for the streams still owed. It does not take back buffers that are lent.
+enum {
+  kJpegEncodeImage = 0,    // A, encode
+  kJpegGetBuffer = 1,      // S, get_buffer
+  kJpegReleaseBuffer = 2,  // S, release_buffer
+};
+
+// The stream is valid only during the call.
+typedef void (*jpeg_callback_t)(void* jpeg, uint32_t size, void* cookie);
+
+// Blocks that only the encoder understands.
+typedef struct jpeg_exif_t {
+  uint8_t* exif;
+  uint8_t* extra_exif;
+  uint32_t mobicat;  // only the low byte counts
+  uint8_t* debug_params;
+  uint8_t* metadata;
+} jpeg_exif_t;
+
+typedef struct jpeg_encode_param_t {
+  uint32_t quality;   // 1 to 100
+  uint32_t rotation;  // 0, 90, 180 or 270 degrees clockwise
+  uint32_t thumbnail_width;
+  uint32_t thumbnail_height;
+  jpeg_exif_t exif;          // must last until the callback, as must `image`
+  jpeg_callback_t callback;  // once, on a thread of the encoder's
+  void* user_data;
+  camera_image_t* image;  // packed: chroma follows luma, with the same stride
+  void* buffer;           // the lent buffer that holds the frame; it goes back to the encoder
+} jpeg_encode_param_t;
+
+typedef struct jpeg_get_buffer_t {
+  uint32_t size;
+  void** buffer;  // out; untouched when there is none
+} jpeg_get_buffer_t;
+
+typedef struct jpeg_release_buffer_t {
+  void* buffer;  // lent, and not to be encoded
+} jpeg_release_buffer_t;
+
+typedef union jpeg_param_t {
+  jpeg_encode_param_t encode;
+  jpeg_get_buffer_t get_buffer;
+  jpeg_release_buffer_t release_buffer;
+} jpeg_param_t;
+VXCAM_ASSERT_ABI32(sizeof(jpeg_param_t) == 52);
+
+// Null when the device has no encoder.
+VXCAM_EXPORT camera_module_t* init_vx_jpeg_module(void);
+
+VXCAM_END_C

@@ -1,0 +1,47 @@
+// "sensor": delivers the device's sensor events to callbacks, on the instance's thread.
+#pragma once
+
+#include "vxcam/camera_module.h"
+
+VXCAM_BEGIN_C
+
+// All asynchronous. A sensor is on while anyone is subscribed, at the rate of the first to be.
+// Ending an instance withdraws its subscriptions.
+enum {
+  kSensorAccelerometerEnable = 0,   // enable, with a vector callback
+  kSensorAccelerometerDisable = 1,  // disable
+  kSensorGyroscopeEnable = 2,       // enable, with a vector callback
+  kSensorGyroscopeDisable = 3,      // disable
+  kSensorLightEnable = 4,           // enable, with a scalar callback
+  kSensorLightDisable = 5,          // disable
+  kSensorProximityEnable = 6,       // enable, with a scalar callback
+  kSensorProximityDisable = 7,      // disable
+};
+
+typedef union sensor_callback_t {
+  void (*vector)(float x, float y, float z, int64_t timestamp_ns, void* cookie);
+  void (*scalar)(float value, int64_t timestamp_ns, void* cookie);
+} sensor_callback_t;
+
+typedef struct sensor_enable_t {
+  sensor_callback_t callback;
+  void* cookie;      // also names the subscription
+  uint32_t rate_ms;  // time between events; 0 is 100
+} sensor_enable_t;
+
+typedef struct sensor_disable_t {
+  void* cookie;
+} sensor_disable_t;
+
+typedef union sensor_param_t {
+  sensor_enable_t enable;
+  sensor_disable_t disable;
+} sensor_param_t;
+VXCAM_ASSERT_ABI32(sizeof(sensor_param_t) == 12);
+
+VXCAM_EXPORT camera_module_t* init_vx_sensor_module(void);
+
+// Makes an instance when given null; otherwise ends that instance and returns null.
+VXCAM_EXPORT camera_module_t* init_deinit_module_with_lock(camera_module_t* module);
+
+VXCAM_END_C

@@ -1,0 +1,167 @@
+// "service": a client of the offline still-capture service, which turns bursts into JPEG streams.
+//
+// The first client sends create; every client, the first too, sends connect. One sets the callback.
+// A job is create_job, init_job, add_image for each frame, add_exif, then start_job or cancel_job.
+// Before deinit_module, the creator sends destroy and any other client disconnect.
+#pragma once
+
+#include <pthread.h>
+
+#include "vxcam/camera_image.h"
+#include "vxcam/camera_module.h"
+#include "vxcam/face_beauty_module.h"
+#include "vxcam/jpeg_module.h"
+#include "vxcam/watermark_module.h"
+
+VXCAM_BEGIN_C
+
+enum {
+  kServiceCreate = 0,       // S, result: makes the shared process; fails when there is one
+  kServiceDestroy = 1,      // A, null: its creator ends it, after every started job is delivered
+  kServiceSetCallback = 2,  // A, set_callback: one for all clients; the last one set holds
+  kServiceConnect = 3,      // S, result
+  kServiceDisconnect = 4,   // A, null: started jobs still run
+  kServiceSendJpeg = 5,     // S, send_jpeg: passes a copy of a stream to the JPEG callback
+  kServiceCreateJob = 6,    // S, create_job: refused on a low battery or a long backlog
+  kServiceInitJob = 7,      // A, init_job
+  kServiceAddImage = 8,     // A, add_image
+  kServiceAddExif = 9,      // A, add_exif
+  kServiceStartJob = 10,    // A, null: an incomplete job is discarded and gives no stream
+  kServiceCancelJob = 11,   // A, null: discards the job that has not been started
+};
+
+// Where no step writes a picture, the stream shows frame 0. Only a failed SuperPhoto merge or a
+// failed post-process gives no stream.
+enum {
+  kServiceJobDenoise = 0,               // area.denoise; overtakes waiting jobs of other types
+  kServiceJobHdr = 1,                   // area.hdr
+  kServiceJobSuperPhoto = 2,            // area.superphoto
+  kServiceJobSuperPhotoShortQueue = 3,  // the same, with a lower limit on waiting jobs
+  kServiceJobNone = 4,
+  kServiceJobCopy = 5,
+  kServiceJobBlurless = 6,           // area.superphoto up to beauty_level; no module does this step
+  kServiceJobBlurlessAlternate = 7,  // the same
+  kServiceJobVdHdr = 8,              // area.vdhdr; no module does this step
+};
+
+enum { kServiceMaxFrames = 10 };
+
+// After the denoiser, the host itself makes the output from frame 0. Both callbacks run on the
+// service's post-process thread.
+typedef struct service_denoise_area_t {
+  // Returns 0 when it has taken the work. Within five seconds the host then writes `out` and,
+  // holding `mutex`, sets `*done` and signals `cond`. May be null.
+  int (*post_process)(camera_image_t* in, camera_image_t* out, void* arg);
+  void* post_process_arg;
+  pthread_mutex_t* mutex;
+  pthread_cond_t* cond;
+  uint32_t config_set;  // of the denoiser: 0 or 1
+  int* done;
+  // Called with `mutex` held. Once it returns, `in` and both descriptors are gone. May be null.
+  void (*timeout)(void* arg);
+  void* timeout_arg;
+} service_denoise_area_t;
+
+typedef struct service_hdr_area_t {
+  float ev[2];  // of frames 0 and 1
+  uint32_t hdr_type;
+  uint32_t beautify;
+  uint32_t beauty_level;
+  fb_face_data_t faces;
+  uint32_t beauty_extra;  // the face_beauty module's snapshot setting
+} service_hdr_area_t;
+
+typedef struct service_superphoto_area_t {
+  uint32_t scene_key;
+  uint32_t beautify;
+  fb_face_data_t faces;
+  uint32_t beauty_extra;
+  uint32_t beauty_level;
+  uint32_t upscale;  // brought into 1 to 4
+  uint32_t superPhotoMode;
+  uint32_t use_video_beauty;  // 1: beautify with the vfb module
+} service_superphoto_area_t;
+
+typedef struct service_vdhdr_area_t {
+  uint32_t beautify;
+  uint32_t beauty_level;
+  fb_face_data_t faces;
+  uint32_t beauty_extra;
+} service_vdhdr_area_t;
+
+typedef union service_job_area_t {
+  service_superphoto_area_t superphoto;
+  service_denoise_area_t denoise;
+  service_hdr_area_t hdr;
+  service_vdhdr_area_t vdhdr;
+} service_job_area_t;
+VXCAM_ASSERT_ABI32(sizeof(service_job_area_t) == 43640);
+
+typedef struct service_watermark_t {
+  char text[128];  // empty for none
+  watermark_values_t values;
+} service_watermark_t;
+VXCAM_ASSERT_ABI32(sizeof(service_watermark_t) == 148);
+
+typedef struct service_job_init_t {
+  char sensor_name[kCameraSensorNameSize];
+  char prefix[kCameraPrefixSize];  // of debug dumps
+  uint32_t frame_count;            // up to kServiceMaxFrames
+  uint32_t bytes_per_frame;        // at least stride * scanlines of both planes of a copied frame
+  uint32_t thumbnail_width;        // 320 x 240 when either is 0
+  uint32_t thumbnail_height;
+  uint32_t rotation;  // 0, 90, 180 or 270; anything else is 0
+  uint32_t quality;   // 0 is 98
+  service_watermark_t watermark;
+  service_job_area_t area;
+} service_job_init_t;
+
+// A frame beyond the tenth is ignored, and neither function is called for it.
+typedef struct service_add_image_t {
+  camera_image_t frame;
+  // The frame is attached or refused; if by copy, its pixels are the host's again. Called on the
+  // client's thread with a descriptor that lasts for the call. May be null.
+  void (*done)(camera_image_t* frame, void* cookie);
+  void* cookie;
+  // Not null: the frame is attached by reference, and the job may change its pixels. They must
+  // last until `release` is called, on whichever thread ends the job.
+  void* user_buffer;
+  void (*release)(void* user_buffer);
+} service_add_image_t;
+
+// The blocks come from malloc and the service frees them. A job needs at least `exif`.
+typedef jpeg_exif_t service_exif_t;
+
+typedef struct service_result_t {
+  int* rc;
+} service_result_t;
+
+typedef struct service_callback_t {
+  jpeg_callback_t callback;  // on a thread of the encoder's or the service's
+  void* cookie;
+} service_callback_t;
+
+typedef struct service_send_jpeg_t {
+  void* buffer;
+  uint32_t size;
+} service_send_jpeg_t;
+
+typedef struct service_create_job_t {
+  uint32_t type;
+  int* rc;
+} service_create_job_t;
+
+typedef union service_param_t {
+  service_job_init_t init_job;
+  service_result_t result;
+  service_callback_t set_callback;
+  service_send_jpeg_t send_jpeg;
+  service_create_job_t create_job;
+  service_add_image_t add_image;
+  service_exif_t add_exif;
+} service_param_t;
+VXCAM_ASSERT_ABI32(sizeof(service_param_t) == 43972);
+
+VXCAM_EXPORT camera_module_t* init_vx_service_module(void);
+
+VXCAM_END_C

@@ -1,0 +1,33 @@
+// "sfb": finds the faces in a still frame and beautifies them.
+#pragma once
+
+#include "vxcam/camera_image.h"
+#include "vxcam/camera_module.h"
+
+VXCAM_BEGIN_C
+
+enum {
+  kSfbProcessImage = 0,        // S, process
+  kSfbSensorConfig = 1,        // S, sensor: an unknown sensor has 0 levels
+  kSfbSetFaceBeautyLevel = 2,  // S, level
+};
+
+typedef struct sfb_process_t {
+  camera_image_t* image;  // processed in place
+  int* rc;                // 0 also when there is no face
+} sfb_process_t;
+
+typedef struct sfb_level_t {
+  uint32_t index;  // ignored unless below the sensor's level count
+} sfb_level_t;
+
+typedef union sfb_param_t {
+  sfb_process_t process;
+  camera_sensor_config_t sensor;
+  sfb_level_t level;
+} sfb_param_t;
+VXCAM_ASSERT_ABI32(sizeof(sfb_param_t) == 36);
+
+VXCAM_EXPORT camera_module_t* init_vx_sfb_module(void);
+
+VXCAM_END_C

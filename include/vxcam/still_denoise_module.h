@@ -1,0 +1,25 @@
+// "still_denoise": merges a low-light burst into its first frame with the device's library.
+#pragma once
+
+#include "vxcam/camera_image.h"
+#include "vxcam/camera_module.h"
+
+VXCAM_BEGIN_C
+
+enum { kStillDenoiseProcessImage = 0 };  // S
+
+typedef struct still_denoise_param_t {
+  char sensor_name[kCameraSensorNameSize];
+  char prefix[kCameraPrefixSize];  // of the dumps
+  camera_image_t** frames;         // `count` pointers
+  camera_image_t* out;             // must have the pixels of frame 0
+  uint32_t config_set;             // 0 or 1
+  uint32_t count;
+  int* rc;  // 0 also when the library could not help and frame 0 is as it was
+} still_denoise_param_t;
+VXCAM_ASSERT_ABI32(sizeof(still_denoise_param_t) == 180);
+VXCAM_ASSERT_ABI32(offsetof(still_denoise_param_t, frames) == 160);
+
+VXCAM_EXPORT camera_module_t* init_vx_still_denoise_module(void);
+
+VXCAM_END_C

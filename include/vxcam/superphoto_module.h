@@ -1,0 +1,29 @@
+// "superphoto": merges a burst into one cleaner, and optionally larger, frame.
+#pragma once
+
+#include "vxcam/camera_image.h"
+#include "vxcam/camera_module.h"
+
+VXCAM_BEGIN_C
+
+enum { kSuperPhotoProcessImage = 0 };  // S
+
+// Each frame, and the output, starts at its luma base and has its chroma directly after stride *
+// scanlines bytes. The frames' pixels are rearranged in place.
+typedef struct superphoto_param_t {
+  uint32_t scene_key;       // with sensor, count and mode, chooses the tuning
+  uint32_t cores;           // 2, 3 or 4; anything else is 4
+  camera_image_t** frames;  // `count` pointers
+  camera_image_t* out;
+  char sensor_name[kCameraSensorNameSize];
+  char prefix[kCameraPrefixSize];  // of the dumps
+  uint32_t count;
+  uint32_t superPhotoMode;  // 0 or 1
+  int* rc;                  // 0 on success, else untouched
+} superphoto_param_t;
+VXCAM_ASSERT_ABI32(sizeof(superphoto_param_t) == 188);
+VXCAM_ASSERT_ABI32(offsetof(superphoto_param_t, count) == 176);
+
+VXCAM_EXPORT camera_module_t* init_vx_superphoto_module(void);
+
+VXCAM_END_C

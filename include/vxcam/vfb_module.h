@@ -1,0 +1,57 @@
+// "vfb": beautifies faces in video frames with the device's engine.
+#pragma once
+
+#include "vxcam/camera_image.h"
+#include "vxcam/camera_module.h"
+
+VXCAM_BEGIN_C
+
+enum {
+  kVfbProcessImage = 0,        // S, process
+  kVfbSensorConfig = 1,        // S, sensor
+  kVfbPrepareProcess = 2,      // A, prepare
+  kVfbProcessImageCb = 3,      // A, process_cb
+  kVfbSetFaceBeautyLevel = 4,  // A, level
+};
+
+// In `flags` and `mode_flags`: look for faces, and use the levels meant for them.
+enum { kVfbFlagFaceMode = 8 };
+
+enum { kVfbFrameNv21 = 0, kVfbFrameNv12 = 1 };
+
+typedef struct vfb_process_t {
+  camera_image_t* frame;  // processed in place
+  int* rc;
+} vfb_process_t;
+
+typedef struct vfb_prepare_t {
+  uint32_t width;
+  uint32_t height;
+  uint32_t flags;
+  uint32_t frame_type;
+} vfb_prepare_t;
+
+typedef struct vfb_process_cb_t {
+  camera_image_t frame;            // processed in place; its pixels must last until the callback
+  void (*callback)(void* cookie);  // on the module's thread
+  void* cookie;
+} vfb_process_cb_t;
+
+typedef struct vfb_level_t {
+  uint32_t index;  // ignored unless below the sensor's level count
+  uint32_t unused;
+  uint32_t mode_flags;
+} vfb_level_t;
+
+typedef union vfb_param_t {
+  vfb_process_t process;
+  camera_sensor_config_t sensor;
+  vfb_prepare_t prepare;
+  vfb_process_cb_t process_cb;
+  vfb_level_t level;
+} vfb_param_t;
+VXCAM_ASSERT_ABI32(sizeof(vfb_param_t) == 76);
+
+VXCAM_EXPORT camera_module_t* init_vx_vfb_module(void);
+
+VXCAM_END_C

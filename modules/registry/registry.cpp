@@ -1,0 +1,33 @@
+// Makes modules by name.
+#include <cstring>
+
+#include "framework/core/trace_section.h"
+#include "vxcam/camera_module.h"
+#include "vxcam/jpeg_module.h"
+#include "vxcam/sensor_module.h"
+#include "vxcam/service_module.h"
+#include "vxcam/temp_module.h"
+
+namespace {
+
+struct Registration {
+  const char* name;
+  camera_module_t* (*constructor)();
+};
+
+constexpr Registration kRegistry[] = {
+    {"sensor", init_vx_sensor_module},
+    {"service", init_vx_service_module},
+    {"jpeg", init_vx_jpeg_module},
+    {"temp", init_vx_temp_module},
+};
+
+}  // namespace
+
+camera_module_t* init_vx_camera_module(const char* name) {
+  vxcam::RefreshTraceSwitch();
+  for (const Registration& row : kRegistry) {
+    if (name && std::strcmp(name, row.name) == 0) return row.constructor();
+  }
+  return nullptr;
+}

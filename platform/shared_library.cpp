@@ -1,0 +1,25 @@
+#include "platform/shared_library.h"
+
+#include <dlfcn.h>
+
+#include "platform/device_path.h"
+#include "platform/log.h"
+
+namespace vxcam {
+
+SharedLibrary::SharedLibrary(const char* log_tag, const char* device_path) : log_tag_(log_tag) {
+  const DevicePath path(device_path);
+  // For the empty path, dlopen would open the program itself.
+  if (*path.c_str()) handle_.reset(dlopen(path.c_str(), RTLD_NOW));
+  if (!handle_) Log(LogPriority::kError, log_tag_, "load_api: failed to open lib %s", device_path);
+}
+
+void* SharedLibrary::Find(const char* name) const {
+  void* symbol = handle_ ? dlsym(handle_.get(), name) : nullptr;
+  if (!symbol) Log(LogPriority::kError, log_tag_, "load_api: can't load sym %s", name);
+  return symbol;
+}
+
+void SharedLibrary::Closer::operator()(void* handle) const { dlclose(handle); }
+
+}  // namespace vxcam
