@@ -4,11 +4,13 @@
 #include "engines/superphoto/resample/area.h"
 #include "engines/superphoto/resample/coverage.h"
 #include "engines/superphoto/resample/sampling.h"
+#include "engines/superphoto/runtime/gray_image.h"
+#include "vxcam/superphoto_warp.h"
 
 namespace vxcam::superphoto {
 namespace {
 
-constexpr int kBlock = 16;
+constexpr int kBlock = 32;
 
 struct BlockPositions {
   double x[kBlock];
@@ -103,3 +105,12 @@ int vdWarpAffineGray(ConstPlane source, Plane destination, Plane mask, const Tra
 }
 
 }  // namespace vxcam::superphoto
+
+using namespace vxcam;
+using namespace vxcam::superphoto;
+
+int vdWarpAffineGray(const _VDGrayImage* source, _VDGrayImage* destination, _VDGrayImage* mask,
+                     const float toSource[6], const float toDestination[6], const _VDRect* rect) {
+  return vdWarpAffineGray(ViewOf(source), ViewOf(destination), ViewOf(mask), AffineOf(toSource),
+                          AffineOf(toDestination), rect);
+}

@@ -8,7 +8,9 @@
 #include "engines/common/numeric.h"
 #include "engines/superphoto/resample/column_gather.h"
 #include "engines/superphoto/resample/resize_geometry.h"
+#include "engines/superphoto/runtime/gray_image.h"
 #include "engines/superphoto/runtime/parallel.h"
+#include "vxcam/superphoto_resize.h"
 
 namespace vxcam::superphoto {
 namespace {
@@ -56,12 +58,28 @@ class NeighbourGather {
   const ColumnGather right_;
 };
 
+// How a kernel rounds column positions and row weights, unless it says otherwise.
+struct Precision {
+  static double Quantised(double column) { return column; }
+  static uint16_t LowerWeight(double fraction) { return uint16_t(fraction * kOneQ8); }
+};
+
+struct FixedPointColumns : Precision {
+  static double Quantised(double column) { return std::trunc(column * kOneQ16) / kOneQ16; }
+};
+
+struct TruncatedUpperWeight : Precision {
+  static uint16_t LowerWeight(double fraction) {
+    return uint16_t(kOneQ8 - int((1 - fraction) * kOneQ8));
+  }
+};
+
 // Weights in 1/256 on both axes, which makes the resize separable.
+template <typename KernelPrecision>
 struct SeparableKernel {
+  using Rounding = KernelPrecision;
   static constexpr int kChannels = 1;
   using SpreadRow = std::array<uint16_t, kStripWidth>;  // Q8
-
-  static double Quantised(double value) { return std::trunc(value * kOneQ16) / kOneQ16; }
 
   void Spread(const StripColumns& columns, const NeighbourGather& gather, int y,
               SpreadRow& __restrict row) const {
@@ -90,10 +108,9 @@ struct SeparableKernel {
 // Four weights in 1/65536, shared by `kPlanes` sources whose results are interleaved.
 template <int kPlanes>
 struct FourWeightKernel {
+  using Rounding = Precision;
   static constexpr int kChannels = kPlanes;
   using SpreadRow = std::array<Neighbours, kChannels>;
-
-  static double Quantised(double value) { return value; }
 
   void Spread(const StripColumns&, const NeighbourGather& gather, int y, SpreadRow& row) const {
     for (int c = 0; c < kChannels; ++c) gather.Pick(sources[c].Row(y), row[c]);
@@ -142,32 +159,43 @@ void ResizeStrip(const Kernel& kernel, const StripColumns& columns, ResizeAxis<d
   for (int y = rows.first; y <= rows.last; ++y) {
     const Between row = Between::At(vertical.At(y), source.height);
     Kernel::Blend(columns, spread_row(row.first), spread_row(row.second),
-                  uint16_t(row.fraction * kOneQ8), strip.Row(y));
+                  Kernel::Rounding::LowerWeight(row.fraction), strip.Row(y));
   }
 }
 
 // `destination` is measured in bytes.
 template <typename Kernel>
-void Resize(const Kernel& kernel, Plane destination, int extra_bytes, int threads) {
+void ResizeRows(const Kernel& kernel, Plane destination, Range rows) {
   const ConstPlane source = kernel.sources[0];
-  if (IsEmpty(source.bounds()) || IsEmpty(destination.bounds())) return;
   const int width = destination.width / Kernel::kChannels;
   const ResizeGeometry<> geometry(source.width, source.height, width, destination.height);
-  const double step = Kernel::Quantised(geometry.x.step);
+  const double step = Kernel::Rounding::Quantised(geometry.x.step);
+  double position = Kernel::Rounding::Quantised(geometry.x.start);
 
-  ForEachRange(destination.height, threads, [&](Range rows) {
-    double position = Kernel::Quantised(geometry.x.start);
-    for (int x = 0; x < width; x += kStripWidth) {
-      StripColumns columns;
-      for (; columns.count < std::min(kStripWidth, width - x); position += step) {
-        columns.Add(Between::At(position, source.width));
-      }
-      const FbRect strip = {x * Kernel::kChannels, 0, columns.count * Kernel::kChannels,
-                            destination.height};
-      ResizeStrip(kernel, columns, geometry.y, rows, destination.Crop(strip));
+  for (int x = 0; x < width; x += kStripWidth) {
+    StripColumns columns;
+    for (; columns.count < std::min(kStripWidth, width - x); position += step) {
+      columns.Add(Between::At(position, source.width));
     }
+    const FbRect strip = {x * Kernel::kChannels, 0, columns.count * Kernel::kChannels,
+                          destination.height};
+    ResizeStrip(kernel, columns, geometry.y, rows, destination.Crop(strip));
+  }
+}
+
+template <typename Kernel>
+void Resize(const Kernel& kernel, Plane destination, int extra_bytes, int threads) {
+  if (IsEmpty(kernel.sources[0].bounds()) || IsEmpty(destination.bounds())) return;
+  ForEachRange(destination.height, threads, [&](Range rows) {
+    ResizeRows(kernel, destination, rows);
     FillPlane(destination.Crop({destination.width, rows.first, extra_bytes, rows.size()}), 0);
   });
+}
+
+Plane PaddedView(const _VDGrayImage* image, int extra_bytes) {
+  Plane plane = ViewOf(image);
+  plane.stride += extra_bytes;
+  return plane;
 }
 
 }  // namespace
@@ -177,7 +205,7 @@ void vdResizeBilinear(ConstPlane source, Plane destination, int extra_bytes, int
 }
 
 void vdResizeBilinear3Rows(ConstPlane source, Plane destination, int extra_bytes, int threads) {
-  Resize(SeparableKernel{{source}}, destination, extra_bytes, threads);
+  Resize(SeparableKernel<FixedPointColumns>{{source}}, destination, extra_bytes, threads);
 }
 
 void vdResizeBilinearUV(ConstPlane u, ConstPlane v, const _VDYUVImage& output, int extra_rows,
@@ -203,3 +231,33 @@ void vdResizeBilinearUV(ConstPlane u, ConstPlane v, const _VDYUVImage& output, i
 }
 
 }  // namespace vxcam::superphoto
+
+using namespace vxcam;
+using namespace vxcam::superphoto;
+
+int vdResizeBilinear(const _VDGrayImage* source, _VDGrayImage* destination, int, int extraBytes,
+                     int threads) {
+  vdResizeBilinear(ViewOf(source), PaddedView(destination, extraBytes), extraBytes, threads);
+  return 0;
+}
+
+int vdResizeBilinear3Rows(const _VDGrayImage* source, _VDGrayImage* destination, int,
+                          int extraBytes, int extraSourceBytes, int threads) {
+  vdResizeBilinear3Rows(PaddedView(source, extraSourceBytes), PaddedView(destination, extraBytes),
+                        extraBytes, threads);
+  return 0;
+}
+
+int vdResizeBilinearUV(const _VDGrayImage* u, const _VDGrayImage* v, _VDYUVImage* output,
+                       int extraRows, int extraBytes, int threads) {
+  if (output) vdResizeBilinearUV(ViewOf(u), ViewOf(v), *output, extraRows, extraBytes, threads);
+  return 0;
+}
+
+void vdResizeBilinearTablePar(const _VDGrayImage* source, _VDGrayImage* destination, int firstRow,
+                              int endRow) {
+  const Plane from = ViewOf(source), to = ViewOf(destination);
+  if (IsEmpty(from.bounds()) || IsEmpty(to.bounds())) return;
+  ResizeRows(SeparableKernel<TruncatedUpperWeight>{{from}}, to,
+             {std::max(firstRow, 0), std::clamp(endRow, 0, to.height) - 1});
+}

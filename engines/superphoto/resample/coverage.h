@@ -7,6 +7,9 @@
 
 namespace vxcam::superphoto::inline resample {
 
+// From the C interface's first two rows.
+inline Transform AffineOf(const float* m) { return {m[0], m[1], m[2], m[3], m[4], m[5], 0, 0, 1}; }
+
 struct Position {
   float x;
   float y;

@@ -1,6 +1,9 @@
 // Halving by averaging, by filtering and by dropping samples.
 #include "engines/superphoto/resample/halving.h"
 
+#include "engines/superphoto/runtime/gray_image.h"
+#include "vxcam/superphoto_resize.h"
+
 namespace vxcam::superphoto {
 namespace {
 
@@ -40,6 +43,19 @@ void PyramidRow(ConstPlane source, int y, uint8_t* __restrict out) {
   }
 }
 
+// Keeps the even pixels of the even rows. Both planes are measured in bytes.
+template <int kBytes>
+void Decimate(ConstPlane source, Plane destination) {
+  const int width = std::min(destination.width / kBytes, (source.width / kBytes + 1) / 2);
+  for (int y = 0; y < std::min(destination.height, (source.height + 1) / 2); ++y) {
+    const uint8_t* row = source.Row(2 * y);
+    uint8_t* __restrict out = destination.Row(y);
+    for (int x = 0; x < width; ++x) std::memcpy(out + x * kBytes, row + 2 * x * kBytes, kBytes);
+  }
+}
+
+Plane ChromaAfter(Plane luma) { return luma.Crop({0, luma.height, luma.width, luma.height / 2}); }
+
 }  // namespace
 
 void vdDownscaleHalf(ConstPlane source, Plane destination) {
@@ -59,3 +75,15 @@ void vdPyramidDownHalf(ConstPlane source, Plane destination) {
 }
 
 }  // namespace vxcam::superphoto
+
+using namespace vxcam;
+using namespace vxcam::superphoto;
+
+void vdDecimateGrayHalf(const _VDGrayImage* source, _VDGrayImage* destination) {
+  Decimate<1>(ViewOf(source), ViewOf(destination));
+}
+
+void vdDecimateNV21Half(const _VDGrayImage* source, _VDGrayImage* destination) {
+  vdDecimateGrayHalf(source, destination);
+  Decimate<2>(ChromaAfter(ViewOf(source)), ChromaAfter(ViewOf(destination)));
+}

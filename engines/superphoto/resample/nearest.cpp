@@ -9,6 +9,7 @@
 #include "engines/superphoto/resample/area.h"
 #include "engines/superphoto/resample/column_gather.h"
 #include "engines/superphoto/runtime/gray_image.h"
+#include "vxcam/superphoto_resize.h"
 
 namespace vxcam::superphoto {
 namespace {
@@ -70,6 +71,24 @@ void ResizeNearest(ConstPlane source, Plane destination, Convert convert) {
   }
 }
 
+// gray(pixel) reads `kBytes` bytes.
+template <int kBytes, typename Gray>
+void ResizePackedToGray(const _VDGrayImage* source, _VDGrayImage* destination, const _VDRect* from,
+                        const _VDRect* to, Gray gray) {
+  const ConstPlane bytes = ViewOf(source);
+  const FbRect area = ClippedArea(from, bytes.width / kBytes, bytes.height);
+  ResizeNearest<kBytes, 1>(bytes.Crop({area.x * kBytes, area.y, area.width * kBytes, area.height}),
+                           ClippedCrop(ViewOf(destination), to),
+                           [&](const uint8_t* picked, int count, uint8_t* out) {
+                             for (int x = 0; x < count; ++x) out[x] = gray(picked + x * kBytes);
+                           });
+}
+
+uint8_t GrayOfRgb565(const uint8_t* pixel) {
+  const int word = pixel[1] << 8 | pixel[0];
+  return uint8_t(2 * (word >> 11) + (word >> 5 & 63) + 2 * (word & 31));
+}
+
 }  // namespace
 
 void vdResizeNearest(ConstPlane source, Plane destination) {
@@ -89,3 +108,58 @@ void vdResizeNearestRect(ConstPlane source, Plane destination, _VDRect from, _VD
 }
 
 }  // namespace vxcam::superphoto
+
+using namespace vxcam;
+using namespace vxcam::superphoto;
+
+void vdResizeNearest(const _VDGrayImage* source, _VDGrayImage* destination) {
+  vdResizeNearestRect(source, destination, nullptr, nullptr);
+}
+
+void vdResizeNearest16(const _VDGrayImage* source, _VDGrayImage* destination) {
+  vdResizeNearestRect16(source, destination, nullptr, nullptr);
+}
+
+void vdResizeNearestRect(const _VDGrayImage* source, _VDGrayImage* destination, const _VDRect* from,
+                         const _VDRect* to) {
+  vdResizeNearest(ClippedCrop(ViewOf(source), from), ClippedCrop(ViewOf(destination), to));
+}
+
+void vdResizeNearestRect16(const _VDGrayImage* source, _VDGrayImage* destination,
+                           const _VDRect* from, const _VDRect* to) {
+  vdResizeNearest16(ClippedCrop(ViewOf<uint16_t>(source), from),
+                    ClippedCrop(ViewOf<uint16_t>(destination), to));
+}
+
+void vdResizeNearestRectStats(const _VDGrayImage* source, _VDGrayImage* destination,
+                              const _VDRect* from, const _VDRect* to, float* variance,
+                              float* mean) {
+  int64_t samples = 0, sum = 0, squares = 0;
+  ResizeNearest<1>(ClippedCrop(ViewOf(source), from), ClippedCrop(ViewOf(destination), to),
+                   [&](const uint8_t* picked, int count, uint8_t* out) {
+                     CopyPixels<1>(picked, count, out);
+                     samples += count;
+                     sum += std::accumulate(picked, picked + count, 0);
+                     squares += std::inner_product(picked, picked + count, picked, 0);
+                   });
+  const float divisor = float(std::max<int64_t>(samples, 1));
+  *mean = float(sum) / divisor;
+  *variance = float(squares) / divisor - Square(*mean);
+}
+
+void vdResizeNearestRectRGB565ToGray(const _VDGrayImage* source, _VDGrayImage* destination,
+                                     const _VDRect* from, const _VDRect* to) {
+  ResizePackedToGray<2>(source, destination, from, to, GrayOfRgb565);
+}
+
+void vdResizeNearestRectByte1(const _VDGrayImage* source, _VDGrayImage* destination,
+                              const _VDRect* from, const _VDRect* to) {
+  ResizePackedToGray<4>(source, destination, from, to,
+                        [](const uint8_t* pixel) { return pixel[1]; });
+}
+
+void vdResizeNearestRectByte2(const _VDGrayImage* source, _VDGrayImage* destination,
+                              const _VDRect* from, const _VDRect* to) {
+  ResizePackedToGray<4>(source, destination, from, to,
+                        [](const uint8_t* pixel) { return pixel[2]; });
+}

@@ -5,6 +5,9 @@
 
 namespace vxcam::superphoto::inline resample {
 
+// Steps fall short by this much, which keeps the last position before the source's last sample.
+inline constexpr double kStepMargin = 1e-8;
+
 // Two neighbouring samples, and how far a position lies from the first toward the second.
 struct Between {
   // Positions outside 0 ... extent - 1 give the nearest sample. `position` is not NaN.
@@ -40,9 +43,9 @@ struct ResizeAxis {
 
 template <typename Real = double>
 struct ResizeGeometry {
-  // The widths alone choose the alignment of both axes. Steps fall short by `margin`, which keeps
-  // the last position before the source's last sample. All sizes are at least 1.
-  ResizeGeometry(int from_width, int from_height, int to_width, int to_height, Real margin = 1e-8) {
+  // The widths alone choose the alignment of both axes. All sizes are at least 1.
+  ResizeGeometry(int from_width, int from_height, int to_width, int to_height,
+                 Real margin = kStepMargin) {
     const auto align =
         to_width > from_width ? ResizeAxis<Real>::CornersAligned : ResizeAxis<Real>::CentresAligned;
     x = align(from_width, to_width);

@@ -50,6 +50,11 @@ T SampleBilinear(PlaneView<const T> plane, SamplePoint at) {
                                  at.fy));
 }
 
+template <typename T>
+T SampleBilinearOrZero(PlaneView<const T> plane, SamplePoint at) {
+  return at.Inside(plane.width, plane.height) ? SampleBilinear(plane, at) : T{0};
+}
+
 inline uint8_t SampleNearest(ConstPlane plane, double x, double y) {
   return plane.ClampedAt(SaturateCast(x + 0.5), SaturateCast(y + 0.5));
 }

@@ -7,9 +7,11 @@
 
 namespace vxcam::superphoto {
 
-// A null record gives an empty view.
-inline Plane ViewOf(const _VDGrayImage* image) {
-  return image ? Plane(image->data, image->width, image->height) : Plane();
+// A null record gives an empty view. The record does not say what type its samples have.
+template <typename T = uint8_t>
+PlaneView<T> ViewOf(const _VDGrayImage* image) {
+  if (!image) return {};
+  return {reinterpret_cast<T*>(image->data), image->width, image->height};
 }
 
 // The engine's memory comes from the C heap. Test the result.
