@@ -1,5 +1,4 @@
-// Householder reduction to tridiagonal form, then QL iteration with implicit shifts. The order of
-// the operations decides the rounding, and so the result.
+// Householder reduction to tridiagonal form, then QL iteration with implicit shifts.
 #include "engines/beauty/image/eigen.h"
 
 #include <algorithm>
@@ -50,10 +49,31 @@ struct Fixed {
 
   friend Fixed Abs(Fixed x) { return {Magnitude(x.raw)}; }
   friend Fixed Sqrt(Fixed x) { return {SquareRoot(x.raw << kBits)}; }
-  friend Fixed Hypot(Fixed a, Fixed b) { return {FbHypot64(a.raw, b.raw, kBits)}; }
 
   int64_t raw = 0;
 };
+
+template <int kBits>
+struct Polar {
+  Fixed<kBits> length;
+  Fixed<kBits> cos;
+  Fixed<kBits> sin;
+};
+
+// FbHypot64 overflows on long vectors and loses short ones, and a rotation built on a wrong length
+// scales the matrix. So the vector is first brought to the size that it handles best.
+template <int kBits>
+Polar<kBits> ToPolar(Fixed<kBits> x, Fixed<kBits> y) {
+  constexpr int kBestWidth = 30;
+  const int excess = int(std::bit_width(uint64_t(Abs(x).raw | Abs(y).raw))) - kBestWidth;
+  const auto scale = [](Fixed<kBits> value, int bits) {
+    return Fixed<kBits>{bits >= 0 ? value.raw << bits : value.raw >> -bits};
+  };
+  x = scale(x, -excess);
+  y = scale(y, -excess);
+  const Fixed<kBits> length = {FbHypot64(x.raw, y.raw, kBits)};
+  return {scale(length, excess), x / length, y / length};
+}
 
 template <int kBits>
 class Solver {
@@ -164,7 +184,8 @@ class Solver {
   Number Shift(int l) {
     const Number before = d_[l];
     const Number p = (d_[l + 1] - before) / (e_[l] + e_[l]);
-    const Number root = p < kZero ? p - Hypot(p, kOne) : p + Hypot(p, kOne);
+    const Number radius = ToPolar(p, kOne).length;
+    const Number root = p < kZero ? p - radius : p + radius;
     d_[l] = e_[l] / root;
     d_[l + 1] = e_[l] * root;
     const Number shift = before - d_[l];
@@ -183,10 +204,10 @@ class Solver {
       earlier_c = previous_c, previous_c = c, previous_s = s;
       const Number g = c * e_[i];
       const Number h = c * p;
-      const Number r = Hypot(p, e_[i]);
-      e_[i + 1] = s * r;
-      s = e_[i] / r;
-      c = p / r;
+      const Polar<kBits> rotation = ToPolar(p, e_[i]);
+      e_[i + 1] = s * rotation.length;
+      s = rotation.sin;
+      c = rotation.cos;
       p = c * d_[i] - s * g;
       d_[i + 1] = h + s * (c * g + s * d_[i]);
       for (Row& row : v_) {

@@ -25,8 +25,8 @@ FbColorEigen FbSymEigen3(const Matrix3& covariance_q7);
 // From a matrix of whole numbers to Q12 values, computed in Q12.
 EigenSystem<int64_t> FbSymEigen3Q7(const Matrix3& covariance);
 
-// sqrt(a^2 + b^2) with `fraction_bits` (2 ... 31). Where the squares vanish or overflow it is the
-// larger magnitude, and it is never 0.
+// sqrt(a^2 + b^2) with `fraction_bits` (2 ... 16). Good while the raw squares sum to less than 2^63
+// and to much more than 2^fraction_bits. Where they vanish it is the larger magnitude, but never 0.
 int64_t FbHypot64(int64_t a, int64_t b, int fraction_bits);
 
 }  // namespace vxcam::beauty

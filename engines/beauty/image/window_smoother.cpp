@@ -22,7 +22,7 @@ constexpr auto kRoundedRoots = [] {
   return roots;
 }();
 
-// About the square root, by straight lines from 256 on. Below 256 for any variance of bytes.
+// About the square root, by straight lines from 256 on. The result always fits a byte.
 int Deviation(int variance) {
   if (variance < 256) return kRoundedRoots[variance];
   if (variance < 1024) return (5 * variance >> 8) + 12;
