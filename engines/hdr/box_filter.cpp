@@ -1,0 +1,77 @@
+#include "engines/hdr/box_filter.h"
+
+#include <numeric>
+
+#include "engines/common/numeric.h"
+#include "engines/hdr/strips.h"
+
+namespace vxcam::hdr {
+namespace {
+
+// Below this, starting threads costs more than it saves.
+constexpr int kLeastThreadedArea = 1 << 18;
+
+// Division by multiplication is exact for sums of up to this many bytes.
+constexpr int64_t kLargestReciprocalArea = 1 << 22;
+
+template <int kSign>
+void AccumulateRow(const uint8_t* __restrict row, uint32_t* __restrict column_sums, int width) {
+  for (int x = 0; x < width; ++x) column_sums[x] += kSign * row[x];
+}
+
+// `totals[x]` is the sum of the first x columns over the window's `rows` rows.
+void AverageRow(const uint32_t* __restrict totals, int width, int radius, int rows, uint8_t* __restrict out) {
+  const auto clipped = [&](int x) {
+    const int left = std::max(x - radius, 0);
+    const int right = std::min(x + radius + 1, width);
+    out[x] = (totals[right] - totals[left]) / (uint32_t(right - left) * rows);
+  };
+  const int64_t area = int64_t{2 * radius + 1} * rows;
+  int x = 0;
+  for (; x < std::min(radius, width); ++x) clipped(x);
+  if (area < kLargestReciprocalArea) {
+    const int shift = 31 + FbLog2(area);
+    const uint32_t reciprocal = DivideRoundingUp(uint64_t{1} << shift, area);
+    for (; x < width - radius; ++x) {
+      out[x] = uint64_t{totals[x + radius + 1] - totals[x - radius]} * reciprocal >> shift;
+    }
+  }
+  for (; x < width; ++x) clipped(x);
+}
+
+// `scratch` has room for 2 * width + 1 sums.
+void FilterRows(ConstPlane source, int radius, FbRect rows, uint32_t* scratch, Plane destination) {
+  const int width = source.width;
+  uint32_t* column_sums = scratch;
+  uint32_t* totals = scratch + width;
+  std::fill_n(scratch, width + 1, 0);
+  int top = std::max(rows.y - radius, 0);
+  int bottom = top;
+  for (int y = rows.y; y < Bottom(rows); ++y) {
+    while (bottom < std::min(y + radius + 1, source.height)) AccumulateRow<1>(source.Row(bottom++), column_sums, width);
+    while (top < y - radius) AccumulateRow<-1>(source.Row(top++), column_sums, width);
+    std::partial_sum(column_sums, column_sums + width, totals + 1);
+    AverageRow(totals, width, radius, bottom - top, destination.Row(y));
+  }
+}
+
+}  // namespace
+
+FbStatus HdrBoxFilter(FbHeap* heap, OwnedPlane& plane, int size, int passes) {
+  const FbRect area = plane.view().bounds();
+  const int bands = area.width * area.height < kLeastThreadedArea ? 1 : kBands;
+  OwnedPlane filtered = OwnedPlane::Allocate(heap, area.width, area.height);
+  const auto scratch = OwnedPlaneOf<uint32_t>::Allocate(heap, 2 * area.width + 1, bands);
+  if (!filtered || !scratch) return kFbNoMemory;
+
+  const auto filter_band = [&](FbRect rows, int band) {
+    FilterRows(plane.view(), (size + 1) / 2, rows, scratch.view().Row(band), filtered.view());
+  };
+  for (int pass = 0; pass < passes; ++pass) {
+    ForEachBand(area, filter_band, bands);
+    std::swap(plane, filtered);
+  }
+  return kFbOk;
+}
+
+}  // namespace vxcam::hdr

@@ -1,0 +1,171 @@
+#include "engines/hdr/resize.h"
+
+#include "engines/common/numeric.h"
+#include "engines/hdr/frame.h"
+#include "engines/hdr/strips.h"
+#include "vxcam/hdr.h"
+
+namespace vxcam::hdr {
+namespace {
+
+// The two source samples around an output position.
+struct Tap {
+  int first;
+  int second;
+  int fraction_q8;
+};
+
+Tap TapAt(int64_t position_q8, int size) {
+  const int first = std::min(int(position_q8 >> 8), size - 1);
+  return {first, std::min(first + 1, size - 1), int(position_q8 & 255)};
+}
+
+// Planes advance by a truncated 16.16 step.
+class SteppedAxis {
+ public:
+  SteppedAxis(int from, int to)
+      : size_(from),
+        step_q16_((int64_t{from} << 16) / to),
+        inner_(int(((int64_t{to} << 16) / from * (from - 1) + 65535) >> 16)) {}
+
+  Tap operator()(int i) const {
+    return i < inner_ ? TapAt(i * step_q16_ >> 8, size_) : Tap{size_ - 1, size_ - 1, 0};
+  }
+
+ private:
+  int size_;
+  int64_t step_q16_;
+  int inner_;  // outputs that lie before the last source sample
+};
+
+// Interleaved components find each position afresh.
+struct ExactAxis {
+  Tap operator()(int i) const { return TapAt(int64_t{i} * from * 256 / to, from); }
+
+  int from;
+  int to;
+};
+
+template <typename Sample>
+int Bilinear(Sample sample, Tap x, Tap y) {
+  const auto column = [&](int at) {
+    return 256 * sample(at, y.first) + y.fraction_q8 * (sample(at, y.second) - sample(at, y.first));
+  };
+  const int left = column(x.first);
+  return (256 * left + x.fraction_q8 * (column(x.second) - left) + 32768) >> 16;
+}
+
+template <typename Axis, typename Source, typename Destination>
+void ResizeComponent(Source source, Destination destination) {
+  if (destination.width == 0 || destination.height == 0 || source.width == 0 || source.height == 0) return;
+  const Axis columns{source.width, destination.width};
+  const Axis rows{source.height, destination.height};
+  const auto sample = [source](int x, int y) { return source.At(x, y); };
+  for (int y = 0; y < destination.height; ++y) {
+    const Tap row = rows(y);
+    for (int x = 0; x < destination.width; ++x) destination.At(x, y) = Bilinear(sample, columns(x), row);
+  }
+}
+
+// 4:2:2 chroma at every pixel: three parts its own pair's value, one part the nearer neighbour's.
+int HdrUpsample422(Channel chroma, int x, int y) {
+  const auto pair = [&](int k) { return chroma.At(std::clamp(k, 0, chroma.width - 1), y); };
+  return (3 * pair(x / 2) + (x & 1 ? pair(x / 2 + 1) + 2 : pair(x / 2 - 1) + 1)) >> 2;
+}
+
+void ResizePackedChroma(Channel source, Channel destination, ExactAxis columns, ExactAxis rows) {
+  const auto sample = [source](int x, int y) { return HdrUpsample422(source, x, y); };
+  for (int y = 0; y < destination.height; ++y) {
+    for (int pair = 0; pair < destination.width; ++pair) {
+      const int sum = Bilinear(sample, columns(2 * pair), rows(y)) + Bilinear(sample, columns(2 * pair + 1), rows(y));
+      destination.At(pair, y) = (sum + (pair & 1)) >> 1;  // alternating, so that the mean holds
+    }
+  }
+}
+
+// In the final enlargement a position is a sample and a Q10 fraction in (0, 1024].
+struct EnlargedPosition {
+  EnlargedPosition(int index, int step_q10)
+      : sample(int(std::max<int64_t>(int64_t{index} * step_q10 - 1, 0) >> 10)),
+        fraction_q10(int(int64_t{index} * step_q10 - int64_t{sample} * kOneQ10)) {}
+
+  int sample;
+  int fraction_q10;
+};
+
+// The four weights are never negative and sum to 1024.
+inline uint8_t BlendQuad(uint8_t p00, uint8_t p01, uint8_t p10, uint8_t p11, int16_t fx, int16_t fy) {
+  const int16_t w11 = (fx * fy) >> 10;
+  const int16_t w01 = fx - w11;
+  const int16_t w10 = fy - w11;
+  const int16_t w00 = kOneQ10 - fx - w10;
+  return (w00 * int16_t{p00} + w01 * int16_t{p01} + w10 * int16_t{p10} + w11 * int16_t{p11} + 512) >> 10;
+}
+
+// The scale is close to 1, so long runs of outputs each take the next source sample while the
+// fraction drains by a fixed amount. Such a run needs no gathering and vectorises.
+template <int kOutStep>
+void EnlargeRow(const uint8_t* above, const uint8_t* below, int width, int fy,
+                uint8_t* __restrict out, int out_width) {
+  const int step_q10 = int(int64_t{width} * kOneQ10 / out_width);
+  const int drain = kOneQ10 - step_q10;
+  for (int x = 0; x < out_width;) {
+    const auto [column, fx] = EnlargedPosition(x, step_q10);
+    int run = std::min(out_width - 1 - x, width - 1 - column);
+    if (drain > 0 || fx == 0) run = std::min(run, fx == 0 ? 1 : DivideRoundingUp(fx, drain));
+    if (run == 0) {
+      const int last = std::min(column + 1, width - 1);
+      out[x++ * kOutStep] = BlendQuad(0, above[last], 0, below[last], kOneQ10, fy);
+      continue;
+    }
+    const uint8_t* a = above + column;
+    const uint8_t* b = below + column;
+    uint8_t* target = out + x * kOutStep;
+    for (int i = 0; i < run; ++i) target[i * kOutStep] = BlendQuad(a[i], a[i + 1], b[i], b[i + 1], fx - i * drain, fy);
+    x += run;
+  }
+}
+
+template <int kOutStep>
+void EnlargeRows(ConstPlane source, Channel destination, int first_row, int end_row) {
+  const int step_q10 = int(int64_t{source.height} * kOneQ10 / destination.height);
+  for (int y = first_row; y < end_row; ++y) {
+    const auto [row, fy] = EnlargedPosition(y, step_q10);
+    EnlargeRow<kOutStep>(source.Row(row), source.ClampedRow(row + 1), source.width, fy,
+                         destination.Row(y), destination.width);
+  }
+}
+
+}  // namespace
+
+void HdrResizePlane(ConstPlane source, Plane destination) { ResizeComponent<SteppedAxis>(source, destination); }
+
+FbStatus HdrResize(const FbImage& source, const FbImage& destination) {
+  if (!IsAccepted(source.format) && source.format != kFbFormatGray) return kHdrBadFormat;
+  const Components from(source), to(destination);
+  for (int i = 0; i < 3 && from[i]; ++i) {
+    if (from[i].step == 1) {
+      HdrResizePlane(PlaneBytes(source, i), PlaneBytes(destination, i));
+    } else if (i > 0 && IsPacked422(source.format)) {
+      ResizePackedChroma(from[i], to[i], {source.width, destination.width}, {source.height, destination.height});
+    } else {
+      ResizeComponent<ExactAxis>(from[i], to[i]);
+    }
+  }
+  return kFbOk;
+}
+
+void HdrPlaneToInterleaved(const FbImage& source, const FbImage& destination) {
+  const YccView to = YccView::Of(destination);
+  ForEachBand({0, 0, destination.width, destination.height}, [&](FbRect rows, int) {
+    EnlargeRows<1>(LumaPlane(source), to.y, rows.y, Bottom(rows));
+    EnlargeRows<2>(PlaneBytes(source, 1), to.cb, rows.y / 2, Bottom(rows) / 2);
+    EnlargeRows<2>(PlaneBytes(source, 2), to.cr, rows.y / 2, Bottom(rows) / 2);
+  });
+  if (destination.width % 2 != 0) {
+    const Plane chroma = PlaneBytes(destination, 1);
+    FillPlane(chroma.Crop({chroma.width - 1, 0, 1, chroma.height}), 128);  // half a pair
+  }
+}
+
+}  // namespace vxcam::hdr

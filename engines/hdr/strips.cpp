@@ -1,0 +1,58 @@
+#include "engines/hdr/strips.h"
+
+#include "engines/common/bands.h"
+
+namespace vxcam::hdr {
+namespace {
+
+constexpr int kStripRows = 4;
+
+// Row y of the map's bilinear enlargement. Beyond its last sample the map stays level.
+template <int kShift>
+void EnlargeRow(ConstPlane map, int y, uint8_t* __restrict out, int width) {
+  constexpr int kFactor = 1 << kShift;
+  const uint8_t* above = map.ClampedRow(y >> kShift);
+  const uint8_t* below = map.ClampedRow((y >> kShift) + 1);
+  const int fraction_q8 = (y % kFactor) << (8 - kShift);
+  const auto column_q8 = [&](int x) { return 256 * above[x] + fraction_q8 * (below[x] - above[x]); };
+
+  int left = column_q8(0);
+  for (int x = 1; x < map.width; ++x, out += kFactor) {
+    const int right = column_q8(x);
+    const uint16_t start = left + 128;
+    const uint16_t step = (right - left) >> kShift;
+#pragma GCC unroll 1
+    for (uint16_t i = 0; i < kFactor; ++i) out[i] = uint16_t(start + i * step) >> 8;
+    left = right;
+  }
+  std::fill_n(out, width - (map.width - 1) * kFactor, (left + 128) >> 8);
+}
+
+}  // namespace
+
+void ForEachBand(FbRect area, FunctionRef<void(FbRect rows, int band)> body, int bands) {
+  const int rows = area.height / bands & ~1;
+  RunBands(bands, [&](int band) {
+    const int height = band == bands - 1 ? area.height - band * rows : rows;
+    if (height > 0) body({area.x, area.y + band * rows, area.width, height}, band);
+  });
+}
+
+FbStatus HdrRunBands(FbHeap* heap, FbRect area, SmallMap map,
+                     FunctionRef<void(FbRect strip, ConstPlane weights)> body, int bands) {
+  const OwnedPlane scratch = OwnedPlane::Allocate(heap, area.width, bands * kStripRows);
+  if (!scratch) return kFbNoMemory;
+  const auto enlarge_row = map.shift == 2 ? EnlargeRow<2> : EnlargeRow<4>;
+  const auto walk_band = [&](FbRect rows, int band) {
+    for (int top = rows.y; top < Bottom(rows); top += kStripRows) {
+      const int height = std::min(kStripRows, Bottom(rows) - top);
+      const Plane weights = scratch.view().Crop({0, band * kStripRows, area.width, height});
+      for (int y = 0; y < height; ++y) enlarge_row(map.samples, top + y, weights.Row(y), area.width);
+      body({0, top, area.width, height}, weights);
+    }
+  };
+  ForEachBand(area, walk_band, bands);
+  return kFbOk;
+}
+
+}  // namespace vxcam::hdr

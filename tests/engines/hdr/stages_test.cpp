@@ -1,0 +1,137 @@
+#include "engines/hdr/aligner.h"
+#include "engines/hdr/box_filter.h"
+#include "engines/hdr/kernels.h"
+#include "engines/hdr/merge_map.h"
+#include "engines/hdr/overlay.h"
+#include "engines/hdr/resize.h"
+#include "engines/hdr/strips.h"
+#include "tests/engines/hdr/fixture.h"
+
+namespace vxcam::hdr {
+namespace {
+
+using test::TestPlane;
+
+TEST(HdrBoxFilter, IsTheTruncatedMeanOfTheClippedWindow) {
+  const TestPlane source = test::RandomPlane(37, 23, 1, 200, 255);
+  for (int size : {0, 3, 8, 31, 200}) {
+    const int r = (size + 1) / 2;
+    const TestPlane expected = TestPlane::Generate(37, 23, [&](int x, int y) {
+      return test::Mean(source.view().Crop(Intersect({x - r, y - r, 2 * r + 1, 2 * r + 1}, {0, 0, 37, 23}))) + 1e-9;
+    });
+    OwnedPlane plane = OwnedPlane::CopyOf(SystemHeap(), source);
+    ASSERT_EQ(HdrBoxFilter(SystemHeap(), plane, size, 1), kFbOk);
+    EXPECT_EQ(TestPlane(plane.view()), expected) << size;
+  }
+}
+
+TEST(HdrResize, StripsOfAMapEqualItsWholeEnlargement) {
+  const TestPlane checker = TestPlane::FromRows({{0, 255}, {255, 0}});
+  TestPlane large(32, 32);
+  HdrResizePlane(checker, large);
+  EXPECT_EQ(std::tuple(large.At(8, 8), large.At(15, 15), large.At(31, 8), large.At(31, 31)), std::tuple(128, 30, 128, 0));
+
+  const TestPlane map = test::RandomPlane(7, 5, 2);
+  for (int shift : {2, 4}) {
+    TestPlane whole(7 << shift, 5 << shift), pieced = whole;
+    HdrResizePlane(map, whole);
+    const auto keep = [&](FbRect strip, ConstPlane weights) { CopyPlane(weights, pieced.view().Crop(strip)); };
+    ASSERT_EQ(HdrRunBands(SystemHeap(), whole.view().bounds(), {map, shift}, keep), kFbOk);
+    EXPECT_EQ(pieced, whole);
+  }
+}
+
+TEST(HdrResize, HalvesARampInEveryFormat) {
+  for (GT_FMT format : std::span(kAcceptedFormats).first<10>()) {
+    const OwnedImage small = Paint(format, 16, 8, [](int, int) { return 0; });
+    FillPlane(PlaneBytes(*small, PlaneCount(format) - 1), 0);
+    ASSERT_EQ(HdrResize(*Paint(format, 32, 16, [](int x, int y) { return 4 * x + y; }), *small), kFbOk);
+    EXPECT_EQ(Components(*small).LumaAt(11, 5), 98);
+    EXPECT_EQ(Components(*small)[2].AtPixel(11, 5), IsRgb(format) ? 98 : 160);
+  }
+}
+
+TEST(HdrResize, FinalEnlargementMatchesAPlainWalk) {
+  for (auto [width, height] : {std::pair{40, 24}, {42, 26}, {200, 24}}) {
+    const OwnedImage source = Paint(kFbFormatYuv420, 40, 24, [](int x, int y) { return test::Random(x + 99 * y).Next() % 256; });
+    Picture out(width, height);
+    HdrPlaneToInterleaved(*source, out.image());
+    const ConstPlane in = LumaPlane(*source);
+    for (int y = 0, row = 0, fy = 0; y < height; ++y) {
+      for (int x = 0, column = 0, fx = 0; x < width; ++x) {
+        if (x == width - 1) fx = 1024;
+        const int p00 = in.At(column, row), p01 = in.ClampedAt(column + 1, row);
+        const int p10 = in.ClampedAt(column, row + 1), p11 = in.ClampedAt(column + 1, row + 1);
+        const int step = fy * (p10 - p00) + fx * (p01 - p00) + (fx * fy >> 10) * (p00 - p01 - p10 + p11);
+        ASSERT_EQ(test::LumaOf(out).At(x, y), p00 + ((step + 512) >> 10)) << x << ", " << y;
+        if ((fx += 40 * 1024 / width) > 1024) fx -= 1024, ++column;
+      }
+      if ((fy += 24 * 1024 / height) > 1024) fy -= 1024, ++row;
+    }
+  }
+}
+
+TEST(HdrKernels, FullWeightIsExactOnlyInTheDividingForms) {
+  const TestPlane full(4, 2, 255);
+  Curves curves;
+  for (Curve& curve : curves) curve.fill(200);
+  const struct {
+    GT_FMT format;
+    int luma, u;
+  } cases[] = {{kFbFormatYuv420, 199, 199}, {kFbFormatYuv422, 199, 100}, {kFbFormatYuv444, 199, 100},
+               {kFbFormatUyvy, 200, 200},   {kFbFormatBgr, 200, 200}};
+  for (const auto& [format, luma, u] : cases) {
+    const OwnedImage image = Paint(format, 4, 2, [](int, int) { return 10; });
+    HdrDeghostBand(*image, *Paint(format, 4, 2, [](int, int) { return 50; }), curves, full);
+    EXPECT_EQ(Components(*image)[0].At(3, 1), luma);
+    EXPECT_EQ(Components(*image)[1].AtPixel(3, 1), u);
+  }
+}
+
+TEST(HdrAligner, FindsShiftsAndLeavesFeaturelessFramesAlone) {
+  TestPlane scene = test::TexturedPlane(1500, 700, 3), flat(640, 480, 90);
+  const auto view = [&](int x, int y, int width) { return GrayImage(scene.view().Crop({x, y, width, 480})); };
+  FbPoint shift;
+  ASSERT_EQ(MeasureShift(SystemHeap(), GrayImage(flat), GrayImage(flat), &shift), kFbOk);
+  EXPECT_EQ(shift, (FbPoint{0, 0}));
+  for (int width : {640, 1280}) {
+    ASSERT_EQ(MeasureShift(SystemHeap(), view(40, 40, width), view(61, 26, width), &shift), kFbOk);
+    EXPECT_NEAR(shift.x, 21, 1);
+    EXPECT_NEAR(shift.y, -14, 1);
+  }
+
+  // A pan that accelerates beyond the search range can be followed.
+  HdrAligner follower(SystemHeap(), HdrAligner::SearchCentre::kPreviousShift);
+  for (int x : {0, 50, 150}) ASSERT_EQ(follower.HdrAlignerAddImage(view(x, 0, 640)), kFbOk);
+  EXPECT_EQ(follower.HdrAlignerGetShift(), (FbPoint{100, 0}));
+  EXPECT_EQ(follower.HdrAlignerAddImage(view(0, 0, 600)), kFbBadArgument);
+  EXPECT_EQ(follower.HdrAlignerAddImage(view(0, 0, 600)), kFbOk);
+}
+
+TEST(HdrMergeMap, AFaceComesFromTheFrameThatExposesItBetter) {
+  const HdrStageContext context = {SystemHeap(), 2};
+  const OwnedImage light = Paint(kFbFormatYuv420, 640, 480, [](int, int) { return 192; });
+  const FbRect face = {280, 200, 80, 80};
+  const struct {
+    HdrFaceHit in_dark;
+    bool from_dark;
+  } cases[] = {{{face, -50}, true}, {{face, -51}, false}, {{{320, 200, 80, 80}, 0}, false}};
+  for (const auto& [in_dark, from_dark] : cases) {
+    const OwnedPlane map = crtMergeMap(context, *light, {{in_dark}, 1}, {{{{face, -50}}}, 1});
+    EXPECT_EQ(map.view().At(0, 0), 105);
+    EXPECT_EQ(map.view().At(80, 60) > 105, from_dark);
+    EXPECT_NE(map.view().At(80, 60), 105);
+  }
+}
+
+TEST(HdrOverlay, OneThreadGivesTheSameBytes) {
+  const OwnedImage first = HalfDark(kFbFormatYuv420, 96, 72, 1), second = HalfDark(kFbFormatYuv420, 96, 72, 1);
+  HdrStageContext context = {SystemHeap(), 2};
+  ASSERT_EQ(AlgOverlay(context, *first, {true, 3}, *first), kFbOk);
+  context.overlay_on_one_thread = true;
+  ASSERT_EQ(AlgOverlay(context, *second, {true, 3}, *second), kFbOk);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(test::MaxDifference(PlaneBytes(*first, i), PlaneBytes(*second, i)), 0);
+}
+
+}  // namespace
+}  // namespace vxcam::hdr
