@@ -32,7 +32,8 @@ constexpr auto HdrCubicTable = [] {
 
 // Between p[0] and p[1].
 int Interpolate(const int32_t* p, CubicWeights w) {
-  return p[0] + (((p[0] - p[2]) * w.c0_q11 + (p[1] - p[-1]) * w.c1_q11) >> 11) + (((p[1] - p[0]) * w.c2_q8) >> 8);
+  return p[0] + (((p[0] - p[2]) * w.c0_q11 + (p[1] - p[-1]) * w.c1_q11) >> 11) +
+         (((p[1] - p[0]) * w.c2_q8) >> 8);
 }
 
 void HdrProjections(Channel luma, std::span<int32_t> column_sums, std::span<int32_t> row_sums) {
@@ -72,10 +73,12 @@ int WholePixelSearch(Profile reference, Profile current, int centre) {
   const int reach = int(reference.size()) / 2;
   int best = 0;
   uint64_t best_cost = 1, best_length = 0;
-  for (int shift = std::max(centre - kSearchRange, -reach); shift <= std::min(centre + kSearchRange, reach); ++shift) {
+  for (int shift = std::max(centre - kSearchRange, -reach);
+       shift <= std::min(centre + kSearchRange, reach); ++shift) {
     const Overlap overlap(reference, current, shift);
     uint32_t cost = 0;
-    for (int i = 0; i < overlap.length; ++i) cost += std::abs(overlap.reference[i] - overlap.current[i]);
+    for (int i = 0; i < overlap.length; ++i)
+      cost += std::abs(overlap.reference[i] - overlap.current[i]);
     const auto order = cost * best_length <=> best_cost * overlap.length;
     if (order < 0 || (order == 0 && std::abs(shift) < std::abs(best))) {
       best = shift;
@@ -93,7 +96,8 @@ int HdrSubpixelSearch(Overlap overlap, int step_q8) {
     const int32_t* current = overlap.current + 1 + (position_q8 >> 8);
     uint32_t sum = 0;
     for (int i = 0; i < overlap.length - 4; ++i) {
-      sum += std::abs(Interpolate(current + i, HdrCubicTable[position_q8 & 255]) - overlap.reference[i + 2]);
+      sum += std::abs(Interpolate(current + i, HdrCubicTable[position_q8 & 255]) -
+                      overlap.reference[i + 2]);
     }
     return sum;
   };
@@ -130,9 +134,15 @@ int EvenAwayFromZero(int value) { return value + value % 2; }
 AlignmentScale AlignmentScale::For(int64_t width, int64_t height) {
   const int64_t longer = std::max(width, height);
   if (longer <= 800) return {256, int(width), int(height)};
-  const int target = longer <= 1760 ? 480 : longer <= 2720 ? 720 : longer <= 3680 ? 960 : longer <= 4640 ? 1200 : 1600;
+  const int target = longer <= 1760   ? 480
+                     : longer <= 2720 ? 720
+                     : longer <= 3680 ? 960
+                     : longer <= 4640 ? 1200
+                                      : 1600;
   const int ratio_q8 = int(longer * 256 / target);
-  const auto reduce = [&](int64_t side) { return std::max(int(side * 256 / ratio_q8 + 1) & ~1, 2); };
+  const auto reduce = [&](int64_t side) {
+    return std::max(int(side * 256 / ratio_q8 + 1) & ~1, 2);
+  };
   return {ratio_q8, reduce(width), reduce(height)};
 }
 
@@ -144,7 +154,8 @@ FbStatus HdrAligner::Start(const FbImage& source) {
     axis->current = HeapArray<int32_t>::Allocate(heap_, length);
     if (!axis->reference || !axis->current) return kFbNoMemory;
   }
-  return scale_.reduced() ? working_.Allocate(heap_, scale_.width, scale_.height, source.format) : kFbOk;
+  return scale_.reduced() ? working_.Allocate(heap_, scale_.width, scale_.height, source.format)
+                          : kFbOk;
 }
 
 FbStatus HdrAligner::Project(const FbImage& source) {
@@ -153,7 +164,8 @@ FbStatus HdrAligner::Project(const FbImage& source) {
     if (working_->format != source.format) return kFbBadArgument;
     if (FbStatus status = HdrResize(source, *working_)) return status;
   }
-  const Channel luma_or_green = Components(working_ ? *working_ : source)[IsRgb(source.format) ? 1 : 0];
+  const Channel luma_or_green =
+      Components(working_ ? *working_ : source)[IsRgb(source.format) ? 1 : 0];
   HdrProjections(luma_or_green, columns_.current.span(), rows_.current.span());
   Differentiate(columns_.current.span());
   Differentiate(rows_.current.span());
@@ -172,7 +184,8 @@ FbStatus HdrAligner::HdrAlignerAddImage(const FbImage& image) {
   for (Axis* axis : {&columns_, &rows_}) {
     if (!is_first) {
       const int centre = centre_ == SearchCentre::kZero ? 0 : axis->shift_q8 >> 8;
-      axis->shift_q8 = MatchProfiles(axis->reference.span(), axis->current.span(), centre, SubpixelStep(scale_.ratio_q8));
+      axis->shift_q8 = MatchProfiles(axis->reference.span(), axis->current.span(), centre,
+                                     SubpixelStep(scale_.ratio_q8));
     }
     std::swap(axis->reference, axis->current);
   }
@@ -180,7 +193,9 @@ FbStatus HdrAligner::HdrAlignerAddImage(const FbImage& image) {
 }
 
 FbPoint HdrAligner::HdrAlignerGetShift() const {
-  const auto in_frame = [&](const Axis& axis) { return int(int64_t{scale_.ratio_q8} * axis.shift_q8 >> 16); };
+  const auto in_frame = [&](const Axis& axis) {
+    return int(int64_t{scale_.ratio_q8} * axis.shift_q8 >> 16);
+  };
   return {in_frame(columns_), in_frame(rows_)};
 }
 

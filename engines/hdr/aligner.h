@@ -23,7 +23,8 @@ class HdrAligner {
  public:
   enum class SearchCentre { kZero, kPreviousShift };
 
-  explicit HdrAligner(FbHeap* heap, SearchCentre centre = SearchCentre::kZero) : heap_(heap), centre_(centre) {}
+  explicit HdrAligner(FbHeap* heap, SearchCentre centre = SearchCentre::kZero)
+      : heap_(heap), centre_(centre) {}
 
   // Matches `image` against the one added before it. After a failure, kFbBadArgument for another
   // size included, the aligner starts afresh.
@@ -54,10 +55,12 @@ class HdrAligner {
 };
 
 // The shift of `second` against `first`.
-[[nodiscard]] FbStatus MeasureShift(FbHeap* heap, const FbImage& first, const FbImage& second, FbPoint* shift);
+[[nodiscard]] FbStatus MeasureShift(FbHeap* heap, const FbImage& first, const FbImage& second,
+                                    FbPoint* shift);
 
 // Replaces two frames of one size by views of what both show, cropped to the map grid. The shift is
 // held within `limit` when both of its fields are positive.
-[[nodiscard]] FbStatus AlignImages(FbHeap* heap, FbImage& a, FbImage& b, FbPoint limit, int scale_shift);
+[[nodiscard]] FbStatus AlignImages(FbHeap* heap, FbImage& a, FbImage& b, FbPoint limit,
+                                   int scale_shift);
 
 }  // namespace vxcam::hdr

@@ -20,7 +20,8 @@ void AccumulateRow(const uint8_t* __restrict row, uint32_t* __restrict column_su
 }
 
 // `totals[x]` is the sum of the first x columns over the window's `rows` rows.
-void AverageRow(const uint32_t* __restrict totals, int width, int radius, int rows, uint8_t* __restrict out) {
+void AverageRow(const uint32_t* __restrict totals, int width, int radius, int rows,
+                uint8_t* __restrict out) {
   const auto clipped = [&](int x) {
     const int left = std::max(x - radius, 0);
     const int right = std::min(x + radius + 1, width);
@@ -48,7 +49,8 @@ void FilterRows(ConstPlane source, int radius, FbRect rows, uint32_t* scratch, P
   int top = std::max(rows.y - radius, 0);
   int bottom = top;
   for (int y = rows.y; y < Bottom(rows); ++y) {
-    while (bottom < std::min(y + radius + 1, source.height)) AccumulateRow<1>(source.Row(bottom++), column_sums, width);
+    while (bottom < std::min(y + radius + 1, source.height))
+      AccumulateRow<1>(source.Row(bottom++), column_sums, width);
     while (top < y - radius) AccumulateRow<-1>(source.Row(top++), column_sums, width);
     std::partial_sum(column_sums, column_sums + width, totals + 1);
     AverageRow(totals, width, radius, bottom - top, destination.Row(y));

@@ -26,7 +26,8 @@ void AverageInto(Plane target, ConstPlane other) {
 FbStatus Continuous::Open(FbHeap* heap, GT_FMT format, int width, int height) {
   margin_ = {width / 40 & ~1, height / 40 & ~1};
   for (Frame* frame : {&frames_[0], &frames_[1], &latest_, &previous_}) {
-    if (FbStatus status = frame->HdrImageCreate(heap, WorkingFormat(format), width, height)) return status;
+    if (FbStatus status = frame->HdrImageCreate(heap, WorkingFormat(format), width, height))
+      return status;
   }
   return kFbOk;
 }
@@ -54,7 +55,8 @@ FbStatus Continuous::Render(HdrStageContext& context, const FbImage& source, Ove
 FbStatus Continuous::MergePair(HdrStageContext& context, OverlayStyle style) {
   FbImage dark = frames_[0].view, light = frames_[1].view;
   FaceList faces;
-  if (FbStatus status = AlignImages(context.heap, dark, light, margin_, context.scale_shift)) return status;
+  if (FbStatus status = AlignImages(context.heap, dark, light, margin_, context.scale_shift))
+    return status;
   if (FbStatus status = ApplyHdr(context, dark, light, &faces)) return status;
   return Render(context, light, style);
 }
@@ -69,12 +71,15 @@ FbStatus Continuous::BlendWithPrevious(FbHeap* heap) {
   const FbRect newer = CentredRect(latest_.view, width, height);
 
   FbPoint shift;
-  if (FbStatus status = MeasureShift(heap, CropImage(previous_.view, older), CropImage(latest_.view, newer), &shift)) return status;
+  if (FbStatus status = MeasureShift(heap, CropImage(previous_.view, older),
+                                     CropImage(latest_.view, newer), &shift))
+    return status;
   shift = {std::clamp(shift.x, -margin_.x, margin_.x), std::clamp(shift.y, -margin_.y, margin_.y)};
   const FbPoint half = {shift.x >> 1 & ~1, shift.y >> 1 & ~1};
   shown_ = MovedView(previous_.view, older, (shift.x - half.x) & ~1, (shift.y - half.y) & ~1);
   const FbImage moved = MovedView(latest_.view, newer, -half.x, -half.y);
-  for (int i = 0; i < PlaneCount(format); ++i) AverageInto(PlaneBytes(shown_, i), PlaneBytes(moved, i));
+  for (int i = 0; i < PlaneCount(format); ++i)
+    AverageInto(PlaneBytes(shown_, i), PlaneBytes(moved, i));
   return kFbOk;
 }
 

@@ -14,7 +14,8 @@ class Continuous {
   bool empty() const { return registered_ == 0; }
 
   // Merges when a pair is complete; in between it shows the latest picture again.
-  [[nodiscard]] FbStatus Process(HdrStageContext& context, OverlayStyle style, const FbImage** result);
+  [[nodiscard]] FbStatus Process(HdrStageContext& context, OverlayStyle style,
+                                 const FbImage** result);
 
  private:
   FbStatus Render(HdrStageContext& context, const FbImage& source, OverlayStyle style);

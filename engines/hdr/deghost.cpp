@@ -54,7 +54,8 @@ Curve WithGentleTop(Curve curve) {
 Curves DarkToLight(const Exposure& dark, const Exposure& light) {
   if (!IsRgb(dark.image.format)) return {MatchHistograms(dark.luma.bins, light.luma.bins)};
   const auto from = HdrRgbHistograms(dark.image), onto = HdrRgbHistograms(light.image);
-  return {MatchHistograms(from[0], onto[0]), MatchHistograms(from[1], onto[1]), MatchHistograms(from[2], onto[2])};
+  return {MatchHistograms(from[0], onto[0]), MatchHistograms(from[1], onto[1]),
+          MatchHistograms(from[2], onto[2])};
 }
 
 Curves LightToDark(const Exposure& dark, const Exposure& light) {
@@ -65,7 +66,8 @@ Curves LightToDark(const Exposure& dark, const Exposure& light) {
 }
 
 // Marks the pixels where one component disagrees; the others keep their mark.
-void HdrGhostBand(Channel dark, Channel light, const Curve& to_light, ConstPlane weights, Plane ghosts) {
+void HdrGhostBand(Channel dark, Channel light, const Curve& to_light, ConstPlane weights,
+                  Plane ghosts) {
   for (int y = 0; y < ghosts.height; ++y) {
     const uint8_t* dark_row = dark.Row(y);
     const uint8_t* light_row = light.Row(y);
@@ -73,7 +75,8 @@ void HdrGhostBand(Channel dark, Channel light, const Curve& to_light, ConstPlane
     uint8_t* __restrict ghost = ghosts.Row(y);
     for (int x = 0, at = 0; x < ghosts.width; ++x, at += dark.step) {
       // Noise makes this unpredictable, so it is a mask and not a branch.
-      const int differs = unsigned(light_row[at] - to_light[dark_row[at]] + kGhostThreshold) > 2 * kGhostThreshold;
+      const int differs =
+          unsigned(light_row[at] - to_light[dark_row[at]] + kGhostThreshold) > 2 * kGhostThreshold;
       ghost[x] |= HdrGhostWeightCurve[weight[x]] & -differs;
     }
   }
@@ -86,14 +89,17 @@ FbStatus crtGhostMap(FbHeap* heap, const FbImage& dark, const FbImage& light, Sm
     const Components dark_rows(CropImage(dark, strip)), light_rows(CropImage(light, strip));
     const Plane marks = ghosts.view().Crop(strip);
     FillPlane(marks, 0);
-    for (int i = 0; i < components; ++i) HdrGhostBand(dark_rows[i], light_rows[i], to_light[i], weights, marks);
+    for (int i = 0; i < components; ++i)
+      HdrGhostBand(dark_rows[i], light_rows[i], to_light[i], weights, marks);
   };
-  if (FbStatus status = HdrRunBands(heap, ghosts.view().bounds(), merge_map, mark_strip)) return status;
+  if (FbStatus status = HdrRunBands(heap, ghosts.view().bounds(), merge_map, mark_strip))
+    return status;
   if (IsRgb(dark.format)) return kFbOk;
   return HdrBoxFilter(heap, ghosts, std::max(3, std::min(dark.width, dark.height) / 100) | 1, 3);
 }
 
-void deghostBlend(const FbImage& dark, const FbImage& light, const Curves& to_dark, ConstPlane ghosts) {
+void deghostBlend(const FbImage& dark, const FbImage& light, const Curves& to_dark,
+                  ConstPlane ghosts) {
   ForEachBand(ghosts.bounds(), [&](FbRect rows, int) {
     HdrDeghostBand(CropImage(dark, rows), CropImage(light, rows), to_dark, ghosts.Crop(rows));
   });
@@ -101,10 +107,13 @@ void deghostBlend(const FbImage& dark, const FbImage& light, const Curves& to_da
 
 }  // namespace
 
-FbStatus AlgDeghost(HdrStageContext& context, const Exposure& dark, const Exposure& light, SmallMap merge_map) {
+FbStatus AlgDeghost(HdrStageContext& context, const Exposure& dark, const Exposure& light,
+                    SmallMap merge_map) {
   OwnedPlane ghosts = OwnedPlane::Allocate(context.heap, dark.image.width, dark.image.height);
   if (!ghosts) return kFbNoMemory;
-  if (FbStatus status = crtGhostMap(context.heap, dark.image, light.image, merge_map, DarkToLight(dark, light), ghosts)) return status;
+  if (FbStatus status = crtGhostMap(context.heap, dark.image, light.image, merge_map,
+                                    DarkToLight(dark, light), ghosts))
+    return status;
   if (FbStatus status = context.progress.Advance(kGhostMapWork)) return status;
   deghostBlend(dark.image, light.image, LightToDark(dark, light), ghosts.view());
   return context.progress.Advance(kBlendWork);

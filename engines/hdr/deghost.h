@@ -16,6 +16,7 @@ struct Exposure {
 };
 
 // Changes the pixels of `dark`.
-[[nodiscard]] FbStatus AlgDeghost(HdrStageContext& context, const Exposure& dark, const Exposure& light, SmallMap merge_map);
+[[nodiscard]] FbStatus AlgDeghost(HdrStageContext& context, const Exposure& dark,
+                                  const Exposure& light, SmallMap merge_map);
 
 }  // namespace vxcam::hdr

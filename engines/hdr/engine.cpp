@@ -39,7 +39,8 @@ class Engine : public HdrEngine {
     if (auto* self = static_cast<Engine*>(engine)) HeapDeleter{self->heap_}(self);
   }
 
-  static FbStatus AnalyzeImage(HdrEngine* engine, const FbImage* image, float* dark_ev, float* bright_ev) {
+  static FbStatus AnalyzeImage(HdrEngine* engine, const FbImage* image, float* dark_ev,
+                               float* bright_ev) {
     if (!engine || !image || !dark_ev || !bright_ev) return kFbBadArgument;
     *dark_ev = *bright_ev = 0;
     if (FbStatus status = CheckReference(*image)) return status;
@@ -49,18 +50,21 @@ class Engine : public HdrEngine {
     return kFbOk;
   }
 
-  static FbStatus HdrEngineEvaluateImage(HdrEngine* engine, const FbImage* reference, uint32_t* eval, uint32_t reserved) {
+  static FbStatus HdrEngineEvaluateImage(HdrEngine* engine, const FbImage* reference,
+                                         uint32_t* eval, uint32_t reserved) {
     if (!engine || !reference || !eval || reserved != 0) return kFbBadArgument;
     *eval = HDRE_EVAL_NO_HDR;
     if (FbStatus status = CheckReference(*reference)) return status;
     *eval = ChooseFrames(*reference);
     if (const auto* self = static_cast<Engine*>(engine); self->use_faces_) {
-      *eval = ReviseForFaces(*eval, self->face_search_.HdrFaceSearch(*reference, kFacesForEvaluation).span());
+      *eval = ReviseForFaces(
+          *eval, self->face_search_.HdrFaceSearch(*reference, kFacesForEvaluation).span());
     }
     return kFbOk;
   }
 
-  static FbStatus HdrEngineRegisterImage(HdrEngine* engine, const FbImage* image, const HdrExposure* exposure) {
+  static FbStatus HdrEngineRegisterImage(HdrEngine* engine, const FbImage* image,
+                                         const HdrExposure* exposure) {
     if (!engine || !image) return kFbBadArgument;
     return static_cast<Engine*>(engine)->Register(*image, exposure);
   }
@@ -71,12 +75,14 @@ class Engine : public HdrEngine {
     if (!engine || selector > 1 || !result) return kFbBadArgument;
     auto* self = static_cast<Engine*>(engine);
     const OverlayStyle style = {selector == 1, level};
-    return self->is_continuous_ ? self->ProcessContinuous(style, result) : self->ProcessSingleShot(style, params, result);
+    return self->is_continuous_ ? self->ProcessContinuous(style, result)
+                                : self->ProcessSingleShot(style, params, result);
   }
 
   FbStatus Register(FbImage image, const HdrExposure* exposure) {
     // Either chroma order is accepted: it leaves in the order in which it came.
-    if (IsSemiPlanar420(image.format) && IsSemiPlanar420(shape_.format)) image.format = shape_.format;
+    if (IsSemiPlanar420(image.format) && IsSemiPlanar420(shape_.format))
+      image.format = shape_.format;
     if (image.format != shape_.format) return kFbBadArgument;
     if (image.width != shape_.width || image.height != shape_.height) return kHdrBadSize;
     if (!FbImageIsValid(&image)) return kFbBadArgument;
@@ -95,7 +101,8 @@ class Engine : public HdrEngine {
     return continuous_.Process(context, style, result);
   }
 
-  FbStatus ProcessSingleShot(OverlayStyle style, const HdrProcessParams* params, const FbImage** result) {
+  FbStatus ProcessSingleShot(OverlayStyle style, const HdrProcessParams* params,
+                             const FbImage** result) {
     if (single_shot_.empty()) return kHdrNothingRegistered;
     const Progress progress = params ? Progress(params->progress, params->context) : Progress();
     if (FbStatus status = progress.Begin()) return status;
@@ -108,8 +115,10 @@ class Engine : public HdrEngine {
     HdrStageContext context = NewContext();
     context.stretch = flags & kHdrFlagStretch;
     context.progress = progress;
-    const FbStatus status = wants_faces && !use_faces_ ? kFbBadArgument
-                                                       : single_shot_.Process(context, style, flags & kHdrFlagFaceBoxes, result);
+    const FbStatus status =
+        wants_faces && !use_faces_
+            ? kFbBadArgument
+            : single_shot_.Process(context, style, flags & kHdrFlagFaceBoxes, result);
     progress.End();
     return status;
   }
@@ -124,7 +133,8 @@ class Engine : public HdrEngine {
   Continuous continuous_;
 };
 
-const HdrEngineOps Engine::kOps = {HdrEngineDestroy, AnalyzeImage, HdrEngineEvaluateImage, HdrEngineRegisterImage, HdrEngineProcess};
+const HdrEngineOps Engine::kOps = {HdrEngineDestroy, AnalyzeImage, HdrEngineEvaluateImage,
+                                   HdrEngineRegisterImage, HdrEngineProcess};
 
 }  // namespace
 

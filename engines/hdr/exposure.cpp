@@ -8,7 +8,8 @@
 namespace vxcam::hdr {
 namespace {
 
-// How clipped a level is, in Q8, by its distance from black. Read from white, it has one entry less.
+// How clipped a level is, in Q8, by its distance from black. Read from white, it has one entry
+// less.
 constexpr uint8_t HdrDarkRamp[] = {255, 255, 251, 245, 236, 226, 214, 200, 186, 171, 155, 140,
                                    125, 110, 96,  83,  71,  60,  51,  42,  35,  28,  23,  18,
                                    14,  11,  9,   7,   5,   4,   3,   2,   2,   1,   1,   1};
@@ -24,7 +25,8 @@ ClippedSamples CountClipped(const FbImage& image) {
   const auto [bins, count] = HdrLumaHistogram(image);
   uint64_t dark_q8 = 0, bright_q8 = 0;
   for (size_t i = 0; i < std::size(HdrDarkRamp); ++i) dark_q8 += uint64_t{bins[i]} * HdrDarkRamp[i];
-  for (size_t i = 0; i < HdrBrightRamp.size(); ++i) bright_q8 += uint64_t{bins[255 - i]} * HdrBrightRamp[i];
+  for (size_t i = 0; i < HdrBrightRamp.size(); ++i)
+    bright_q8 += uint64_t{bins[255 - i]} * HdrBrightRamp[i];
   return {uint32_t(dark_q8 >> 8), uint32_t(bright_q8 >> 8), std::max(count, 1u)};
 }
 
@@ -49,11 +51,13 @@ uint32_t ChooseFrames(const FbImage& reference) {
 
 uint32_t ReviseForFaces(uint32_t choice, std::span<const HdrFaceHit> faces) {
   constexpr int kWorstFairScore = -60;
-  const bool uses_dark = choice == HDRE_EVAL_USE_DARK_AND_REF || choice == HDRE_EVAL_USE_DARK_AND_LIGHT;
+  const bool uses_dark =
+      choice == HDRE_EVAL_USE_DARK_AND_REF || choice == HDRE_EVAL_USE_DARK_AND_LIGHT;
   if (faces.empty() || !uses_dark) return choice;
   int scores = 0;
   for (const HdrFaceHit& face : faces) scores += face.score;
-  return scores / int(faces.size()) < kWorstFairScore ? HDRE_EVAL_USE_REF_AND_LIGHT : HDRE_EVAL_USE_DARK_AND_REF;
+  return scores / int(faces.size()) < kWorstFairScore ? HDRE_EVAL_USE_REF_AND_LIGHT
+                                                      : HDRE_EVAL_USE_DARK_AND_REF;
 }
 
 bool IsDark(const FbImage& frame) {

@@ -20,7 +20,8 @@ class HdrExposureLimits {
       limits.c_ = Within(config.range_c, {-40, 160});
       return limits;
     }
-    if (limits.type_ != kHdrExposureTable || !IsSet(config.range_a) || !IsSet(config.range_b)) return std::nullopt;
+    if (limits.type_ != kHdrExposureTable || !IsSet(config.range_a) || !IsSet(config.range_b))
+      return std::nullopt;
     limits.a_ = Within(config.range_a, {250, 1'000'000});
     limits.b_ = Within(config.range_b, {20, 1000});
     if (config.exposure_count == 0) return limits;
@@ -31,8 +32,9 @@ class HdrExposureLimits {
   }
 
   bool Admit(const HdrExposure& e) const {
-    return type_ == kHdrExposureNone || (uint32_t(e.type) == type_ && Holds(a_, e.value_a) && Holds(b_, e.value_b) &&
-                                         Holds(c_, e.value_c) && Holds(table_, e.table_value));
+    return type_ == kHdrExposureNone ||
+           (uint32_t(e.type) == type_ && Holds(a_, e.value_a) && Holds(b_, e.value_b) &&
+            Holds(c_, e.value_c) && Holds(table_, e.table_value));
   }
 
  private:
@@ -40,7 +42,9 @@ class HdrExposureLimits {
 
   static bool IsSet(HdrRange r) { return r.low <= r.high && (r.low != 0 || r.high != 0); }
   static bool Holds(HdrRange r, int value) { return value >= r.low && value <= r.high; }
-  static HdrRange Within(HdrRange r, HdrRange most) { return {std::max(r.low, most.low), std::min(r.high, most.high)}; }
+  static HdrRange Within(HdrRange r, HdrRange most) {
+    return {std::max(r.low, most.low), std::min(r.high, most.high)};
+  }
 
   uint32_t type_ = kHdrExposureNone;
   HdrRange a_ = kAnything;

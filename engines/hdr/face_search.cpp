@@ -21,7 +21,8 @@ FdImage DetectorImage(const FbImage& image) {
 
 int MeanLevel(ConstPlane plane) {
   int sum = 0;
-  for (int y = 0; y < plane.height; ++y) sum = std::accumulate(plane.Row(y), plane.Row(y) + plane.width, sum);
+  for (int y = 0; y < plane.height; ++y)
+    sum = std::accumulate(plane.Row(y), plane.Row(y) + plane.width, sum);
   return sum / (plane.width * plane.height);
 }
 
@@ -32,7 +33,10 @@ FaceSearch::~FaceSearch() {
 }
 
 FbStatus FaceSearch::Open(FbHeap* heap) {
-  constexpr FdParams kParams = {.size = sizeof(FdParams), .flags = kFdFlagColour, .regionWidthPercent = 90, .regionHeightPercent = 90};
+  constexpr FdParams kParams = {.size = sizeof(FdParams),
+                                .flags = kFdFlagColour,
+                                .regionWidthPercent = 90,
+                                .regionHeightPercent = 90};
   heap_ = heap;
   block_ = HeapArray<uint8_t>::Allocate(heap, kBlockBytes);
   FbHeap* pool;
@@ -61,8 +65,9 @@ FaceList FaceSearch::HdrFaceSearch(const FbImage& frame, int most) const {
   while (faces.count < most && (face = detector_->ops->nextFace(detector_, face))) {
     const FbRect box = Intersect(face->rect, luma.bounds());
     if (IsEmpty(box)) continue;
-    faces.hits[faces.count++] = {{full_x(box.x), full_y(box.y), full_x(box.width), full_y(box.height)},
-                                 -std::abs(kIdealFaceLuma - MeanLevel(luma.Crop(box)))};
+    faces.hits[faces.count++] = {
+        {full_x(box.x), full_y(box.y), full_x(box.width), full_y(box.height)},
+        -std::abs(kIdealFaceLuma - MeanLevel(luma.Crop(box)))};
   }
   return faces;
 }

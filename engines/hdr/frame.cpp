@@ -6,8 +6,8 @@
 namespace vxcam::hdr {
 namespace {
 
-void SplitRow(const uint8_t* __restrict pairs, uint8_t* __restrict first, uint8_t* __restrict second,
-              int count) {
+void SplitRow(const uint8_t* __restrict pairs, uint8_t* __restrict first,
+              uint8_t* __restrict second, int count) {
   for (int x = 0; x < count; ++x) {
     first[x] = pairs[2 * x];
     second[x] = pairs[2 * x + 1];
@@ -20,7 +20,8 @@ void CopySplittingChroma(const FbImage& source, const FbImage& destination) {
   const Plane pairs = PlaneBytes(source, 1);
   const Plane first = PlaneBytes(destination, u_first ? 1 : 2);
   const Plane second = PlaneBytes(destination, u_first ? 2 : 1);
-  for (int y = 0; y < first.height; ++y) SplitRow(pairs.Row(y), first.Row(y), second.Row(y), first.width);
+  for (int y = 0; y < first.height; ++y)
+    SplitRow(pairs.Row(y), first.Row(y), second.Row(y), first.width);
 }
 
 }  // namespace
@@ -33,7 +34,8 @@ Components::Components(const FbImage& image) : rgb_(IsRgb(image.format)) {
   }
   for (int i = 0; i < 3; ++i) {
     const int offset = image.format == kFbFormatRgb ? i : 2 - i;
-    channels_[i] = {image.planes[0].data + offset, image.width, image.height, image.planes[0].stride, 3};
+    channels_[i] = {image.planes[0].data + offset, image.width, image.height,
+                    image.planes[0].stride, 3};
   }
 }
 

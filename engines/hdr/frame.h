@@ -7,10 +7,17 @@
 
 namespace vxcam::hdr {
 
-inline constexpr GT_FMT kAcceptedFormats[] = {
-    kFbFormatRgb,  kFbFormatBgr,    kFbFormatYuv444Packed, kFbFormatYuv444, kFbFormatYuyv,
-    kFbFormatUyvy, kFbFormatYuv422, kFbFormatYuv420,       kFbFormatNv12,   kFbFormatNv21,
-    0};
+inline constexpr GT_FMT kAcceptedFormats[] = {kFbFormatRgb,
+                                              kFbFormatBgr,
+                                              kFbFormatYuv444Packed,
+                                              kFbFormatYuv444,
+                                              kFbFormatYuyv,
+                                              kFbFormatUyvy,
+                                              kFbFormatYuv422,
+                                              kFbFormatYuv420,
+                                              kFbFormatNv12,
+                                              kFbFormatNv21,
+                                              0};
 
 constexpr bool IsAccepted(GT_FMT format) {
   return format != 0 && std::ranges::count(kAcceptedFormats, format) != 0;
@@ -20,10 +27,14 @@ constexpr bool IsAccepted(GT_FMT format) {
 constexpr GT_FMT WorkingFormat(GT_FMT format) {
   return IsSemiPlanar420(format) ? GT_FMT{kFbFormatYuv420} : format;
 }
-constexpr bool IsWorkingFormat(GT_FMT format) { return IsAccepted(format) && !IsSemiPlanar420(format); }
+constexpr bool IsWorkingFormat(GT_FMT format) {
+  return IsAccepted(format) && !IsSemiPlanar420(format);
+}
 
 constexpr bool IsRgb(GT_FMT format) { return FamilyOf(format) == FormatFamily::kRgb; }
-constexpr bool HasLumaPlane(GT_FMT format) { return PlaneCount(format) > 1 || format == kFbFormatGray; }
+constexpr bool HasLumaPlane(GT_FMT format) {
+  return PlaneCount(format) > 1 || format == kFbFormatGray;
+}
 
 // Frames beyond 1080p are sampled more sparsely.
 constexpr bool IsLarge(int64_t width, int64_t height) { return width * height > 1920 * 1080; }

@@ -20,12 +20,14 @@ Histogram Count(int width, int height, int step_x, int step_y, Sample sample) {
 }
 
 Histogram CountChannel(Channel channel, int step_x, int step_y) {
-  return Count(channel.width, channel.height, step_x, step_y, [&](int x, int y) { return channel.At(x, y); });
+  return Count(channel.width, channel.height, step_x, step_y,
+               [&](int x, int y) { return channel.At(x, y); });
 }
 
 Histogram CountLuma(const FbImage& image, int step) {
   const Components components(image);
-  return Count(image.width, image.height, step, step, [&](int x, int y) { return components.LumaAt(x, y); });
+  return Count(image.width, image.height, step, step,
+               [&](int x, int y) { return components.LumaAt(x, y); });
 }
 
 }  // namespace
@@ -35,7 +37,9 @@ LumaHistogram HdrLumaHistogram(const FbImage& image) {
   return {CountLuma(image, step), uint32_t(image.width * image.height / (step * step))};
 }
 
-Histogram HdrCoarseLumaHistogram(const FbImage& image) { return CountLuma(image, 4 * GridStep(image)); }
+Histogram HdrCoarseLumaHistogram(const FbImage& image) {
+  return CountLuma(image, 4 * GridStep(image));
+}
 
 Histogram FullLumaHistogram(const FbImage& image) {
   const Channel luma = Components(image)[0];
@@ -44,13 +48,16 @@ Histogram FullLumaHistogram(const FbImage& image) {
 
 std::array<Histogram, 2> HdrChromaHistograms(const FbImage& image) {
   const Components components(image);
-  const int step_x = GridStep(image) >> (IsPacked422(image.format) ? 2 : ChromaShiftX(image.format));
+  const int step_x =
+      GridStep(image) >> (IsPacked422(image.format) ? 2 : ChromaShiftX(image.format));
   const int step_y = GridStep(image) >> ChromaShiftY(image.format);
   return {CountChannel(components[1], step_x, step_y), CountChannel(components[2], step_x, step_y)};
 }
 
 std::array<Histogram, 3> HdrRgbHistograms(const FbImage& image) {
-  const auto count = [&](int i) { return CountChannel(Components(image)[i], GridStep(image), GridStep(image)); };
+  const auto count = [&](int i) {
+    return CountChannel(Components(image)[i], GridStep(image), GridStep(image));
+  };
   return {count(0), count(1), count(2)};
 }
 

@@ -16,7 +16,8 @@ void ApplyCurve(Channel source, const Curve& curve, Channel destination) {
 
 // Planar luma and 4:2:0 chroma: weights count in 1/256, and a block takes that of its first pixel.
 template <int kWeightStep, typename Tone>
-void BlendRowQ8(uint8_t* __restrict out, const uint8_t* in, const uint8_t* weights, int width, Tone tone) {
+void BlendRowQ8(uint8_t* __restrict out, const uint8_t* in, const uint8_t* weights, int width,
+                Tone tone) {
   for (int x = 0; x < width; ++x) {
     const uint16_t weight = weights[x * kWeightStep];
     out[x] = uint16_t(out[x] * (256 - weight) + tone(in[x]) * weight) >> 8;
@@ -33,7 +34,8 @@ void BlendRowExactly(Channel out, Channel in, const uint8_t* weights, int y, Ton
 }
 
 template <typename Tone>
-void BlendComponent(const FbImage& destination, const FbImage& source, int index, ConstPlane weights, Tone tone) {
+void BlendComponent(const FbImage& destination, const FbImage& source, int index,
+                    ConstPlane weights, Tone tone) {
   const Channel out = Components(destination)[index];
   const Channel in = Components(source)[index];
   for (int y = 0; y < out.height; ++y) {
@@ -60,20 +62,23 @@ void HdrApplyChromaLut(const FbImage& source, const Curve& curve, const FbImage&
 }
 
 void HdrApplyLut3(const FbImage& source, const Curves& curves, const FbImage& destination) {
-  for (int i = 0; i < 3; ++i) ApplyCurve(Components(source)[i], curves[i], Components(destination)[i]);
+  for (int i = 0; i < 3; ++i)
+    ApplyCurve(Components(source)[i], curves[i], Components(destination)[i]);
 }
 
 void HdrWeightedBlend(const FbImage& destination, const FbImage& source, ConstPlane weights) {
   for (int i = 0; i < 3; ++i) BlendComponent(destination, source, i, weights, kAsItIs);
 }
 
-void HdrDeghostBand(const FbImage& destination, const FbImage& source, const Curves& curves, ConstPlane weights) {
+void HdrDeghostBand(const FbImage& destination, const FbImage& source, const Curves& curves,
+                    ConstPlane weights) {
   const bool plain_chroma = source.format == kFbFormatYuv422 || source.format == kFbFormatYuv444;
   for (int i = 0; i < 3; ++i) {
     if (i > 0 && plain_chroma) {
       BlendComponent(destination, source, i, weights, kAsItIs);
     } else {
-      BlendComponent(destination, source, i, weights, [&curve = curves[i]](uint8_t level) { return curve[level]; });
+      BlendComponent(destination, source, i, weights,
+                     [&curve = curves[i]](uint8_t level) { return curve[level]; });
     }
   }
 }

@@ -22,7 +22,9 @@ void HdrApplyLut3(const FbImage& source, const Curves& curves, const FbImage& de
 // Moves each pixel of `destination` toward `source` by its weight, 0 to 255.
 void HdrWeightedBlend(const FbImage& destination, const FbImage& source, ConstPlane weights);
 
-// The same toward `source` as seen through `curves`. Planar 4:2:2 and 4:4:4 chroma is taken as it is.
-void HdrDeghostBand(const FbImage& destination, const FbImage& source, const Curves& curves, ConstPlane weights);
+// The same toward `source` as seen through `curves`. Planar 4:2:2 and 4:4:4 chroma is taken as it
+// is.
+void HdrDeghostBand(const FbImage& destination, const FbImage& source, const Curves& curves,
+                    ConstPlane weights);
 
 }  // namespace vxcam::hdr

@@ -23,7 +23,8 @@ constexpr CurvePoint kLevel9[] = {{0, 0}, {48, 20}, {64, 15}, {96, 28}, {112, 68
 
 constexpr Curve Between(const Curve& weaker, const Curve& stronger, int quarters) {
   Curve curve = {};
-  for (int i = 0; i < 256; ++i) curve[i] = (weaker[i] * (4 - quarters) + stronger[i] * quarters + 2) / 4;
+  for (int i = 0; i < 256; ++i)
+    curve[i] = (weaker[i] * (4 - quarters) + stronger[i] * quarters + 2) / 4;
   return curve;
 }
 

@@ -8,8 +8,14 @@ namespace vxcam::hdr {
 namespace {
 
 const HdrVersionInfo* HdrLibGetVersion(HdrLib* lib) {
-  static constexpr HdrVersionInfo kInfo = {.size = sizeof(HdrVersionInfo), .major = 2, .minor = 1, .revision = 0, .build = 2,
-      .api_version = 0x70002, .build_date = "Aug 24 2016 10:39:03", .formats = kAcceptedFormats};
+  static constexpr HdrVersionInfo kInfo = {.size = sizeof(HdrVersionInfo),
+                                           .major = 2,
+                                           .minor = 1,
+                                           .revision = 0,
+                                           .build = 2,
+                                           .api_version = 0x70002,
+                                           .build_date = "Aug 24 2016 10:39:03",
+                                           .formats = kAcceptedFormats};
   return lib ? &kInfo : nullptr;
 }
 
@@ -30,7 +36,8 @@ FbStatus HdrLibCreateEngine(HdrLib* lib, FbHeap* heap, const HdrConfig* config, 
 }  // namespace
 
 extern "C" HdrLib* HdrLibGet() {
-  static constexpr HdrLibOps kOps = {HdrLibGetVersion, HdrLibGetMemorySize, HdrLibCreateHeap, HdrLibCreateEngine};
+  static constexpr HdrLibOps kOps = {HdrLibGetVersion, HdrLibGetMemorySize, HdrLibCreateHeap,
+                                     HdrLibCreateEngine};
   static constinit HdrLib library = {&kOps};
   return &library;
 }

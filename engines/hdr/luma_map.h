@@ -13,6 +13,7 @@ inline int BoxSizeFor(const HdrStageContext& context, const FbImage& frame, int 
 
 // curve[luma] at the map's scale, under three box filters that approach a Gaussian. Empty when
 // memory runs out.
-OwnedPlane SmoothLumaMap(const HdrStageContext& context, const FbImage& frame, const Curve& curve, int box_size);
+OwnedPlane SmoothLumaMap(const HdrStageContext& context, const FbImage& frame, const Curve& curve,
+                         int box_size);
 
 }  // namespace vxcam::hdr

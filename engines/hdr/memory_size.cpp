@@ -25,9 +25,13 @@ int64_t HdrImageBytes(GT_FMT format, int64_t width, int64_t height) {
 
 class Budget {
  public:
-  explicit Budget(const HdrConfig& config) : format_(config.format), width_(config.width), height_(config.height) {}
+  explicit Budget(const HdrConfig& config)
+      : format_(config.format), width_(config.width), height_(config.height) {}
 
-  bool IsAddressable() const { return uint64_t(width_) * uint64_t(height_) <= INT32_MAX && std::max(width_, height_) <= INT32_MAX; }
+  bool IsAddressable() const {
+    return uint64_t(width_) * uint64_t(height_) <= INT32_MAX &&
+           std::max(width_, height_) <= INT32_MAX;
+  }
 
   int64_t FrameBytes() const { return HdrImageBytes(format_, width_, height_); }
 
@@ -41,8 +45,9 @@ class Budget {
 
   int64_t DeghostBlend() const {
     const FormatFamily family = FamilyOf(format_);
-    const int64_t rows = family == FormatFamily::kYuv420 ? (height_ / 24 + 1) & ~3
-                                                         : (height_ / (family == FormatFamily::kYuv422 ? 32 : 48) + 1) & ~1;
+    const int64_t rows = family == FormatFamily::kYuv420
+                             ? (height_ / 24 + 1) & ~3
+                             : (height_ / (family == FormatFamily::kYuv422 ? 32 : 48) + 1) & ~1;
     return HdrImageBytes(format_, width_, rows) + kImageOverhead;
   }
 
@@ -51,19 +56,23 @@ class Budget {
     return PlaneBytes() + 819 + std::max({GhostMap(), DeghostBlend(), histograms});
   }
 
-  int64_t Merge() const { return PlaneBytes() + kImageOverhead + std::max({int64_t{512}, MergeMap(), Deghost()}); }
+  int64_t Merge() const {
+    return PlaneBytes() + kImageOverhead + std::max({int64_t{512}, MergeMap(), Deghost()});
+  }
 
   int64_t Overlay() const {
     const int64_t top = AlignUp(map_height() / 2, 2);
     const int64_t strip_rows = (std::max(top, map_height() - top) + 2) << shift();
-    return MapBytes() + 2 * kImageOverhead + std::max<int64_t>(MapScratch(), 576) + strip_rows * Align4(width_);
+    return MapBytes() + 2 * kImageOverhead + std::max<int64_t>(MapScratch(), 576) +
+           strip_rows * Align4(width_);
   }
 
   int64_t Alignment() const {
     const int64_t profiles = 8 * (width_ + height_);
     const AlignmentScale scale = AlignmentScale::For(width_, height_);
     if (!scale.reduced()) return 96 + profiles;
-    const int64_t image = HdrImageBytes(HasLumaPlane(format_) ? GT_FMT{kFbFormatGray} : format_, scale.width, scale.height);
+    const int64_t image = HdrImageBytes(HasLumaPlane(format_) ? GT_FMT{kFbFormatGray} : format_,
+                                        scale.width, scale.height);
     return 3 * scale.width + 6 * (width_ + 1) + image + 96 + kImageOverhead + profiles;
   }
 
@@ -73,7 +82,9 @@ class Budget {
   int64_t map_height() const { return height_ >> shift(); }
   int64_t PlaneBytes() const { return Align4(width_) * height_; }
   int64_t MapBytes() const { return Align4(map_width()) * map_height(); }
-  int64_t MapScratch() const { return std::max(3 * width_ + 6 * (map_width() + 1), 4 * (map_width() * map_height() + 3)); }
+  int64_t MapScratch() const {
+    return std::max(3 * width_ + 6 * (map_width() + 1), 4 * (map_width() * map_height() + 3));
+  }
 
   GT_FMT format_;
   int64_t width_;
@@ -94,20 +105,36 @@ uint32_t EngineMemorySize(const HdrConfig& config) {
   if (CheckConfig(config) != kFbOk || config.width == 0 || config.height == 0) return UINT32_MAX;
   const Budget budget(config);
   if (!budget.IsAddressable()) return UINT32_MAX;
-  const int64_t table = config.exposure_type == kHdrExposureTable ? 4 * int64_t{config.exposure_count} : 0;
+  const int64_t table =
+      config.exposure_type == kHdrExposureTable ? 4 * int64_t{config.exposure_count} : 0;
   const int held_frames = config.mode == kHdrModeContinuous ? 4 : 2;
-  return Saturated(kRecordBytes + table + kDetectorBytes + held_frames * (budget.FrameBytes() + kImageOverhead) +
-                   3 * budget.FrameBytes() + std::max({budget.Alignment(), budget.Merge(), budget.Overlay()}));
+  return Saturated(kRecordBytes + table + kDetectorBytes +
+                   held_frames * (budget.FrameBytes() + kImageOverhead) + 3 * budget.FrameBytes() +
+                   std::max({budget.Alignment(), budget.Merge(), budget.Overlay()}));
 }
 
 extern "C" {
-uint32_t int_sizeof_AlignImages(uint32_t, const HdrConfig* config) { return StageSize(config, &Budget::Alignment); }
-uint32_t int_sizeof_ApplyHdr(uint32_t, const HdrConfig* config) { return StageSize(config, &Budget::Merge); }
-uint32_t int_sizeof_AlgDeghost(uint32_t, const HdrConfig* config) { return StageSize(config, &Budget::Deghost); }
-uint32_t int_sizeof_crtMergeMap(uint32_t, const HdrConfig* config) { return StageSize(config, &Budget::MergeMap); }
-uint32_t int_sizeof_crtGhostMap(uint32_t, const HdrConfig* config) { return StageSize(config, &Budget::GhostMap); }
-uint32_t int_sizeof_deghostBlend(uint32_t, const HdrConfig* config) { return StageSize(config, &Budget::DeghostBlend); }
-uint32_t int_sizeof_AlgOverlay(uint32_t, const HdrConfig* config) { return StageSize(config, &Budget::Overlay); }
+uint32_t int_sizeof_AlignImages(uint32_t, const HdrConfig* config) {
+  return StageSize(config, &Budget::Alignment);
+}
+uint32_t int_sizeof_ApplyHdr(uint32_t, const HdrConfig* config) {
+  return StageSize(config, &Budget::Merge);
+}
+uint32_t int_sizeof_AlgDeghost(uint32_t, const HdrConfig* config) {
+  return StageSize(config, &Budget::Deghost);
+}
+uint32_t int_sizeof_crtMergeMap(uint32_t, const HdrConfig* config) {
+  return StageSize(config, &Budget::MergeMap);
+}
+uint32_t int_sizeof_crtGhostMap(uint32_t, const HdrConfig* config) {
+  return StageSize(config, &Budget::GhostMap);
+}
+uint32_t int_sizeof_deghostBlend(uint32_t, const HdrConfig* config) {
+  return StageSize(config, &Budget::DeghostBlend);
+}
+uint32_t int_sizeof_AlgOverlay(uint32_t, const HdrConfig* config) {
+  return StageSize(config, &Budget::Overlay);
+}
 }
 
 }  // namespace vxcam::hdr

@@ -23,44 +23,52 @@ std::optional<Curve> StretchCurve(const LumaHistogram& luma) {
 
   const int slope_q16 = 255 * 65536 / (high - low);
   Curve curve = {};
-  for (int level = low; level < 256; ++level) curve[level] = level < high ? (level - low) * slope_q16 >> 16 : 255;
+  for (int level = low; level < 256; ++level)
+    curve[level] = level < high ? (level - low) * slope_q16 >> 16 : 255;
   return curve;
 }
 
-FbStatus HdrLutBlend(FbHeap* heap, const FbImage& light, const Curve& light_curve, const FbImage& dark,
-                     const Curve& dark_curve, SmallMap merge_map) {
+FbStatus HdrLutBlend(FbHeap* heap, const FbImage& light, const Curve& light_curve,
+                     const FbImage& dark, const Curve& dark_curve, SmallMap merge_map) {
   const auto stretch = [](const FbImage& rows, const Curve& curve) {
-    IsRgb(rows.format) ? HdrApplyLut3(rows, {curve, curve, curve}, rows) : HdrApplyLumaLut(rows, curve, rows);
+    IsRgb(rows.format) ? HdrApplyLut3(rows, {curve, curve, curve}, rows)
+                       : HdrApplyLumaLut(rows, curve, rows);
   };
-  return HdrRunBands(heap, {0, 0, light.width, light.height}, merge_map, [&](FbRect strip, ConstPlane weights) {
-    const FbImage dark_rows = CropImage(dark, strip), light_rows = CropImage(light, strip);
-    stretch(dark_rows, dark_curve);
-    stretch(light_rows, light_curve);
-    HdrWeightedBlend(light_rows, dark_rows, weights);
-  });
+  return HdrRunBands(
+      heap, {0, 0, light.width, light.height}, merge_map, [&](FbRect strip, ConstPlane weights) {
+        const FbImage dark_rows = CropImage(dark, strip), light_rows = CropImage(light, strip);
+        stretch(dark_rows, dark_curve);
+        stretch(light_rows, light_curve);
+        HdrWeightedBlend(light_rows, dark_rows, weights);
+      });
 }
 
 }  // namespace
 
-FbStatus ApplyHdr(HdrStageContext& context, const FbImage& dark, const FbImage& light, FaceList* faces) {
+FbStatus ApplyHdr(HdrStageContext& context, const FbImage& dark, const FbImage& light,
+                  FaceList* faces) {
   if (!IsWorkingFormat(light.format)) return kHdrBadFormat;
   const auto find_faces = [&](const FbImage& frame) {
     return context.face_search ? context.face_search->HdrFaceSearch(frame) : FaceList{};
   };
   // The dark frame's faces only matter as rivals of the light frame's.
   *faces = find_faces(light);
-  const OwnedPlane weights = crtMergeMap(context, light, faces->count ? find_faces(dark) : FaceList{}, *faces);
+  const OwnedPlane weights =
+      crtMergeMap(context, light, faces->count ? find_faces(dark) : FaceList{}, *faces);
   if (!weights) return kFbNoMemory;
   const SmallMap merge_map = {weights.view(), context.scale_shift};
   if (FbStatus status = context.progress.Advance(kMergeMapWork)) return status;
 
   const Exposure lighter = {light, HdrLumaHistogram(light)};
-  if (FbStatus status = AlgDeghost(context, {dark, HdrLumaHistogram(dark)}, lighter, merge_map)) return status;
+  if (FbStatus status = AlgDeghost(context, {dark, HdrLumaHistogram(dark)}, lighter, merge_map))
+    return status;
 
   const std::optional<Curve> dark_curve = StretchCurve(HdrLumaHistogram(dark));
   const std::optional<Curve> light_curve = StretchCurve(lighter.luma);
   if (!dark_curve || !light_curve) return kHdrNoToneRange;
-  if (FbStatus status = HdrLutBlend(context.heap, light, *light_curve, dark, *dark_curve, merge_map)) return status;
+  if (FbStatus status =
+          HdrLutBlend(context.heap, light, *light_curve, dark, *dark_curve, merge_map))
+    return status;
   return context.progress.Advance(kToneMergeWork);
 }
 

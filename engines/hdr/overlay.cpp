@@ -57,19 +57,22 @@ void MapLuma(const FbImage& source, ConstPlane darkness, const FbImage& destinat
   MapLumaRows<3>(in, darkness, out, rule);
 }
 
-void HdrOverlayBandYuv(const FbImage& source, ConstPlane darkness, OverlayStyle style, const Curve& stretch,
-                       const FbImage& destination) {
+void HdrOverlayBandYuv(const FbImage& source, ConstPlane darkness, OverlayStyle style,
+                       const Curve& stretch, const FbImage& destination) {
   if (style.strong) {
     MapLuma(source, darkness, destination, StrongScreen);
   } else if (HasLumaPlane(source.format)) {
-    MapLuma(source, darkness, destination, [](uint8_t y, uint8_t dark) { return (Screen(y, dark) + y) >> 1; });
+    MapLuma(source, darkness, destination,
+            [](uint8_t y, uint8_t dark) { return (Screen(y, dark) + y) >> 1; });
   } else {
-    MapLuma(source, darkness, destination, [&](uint8_t y, uint8_t dark) { return stretch[Screen(y, dark)]; });
+    MapLuma(source, darkness, destination,
+            [&](uint8_t y, uint8_t dark) { return stretch[Screen(y, dark)]; });
   }
   HdrApplyChromaLut(source, HdrLevelCurves[style.saturation], destination);
 }
 
-void HdrOverlayBandRgb(const FbImage& source, ConstPlane darkness, bool strong, const FbImage& destination) {
+void HdrOverlayBandRgb(const FbImage& source, ConstPlane darkness, bool strong,
+                       const FbImage& destination) {
   const Components in(source), out(destination);
   for (int y = 0; y < source.height; ++y) {
     for (int x = 0; x < source.width; ++x) {
@@ -84,40 +87,49 @@ void HdrOverlayBandRgb(const FbImage& source, ConstPlane darkness, bool strong, 
 
 // Spreads the main levels over the whole range, but never less than 30 ... 180. Only the gentle
 // style of packed YUV is stretched.
-Curve HdrOverlayStretchTable(const HdrStageContext& context, const FbImage& source, OverlayStyle style) {
+Curve HdrOverlayStretchTable(const HdrStageContext& context, const FbImage& source,
+                             OverlayStyle style) {
   Curve curve = HdrLevelCurves[0];
-  if (!context.stretch || style.strong || HasLumaPlane(source.format) || IsRgb(source.format)) return curve;
+  if (!context.stretch || style.strong || HasLumaPlane(source.format) || IsRgb(source.format))
+    return curve;
   const std::optional<LevelRange> levels = MainLevels(FullLumaHistogram(source));
   if (!levels || levels->high <= levels->low) return curve;
   const int low = std::min(levels->low, 30);
   const int high = std::max(levels->high, 180);
   const int slope_q16 = 255 * kOneQ16 / (high - low);
   const int offset_q16 = 255 * kOneQ16 * low / (high - low);
-  for (int i = 0; i < 256; ++i) curve[i] = i >= high ? 255 : ClampToByte((i * slope_q16 - offset_q16) >> 16);
+  for (int i = 0; i < 256; ++i)
+    curve[i] = i >= high ? 255 : ClampToByte((i * slope_q16 - offset_q16) >> 16);
   return curve;
 }
 
 }  // namespace
 
-FbStatus AlgOverlay(HdrStageContext& context, const FbImage& source, OverlayStyle style, const FbImage& destination) {
+FbStatus AlgOverlay(HdrStageContext& context, const FbImage& source, OverlayStyle style,
+                    const FbImage& destination) {
   if (style.saturation >= HdrLevelCurves.size()) return kFbBadArgument;
   if (!IsWorkingFormat(source.format)) return kHdrBadFormat;
   const int box_percent = IsRgb(source.format) ? 18 : style.strong ? 3 : 2;
-  const OwnedPlane map = SmoothLumaMap(context, source, kInverse, std::max(BoxSizeFor(context, source, box_percent), 1));
+  const OwnedPlane map = SmoothLumaMap(context, source, kInverse,
+                                       std::max(BoxSizeFor(context, source, box_percent), 1));
   if (!map) return kFbNoMemory;
 
   const Curve stretch = HdrOverlayStretchTable(context, source, style);
   const auto overlay_strip = [&](FbRect strip, ConstPlane darkness) {
     const FbImage in = CropImage(source, strip), out = CropImage(destination, strip);
-    IsRgb(in.format) ? HdrOverlayBandRgb(in, darkness, style.strong, out) : HdrOverlayBandYuv(in, darkness, style, stretch, out);
+    IsRgb(in.format) ? HdrOverlayBandRgb(in, darkness, style.strong, out)
+                     : HdrOverlayBandYuv(in, darkness, style, stretch, out);
   };
 
   // In two halves, so that the host hears of progress and can stop in between.
   const int middle = source.height / 2 & ~1;
   const int work = context.progress.remaining() / 2;
   const int bands = context.overlay_on_one_thread ? 1 : kBands;
-  for (FbRect half : {FbRect{0, 0, source.width, middle}, {0, middle, source.width, source.height - middle}}) {
-    if (FbStatus status = HdrRunBands(context.heap, half, {map.view(), context.scale_shift}, overlay_strip, bands)) return status;
+  for (FbRect half :
+       {FbRect{0, 0, source.width, middle}, {0, middle, source.width, source.height - middle}}) {
+    if (FbStatus status = HdrRunBands(context.heap, half, {map.view(), context.scale_shift},
+                                      overlay_strip, bands))
+      return status;
     if (FbStatus status = context.progress.Advance(work)) return status;
   }
   return kFbOk;

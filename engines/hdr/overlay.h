@@ -12,6 +12,7 @@ struct OverlayStyle {
 };
 
 // Between images of one working format and size, which may be the same.
-[[nodiscard]] FbStatus AlgOverlay(HdrStageContext& context, const FbImage& source, OverlayStyle style, const FbImage& destination);
+[[nodiscard]] FbStatus AlgOverlay(HdrStageContext& context, const FbImage& source,
+                                  OverlayStyle style, const FbImage& destination);
 
 }  // namespace vxcam::hdr

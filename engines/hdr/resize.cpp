@@ -57,13 +57,15 @@ int Bilinear(Sample sample, Tap x, Tap y) {
 
 template <typename Axis, typename Source, typename Destination>
 void ResizeComponent(Source source, Destination destination) {
-  if (destination.width == 0 || destination.height == 0 || source.width == 0 || source.height == 0) return;
+  if (destination.width == 0 || destination.height == 0 || source.width == 0 || source.height == 0)
+    return;
   const Axis columns{source.width, destination.width};
   const Axis rows{source.height, destination.height};
   const auto sample = [source](int x, int y) { return source.At(x, y); };
   for (int y = 0; y < destination.height; ++y) {
     const Tap row = rows(y);
-    for (int x = 0; x < destination.width; ++x) destination.At(x, y) = Bilinear(sample, columns(x), row);
+    for (int x = 0; x < destination.width; ++x)
+      destination.At(x, y) = Bilinear(sample, columns(x), row);
   }
 }
 
@@ -77,7 +79,8 @@ void ResizePackedChroma(Channel source, Channel destination, ExactAxis columns, 
   const auto sample = [source](int x, int y) { return HdrUpsample422(source, x, y); };
   for (int y = 0; y < destination.height; ++y) {
     for (int pair = 0; pair < destination.width; ++pair) {
-      const int sum = Bilinear(sample, columns(2 * pair), rows(y)) + Bilinear(sample, columns(2 * pair + 1), rows(y));
+      const int sum = Bilinear(sample, columns(2 * pair), rows(y)) +
+                      Bilinear(sample, columns(2 * pair + 1), rows(y));
       destination.At(pair, y) = (sum + (pair & 1)) >> 1;  // alternating, so that the mean holds
     }
   }
@@ -94,12 +97,15 @@ struct EnlargedPosition {
 };
 
 // The four weights are never negative and sum to 1024.
-inline uint8_t BlendQuad(uint8_t p00, uint8_t p01, uint8_t p10, uint8_t p11, int16_t fx, int16_t fy) {
+inline uint8_t BlendQuad(uint8_t p00, uint8_t p01, uint8_t p10, uint8_t p11, int16_t fx,
+                         int16_t fy) {
   const int16_t w11 = (fx * fy) >> 10;
   const int16_t w01 = fx - w11;
   const int16_t w10 = fy - w11;
   const int16_t w00 = kOneQ10 - fx - w10;
-  return (w00 * int16_t{p00} + w01 * int16_t{p01} + w10 * int16_t{p10} + w11 * int16_t{p11} + 512) >> 10;
+  return (w00 * int16_t{p00} + w01 * int16_t{p01} + w10 * int16_t{p10} + w11 * int16_t{p11} +
+          512) >>
+         10;
 }
 
 // The scale is close to 1, so long runs of outputs each take the next source sample while the
@@ -121,7 +127,8 @@ void EnlargeRow(const uint8_t* above, const uint8_t* below, int width, int fy,
     const uint8_t* a = above + column;
     const uint8_t* b = below + column;
     uint8_t* target = out + x * kOutStep;
-    for (int i = 0; i < run; ++i) target[i * kOutStep] = BlendQuad(a[i], a[i + 1], b[i], b[i + 1], fx - i * drain, fy);
+    for (int i = 0; i < run; ++i)
+      target[i * kOutStep] = BlendQuad(a[i], a[i + 1], b[i], b[i + 1], fx - i * drain, fy);
     x += run;
   }
 }
@@ -138,7 +145,9 @@ void EnlargeRows(ConstPlane source, Channel destination, int first_row, int end_
 
 }  // namespace
 
-void HdrResizePlane(ConstPlane source, Plane destination) { ResizeComponent<SteppedAxis>(source, destination); }
+void HdrResizePlane(ConstPlane source, Plane destination) {
+  ResizeComponent<SteppedAxis>(source, destination);
+}
 
 FbStatus HdrResize(const FbImage& source, const FbImage& destination) {
   if (!IsAccepted(source.format) && source.format != kFbFormatGray) return kHdrBadFormat;
@@ -147,7 +156,8 @@ FbStatus HdrResize(const FbImage& source, const FbImage& destination) {
     if (from[i].step == 1) {
       HdrResizePlane(PlaneBytes(source, i), PlaneBytes(destination, i));
     } else if (i > 0 && IsPacked422(source.format)) {
-      ResizePackedChroma(from[i], to[i], {source.width, destination.width}, {source.height, destination.height});
+      ResizePackedChroma(from[i], to[i], {source.width, destination.width},
+                         {source.height, destination.height});
     } else {
       ResizeComponent<ExactAxis>(from[i], to[i]);
     }

@@ -11,8 +11,10 @@ namespace {
 constexpr int kAlignmentWork = 6;
 
 void Outline(Plane luma, FbRect box) {
-  const FbRect sides[] = {{box.x, box.y, box.width, 1}, {box.x, Bottom(box), box.width, 1},
-                          {box.x, box.y, 1, box.height}, {Right(box), box.y, 1, box.height}};
+  const FbRect sides[] = {{box.x, box.y, box.width, 1},
+                          {box.x, Bottom(box), box.width, 1},
+                          {box.x, box.y, 1, box.height},
+                          {Right(box), box.y, 1, box.height}};
   for (FbRect side : sides) FillPlane(luma.Crop(Intersect(side, luma.bounds())), 255);
 }
 
@@ -21,7 +23,8 @@ void Outline(Plane luma, FbRect box) {
 FbStatus SingleShot::Open(FbHeap* heap, GT_FMT format, int width, int height) {
   shape_ = {format, width, height};
   for (Frame& frame : frames_) {
-    if (FbStatus status = frame.HdrImageCreate(heap, WorkingFormat(format), width, height)) return status;
+    if (FbStatus status = frame.HdrImageCreate(heap, WorkingFormat(format), width, height))
+      return status;
   }
   return kFbOk;
 }
@@ -44,14 +47,16 @@ FbStatus SingleShot::Merge(HdrStageContext& context) {
     merged_ = 0;
     return kFbOk;
   }
-  if (FbStatus status = AlignImages(context.heap, dark, light, {}, context.scale_shift)) return status;
+  if (FbStatus status = AlignImages(context.heap, dark, light, {}, context.scale_shift))
+    return status;
   if (FbStatus status = context.progress.Advance(kAlignmentWork)) return status;
   if (FbStatus status = ApplyHdr(context, dark, light, &faces_)) return status;
   merged_ = 1;
   return kFbOk;
 }
 
-FbStatus SingleShot::Process(HdrStageContext& context, OverlayStyle style, bool outline_faces, const FbImage** result) {
+FbStatus SingleShot::Process(HdrStageContext& context, OverlayStyle style, bool outline_faces,
+                             const FbImage** result) {
   converted_ = {};
   if (merged_ < 0) {
     if (FbStatus status = Merge(context)) return status;
@@ -65,7 +70,9 @@ FbStatus SingleShot::Process(HdrStageContext& context, OverlayStyle style, bool 
     *result = &picture;
     return kFbOk;
   }
-  if (FbStatus status = converted_.HdrImageCreate(context.heap, shape_.format, shape_.width, shape_.height)) return status;
+  if (FbStatus status =
+          converted_.HdrImageCreate(context.heap, shape_.format, shape_.width, shape_.height))
+    return status;
   HdrPlaneToInterleaved(picture, converted_.view);
   *result = &converted_.view;
   return kFbOk;

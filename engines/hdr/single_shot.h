@@ -15,7 +15,8 @@ class SingleShot {
   bool empty() const { return registered_ == 0; }
 
   // Once the set is merged, a further call only repeats the overlay.
-  [[nodiscard]] FbStatus Process(HdrStageContext& context, OverlayStyle style, bool outline_faces, const FbImage** result);
+  [[nodiscard]] FbStatus Process(HdrStageContext& context, OverlayStyle style, bool outline_faces,
+                                 const FbImage** result);
 
  private:
   FbStatus Merge(HdrStageContext& context);

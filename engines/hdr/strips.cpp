@@ -14,7 +14,9 @@ void EnlargeRow(ConstPlane map, int y, uint8_t* __restrict out, int width) {
   const uint8_t* above = map.ClampedRow(y >> kShift);
   const uint8_t* below = map.ClampedRow((y >> kShift) + 1);
   const int fraction_q8 = (y % kFactor) << (8 - kShift);
-  const auto column_q8 = [&](int x) { return 256 * above[x] + fraction_q8 * (below[x] - above[x]); };
+  const auto column_q8 = [&](int x) {
+    return 256 * above[x] + fraction_q8 * (below[x] - above[x]);
+  };
 
   int left = column_q8(0);
   for (int x = 1; x < map.width; ++x, out += kFactor) {
@@ -47,7 +49,8 @@ FbStatus HdrRunBands(FbHeap* heap, FbRect area, SmallMap map,
     for (int top = rows.y; top < Bottom(rows); top += kStripRows) {
       const int height = std::min(kStripRows, Bottom(rows) - top);
       const Plane weights = scratch.view().Crop({0, band * kStripRows, area.width, height});
-      for (int y = 0; y < height; ++y) enlarge_row(map.samples, top + y, weights.Row(y), area.width);
+      for (int y = 0; y < height; ++y)
+        enlarge_row(map.samples, top + y, weights.Row(y), area.width);
       body({0, top, area.width, height}, weights);
     }
   };

@@ -26,5 +26,6 @@ using Stream = std::vector<uint8_t>;  // a JPEG file's bytes
 
 // The commands, each in a file of its name. main.cpp has their table.
 Stream Copy(Request& request);
+Stream Hdr(Request& request);
 
 }  // namespace vxcam::example

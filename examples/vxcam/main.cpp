@@ -22,6 +22,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"copy", "IN.jpg", "Send a picture through the service unchanged.", 1, 1, Copy},
+    {"hdr", "DARK.jpg LIGHT.jpg [MORE.jpg]", "Merge exposures of one scene.", 2, 10, Hdr},
 };
 
 struct CommandLine {

@@ -100,7 +100,8 @@ typedef struct HdrEngine HdrEngine;
 typedef struct HdrEngineOps {
   void (*destroy)(HdrEngine* engine);
   // Suggests exposures relative to `image`: -3 ... 0 EV for the darker, 0 ... 1 for the brighter.
-  FbStatus (*analyze_image)(HdrEngine* engine, const FbImage* image, float* dark_ev, float* bright_ev);
+  FbStatus (*analyze_image)(HdrEngine* engine, const FbImage* image, float* dark_ev,
+                            float* bright_ev);
   // Answers with an HDRE_EVAL code. `reserved` must be 0.
   FbStatus (*evaluate_image)(HdrEngine* engine, const FbImage* reference, uint32_t* eval,
                              uint32_t reserved);

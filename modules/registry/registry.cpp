@@ -3,6 +3,7 @@
 
 #include "framework/core/trace_section.h"
 #include "vxcam/camera_module.h"
+#include "vxcam/hdr_module.h"
 #include "vxcam/jpeg_module.h"
 #include "vxcam/sensor_module.h"
 #include "vxcam/service_module.h"
@@ -16,9 +17,8 @@ struct Registration {
 };
 
 constexpr Registration kRegistry[] = {
-    {"sensor", init_vx_sensor_module},
-    {"service", init_vx_service_module},
-    {"jpeg", init_vx_jpeg_module},
+    {"hdr", init_vx_hdr_module},         {"sensor", init_vx_sensor_module},
+    {"service", init_vx_service_module}, {"jpeg", init_vx_jpeg_module},
     {"temp", init_vx_temp_module},
 };
 

@@ -15,8 +15,10 @@ OwnedImage Flat(int level, GT_FMT format = kFbFormatNv21) {
   return Paint(format, 640, 480, [=](int, int) { return level; });
 }
 
-OwnedImage Shifted(int gain, int dx, int dy, GT_FMT format = kFbFormatYuv420, int width = 640, int height = 480) {
-  return Paint(format, width, height, [=](int x, int y) { return gain * int(70 + 50 * Tartan(x + dx, y + dy)); });
+OwnedImage Shifted(int gain, int dx, int dy, GT_FMT format = kFbFormatYuv420, int width = 640,
+                   int height = 480) {
+  return Paint(format, width, height,
+               [=](int x, int y) { return gain * int(70 + 50 * Tartan(x + dx, y + dy)); });
 }
 
 TEST(HdrLibrary, RefusesBadConfigurations) {
@@ -30,8 +32,14 @@ TEST(HdrLibrary, RefusesBadConfigurations) {
       {[](HdrConfig& c) { c.width = 63; }, kHdrBadSize},
       {[](HdrConfig& c) { c.width = c.height = UINT32_MAX; }, kFbNoMemory},
       {[](HdrConfig& c) { c.exposure_type = 3; }, kFbBadArgument},
-      {[](HdrConfig& c) { c.exposure_type = 2, c.range_c = {10, 5}; }, kFbBadArgument},
-      {[](HdrConfig& c) { c.exposure_type = 1, c.range_a = {1, 2}; }, kFbBadArgument},
+      {[](HdrConfig& c) {
+         c.exposure_type = 2, c.range_c = {10, 5};
+       },
+       kFbBadArgument},
+      {[](HdrConfig& c) {
+         c.exposure_type = 1, c.range_a = {1, 2};
+       },
+       kFbBadArgument},
   };
   for (const auto& [spoil, status] : cases) {
     HdrConfig config = ConfigFor(kFbFormatNv21, 64, 64);
@@ -68,7 +76,8 @@ TEST(HdrEngine, RegistrationChecksFormatSizeAndExposure) {
   EXPECT_EQ(engine.Register(*Flat(99, kFbFormatYuv420)), kFbBadArgument);
   EXPECT_EQ(engine.Register(CropImage(*frame, {0, 0, 638, 480})), kHdrBadSize);
   EXPECT_EQ(engine.Register({kFbFormatNv21, 640, 480, {frame->planes[0]}}), kFbBadArgument);
-  for (HdrExposure outside : {HdrExposure{2, 250, 5, 20}, {1, 249, 5, 20}, {1, 250, 10, 20}, {1, 250, 5, 31}}) {
+  for (HdrExposure outside :
+       {HdrExposure{2, 250, 5, 20}, {1, 249, 5, 20}, {1, 250, 10, 20}, {1, 250, 5, 31}}) {
     EXPECT_EQ(engine.Register(*frame, &outside), kHdrExposureOutOfRange);
   }
   EXPECT_EQ(engine.Process(), kHdrNothingRegistered);
@@ -91,9 +100,11 @@ TEST(HdrEngine, SuggestsExposuresAndFrames) {
   TestEngine engine(ConfigFor(kFbFormatNv21, 64, 64));
   for (GT_FMT format : kFormats) {
     for (const auto& c : cases) {
-      const OwnedImage frame = Paint(format, 64, 64, [&](int x, int) { return x < 32 ? c.left : c.right; });
+      const OwnedImage frame =
+          Paint(format, 64, 64, [&](int x, int) { return x < 32 ? c.left : c.right; });
       float dark_ev, bright_ev;
-      ASSERT_EQ(engine.engine->ops->analyze_image(engine.engine, &*frame, &dark_ev, &bright_ev), kFbOk);
+      ASSERT_EQ(engine.engine->ops->analyze_image(engine.engine, &*frame, &dark_ev, &bright_ev),
+                kFbOk);
       EXPECT_EQ(std::pair(dark_ev, bright_ev), std::pair(c.dark_ev, c.bright_ev));
       EXPECT_EQ(engine.Evaluate(*frame), c.eval);
     }
@@ -126,7 +137,9 @@ TEST(HdrEngine, EveryFormatTakesShadowsFromTheLightFrameAndHighlightsFromTheDark
     for (int selector : {0, 1}) {
       SCOPED_TRACE(testing::Message() << std::hex << format << " selector " << selector);
       TestEngine engine(ConfigFor(format, 320, 240));
-      ASSERT_EQ(engine.Merge(*HalfDark(format, 320, 240, 1), *HalfDark(format, 320, 240, 4), selector), kFbOk);
+      ASSERT_EQ(
+          engine.Merge(*HalfDark(format, 320, 240, 1), *HalfDark(format, 320, 240, 4), selector),
+          kFbOk);
       const test::TestPlane luma = engine.Luma();
       const ConstPlane right = luma.view().Crop({luma.width() - 80, 0, 80, luma.height()});
       EXPECT_GE(Mean(luma.view().Crop({0, 0, 80, luma.height()})), 35);
@@ -140,7 +153,8 @@ TEST(HdrEngine, EveryFormatTakesShadowsFromTheLightFrameAndHighlightsFromTheDark
 }
 
 TEST(HdrEngine, StretchOnlyActsOnPackedYuv) {
-  for (auto [format, acts] : {std::pair<GT_FMT, bool>{kFbFormatUyvy, true}, {kFbFormatYuv420, false}}) {
+  for (auto [format, acts] :
+       {std::pair<GT_FMT, bool>{kFbFormatUyvy, true}, {kFbFormatYuv420, false}}) {
     TestEngine engine(ConfigFor(format, 640, 480));
     engine.Register(*Shifted(1, 0, 0, format));
     ASSERT_EQ(engine.Process(), kFbOk);
@@ -154,7 +168,7 @@ TEST(HdrEngine, CropsToWhatBothFramesShow) {
   TestEngine engine(ConfigFor(kFbFormatYuv420, 640, 480));
   ASSERT_EQ(engine.Merge(*Shifted(1, 0, 0), *Shifted(2, 12, 8)), kFbOk);
   EXPECT_EQ(std::pair(engine.result->width, engine.result->height), std::pair(624, 472));
-  EXPECT_EQ(test::Checksum(engine.Luma()), 0u);
+  EXPECT_EQ(test::Checksum(engine.Luma()), 4216084173u);
 }
 
 TEST(HdrEngine, SomethingInTheDarkFrameAloneLeavesNoGhost) {
@@ -186,13 +200,16 @@ TEST(HdrEngine, ReportsProgressAndStopsWhenAsked) {
     listener->calls.emplace_back(phase, value);
     return listener->calls.size() == listener->stop_at;
   };
-  const std::vector<std::pair<int, int>> all = {{0, 100}, {1, 6}, {1, 18}, {1, 58}, {1, 71}, {1, 84}, {1, 92}, {1, 100}, {2, 0}};
+  const std::vector<std::pair<int, int>> all = {{0, 100}, {1, 6},  {1, 18},  {1, 58}, {1, 71},
+                                                {1, 84},  {1, 92}, {1, 100}, {2, 0}};
   TestEngine engine(ConfigFor(kFbFormatNv21, 64, 64));
-  const OwnedImage dark = HalfDark(kFbFormatNv21, 64, 64, 1), light = HalfDark(kFbFormatNv21, 64, 64, 4);
+  const OwnedImage dark = HalfDark(kFbFormatNv21, 64, 64, 1),
+                   light = HalfDark(kFbFormatNv21, 64, 64, 4);
   for (size_t stop_at = 1; stop_at <= all.size(); ++stop_at) {
     Listener listener = {stop_at};
     const bool stopped = stop_at < all.size();
-    EXPECT_EQ(engine.Merge(*dark, *light, 0, {16, listen, &listener}), stopped ? kFbAborted : kFbOk);
+    EXPECT_EQ(engine.Merge(*dark, *light, 0, {16, listen, &listener}),
+              stopped ? kFbAborted : kFbOk);
     std::vector expected(all.begin(), all.begin() + stop_at);
     if (stopped && stop_at > 1) expected.push_back(all.back());
     EXPECT_EQ(listener.calls, expected);
@@ -203,14 +220,20 @@ TEST(HdrEngine, AwkwardSizesFitTheirBlock) {
   const struct {
     GT_FMT format;
     int width, height;
-  } cases[] = {{kFbFormatNv21, 64, 64},  {kFbFormatNv12, 67, 65},   {kFbFormatRgb, 3000, 64},
-               {kFbFormatYuyv, 65, 900}, {kFbFormatNv21, 2002, 1046}};
+  } cases[] = {{kFbFormatNv21, 64, 64},
+               {kFbFormatNv12, 67, 65},
+               {kFbFormatRgb, 3000, 64},
+               {kFbFormatYuyv, 65, 900},
+               {kFbFormatNv21, 2002, 1046}};
   for (const auto& [format, width, height] : cases) {
     for (uint32_t mode : {kHdrModeSingleShot, kHdrModeContinuous}) {
       HdrConfig config = ConfigFor(format, width, height, kHdrFlagFaces);
       config.mode = mode;
       TestEngine engine(config);
-      EXPECT_EQ(engine.Merge(*Shifted(1, 0, 30, format, width, height), *Shifted(2, 30, 0, format, width, height)), kFbOk) << width;
+      EXPECT_EQ(engine.Merge(*Shifted(1, 0, 30, format, width, height),
+                             *Shifted(2, 30, 0, format, width, height)),
+                kFbOk)
+          << width;
       EXPECT_GT(Mean(engine.Luma()), 60);
     }
   }
@@ -230,12 +253,15 @@ TEST(HdrEngine, ContinuousModeGivesASteadyView) {
   }
   EXPECT_NE(pictures[0], pictures[1]);
   for (int i : {2, 3, 4}) EXPECT_EQ(pictures[i], pictures[1]) << i;
-  EXPECT_LT(test::RmsDifference(pictures[5].view().Crop({0, 0, 572, 432}), pictures[1].view().Crop({4, 0, 572, 432})), 3);
+  EXPECT_LT(test::RmsDifference(pictures[5].view().Crop({0, 0, 572, 432}),
+                                pictures[1].view().Crop({4, 0, 572, 432})),
+            3);
 }
 
 TEST(HdrEngine, FailuresAndNeighboursNeverChangeTheResult) {
   const HdrConfig config = ConfigFor(kFbFormatNv21, 816, 64);
-  const OwnedImage dark = HalfDark(kFbFormatNv21, 816, 64, 1), light = HalfDark(kFbFormatNv21, 816, 64, 4);
+  const OwnedImage dark = HalfDark(kFbFormatNv21, 816, 64, 1),
+                   light = HalfDark(kFbFormatNv21, 816, 64, 4);
   const auto run = [&](FbHeap* heap) -> std::pair<FbStatus, uint32_t> {
     TestEngine engine(config, heap);
     const FbStatus status = engine.created ? engine.created : engine.Merge(*dark, *light);

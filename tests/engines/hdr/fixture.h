@@ -11,8 +11,12 @@
 namespace vxcam::hdr {
 
 inline HdrConfig ConfigFor(GT_FMT format, int width, int height, uint32_t flags = 0) {
-  return {.size = sizeof(HdrConfig), .mode = kHdrModeSingleShot, .format = format,
-          .width = uint32_t(width), .height = uint32_t(height), .flags = flags};
+  return {.size = sizeof(HdrConfig),
+          .mode = kHdrModeSingleShot,
+          .format = format,
+          .width = uint32_t(width),
+          .height = uint32_t(height),
+          .flags = flags};
 }
 
 class TestEngine {
@@ -36,7 +40,8 @@ class TestEngine {
   FbStatus Process(int selector = 0, int level = 0, HdrProcessParams params = {}) {
     return engine->ops->process(engine, selector, level, &params, &result);
   }
-  FbStatus Merge(const FbImage& dark, const FbImage& light, int selector = 0, HdrProcessParams params = {}) {
+  FbStatus Merge(const FbImage& dark, const FbImage& light, int selector = 0,
+                 HdrProcessParams params = {}) {
     EXPECT_EQ(Register(dark), kFbOk);
     EXPECT_EQ(Register(light), kFbOk);
     return Process(selector, 0, params);
@@ -49,7 +54,8 @@ class TestEngine {
 
   test::TestPlane Luma() const {
     const Components components(*result);
-    return test::TestPlane::Generate(result->width, result->height, [&](int x, int y) { return components.LumaAt(x, y); });
+    return test::TestPlane::Generate(result->width, result->height,
+                                     [&](int x, int y) { return components.LumaAt(x, y); });
   }
 
   FbStatus created;
@@ -74,7 +80,9 @@ OwnedImage Paint(GT_FMT format, int width, int height, Level level) {
   for (int i = 0; i < 3; ++i) {
     for (int y = 0; y < components[i].height; ++y) {
       for (int x = 0; x < components[i].width; ++x) {
-        components[i].At(x, y) = i == 0 || IsRgb(format) ? std::min(int(level(x, y)), 255) : i == 1 ? 100 : 160;
+        components[i].At(x, y) = i == 0 || IsRgb(format) ? std::min(int(level(x, y)), 255)
+                                 : i == 1                ? 100
+                                                         : 160;
       }
     }
   }

@@ -17,7 +17,9 @@ TEST(HdrBoxFilter, IsTheTruncatedMeanOfTheClippedWindow) {
   for (int size : {0, 3, 8, 31, 200}) {
     const int r = (size + 1) / 2;
     const TestPlane expected = TestPlane::Generate(37, 23, [&](int x, int y) {
-      return test::Mean(source.view().Crop(Intersect({x - r, y - r, 2 * r + 1, 2 * r + 1}, {0, 0, 37, 23}))) + 1e-9;
+      return test::Mean(source.view().Crop(
+                 Intersect({x - r, y - r, 2 * r + 1, 2 * r + 1}, {0, 0, 37, 23}))) +
+             1e-9;
     });
     OwnedPlane plane = OwnedPlane::CopyOf(SystemHeap(), source);
     ASSERT_EQ(HdrBoxFilter(SystemHeap(), plane, size, 1), kFbOk);
@@ -29,13 +31,16 @@ TEST(HdrResize, StripsOfAMapEqualItsWholeEnlargement) {
   const TestPlane checker = TestPlane::FromRows({{0, 255}, {255, 0}});
   TestPlane large(32, 32);
   HdrResizePlane(checker, large);
-  EXPECT_EQ(std::tuple(large.At(8, 8), large.At(15, 15), large.At(31, 8), large.At(31, 31)), std::tuple(128, 30, 128, 0));
+  EXPECT_EQ(std::tuple(large.At(8, 8), large.At(15, 15), large.At(31, 8), large.At(31, 31)),
+            std::tuple(128, 30, 128, 0));
 
   const TestPlane map = test::RandomPlane(7, 5, 2);
   for (int shift : {2, 4}) {
     TestPlane whole(7 << shift, 5 << shift), pieced = whole;
     HdrResizePlane(map, whole);
-    const auto keep = [&](FbRect strip, ConstPlane weights) { CopyPlane(weights, pieced.view().Crop(strip)); };
+    const auto keep = [&](FbRect strip, ConstPlane weights) {
+      CopyPlane(weights, pieced.view().Crop(strip));
+    };
     ASSERT_EQ(HdrRunBands(SystemHeap(), whole.view().bounds(), {map, shift}, keep), kFbOk);
     EXPECT_EQ(pieced, whole);
   }
@@ -45,7 +50,8 @@ TEST(HdrResize, HalvesARampInEveryFormat) {
   for (GT_FMT format : std::span(kAcceptedFormats).first<10>()) {
     const OwnedImage small = Paint(format, 16, 8, [](int, int) { return 0; });
     FillPlane(PlaneBytes(*small, PlaneCount(format) - 1), 0);
-    ASSERT_EQ(HdrResize(*Paint(format, 32, 16, [](int x, int y) { return 4 * x + y; }), *small), kFbOk);
+    ASSERT_EQ(HdrResize(*Paint(format, 32, 16, [](int x, int y) { return 4 * x + y; }), *small),
+              kFbOk);
     EXPECT_EQ(Components(*small).LumaAt(11, 5), 98);
     EXPECT_EQ(Components(*small)[2].AtPixel(11, 5), IsRgb(format) ? 98 : 160);
   }
@@ -53,7 +59,9 @@ TEST(HdrResize, HalvesARampInEveryFormat) {
 
 TEST(HdrResize, FinalEnlargementMatchesAPlainWalk) {
   for (auto [width, height] : {std::pair{40, 24}, {42, 26}, {200, 24}}) {
-    const OwnedImage source = Paint(kFbFormatYuv420, 40, 24, [](int x, int y) { return test::Random(x + 99 * y).Next() % 256; });
+    const OwnedImage source = Paint(kFbFormatYuv420, 40, 24, [](int x, int y) {
+      return test::Random(x + 99 * y).Next() % 256;
+    });
     Picture out(width, height);
     HdrPlaneToInterleaved(*source, out.image());
     const ConstPlane in = LumaPlane(*source);
@@ -62,7 +70,8 @@ TEST(HdrResize, FinalEnlargementMatchesAPlainWalk) {
         if (x == width - 1) fx = 1024;
         const int p00 = in.At(column, row), p01 = in.ClampedAt(column + 1, row);
         const int p10 = in.ClampedAt(column, row + 1), p11 = in.ClampedAt(column + 1, row + 1);
-        const int step = fy * (p10 - p00) + fx * (p01 - p00) + (fx * fy >> 10) * (p00 - p01 - p10 + p11);
+        const int step =
+            fy * (p10 - p00) + fx * (p01 - p00) + (fx * fy >> 10) * (p00 - p01 - p10 + p11);
         ASSERT_EQ(test::LumaOf(out).At(x, y), p00 + ((step + 512) >> 10)) << x << ", " << y;
         if ((fx += 40 * 1024 / width) > 1024) fx -= 1024, ++column;
       }
@@ -78,8 +87,11 @@ TEST(HdrKernels, FullWeightIsExactOnlyInTheDividingForms) {
   const struct {
     GT_FMT format;
     int luma, u;
-  } cases[] = {{kFbFormatYuv420, 199, 199}, {kFbFormatYuv422, 199, 100}, {kFbFormatYuv444, 199, 100},
-               {kFbFormatUyvy, 200, 200},   {kFbFormatBgr, 200, 200}};
+  } cases[] = {{kFbFormatYuv420, 199, 199},
+               {kFbFormatYuv422, 199, 100},
+               {kFbFormatYuv444, 199, 100},
+               {kFbFormatUyvy, 200, 200},
+               {kFbFormatBgr, 200, 200}};
   for (const auto& [format, luma, u] : cases) {
     const OwnedImage image = Paint(format, 4, 2, [](int, int) { return 10; });
     HdrDeghostBand(*image, *Paint(format, 4, 2, [](int, int) { return 50; }), curves, full);
@@ -90,7 +102,9 @@ TEST(HdrKernels, FullWeightIsExactOnlyInTheDividingForms) {
 
 TEST(HdrAligner, FindsShiftsAndLeavesFeaturelessFramesAlone) {
   TestPlane scene = test::TexturedPlane(1500, 700, 3), flat(640, 480, 90);
-  const auto view = [&](int x, int y, int width) { return GrayImage(scene.view().Crop({x, y, width, 480})); };
+  const auto view = [&](int x, int y, int width) {
+    return GrayImage(scene.view().Crop({x, y, width, 480}));
+  };
   FbPoint shift;
   ASSERT_EQ(MeasureShift(SystemHeap(), GrayImage(flat), GrayImage(flat), &shift), kFbOk);
   EXPECT_EQ(shift, (FbPoint{0, 0}));
@@ -125,12 +139,14 @@ TEST(HdrMergeMap, AFaceComesFromTheFrameThatExposesItBetter) {
 }
 
 TEST(HdrOverlay, OneThreadGivesTheSameBytes) {
-  const OwnedImage first = HalfDark(kFbFormatYuv420, 96, 72, 1), second = HalfDark(kFbFormatYuv420, 96, 72, 1);
+  const OwnedImage first = HalfDark(kFbFormatYuv420, 96, 72, 1),
+                   second = HalfDark(kFbFormatYuv420, 96, 72, 1);
   HdrStageContext context = {SystemHeap(), 2};
   ASSERT_EQ(AlgOverlay(context, *first, {true, 3}, *first), kFbOk);
   context.overlay_on_one_thread = true;
   ASSERT_EQ(AlgOverlay(context, *second, {true, 3}, *second), kFbOk);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(test::MaxDifference(PlaneBytes(*first, i), PlaneBytes(*second, i)), 0);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(test::MaxDifference(PlaneBytes(*first, i), PlaneBytes(*second, i)), 0);
 }
 
 }  // namespace

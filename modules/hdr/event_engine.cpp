@@ -1,0 +1,85 @@
+#include "modules/hdr/event_engine.h"
+
+#include "engines/common/image.h"
+#include "modules/fb_image_of.h"
+#include "modules/hdr/log_tag.h"
+#include "platform/log.h"
+
+namespace vxcam {
+namespace {
+
+constexpr const char* kLogTag = kHdrLogTag;
+
+}  // namespace
+
+EventEngine::EventEngine(const char* caller, HdrLib* library, const camera_image_t& frame,
+                         Detail detail)
+    : caller_(caller) {
+  const HdrConfig config = {.size = sizeof(HdrConfig),
+                            .mode = kHdrModeSingleShot,
+                            .format = kFbFormatNv21,
+                            .width = frame.planes[0].width,
+                            .height = frame.planes[0].height,
+                            .flags = kHdrFlagFaces};
+  const uint32_t size = library->ops->get_memory_size(library, &config);
+  block_.reset(HeapAlloc(SystemHeap(), size));
+  if (!block_) {
+    VX_LOGE("%s: malloc failed", caller);
+    return;
+  }
+  FbHeap* heap;
+  FbStatus status = library->ops->create_heap(library, block_.get(), size, &heap);
+  if (status == kFbOk) status = library->ops->create_engine(library, heap, &config, &engine_);
+  if (status == kFbOk) return;
+  const char* what = heap ? "hdr engine" : "heap";
+  if (detail == Detail::kWithStatus) {
+    VX_LOGE("%s: creat %s failed status=%d", caller, what, status);
+  } else {
+    VX_LOGE("%s: creat %s failed", caller, what);
+  }
+}
+
+EventEngine::~EventEngine() {
+  if (engine_) engine_->ops->destroy(engine_);
+}
+
+bool EventEngine::Analyze(const camera_image_t& frame, float* darker_ev, float* brighter_ev) {
+  const FbImage image = FbImageOf(frame);
+  const FbStatus status = engine_->ops->analyze_image(engine_, &image, darker_ev, brighter_ev);
+  if (status != kFbOk) VX_LOGE("%s: AnalyzeImage fail status=%d", caller_, status);
+  return status == kFbOk;
+}
+
+uint32_t EventEngine::Evaluate(const camera_image_t& frame) {
+  const FbImage image = FbImageOf(frame);
+  uint32_t eval = 0;
+  engine_->ops->evaluate_image(engine_, &image, &eval, 0);
+  return eval;
+}
+
+bool EventEngine::Register(const camera_image_t& frame) {
+  const FbImage image = FbImageOf(frame);
+  return engine_->ops->register_image(engine_, &image, nullptr) == kFbOk;
+}
+
+bool EventEngine::MergeInto(const camera_image_t& out) {
+  constexpr HdrProcessParams kParams = {.size = sizeof(HdrProcessParams),
+                                        .flags = kHdrFlagFaces | kHdrFlagStretch};
+  const FbImage* result;
+  if (engine_->ops->process(engine_, 0, 0, &kParams, &result) != kFbOk) {
+    VX_LOGE("%s: get result failed", caller_);
+    return false;
+  }
+  VX_LOGI("%s: res width=%d height=%d stride_0=%d stride_1=%d", caller_, result->width,
+          result->height, result->planes[0].stride, result->planes[1].stride);
+  const FbImage target = FbImageOf(out);
+  if (!FbImageIsValid(&target) || target.width != result->width ||
+      target.height != result->height || out.planes[1].width != out.planes[0].width) {
+    VX_LOGE("%s: need to resize for hdr result", caller_);
+    return false;
+  }
+  CopyImage(*result, target);
+  return true;
+}
+
+}  // namespace vxcam

@@ -1,0 +1,152 @@
+// The hdr module: exposure advice and merging, by the HDR engine.
+#include "vxcam/hdr_module.h"
+
+#include <numeric>
+
+#include "engines/common/image.h"
+#include "engines/common/numeric.h"
+#include "framework/core/frame_dump.h"
+#include "framework/core/module.h"
+#include "modules/fb_image_of.h"
+#include "modules/hdr/event_engine.h"
+#include "modules/hdr/log_tag.h"
+
+namespace vxcam {
+namespace {
+
+using Detail = EventEngine::Detail;
+
+void Dump(const char* prefix, const char* tag, int index, const camera_image_t* frame) {
+  vx_module_dump_frame(prefix, tag, index, frame, "persist.camera.hdrdump");
+}
+
+// The engine works on whole strides, padding included.
+void WidenToStride(camera_image_t* frame) {
+  for (camera_plane_t& plane : frame->planes) plane.width = plane.stride;
+}
+
+// Of every eighth row. 0 for a frame that cannot be read: registering it then fails.
+uint64_t Brightness(const camera_image_t& frame) {
+  const FbImage image = FbImageOf(frame);
+  if (!FbImageIsValid(&image)) return 0;
+  const Plane luma = LumaPlane(image);
+  uint64_t sum = 0;
+  for (int y = 0; y < luma.height; y += 8)
+    sum += std::accumulate(luma.Row(y), luma.Row(y) + luma.width, 0u);
+  return sum;
+}
+
+class HdrModule final : public Module<HdrModule> {
+  void process_image(hdr_bracket_t* record) {
+    if (!record || !record->reference || !record->dark || !record->light || !record->out) {
+      return VX_LOGE("%s: private=%p param=%p", __func__, this, record);
+    }
+    const auto& [reference, dark, light, out, rc] = *record;
+    Dump("", "hdr_dark", 0, dark);
+    Dump("", "hdr_light", 0, light);
+    Dump("", "hdr_ref", 0, reference);
+    for (camera_image_t* frame : {reference, dark, light, out}) WidenToStride(frame);
+
+    EventEngine engine(__func__, Library(__func__), *reference, Detail::kPlain);
+    if (!engine) return;
+    VX_LOGI("%s: analyze ref image", __func__);
+    if (!RegisterChosen(__func__, engine, *record))
+      return VX_LOGE("%s: register image failed", __func__);
+    VX_LOGI("%s: get result", __func__);
+    if (!engine.MergeInto(*out)) return;
+    if (rc) *rc = 0;
+    Dump("", "hdr_res", 0, out);
+  }
+
+  static bool RegisterChosen(const char* caller, EventEngine& engine,
+                             const hdr_bracket_t& bracket) {
+    const auto use = [&](const char* choice, const camera_image_t* darker,
+                         const camera_image_t* lighter) {
+      VX_LOGI("%s: %s", caller, choice);
+      return engine.Register(*darker) && (!lighter || engine.Register(*lighter));
+    };
+    switch (engine.Evaluate(*bracket.reference)) {
+      case HDRE_EVAL_NO_HDR:
+        return use("HDRE_EVAL_NO_HDR", bracket.reference, nullptr);
+      case HDRE_EVAL_USE_DARK_AND_REF:
+        return use("HDRE_EVAL_USE_DARK_AND_REF", bracket.dark, bracket.reference);
+      case HDRE_EVAL_USE_REF_AND_LIGHT:
+        return use("HDRE_EVAL_USE_REF_AND_LIGHT", bracket.reference, bracket.light);
+      default:
+        return use("HDRE_EVAL_USE_DARK_AND_LIGHT", bracket.dark, bracket.light);
+    }
+  }
+
+  void process_image_analyzed(hdr_burst_t* burst) {
+    if (!burst) return VX_LOGE("%s: private=%p param=%p", __func__, this, burst);
+    VX_LOGI("%s: HDR type %d", __func__, burst->header.type);
+    const int rc = process_image_analyzed_silvermark(*burst) ? 0 : 1;
+    if (burst->rc) *burst->rc = rc;
+  }
+
+  bool process_image_analyzed_silvermark(const hdr_burst_t& burst) {
+    if (!burst.out || (!burst.frames && burst.count > 0)) return false;
+    const std::span frames(burst.frames, burst.count);
+    // The engine takes two frames, the darker first. Padding must not sway the choice.
+    const auto [darkest, brightest] = std::ranges::minmax_element(frames, {}, Brightness);
+    for (camera_image_t& frame : frames) WidenToStride(&frame);
+    WidenToStride(burst.out);
+
+    EventEngine engine(__func__, Library(__func__), *burst.out, Detail::kWithStatus);
+    if (!engine) return false;
+    VX_LOGI("%s: input_image_size %d", __func__, burst.count);
+    for (uint32_t i = 0; i < burst.count; ++i) {
+      Dump(burst.header.prefix, "hdr_in_ev", i < 2 ? SaturateCast(burst.ev[i] * 100) : int(i),
+           &frames[i]);
+    }
+    for (size_t i = 0; i < std::min<size_t>(frames.size(), 2); ++i) {
+      const auto frame = i == 0 ? darkest : brightest;
+      if (engine.Register(*frame)) continue;
+      VX_LOGE("%s: register image (%d) failed", __func__, int(frame - frames.begin()));
+      return false;
+    }
+    if (!engine.MergeInto(*burst.out)) return false;
+    Dump(burst.header.prefix, "hdr_out", 0, burst.out);
+    return true;
+  }
+
+  void analyze_image(hdr_analysis_t* analysis) {
+    if (!analysis) return VX_LOGE("%s: private=%p param=%p", __func__, this, analysis);
+    const int rc = analyze_image_silvermark(*analysis) ? 0 : 1;
+    if (analysis->rc) *analysis->rc = rc;
+  }
+
+  bool analyze_image_silvermark(const hdr_analysis_t& analysis) {
+    if (!analysis.reference) return false;
+    WidenToStride(analysis.reference);
+    Dump(analysis.header.prefix, "hdr_analyze", 0, analysis.reference);
+    EventEngine engine(__func__, Library(__func__), *analysis.reference, Detail::kWithStatus);
+    return engine && engine.Analyze(*analysis.reference, analysis.darker_ev, analysis.brighter_ev);
+  }
+
+  HdrLib* Library(const char* caller) {
+    if (library_) return library_;
+    library_ = HdrLibGet();
+    const HdrVersionInfo& v = *library_->ops->get_version(library_);
+    VX_LOGI("%s: HDR library version: %d.%d.%d.%d API version: %d.%d", caller, v.major, v.minor,
+            v.revision, v.build, v.api_version >> 16, v.api_version & 0xffff);
+    return library_;
+  }
+
+  HdrLib* library_ = nullptr;
+
+ public:
+  using Param = hdr_param_t;
+  static constexpr const char* kLogTag = kHdrLogTag;
+  static constexpr char kThreadName[] = "vx_hdr";
+  static constexpr camera_event_t kEvents[] = {
+      Sync<&HdrModule::process_image>(kHdrProcessImage),
+      Sync<&HdrModule::process_image_analyzed>(kHdrProcessImageAnalyzed),
+      Sync<&HdrModule::analyze_image>(kHdrAnalyzeImage),
+  };
+};
+
+}  // namespace
+}  // namespace vxcam
+
+camera_module_t* init_vx_hdr_module() { return vxcam::HdrModule::init_module(); }

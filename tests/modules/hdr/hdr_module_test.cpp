@@ -1,0 +1,93 @@
+#include "vxcam/hdr_module.h"
+
+#include "framework/core/module_handle.h"
+#include "tests/engines/hdr/fixture.h"
+#include "tests/support/log_recorder.h"
+
+namespace vxcam {
+namespace {
+
+Picture Exposure(int gain) {
+  Picture picture(320, 240);
+  CopyImage(*hdr::HalfDark(kFbFormatNv21, 320, 240, gain), picture.image());
+  return picture;
+}
+
+class HdrModuleTest : public testing::Test {
+ protected:
+  int MergeBurst(std::vector<Picture> pictures, Picture& out) {
+    std::vector<camera_image_t> frames;
+    for (Picture& picture : pictures) frames.push_back(picture.frame());
+    camera_image_t result = out.frame();
+    int rc = -1;
+    module_.Send(kHdrProcessImageAnalyzed,
+                 {.burst = {{}, frames.data(), uint32_t(frames.size()), &result, {}, &rc}});
+    return rc;
+  }
+
+  int MergeBracket(Picture reference, Picture& out) {
+    Picture dark = Exposure(1), light = Exposure(4);
+    camera_image_t frames[] = {reference.frame(), dark.frame(), light.frame(), out.frame()};
+    int rc = -1;
+    module_.Send(kHdrProcessImage, {.bracket = {frames, frames + 1, frames + 2, frames + 3, &rc}});
+    return rc;
+  }
+
+  test::LogRecorder log_;
+  ModuleHandle<hdr_param_t> module_{"hdr"};
+};
+
+TEST_F(HdrModuleTest, ABurstMergesItsExtremesInAnyOrder) {
+  Picture expected(320, 240), out(320, 240);
+  ASSERT_EQ(MergeBurst({Exposure(1), Exposure(4)}, expected), 0);
+  EXPECT_GE(test::Mean(test::LumaOf(expected).Crop({0, 0, 80, 240})), 35);
+  EXPECT_GE(test::Deviation(test::LumaOf(expected).Crop({240, 0, 80, 240})), 10);
+  ASSERT_EQ(MergeBurst({Exposure(4), Exposure(1), Exposure(2)}, out), 0);
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(log_.Count("HDR library version: 2.1.0.2 API version: 7.2"), 1);
+}
+
+TEST_F(HdrModuleTest, TheReferenceChoosesFromABracket) {
+  Picture clipped_both_ways(320, 240, 255);
+  FillPlane(test::LumaOf(clipped_both_ways).Crop({0, 0, 160, 240}), 0);
+  const struct {
+    Picture reference;
+    std::vector<Picture> merged;
+  } cases[] = {{Picture(320, 240), {Picture(320, 240)}},
+               {Exposure(1), {Exposure(1), Exposure(4)}},
+               {Exposure(3), {Exposure(1), Exposure(3)}},
+               {clipped_both_ways, {Exposure(1), Exposure(4)}}};
+  for (const auto& [reference, merged] : cases) {
+    Picture expected(320, 240), out(320, 240, 0);
+    ASSERT_EQ(MergeBurst(merged, expected), 0);
+    ASSERT_EQ(MergeBracket(reference, out), 0);
+    EXPECT_EQ(out, expected);
+  }
+  for (const char* choice :
+       {"NO_HDR", "USE_REF_AND_LIGHT", "USE_DARK_AND_REF", "USE_DARK_AND_LIGHT"}) {
+    EXPECT_EQ(log_.Count(choice), 1) << choice;
+  }
+}
+
+TEST_F(HdrModuleTest, FailuresAreReportedAndLeaveTheOutputAlone) {
+  Picture out(320, 240), smaller(160, 120), tiny(32, 32);
+  EXPECT_EQ(MergeBurst({}, out), 1);
+  EXPECT_EQ(MergeBurst({Exposure(1), smaller}, out), 1);
+  EXPECT_EQ(MergeBurst({tiny}, tiny), 1);
+  EXPECT_EQ(MergeBracket(Exposure(2), smaller), -1);
+  EXPECT_EQ(out, Picture(320, 240));
+  EXPECT_EQ(log_.Count("creat hdr engine failed status=-10"), 1);
+  EXPECT_EQ(log_.Count("need to resize for hdr result"), 1);
+}
+
+TEST_F(HdrModuleTest, SuggestsExposures) {
+  Picture white(64, 64, 255);
+  camera_image_t frame = white.frame();
+  float darker = 9, brighter = 9;
+  int rc = -1;
+  module_.Send(kHdrAnalyzeImage, {.analysis = {{}, &frame, &darker, &brighter, &rc}});
+  EXPECT_EQ(std::tuple(rc, darker, brighter), std::tuple(0, -3.f, 0.f));
+}
+
+}  // namespace
+}  // namespace vxcam
