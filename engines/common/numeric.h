@@ -62,6 +62,13 @@ constexpr T Square(T value) {
 // floor(sqrt(x)). A double holds every 32-bit root exactly enough.
 inline uint32_t FbISqrt(uint32_t x) { return static_cast<uint32_t>(std::sqrt(double(x))); }
 
+// floor(sqrt(x)) for x below 2^63, where a double's root can be off by one.
+inline uint32_t ISqrt64(uint64_t x) {
+  uint64_t root = static_cast<uint32_t>(std::sqrt(double(x)));
+  if (root * root > x) --root;
+  return static_cast<uint32_t>(Square(root + 1) <= x ? root + 1 : root);
+}
+
 // floor(log2(x)); -1 for 0.
 constexpr int FbLog2(uint32_t x) { return 31 - std::countl_zero(x); }
 

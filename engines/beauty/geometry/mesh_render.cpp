@@ -1,0 +1,167 @@
+#include "engines/beauty/geometry/mesh_render.h"
+
+#include "engines/common/bands.h"
+#include "engines/common/numeric.h"
+#include "engines/common/ycc_view.h"
+
+namespace vxcam::beauty {
+namespace {
+
+constexpr int kBands = 4;
+constexpr int kMinStripRows = 10;
+
+// A copy of the unwarped rows that the current strip reads. It slides down the image ahead of
+// the strips that overwrite them.
+class SourceWindow {
+ public:
+  SourceWindow(const FbImage& image, const FbImage& buffer, FbPoint origin)
+      : image_(image), buffer_(buffer), origin_(origin) {}
+
+  // Rows top ... end - 1, which start among or right below those held, and end no higher.
+  void Cover(int top, int end) {
+    const int kept = origin_.y + height_ - top;
+    for (int i = 0; i < PlaneCount(buffer_.format); ++i) {
+      const Plane rows = PlaneBytes(Rows(top - origin_.y, kept), i);
+      std::memmove(buffer_.planes[i].data, rows.data, size_t(rows.height) * rows.stride);
+    }
+    origin_.y = top;
+    height_ = end - top;
+    if (height_ == kept) return;
+    CopyImage(CropImage(image_, {origin_.x, top + kept, buffer_.width, height_ - kept}),
+              Rows(kept, height_ - kept));
+  }
+
+  YccView view() const { return YccView::Of(Rows(0, height_)); }
+  FbPoint origin() const { return origin_; }
+
+ private:
+  FbImage Rows(int first, int count) const {
+    return CropImage(buffer_, {0, first, buffer_.width, count});
+  }
+
+  const FbImage image_;
+  const FbImage buffer_;
+  FbPoint origin_;
+  int height_ = 0;
+};
+
+// The top left one of the four window pixels around a source position.
+template <bool kClamp>
+FbPoint Corner(const Channel& luma, FbPoint source_q8) {
+  const FbPoint corner = {source_q8.x >> 8, source_q8.y >> 8};
+  if (!kClamp) return corner;
+  return {std::clamp(corner.x, 0, luma.width - 2), std::clamp(corner.y, 0, luma.height - 1)};
+}
+
+FbPoint SourceOf(const WarpGrid::Run& run, int index) {
+  return {run.source_q8.x + index * run.step_q8.x, run.source_q8.y + index * run.step_q8.y};
+}
+
+bool StaysInside(const Channel& luma, const WarpGrid::Run& run) {
+  const auto inside = [&](FbPoint source_q8) {
+    const auto [x, y] = Corner<false>(luma, source_q8);
+    return x >= 0 && x < luma.width - 1 && y >= 0 && y < luma.height - 1;
+  };
+  return inside(run.source_q8) && inside(SourceOf(run, run.length - 1));
+}
+
+template <int kLumaStep, bool kClamp>
+void RenderLuma(const Channel luma, const WarpGrid::Run run, uint8_t* __restrict out) {
+  for (int i = 0; i < run.length; ++i) {
+    const FbPoint source = SourceOf(run, i);
+    const auto [x, y] = Corner<kClamp>(luma, source);
+    const uint8_t* upper = luma.Row(y) + x * kLumaStep;
+    const uint8_t* lower = kClamp && y == luma.height - 1 ? upper : upper + luma.stride;
+    const auto mix = [](int from, int to, int position_q8) {
+      return from + ((to - from) * (position_q8 & 255) >> 8);
+    };
+    out[i * kLumaStep] = uint8_t(mix(mix(upper[0], lower[0], source.y),
+                                     mix(upper[kLumaStep], lower[kLumaStep], source.y), source.x));
+  }
+}
+
+// The run starts at pixel (x, y). Of each pair, the first pixel decides the chroma, but in a
+// packed image the second.
+template <int kLumaStep, bool kClamp>
+void RenderChroma(const YccView from, const WarpGrid::Run run, const YccView& to, int x, int y) {
+  const int first = (x ^ (kLumaStep - 1)) & 1;
+  uint8_t* const cb = to.cb.Row(y >> to.cb.shift_y);
+  uint8_t* const cr = to.cr.Row(y >> to.cr.shift_y);
+  const int step = from.cb.step;
+  for (int i = first; i < run.length; i += 2) {
+    const FbPoint corner = Corner<kClamp>(from.y, SourceOf(run, i));
+    const int row = corner.y >> from.cb.shift_y;
+    const int column = (corner.x >> 1) * step;
+    cb[((x + i) >> 1) * step] = from.cb.Row(row)[column];
+    cr[((x + i) >> 1) * step] = from.cr.Row(row)[column];
+  }
+}
+
+template <int kLumaStep, bool kClamp>
+void RenderRun(const YccView& from, const WarpGrid::Run& run, const YccView& to, int x, int y) {
+  RenderLuma<kLumaStep, kClamp>(from.y, run, &to.y.At(x, y));
+  if ((y & to.cb.shift_y) == 0) RenderChroma<kLumaStep, kClamp>(from, run, to, x, y);
+}
+
+template <int kLumaStep>
+void RenderBand(const WarpGrid& grid, const SourceWindow& window, const YccView& to, FbRect band) {
+  const YccView from = window.view();
+  for (int y = band.y; y < Bottom(band); ++y) {
+    for (int x = band.x; x < Right(band);) {
+      WarpGrid::Run run = grid.RunFrom(x, y);
+      run.length = std::min(run.length, Right(band) - x);
+      run.source_q8.x -= window.origin().x * kOneQ8;
+      run.source_q8.y -= window.origin().y * kOneQ8;
+      (StaysInside(from.y, run) ? RenderRun<kLumaStep, false>
+                                : RenderRun<kLumaStep, true>)(from, run, to, x, y);
+      x += run.length;
+    }
+  }
+}
+
+void RenderStrip(const WarpGrid& grid, const SourceWindow& window, const FbImage& image,
+                 FbRect strip) {
+  const auto render = IsPacked422(image.format) ? RenderBand<2> : RenderBand<1>;
+  const YccView to = YccView::Of(image);
+  // Even, so that no two bands share a chroma row.
+  const auto first_row = [&](int band) { return strip.y + (band * strip.height / kBands & ~1); };
+  RunBands(kBands, [&](int band) {
+    const int top = first_row(band);
+    render(grid, window, to, {strip.x, top, strip.width, first_row(band + 1) - top});
+  });
+}
+
+bool CanRender(GT_FMT format) {
+  return IsPacked422(format) || format == kFbFormatYuv422 || format == kFbFormatNv12 ||
+         format == kFbFormatYuv420;
+}
+
+int StripRows(GT_FMT format, int width, int margin, int window_bytes) {
+  const int luma_rows = window_bytes / width;
+  const int rows = ChromaShiftY(format) ? 2 * luma_rows / 3 : luma_rows / 2;
+  return std::max((rows - 2 * margin) & ~1, kMinStripRows);
+}
+
+}  // namespace
+
+FbStatus RenderRegion(FbHeap* heap, const WarpGrid& grid, const FbImage& image, FbRect region,
+                      int window_bytes) {
+  if (!CanRender(image.format)) return kFbBadArgument;
+  const int margin = grid.VerticalReach();
+  const int strip_rows =
+      std::min(StripRows(image.format, region.width, margin, window_bytes), region.height);
+  OwnedImage buffer;
+  const int window_rows = std::min(strip_rows + 2 * margin, image.height);
+  if (const FbStatus status = buffer.Allocate(heap, region.width, window_rows, image.format)) {
+    return status;
+  }
+  SourceWindow window(image, *buffer, {region.x, std::max(region.y - margin, 0)});
+  for (int top = region.y; top < Bottom(region); top += strip_rows) {
+    const int end = std::min(top + strip_rows, Bottom(region));
+    window.Cover(std::max(top - margin, 0), std::min(end + margin, image.height));
+    RenderStrip(grid, window, image, {region.x, top, region.width, end - top});
+  }
+  return kFbOk;
+}
+
+}  // namespace vxcam::beauty
