@@ -23,7 +23,7 @@ void RescaleFaces(Detector& detector, int width, int height) {
     Track& track = face.track;
     for (FbRect* rect : {&track.report_rect, &track.mean_rect, &track.prev_rect, &face.det_rect,
                          &track.predict_rect, &face.eyeRectA, &face.eyeRectB}) {
-      *rect = FbRectScale(*rect, x_q10, y_q10);
+      *rect = Intersect(FbRectScale(*rect, x_q10, y_q10), {0, 0, width & ~1, height & ~1});
     }
     face.ref_area = face.ref_area * height * width / (detector.frame_width * detector.frame_height);
     track.rects.Clear();
