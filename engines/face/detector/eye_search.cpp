@@ -43,9 +43,7 @@ void AssignEyes(EyePair eyes, const EyeField& field, Face& face) {
 
 void ScoreEye(const EyeField& field, FbRect eye, bool video, Verdicts<3>& verdicts) {
   if (eye.width == 0) return;
-  FdEyeScores unused;
-  const int score =
-      FdConfidenceScore(field.integrals, eye.x, eye.y, eye.width, field.roll, video, unused);
+  const int score = FdConfidenceScore(field.integrals, eye.x, eye.y, eye.width, field.roll, video);
   verdicts.Record(score, score > 0 ? 1 : -1);
 }
 

@@ -20,12 +20,6 @@ constexpr ConfidenceCurve kVideoCurve = {81, 650, 2700};
 
 }  // namespace
 
-void FdEyeScores::Push(int confidence) {
-  std::copy_backward(values.begin(), values.begin() + count, values.begin() + count + 1);
-  values[0] = confidence;
-  count = std::min(count + 1, int(values.size()) - 1);
-}
-
 int FdEyeConfidence(int score_sum, bool video) {
   if (score_sum <= kLeastScoreSum) return kNoEyeConfidence;
   const int percent = RoundShift(kPercentPerScoreQ10 * (score_sum - kLeastScoreSum), 10);
@@ -34,16 +28,13 @@ int FdEyeConfidence(int score_sum, bool video) {
   return 50 + RoundShift(curve.high_slope_q10 * (percent - curve.knee_percent), 10);
 }
 
-int FdConfidenceScore(const FdIntegrals& integrals, int x, int y, int size, int roll, bool video,
-                      FdEyeScores& history) {
+int FdConfidenceScore(const FdIntegrals& integrals, int x, int y, int size, int roll, bool video) {
   const FdLevel level(integrals, kSmallWindow, FdScaleForSide(size, kSmallWindow));
   const int d = std::max(RoundShift(level.scale(), 10) / 2, 1);
   int sum = 0;
   for (const auto [dx, dy] : {FbPoint{0, 0}, {-d, d}, {-d, -d}, {d, d}, {d, -d}})
     sum += std::max(FdWindowScore(level, {roll, 0}, x + dx, y + dy, kSelectEyeConfidenceModel), 0);
-  const int confidence = FdEyeConfidence(sum, video);
-  history.Push(confidence);
-  return confidence;
+  return FdEyeConfidence(sum, video);
 }
 
 }  // namespace vxcam::face

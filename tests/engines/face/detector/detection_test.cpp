@@ -162,18 +162,24 @@ TEST_P(Detection, EyesAreOnTheEyesAndInTheFacesOwnOrder) {
   EXPECT_EQ(finder.Find(Dimmed(FaceScene(kPlainFace), 7)).at(0).eyeRectA.width == 0, entry.hdr());
 }
 
-TEST_P(Detection, TheSecondPassFindsAFaceWithoutSkinColour) {
-  Picture picture = FaceScene(kPlainFace);
-  for (int y = 0; y < picture.height / 2; ++y) {
-    for (int x = 0; x < picture.width; ++x) {
-      const bool skin = x > 280;
-      test::ChromaOf(picture).At(x, y) = (x % 2 == 0) == skin ? 160 : 105;
+TEST_P(Detection, TheSecondPassFindsFacesOfOddColourAndPrefersTheLeastOdd) {
+  const FacePlacement left = {85, 110, 44}, right = {235, 110, 44};
+  Picture picture = FaceScene(left);
+  test::DrawPortrait(picture, right);
+  const auto tint = [&](FbRect rect, uint8_t cb, uint8_t cr) {
+    for (int y = rect.y; y < Bottom(rect); ++y) {
+      for (int x = rect.x; x < Right(rect); ++x)
+        test::ChromaOf(picture).At(x, y / 2) = x % 2 ? cb : cr;
     }
-  }
-  EXPECT_TRUE(Finder(GetParam()).Find(picture).empty());
-  Finder finder(GetParam().With(kFdFlagSecondPass));
-  ExpectOneFace(finder.Find(picture), kPlainFace);
-  EXPECT_EQ(finder.state().stats().scene_class, SceneClass::kSecondLook);
+  };
+  tint({0, 0, 320, 240}, 100, 160);
+  for (const FacePlacement face : {left, right}) tint(Grow(face.box(), 33, 33), 160, 100);
+  Finder one_pass(GetParam()), two_passes(GetParam().With(kFdFlagSecondPass));
+  EXPECT_EQ(two_passes.Find(picture).size(), 2u);
+
+  tint(Grow(right.box(), 33, 33), 160, 160);
+  EXPECT_TRUE(one_pass.Find(picture).empty());
+  ExpectOneFace(two_passes.Find(picture), right);
 }
 
 TEST(Confidence, IsPositiveForAFaceAndTheSameOnEveryWalk) {

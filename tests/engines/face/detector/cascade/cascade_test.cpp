@@ -141,13 +141,9 @@ TEST(EyeConfidence, RisesAlongTwoLines) {
   }
 }
 
-TEST(EyeConfidence, CountsThreeValuesAndKeepsFour) {
-  FdEyeScores history;
-  for (const int confidence : {1, 2, 3, 4}) history.Push(confidence);
+TEST(EyeConfidence, RejectsAFlatSquare) {
   const Integrated flat(test::TestPlane(20, 20));
-  EXPECT_EQ(FdConfidenceScore(flat.integrals(), 1, 1, 14, 0, false, history), kNoEyeConfidence);
-  EXPECT_EQ(history.values, (std::array{kNoEyeConfidence, 4, 3, 2}));
-  EXPECT_EQ(history.count, 3);
+  EXPECT_EQ(FdConfidenceScore(flat.integrals(), 1, 1, 14, 0, false), kNoEyeConfidence);
 }
 
 }  // namespace
