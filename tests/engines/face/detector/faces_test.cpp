@@ -67,8 +67,11 @@ TEST_F(Faces, ANewDetectionContinuesTheTrackThatItCovers) {
   old.hits = 3;
   old.track.age_frames = 9;
   old.face_verdicts.Record(40, 1);
+  old.eye_verdicts_b.Record(-1, -1);
   Face& fresh = Add({10, 0, 100, 100}, 400);
-  EXPECT_EQ(FdResolveOverlap(faces_, old, kFdFlagVideo | kFdFlagConfidence, {}), &fresh);
+  EXPECT_EQ(FdResolveOverlap(faces_, old, kFdFlagVideo | kFdFlagConfidence | kFdFlagEyeScores, {}),
+            &fresh);
+  EXPECT_EQ(fresh.eye_verdicts_b.tally, -1);
   EXPECT_TRUE(aside.empty());
   EXPECT_EQ(std::tuple(fresh.id, fresh.hits, fresh.track.age_frames, fresh.face_verdicts.Mean(),
                        fresh.det_rect.x, fresh.track.report_rect.x),

@@ -240,10 +240,24 @@ TEST(VideoStages, EyesAndScoresSteadyOverFrames) {
   for (int frame = 0; frame < 4; ++frame) EXPECT_NEAR(step(0), resting, 1);
   EXPECT_GT(std::min(face.confidence, face.extraScore), 0);
   EXPECT_NEAR(face.reportRoll, 0, 7);
-  EXPECT_NEAR(step(5), resting + 1, 1);    // a wobble is damped
-  EXPECT_NEAR(step(35), resting + 40, 1);  // a jump is followed
+  EXPECT_NEAR(step(5), resting + 1, 1);     // a wobble is damped
+  EXPECT_NEAR(step(35), resting + 40, 1);   // a jump is followed
+  EXPECT_NEAR(step(-14), resting + 31, 2);  // a drift is half followed
+
+  // A missed face is refined while it keeps its size, a fast one not at all.
+  face.miss_count = 2;
+  EXPECT_NEAR(step(-26), resting, 1);
+  face.ref_area = face.ref_area * 4 / 5;
+  EXPECT_NEAR(step(40), resting, 1);
+  face.miss_count = 0;
   face.track.speed_q10.x = kFastestSharpFaceQ10 + 1;
-  EXPECT_NEAR(step(-40), resting + 40, 1);
+  EXPECT_NEAR(step(0), resting, 1);
+
+  face.track.speed_q10.x = 0;
+  face.det_rect = {50, 50, 13, 13};
+  EXPECT_EQ(ExamineFaces(detector), kFbOk);
+  EXPECT_EQ(face.face_verdicts.latest, kNotMeasured);
+  EXPECT_EQ(face.eyeRectA, FbRect{});
 }
 
 TEST(VideoStages, EffortClimbsItsLadderAndComesDownAgain) {
