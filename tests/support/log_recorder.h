@@ -22,6 +22,11 @@ class LogRecorder final : LogSink {
         std::ranges::count_if(lines_, [&](auto& line) { return line.find(text) != line.npos; }));
   }
 
+  void Clear() {
+    const std::lock_guard lock(mutex_);
+    lines_.clear();
+  }
+
  private:
   void Write(LogPriority, const char* tag, const char* text) override {
     const std::lock_guard lock(mutex_);

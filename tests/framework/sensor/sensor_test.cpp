@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "framework/core/module_handle.h"
+#include "platform/host/sensor_feed.h"
+#include "platform/host/settings.h"
+#include "tests/support/fault_injection.h"
+#include "tests/support/log_recorder.h"
+#include "tests/support/tally.h"
+#include "vxcam/sensor_listener.h"
+#include "vxcam/sensor_module.h"
+
+namespace vxcam::test {
+namespace {
+
+using host::AwaitSensor;
+using host::FeedSensorEvent;
+using host::StateOfSensor;
+using Instance = ModuleHandle<sensor_param_t>;
+
+constexpr int kGyro = android::kSensorGyroscope;
+constexpr int kLight = android::kSensorLight;
+
+struct Subscriber {
+  sensor_param_t Vector(uint32_t rate_ms) {
+    const auto callback = [](float x, float y, float z, int64_t time, void* self) {
+      static_cast<Subscriber*>(self)->Note({x, y, z, float(time)});
+    };
+    return {.enable = {{.vector = callback}, this, rate_ms}};
+  }
+  sensor_param_t Scalar() {
+    const auto callback = [](float value, int64_t time, void* self) {
+      static_cast<Subscriber*>(self)->Note({value, float(time)});
+    };
+    return {.enable = {{.scalar = callback}, this}};
+  }
+  void Note(std::initializer_list<float> event) {
+    values.insert(values.end(), event);
+    events.Add();
+  }
+
+  std::vector<float> values;
+  Tally events;
+};
+
+// Shows that the hub has dealt with all that an instance has been sent.
+void Settle(const Instance& instance) {
+  instance.Send(kSensorProximityEnable);
+  ASSERT_TRUE(AwaitSensor(android::kSensorProximity, true));
+  instance.Send(kSensorProximityDisable);
+  ASSERT_TRUE(AwaitSensor(android::kSensorProximity, false));
+}
+
+TEST(SensorModule, FansEachEventOutOnceAndKeepsASensorOnWhileAnyoneListens) {
+  Subscriber one, two, three, light;
+  const int enables = StateOfSensor(kGyro).enable_calls;
+  Instance first(init_vx_sensor_module()), second(init_deinit_module_with_lock(nullptr));
+  first.Send(kSensorGyroscopeEnable, one.Vector(5));
+  first.Send(kSensorGyroscopeEnable, two.Vector(6));
+  Settle(first);
+  second.Send(kSensorGyroscopeEnable, three.Vector(7));
+  second.Send(kSensorLightEnable, light.Scalar());
+  Settle(second);
+  EXPECT_EQ(StateOfSensor(kGyro).enable_calls, enables + 1);
+  EXPECT_EQ(StateOfSensor(kGyro).period_ns, 5'000'000);
+  EXPECT_EQ(StateOfSensor(kLight).period_ns, 100'000'000);
+
+  FeedSensorEvent(kGyro, 10, 1, 2, 3);
+  FeedSensorEvent(2, 11, 9);  // not a sensor of ours
+  FeedSensorEvent(android::kSensorAccelerometer, 12, 9);
+  FeedSensorEvent(kLight, 13, 400);
+  ASSERT_TRUE(light.events.Await());
+  first.Send(kSensorGyroscopeDisable, {.disable = {&one}});
+  Settle(first);
+  FeedSensorEvent(kGyro, 20, 4, 5, 6);
+  ASSERT_TRUE(two.events.Await(2) && three.events.Await(2));
+
+  // Ending an instance is as good as withdrawing its subscriptions.
+  second.reset();
+  EXPECT_FALSE(StateOfSensor(kLight).enabled);
+  EXPECT_TRUE(StateOfSensor(kGyro).enabled);
+  FeedSensorEvent(kGyro, 30, 7, 8, 9);
+  ASSERT_TRUE(two.events.Await(3));
+  first.reset();
+  EXPECT_FALSE(StateOfSensor(kGyro).enabled);
+
+  EXPECT_EQ(one.values, (std::vector<float>{1, 2, 3, 10}));
+  EXPECT_EQ(two.values, (std::vector<float>{1, 2, 3, 10, 4, 5, 6, 20, 7, 8, 9, 30}));
+  EXPECT_EQ(three.values, (std::vector<float>{1, 2, 3, 10, 4, 5, 6, 20}));
+  EXPECT_EQ(light.values, (std::vector<float>{400, 13}));
+}
+
+TEST(SensorModule, ComesAndGoesOnManyThreadsAtOnce) {
+  std::vector<std::jthread> hosts;
+  for (int i = 0; i < 3; ++i) {
+    hosts.emplace_back([] {
+      for (int round = 0; round < 20; ++round) {
+        Subscriber subscriber;
+        camera_module_t* module = init_vx_sensor_module();
+        sensor_param_t param = subscriber.Vector(1);
+        module->send_event(module, kSensorAccelerometerEnable, &param);
+        FeedSensorEvent(android::kSensorAccelerometer, round, 1);
+        init_deinit_module_with_lock(module);
+      }
+    });
+  }
+  hosts.clear();
+  EXPECT_FALSE(StateOfSensor(android::kSensorAccelerometer).enabled);
+}
+
+TEST(SensorModule, EndsCleanlyWhateverFails) {
+  const LogRecorder log;
+  Subscriber subscriber;
+  for (const Fault kind : {Fault::kAllocation, Fault::kThreadStart}) {
+    for (int nth = 0;; ++nth) {
+      const ScopedFault fault(kind, nth);
+      if (const Instance instance(init_vx_sensor_module()); instance) {
+        instance.Send(kSensorLightEnable, subscriber.Scalar());
+      }
+      ASSERT_FALSE(StateOfSensor(kLight).enabled);
+      if (!fault.struck()) break;
+    }
+  }
+}
+
+// Last, for the feed goes to the newest queue and the hub keeps its own.
+TEST(SensorListener, ConvertsEventsAndIgnoresSensorsThatAreNotFitted) {
+  const host::SettingOverride fitted("device.sensors", "4");
+  sensor_listener_t* listener = sensor_listener_create();
+  sensor_listener_enable(listener, kSensorLight, 10);
+  sensor_listener_enable(listener, kSensorTypeCount, 10);
+  EXPECT_FALSE(StateOfSensor(kLight).enabled);
+
+  sensor_listener_interface_event_t events[40];
+  EXPECT_EQ(sensor_listener_getData(listener, events, 40), 0);
+  for (int i = 0; i < 21; ++i) FeedSensorEvent(i < 20 ? kGyro : 2, i, 1, 2, 3);
+  ASSERT_EQ(sensor_listener_getData(listener, events, 1), 1);
+  ASSERT_EQ(sensor_listener_getData(listener, events, 40), 20);
+  EXPECT_EQ(events[18].type, kSensorGyroscope);
+  EXPECT_EQ(events[18].timestamp_ns, 19);
+  EXPECT_EQ(events[18].values[2], 3);
+  EXPECT_GE(events[19].type, kSensorTypeCount);
+  sensor_listener_destroy(listener);
+}
+
+TEST(SensorListener, WithoutAServiceHasNoSensors) {
+  const LogRecorder log;
+  const host::SettingOverride fitted("device.sensors", "unreachable");
+  for (sensor_listener_t* listener : {sensor_listener_create(), (sensor_listener_t*)nullptr}) {
+    sensor_listener_interface_event_t event;
+    sensor_listener_enable(listener, kSensorGyroscope, 10);
+    EXPECT_EQ(sensor_listener_getFd(listener), -1);
+    EXPECT_EQ(sensor_listener_getData(listener, &event, 1), 0);
+    sensor_listener_destroy(listener);
+  }
+  EXPECT_FALSE(StateOfSensor(kGyro).enabled);
+  EXPECT_EQ(log.Count("SensorListener: SensorManager get instance fail"), 1);
+}
+
+}  // namespace
+}  // namespace vxcam::test

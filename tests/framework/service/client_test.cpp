@@ -1,0 +1,137 @@
+// Admitting, filling and discarding jobs.
+#include "tests/framework/service/service_fixture.h"
+#include "tests/support/scratch_device.h"
+
+namespace vxcam::test {
+namespace {
+
+using ClientTest = ServiceTest;
+
+bool Admits(ServiceHost& host, uint32_t type = kServiceJobCopy) {
+  const bool admitted = host.Open(type);
+  host.client.Send(kServiceCancelJob);
+  return admitted;
+}
+
+TEST_F(ClientTest, NeedsABatteryAboveTwoPercentAndNoOpenJob) {
+  const ScratchDevice device;
+  ServiceHost host(ServiceHost::kBystander);
+  for (const auto& [capacity, admitted] : {std::pair("2\n", false), {"", false}, {"3\n", true}}) {
+    device.Write(device.kBattery, capacity);
+    EXPECT_EQ(Admits(host), admitted) << capacity;
+  }
+  EXPECT_TRUE(host.Open(kServiceJobCopy));
+  EXPECT_FALSE(Admits(host));
+  EXPECT_EQ(log.Count("create_job: previous job unfinished"), 1);
+  device.Remove(device.kBattery);
+  EXPECT_FALSE(Admits(host));
+  EXPECT_EQ(log.Count("check_battery_capacity: open battery failed."), 1);
+}
+
+TEST_F(ClientTest, LimitsTheJobsThatWait) {
+  ServiceHost host;
+  BlockJobs(host);
+  for (int waiting = 0; waiting <= 16; ++waiting) {
+    EXPECT_EQ(Admits(host, kServiceJobSuperPhotoShortQueue), waiting <= 10) << waiting;
+    EXPECT_EQ(host.Submit(Job(kServiceJobCopy)), waiting <= 15) << waiting;
+  }
+  gate.Add();
+  host.End();
+  EXPECT_EQ(host.delivered.count(), 17);
+}
+
+TEST_F(ClientTest, LimitsTheBytesThatJobsHoldByTheDevicesMemory) {
+  ServiceHost host;
+  BlockJobs(host);
+  const auto hold = [&](uint32_t total) {
+    TestJob job = Job(kServiceJobCopy);
+    job.settings.bytes_per_frame = total - service_proc_get_total_buf_size(host.Flush());
+    ASSERT_TRUE(host.Submit(job));
+    ASSERT_EQ(service_proc_get_total_buf_size(host.Flush()), total);
+  };
+  const auto admits_with = [&](const char* mib) {
+    const host::SettingOverride memory("device.memory.mib", mib);
+    return Admits(host);
+  };
+  hold(850'000'000);
+  EXPECT_TRUE(admits_with("4096"));
+  hold(850'000'001);
+  EXPECT_FALSE(admits_with("4096"));
+  EXPECT_TRUE(admits_with("-1"));
+  hold(1'250'000'000);
+  EXPECT_TRUE(admits_with("4097"));
+  hold(1'250'000'001);
+  EXPECT_FALSE(admits_with("4097"));
+  gate.Add();
+  host.released.Await(5);
+  EXPECT_EQ(service_proc_get_total_buf_size(host.Flush()), 0u);
+}
+
+TEST_F(ClientTest, GivesEveryFrameBackOnceFromAJobThatNeverRuns) {
+  using Ending = std::function<void(ServiceHost&)>;
+  const auto send = [](std::vector<uint32_t> events) -> Ending {
+    return [=](ServiceHost& host) {
+      for (int i = 0; i < 2; ++i) host.AddExif();
+      for (const uint32_t event : events) host.client.Send(event);
+    };
+  };
+  const struct {
+    uint32_t declared;
+    Ending end;
+    const char* line;
+  } cases[] = {
+      {4, send({kServiceCancelJob, kServiceStartJob}), "start_job: job is null (cenceled?)"},
+      {4, send({}), "add_exif: exif data is not null"},
+      {4, send({kServiceDisconnect, kServiceStartJob}), "start_job: service_proc is NULL"},
+      {4, [](ServiceHost& host) { host.client.Send(kServiceStartJob); }, "start_job: exif is null"},
+      {5, send({kServiceStartJob}), "start_job: add image failed"},
+      {11, send({kServiceStartJob}), "init_job: num_src_img is invalid"},
+  };
+  for (const auto& [declared, end, line] : cases) {
+    SCOPED_TRACE(line);
+    log.Clear();
+    ServiceHost host;
+    TestJob job = Job(kServiceJobCopy, 3, false);
+    job.settings.frame_count = declared;
+    ASSERT_TRUE(host.Open(job.type));
+    host.Fill(job);
+    host.AddImage(frame.image(), true);
+    host.Flush();
+    EXPECT_EQ(host.released.count(), 0);
+    end(host);
+    host.End();
+    EXPECT_GE(log.Count(line), 1);
+    EXPECT_EQ(host.frames_done.count(), 4);
+    EXPECT_EQ(host.released.count(), 1);
+    EXPECT_EQ(host.delivered.count(), 0);
+  }
+}
+
+TEST_F(ClientTest, GivesBackWhatArrivesWithoutAJob) {
+  ServiceHost host;
+  host.Fill(Job(kServiceJobCopy, 2));
+  host.AddImage(frame.image(), false);
+  host.AddExif();
+  for (uint32_t event = kServiceCreate; event <= kServiceCancelJob; ++event) host.client.Send(event);
+  host.End();
+  EXPECT_EQ(host.frames_done.count(), 3);
+  EXPECT_EQ(host.released.count(), 2);
+}
+
+TEST_F(ClientTest, RefusesAnEleventhFrameAndOneLargerThanDeclared) {
+  ServiceHost host;
+  TestJob job = Job(kServiceJobCopy, 11, false);
+  job.settings.frame_count = 10;
+  ASSERT_TRUE(host.Submit(job));
+  job = Job(kServiceJobCopy, 1, false);
+  job.settings.bytes_per_frame = frame.image().total_size - 1;
+  ASSERT_TRUE(host.Submit(job));
+  host.End();
+  EXPECT_EQ(log.Count("add_image: add image failed"), 1);
+  EXPECT_EQ(log.Count("add_image: no free buf"), 1);
+  EXPECT_EQ(host.frames_done.count(), 11);
+  EXPECT_EQ(host.delivered.count(), 1);
+}
+
+}  // namespace
+}  // namespace vxcam::test

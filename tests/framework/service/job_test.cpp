@@ -1,0 +1,219 @@
+// What the service does with a started job, and what it asks of the processing modules.
+#include <thread>
+
+#include "platform/host/settings.h"
+#include "tests/framework/service/service_fixture.h"
+#include "vxcam/still_denoise_module.h"
+#include "vxcam/superphoto_module.h"
+#include "vxcam/vfb_module.h"
+
+namespace vxcam::test {
+namespace {
+
+class JobTest : public ServiceTest {
+ protected:
+  // The script's events are also noted in `trail`, as "name event".
+  template <typename Param>
+  void Script(const std::string& name, std::function<void(uint32_t, Param&)> script) {
+    modules[name] = [=, this](uint32_t event, void* param) {
+      trail += name + " " + std::to_string(event) + ", ";
+      script(event, *static_cast<Param*>(param));
+    };
+  }
+
+  void ExpectFaceBeauty(float level, uint32_t extra, uint32_t faces) {
+    Script<fb_param_t>("face_beauty", [=](uint32_t event, fb_param_t& param) {
+      if (event == kFaceBeautySetLevel) {
+        EXPECT_EQ(param.level.level, level);
+        return;
+      }
+      EXPECT_EQ(param.process.snapshot_setting, extra);
+      EXPECT_EQ(param.process.faces->face_count, faces);
+      *param.process.rc = 0;
+    });
+  }
+
+  std::string trail;
+};
+
+// The host's side of a denoise job.
+struct PostProcessor {
+  service_denoise_area_t Area() {
+    const auto take = [](camera_image_t*, camera_image_t* out, void* self) {
+      return static_cast<PostProcessor*>(self)->work(*out);
+    };
+    const auto timeout = [](void* tally) { static_cast<Tally*>(tally)->Add(); };
+    return {take, this, &mutex, &cond, 1, &done, timeout, &timeouts};
+  }
+  void Complete() {
+    pthread_mutex_lock(&mutex);
+    done = 1;
+    pthread_cond_signal(&cond);
+    pthread_mutex_unlock(&mutex);
+  }
+
+  std::function<int(camera_image_t out)> work;
+  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t cond = PTHREAD_COND_INITIALIZER;
+  int done = 1;  // left from an earlier job
+  Tally timeouts;
+};
+
+TEST_F(JobTest, ShowsFrameZeroWhereNoStepWritesTheOutput) {
+  const TestFrame other(Picture(32, 16, 200), 16, 4);
+  modules["hdr"] = [](uint32_t, void* param) { *static_cast<hdr_burst_t*>(param)->rc = 1; };
+  for (const uint32_t type : {0, 1, 4, 5, 6, 7, 8, 99}) {
+    const std::optional<Picture> result = ServiceHost::Run({type, {frame.image(), other.image()}});
+    EXPECT_EQ(result, frame.picture()) << type;
+  }
+  EXPECT_EQ(log.Count("do_post_process: postprocess_cb is NULL"), 1);
+  EXPECT_EQ(log.Count("do_hdr: process hdr failed"), 1);
+  EXPECT_EQ(log.Count("do_blurless: init blurless module failed"), 2);
+  EXPECT_EQ(log.Count("do_vdhdr: init module failed"), 1);
+}
+
+TEST_F(JobTest, AbandonsAJobWhoseOutputCannotHoldItsFrame) {
+  const std::function<void(TestJob&)> damages[] = {
+      [](TestJob& job) { job.frames.clear(); },
+      [](TestJob& job) { job.frames[0].total_size -= 1; },
+      [](TestJob& job) { job.frames[0].planes[0].height += 100; },
+      [](TestJob& job) { job.frames[0].planes[0].scanlines = 1u << 28; },
+      [](TestJob& job) {
+        job.frames[0].total_size += 1 << 28;
+        job.type = kServiceJobSuperPhoto;
+        job.settings.area.superphoto.upscale = 4;
+      },
+  };
+  for (const auto& damage : damages) {
+    TestJob job = Job(kServiceJobCopy);
+    damage(job);
+    EXPECT_FALSE(ServiceHost::Run(job));
+  }
+  EXPECT_EQ(log.Count("job_exe: failed to allocate output buf"), 5);
+}
+
+TEST_F(JobTest, MergesExposuresThenBeautifiesThenDrawsTheWatermark) {
+  TestJob job = Job(kServiceJobHdr, 3, false);
+  job.settings.area.hdr = {{-2, 1.5}, 3, 1, 70, {.face_count = 2}, 9};
+  std::ranges::fill(job.settings.watermark.text, 'w');
+  job.settings.watermark.values = {{1, 2, 3, 4, 5}};
+  Script<hdr_burst_t>("hdr", [](uint32_t, hdr_burst_t& burst) {
+    EXPECT_EQ(std::tuple(burst.header.type, burst.count, burst.ev[0], burst.ev[1]),
+              std::tuple(3u, 3u, -2.f, 1.5f));
+    EXPECT_EQ(*RowOf(burst.frames[2].planes[0]), kLevel);
+    Paint(*burst.out, 90);
+    burst.out->planes[0].width = burst.out->planes[0].stride;
+    *burst.rc = 0;
+  });
+  ExpectFaceBeauty(70, 9, 2);
+  Script<watermark_param_t>("watermark", [](uint32_t, watermark_param_t& param) {
+    EXPECT_EQ(param.text, std::string(128, 'w'));
+    EXPECT_EQ(param.values.words[4], 5u);
+  });
+  EXPECT_EQ(ServiceHost::Run(job), Picture(32, 16, 90));
+  EXPECT_EQ(trail, "hdr 1, face_beauty 3, face_beauty 2, watermark 0, ");
+  EXPECT_EQ(log.Count("do_watermark: process watermark failed"), 1);
+}
+
+TEST_F(JobTest, BeautifiesFrameZeroOfTheTypesWithoutAModule) {
+  ExpectFaceBeauty(20, 7, 1);
+  TestJob blurless = Job(kServiceJobBlurless), vdhdr = Job(kServiceJobVdHdr);
+  blurless.settings.area.superphoto = {0, 1, {.face_count = 1}, 7, 20, 0, 0, 1};
+  vdhdr.settings.area.vdhdr = {1, 20, {.face_count = 1}, 7};
+  EXPECT_TRUE(ServiceHost::Run(blurless) && ServiceHost::Run(vdhdr));
+  EXPECT_EQ(trail, "face_beauty 3, face_beauty 2, face_beauty 3, face_beauty 2, ");
+}
+
+TEST_F(JobTest, UpscalesASuperPhotoAndBeautifiesItAsAsked) {
+  ExpectFaceBeauty(6, 7, 0);
+  Script<vfb_param_t>("vfb", [](uint32_t event, vfb_param_t& param) {
+    if (event == kVfbPrepareProcess) {
+      EXPECT_EQ(std::tuple(param.prepare.height, param.prepare.flags), std::tuple(64u, 8u));
+    } else if (event == kVfbSetFaceBeautyLevel) {
+      EXPECT_EQ(std::tuple(param.level.index, param.level.mode_flags), std::tuple(6u, 8u));
+    }
+  });
+  const struct {
+    uint32_t type, frames, upscale, video;
+    uint32_t cores, scale;
+    const char* trail;
+  } cases[] = {{2, 3, 0, 0, 2, 1, "superphoto 0, face_beauty 3, face_beauty 2, "},
+               {3, 4, 7, 1, 4, 4, "superphoto 0, vfb 1, vfb 2, vfb 4, vfb 0, "}};
+  for (const auto& test : cases) {
+    TestJob job = Job(test.type, test.frames);
+    std::ranges::fill(job.settings.sensor_name, 's');
+    job.settings.area.superphoto = {30, 1, {}, 7, 6, test.upscale, 1, test.video};
+    Script<superphoto_param_t>("superphoto", [&](uint32_t, superphoto_param_t& param) {
+      EXPECT_EQ(std::tuple(param.scene_key, param.cores, param.count, param.superPhotoMode),
+                std::tuple(30u, test.cores, test.frames, 1u));
+      EXPECT_EQ(param.sensor_name, std::string(31, 's'));
+      Paint(*param.out, 90);
+      *param.rc = 0;
+    });
+    trail.clear();
+    EXPECT_EQ(ServiceHost::Run(job), Picture(32 * test.scale, 16 * test.scale, 90));
+    EXPECT_EQ(trail, test.trail);
+  }
+}
+
+TEST_F(JobTest, GivesNoStreamForAFailedSuperPhoto) {
+  TestJob job = Job(kServiceJobSuperPhoto, 2);
+  job.settings.watermark = {"text"};
+  EXPECT_FALSE(ServiceHost::Run(job));
+  EXPECT_EQ(log.Count("job_exe: rc = -1"), 1);
+  EXPECT_EQ(log.Count("release_buffer: buffer list is empty"), 1);
+  EXPECT_EQ(log.Count("watermark"), 0);
+  EXPECT_EQ(do_superphoto(nullptr, nullptr, nullptr), -1);
+}
+
+TEST_F(JobTest, RunsADenoiseJobAheadOfWaitingOnesAndWaitsForTheHost) {
+  Script<still_denoise_param_t>("still_denoise", [&](uint32_t, still_denoise_param_t& param) {
+    EXPECT_EQ(param.out, param.frames[0]);
+    EXPECT_EQ(std::tuple(param.config_set, param.count), std::tuple(1u, 2u));
+  });
+  Script<superphoto_param_t>("superphoto", [](uint32_t, superphoto_param_t& param) {
+    Paint(*param.out, 10);
+    *param.rc = 0;
+  });
+  PostProcessor post;
+  std::jthread worker;
+  post.work = [&](camera_image_t out) {
+    worker = std::jthread([&post, out] {
+      Paint(out, 150);
+      post.Complete();
+    });
+    return 0;
+  };
+  ServiceHost host;
+  BlockJobs(host);
+  TestJob denoise = Job(kServiceJobDenoise, 2);
+  denoise.settings.area.denoise = post.Area();
+  ASSERT_TRUE(host.Submit(Job(kServiceJobSuperPhoto)) && host.Submit(denoise));
+  host.Flush();
+  gate.Add();
+  host.End();
+  EXPECT_EQ(trail, "still_denoise 0, superphoto 0, ");
+  EXPECT_EQ(std::ranges::count(host.streams, 150, LevelOf), 1);
+  EXPECT_EQ(post.timeouts.count(), 0);
+}
+
+TEST_F(JobTest, GivesNoStreamWhenTheHostRefusesOrNeverCompletes) {
+  const host::SettingOverride hurry("device.clock.shift.ms", "-4950");
+  for (const int refuses : {1, 0}) {
+    log.Clear();
+    PostProcessor post;
+    post.work = [&](camera_image_t) { return refuses; };
+    TestJob job = Job(kServiceJobDenoise);
+    job.settings.area.denoise = post.Area();
+    ServiceHost host;
+    ASSERT_TRUE(host.Submit(job));
+    host.End();
+    EXPECT_EQ(host.delivered.count(), 0);
+    EXPECT_EQ(host.released.count(), 1);
+    EXPECT_EQ(post.timeouts.count(), 1 - refuses);
+    EXPECT_EQ(log.Count("release_buffer: E"), refuses);
+  }
+}
+
+}  // namespace
+}  // namespace vxcam::test

@@ -1,0 +1,64 @@
+// The jpeg module, and the settings that reach the encoder.
+#include <dlfcn.h>
+
+#include "tests/framework/service/service_fixture.h"
+#include "tests/support/scratch_device.h"
+
+namespace vxcam::test {
+namespace {
+
+using JpegTest = ServiceTest;
+
+TEST_F(JpegTest, GetsDefaultsForWhatAJobLeavesOpen) {
+  TestJob job = Job(kServiceJobCopy);
+  job.settings = {.thumbnail_width = 64, .rotation = 45};
+  ServiceHost::Run(job);
+  job.settings = {.thumbnail_width = 64, .thumbnail_height = 48, .rotation = 180, .quality = 70};
+  ServiceHost::Run(job);
+  for (const char* line : {"quality = 98", "rotation = 0", "thumbnail_width = 320",
+                           "thumbnail_height = 240", "quality = 70", "rotation = 180",
+                           "thumbnail_width = 64", "thumbnail_height = 48"}) {
+    EXPECT_EQ(log.Count(std::string("dump_jpeg_module_param : ") + line), 1) << line;
+  }
+}
+
+TEST_F(JpegTest, TakesBackOnlyWhatItHasLentAndEndsAfterItsStreams) {
+  ModuleHandle<jpeg_param_t> jpeg("jpeg");
+  camera_image_t image = *PackedLayout(frame.image());
+  void* buffers[2] = {};
+  for (void*& buffer : buffers) {
+    jpeg.Send(kJpegGetBuffer, {.get_buffer = {image.total_size, &buffer}});
+  }
+  PlaceFrame(image, buffers[0]);
+  Paint(image, 1);
+  int streams = 0;
+  const auto count = [](void*, uint32_t size, void* sum) { *static_cast<int*>(sum) += size > 0; };
+  jpeg.Send(kJpegEncodeImage,
+            {.encode = {.callback = count, .user_data = &streams, .image = &image, .buffer = buffers[0]}});
+  jpeg.Send(kJpegReleaseBuffer, {.release_buffer = {buffers[0]}});
+  EXPECT_EQ(log.Count("release_buffer: jpeg buffer is null"), 1);
+  EXPECT_EQ(log.Count("buffer list is empty"), 0);
+  jpeg.Send(kJpegReleaseBuffer, {.release_buffer = {buffers[1]}});
+  EXPECT_EQ(log.Count("buffer list is empty"), 1);
+  jpeg.Send(kJpegEncodeImage);
+  jpeg.reset();
+  EXPECT_EQ(streams, 1);
+}
+
+TEST_F(JpegTest, CopesWithAMissingLibraryOrOneWithoutItsFunctions) {
+  constexpr char kEncoder[] = "/system/vendor/lib/libmmjpeg_interface.so";
+  const ScratchDevice device;
+  device.Remove(kEncoder);
+  EXPECT_FALSE(ServiceHost(ServiceHost::kBystander).Ask(kServiceCreate));
+  EXPECT_EQ(log.Count(std::string("load_api: failed to open lib ") + kEncoder), 1);
+
+  Dl_info some_library;
+  ASSERT_TRUE(dladdr(dlsym(RTLD_NEXT, "cbrt"), &some_library));
+  std::filesystem::create_symlink(some_library.dli_fname, device.Path(kEncoder));
+  EXPECT_FALSE(ServiceHost::Run(Job(kServiceJobCopy)));
+  EXPECT_EQ(log.Count("load_api: can't load sym"), 3);
+  EXPECT_EQ(log.Count("failed to allocate output buf"), 1);
+}
+
+}  // namespace
+}  // namespace vxcam::test

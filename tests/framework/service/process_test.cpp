@@ -1,0 +1,156 @@
+// Making, sharing and ending the service process.
+#include <barrier>
+#include <thread>
+
+#include "tests/framework/service/service_fixture.h"
+#include "tests/support/fault_injection.h"
+
+namespace vxcam::test {
+namespace {
+
+using ProcessTest = ServiceTest;
+
+TEST_F(ProcessTest, IsSharedAndOnlyItsCreatorEndsIt) {
+  ServiceHost second(ServiceHost::kBystander), third(ServiceHost::kBystander);
+  EXPECT_FALSE(second.Ask(kServiceConnect));
+  ServiceHost first;
+  EXPECT_FALSE(second.Ask(kServiceCreate));
+  ASSERT_TRUE(second.Ask(kServiceConnect) && second.Ask(kServiceConnect));
+  ASSERT_TRUE(third.Ask(kServiceConnect));
+  EXPECT_EQ(getServiceProc(nullptr), second.Flush());
+  third.client.Send(kServiceDestroy);
+  EXPECT_EQ(third.Flush(), nullptr);
+  EXPECT_EQ(log.Count("service_proc_destroy: id incorrect"), 1);
+  third.client.reset();  // while the process still lists it
+
+  char text[] = "abc";
+  second.client.Send(kServiceSendJpeg, {.send_jpeg = {text, 3}});
+  text[0] = 'x';
+  ASSERT_TRUE(first.delivered.Await());
+  BlockJobs(second);
+  ASSERT_TRUE(second.Submit(Job(kServiceJobCopy)) && second.Submit(Job(kServiceJobCopy)));
+  second.Flush();
+  first.client.Send(kServiceDestroy);
+  gate.Add();
+  first.Flush();
+  ASSERT_EQ(first.streams.size(), 4u);
+  EXPECT_EQ(first.streams[0], (ServiceHost::Stream{'a', 'b', 'c'}));
+  EXPECT_EQ(second.released.count(), 3);
+  EXPECT_EQ(second.Flush(), nullptr);
+  EXPECT_TRUE(second.Ask(kServiceCreate));
+}
+
+TEST_F(ProcessTest, ServesOnlyClientsThatHaveConnected) {
+  int owner, stranger;
+  Tally told;
+  service_proc_t* proc = service_proc_create(&owner);
+  const auto send = [&](uint32_t event, service_proc_param_t param) {
+    service_proc_send_event(proc, event, &param);
+  };
+  const service_job_t job = {};
+  int rc = 0;
+  send(kServiceProcStartJob, {.start_job = {&owner, &job, &rc}});
+  EXPECT_EQ(rc, -1);
+  send(kServiceProcSendJpeg, {.send_jpeg = {&stranger, std::malloc(1), 1}});
+  send(kServiceProcSendJpeg, {.send_jpeg = {&owner, std::malloc(1), 1}});
+  send(kServiceProcDisconnect, {.disconnect = {&stranger}});
+  const auto tell = [](void* tally) { static_cast<Tally*>(tally)->Add(); };
+  for (int i = 0; i < 2; ++i) send(kServiceProcConnect, {.connect = {&stranger, tell, &told}});
+  service_proc_clean_up(&proc);
+
+  EXPECT_EQ(proc, nullptr);
+  EXPECT_EQ(told.count(), 1);
+  for (const char* line : {"start_job: fail to find client", "send_jpeg: fail to find client",
+                           "send_jpeg: jpeg_cb is NULL", "disconnect: client is NULL"}) {
+    EXPECT_EQ(log.Count(line), 1) << line;
+  }
+}
+
+TEST_F(ProcessTest, IsMadeOnceByClientsThatRace) {
+  for (int round = 0; round < 10; ++round) {
+    std::atomic<int> created = 0, connected = 0;
+    std::barrier together(3);
+    std::vector<std::jthread> clients;
+    for (int i = 0; i < 3; ++i) {
+      clients.emplace_back([&] {
+        ServiceHost host(ServiceHost::kBystander);
+        together.arrive_and_wait();
+        created += host.Ask(kServiceCreate);
+        connected += host.Ask(kServiceConnect);
+        together.arrive_and_wait();
+      });
+    }
+    clients.clear();
+    ASSERT_EQ(created, 1);
+    ASSERT_EQ(connected, 3);
+  }
+}
+
+TEST_F(ProcessTest, MayBeTornDownUnderABusyClient) {
+  for (int round = 0; round < 10; ++round) {
+    ServiceHost creator, busy(ServiceHost::kBystander);
+    ASSERT_TRUE(busy.Ask(kServiceConnect));
+    int submitted = 0;
+    std::thread photographer([&] {
+      while (busy.Flush()) submitted += busy.Submit(Job(kServiceJobCopy));
+    });
+    creator.delivered.Await();
+    creator.End();
+    photographer.join();
+    busy.End();
+    ASSERT_EQ(busy.released.count(), submitted);
+    ASSERT_EQ(creator.delivered.count() + log.Count("failed to start job"), submitted);
+    log.Clear();
+  }
+}
+
+// A host cannot tell that an asynchronous event of its own was dropped, so only those are spared.
+TEST_F(ProcessTest, KeepsItsPromisesWhicheverAllocationOrThreadFails) {
+  for (const Fault kind : {Fault::kAllocation, Fault::kThreadStart}) {
+    for (int nth = 0;; ++nth) {
+      SCOPED_TRACE(nth);
+      ServiceHost host;
+      ASSERT_TRUE(host.Open(nth % 2 ? kServiceJobCopy : kServiceJobDenoise));
+      // Holds the client's thread in a callback while the events are queued behind it.
+      Tally hold;
+      host.Fill({.settings = {.frame_count = 3, .bytes_per_frame = frame.image().total_size}});
+      const auto wait = [](camera_image_t*, void* tally) {
+        static_cast<Tally*>(tally)->Add();
+        static_cast<Tally*>(tally)->Await(2);
+      };
+      host.client.Send(kServiceAddImage, {.add_image = {frame.image(), wait, &hold, &hold}});
+      hold.Await();
+      host.Fill({.settings = {.frame_count = 3, .bytes_per_frame = frame.image().total_size}});
+      host.AddImage(frame.image(), true);
+      host.AddImage(frame.image(), false);
+      host.AddExif();
+      host.client.Send(kServiceStartJob);
+      host.client.Send(kServiceDestroy);
+
+      const ScopedFault fault(kind, nth);
+      hold.Add();
+      host.client.reset();
+      ASSERT_EQ(host.frames_done.count(), 2);
+      ASSERT_EQ(host.released.count(), 1);
+      ASSERT_LE(host.streams.size(), 1u);
+      ASSERT_GE(host.streams.size(), kind == Fault::kThreadStart || !fault.struck() ? 1u : 0u);
+      for (const auto& stream : host.streams) EXPECT_EQ(LevelOf(stream), kLevel);
+      if (!fault.struck()) break;
+    }
+  }
+}
+
+TEST_F(ProcessTest, LeavesNothingBehindWhenItCannotBeMade) {
+  for (const Fault kind : {Fault::kAllocation, Fault::kThreadStart}) {
+    ServiceHost host(ServiceHost::kBystander);
+    for (int nth = 0;; ++nth) {
+      const ScopedFault fault(kind, nth);
+      const bool created = host.Ask(kServiceCreate);
+      ASSERT_EQ(created, !fault.struck());
+      if (created) break;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vxcam::test

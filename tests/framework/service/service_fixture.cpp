@@ -1,0 +1,25 @@
+#include "tests/framework/service/service_fixture.h"
+
+namespace {
+
+using vxcam::test::ServiceTest;
+
+struct ScriptedModule : camera_module_t {
+  static int Send(camera_module_t* module, uint32_t event, void* param) {
+    static_cast<ScriptedModule*>(module)->script(event, param);
+    return 0;
+  }
+  static void Deinit(camera_module_t* module) { delete static_cast<ScriptedModule*>(module); }
+
+  ServiceTest::Script script;
+};
+
+}  // namespace
+
+camera_module_t* init_vx_camera_module(const char* name) {
+  if (std::string_view(name) == "service") return init_vx_service_module();
+  if (std::string_view(name) == "jpeg") return init_vx_jpeg_module();
+  const auto found = ServiceTest::modules.find(name);
+  if (found == ServiceTest::modules.end()) return nullptr;
+  return new ScriptedModule{{ScriptedModule::Send, ScriptedModule::Deinit}, found->second};
+}

@@ -1,0 +1,51 @@
+// The service with its real jpeg module, among processing modules that the test scripts.
+#pragma once
+
+#include <functional>
+#include <map>
+
+#include "tests/support/log_recorder.h"
+#include "tests/support/service_host.h"
+#include "vxcam/hdr_module.h"
+
+namespace vxcam::test {
+
+class ServiceTest : public testing::Test {
+ public:
+  using Script = std::function<void(uint32_t event, void* param)>;
+
+  // By name. The others cannot be made.
+  static inline std::map<std::string, Script> modules;
+
+ protected:
+  static constexpr int kLevel = 70;
+
+  ~ServiceTest() override { modules.clear(); }
+
+  TestJob Job(uint32_t type, int frames = 1, bool by_reference = true) const {
+    return {type, std::vector(frames, frame.image()), by_reference};
+  }
+
+  // Keeps the job thread in a job until the gate is opened.
+  void BlockJobs(ServiceHost& host) {
+    modules["hdr"] = [this](uint32_t, void*) {
+      blocked.Add();
+      gate.Await();
+    };
+    ASSERT_TRUE(host.Submit(Job(kServiceJobHdr)) && blocked.Await());
+  }
+
+  LogRecorder log;
+  TestFrame frame{Picture(32, 16, kLevel), 16, 4};
+  Tally blocked, gate;
+};
+
+// The luma of a flat picture.
+inline int LevelOf(const ServiceHost::Stream& stream) { return DecodeJpeg(stream)->bytes[0]; }
+
+inline void Paint(const camera_image_t& image, uint8_t level) {
+  std::memset(image.planes[0].base, level, image.planes[0].size);
+  std::memset(image.planes[1].base, 128, image.planes[1].size);
+}
+
+}  // namespace vxcam::test

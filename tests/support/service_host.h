@@ -1,0 +1,129 @@
+// A client of the offline service that counts its callbacks and keeps its streams.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "framework/core/module_handle.h"
+#include "tests/support/tally.h"
+#include "tests/support/test_frame.h"
+#include "vxcam/service_proc.h"
+
+namespace vxcam::test {
+
+struct TestJob {
+  uint32_t type = kServiceJobCopy;
+  std::vector<camera_image_t> frames;
+  bool by_reference = false;
+  service_job_init_t settings = {};  // a frame count or size of 0 is taken from `frames`
+};
+
+class ServiceHost {
+ public:
+  using Stream = std::vector<uint8_t>;
+  enum Role { kCreator, kBystander };
+
+  // A creator makes the process, connects and sets the callback. A bystander does nothing yet.
+  explicit ServiceHost(Role role = kCreator) {
+    if (role == kBystander) return;
+    EXPECT_TRUE(Ask(kServiceCreate) && Ask(kServiceConnect));
+    Listen();
+  }
+  ~ServiceHost() { End(); }
+
+  // One job from start to end. Nothing when it gave no stream.
+  static std::optional<Picture> Run(const TestJob& job) {
+    ServiceHost host;
+    EXPECT_TRUE(host.Submit(job));
+    host.End();
+    if (host.streams.empty()) return std::nullopt;
+    return DecodeJpeg(host.streams[0]);
+  }
+
+  // False when the job is not admitted.
+  bool Submit(const TestJob& job) {
+    if (!Open(job.type)) return false;
+    Fill(job);
+    AddExif();
+    client.Send(kServiceStartJob);
+    return true;
+  }
+
+  bool Open(uint32_t type) {
+    int rc = -1;
+    client.Send(kServiceCreateJob, {.create_job = {type, &rc}});
+    return rc == 0;
+  }
+
+  void Fill(const TestJob& job) {
+    service_param_t param = {.init_job = job.settings};
+    if (!param.init_job.frame_count) param.init_job.frame_count = job.frames.size();
+    if (!param.init_job.bytes_per_frame && !job.frames.empty()) {
+      param.init_job.bytes_per_frame = job.frames[0].total_size;
+    }
+    client.Send(kServiceInitJob, param);
+    for (const camera_image_t& frame : job.frames) AddImage(frame, job.by_reference);
+  }
+
+  void AddImage(camera_image_t frame, bool by_reference) {
+    if (by_reference) frame.buffer = &released;
+    client.Send(
+        kServiceAddImage,
+        {.add_image = {frame, [](camera_image_t*, void* tally) { Count(tally); }, &frames_done,
+                       by_reference ? &released : nullptr, Count}});
+  }
+
+  void AddExif() {
+    // Not malloc, which a test may have set to fail.
+    const auto block = [] { return reinterpret_cast<uint8_t*>(strdup("exif")); };
+    client.Send(kServiceAddExif, {.add_exif = {block(), block(), 1, block(), block()}});
+  }
+
+  // Sends create or connect.
+  bool Ask(uint32_t event) {
+    int rc = -1;
+    client.Send(event, {.result = {&rc}});
+    return rc == 0;
+  }
+
+  void Listen() { client.Send(kServiceSetCallback, {.set_callback = {OnStream, this}}); }
+
+  // The client's process, once every event sent so far has run.
+  service_proc_t* Flush() {
+    constexpr uint32_t kGetProc = 100;
+    service_proc_t* proc = nullptr;
+    service_proc_t** query = &proc;
+    client.get()->send_event(client.get(), kGetProc, &query);
+    return proc;
+  }
+
+  // A creator's End waits for every job; `streams` and the tallies are final afterwards.
+  void End() {
+    if (!client) return;
+    client.Send(kServiceDisconnect);
+    client.Send(kServiceDestroy);
+    client.reset();
+  }
+
+  Tally frames_done;
+  Tally released;
+  Tally delivered;
+  std::vector<Stream> streams;
+  ModuleHandle<service_param_t> client{"service"};
+
+ private:
+  static void Count(void* tally) { static_cast<Tally*>(tally)->Add(); }
+
+  static void OnStream(void* jpeg, uint32_t size, void* cookie) {
+    auto* host = static_cast<ServiceHost*>(cookie);
+    const auto* bytes = static_cast<const uint8_t*>(jpeg);
+    const std::lock_guard lock(host->mutex_);
+    host->streams.emplace_back(bytes, bytes + size);
+    host->delivered.Add();
+  }
+
+  std::mutex mutex_;
+};
+
+}  // namespace vxcam::test

@@ -1,0 +1,56 @@
+// A picture laid out as a camera delivers it: one buffer, with padded rows and spare scanlines.
+#pragma once
+
+#include "examples/picture/picture.h"
+#include "framework/core/frame.h"
+
+namespace vxcam::test {
+
+class TestFrame {
+ public:
+  // `offset` bytes come before each plane. The buffer has no byte to spare, for the sanitizer.
+  explicit TestFrame(const Picture& picture, uint32_t extra_columns = 0, uint32_t extra_rows = 0,
+                     uint32_t offset = 0) {
+    const uint32_t width = picture.width;
+    const uint32_t stride = width + extra_columns;
+    const uint32_t scanlines = picture.height + extra_rows;
+    bytes_.assign(stride * (scanlines + scanlines / 2) + 2 * offset, kPadding);
+    image_ = {.buffer = bytes_.data(), .total_size = uint32_t(bytes_.size() - 2 * offset)};
+
+    uint8_t* base = bytes_.data();
+    const uint8_t* source = picture.luma();
+    for (int i = 0; i < 2; ++i) {
+      const uint32_t rows = scanlines >> i;
+      const uint32_t height = picture.height >> i;
+      image_.planes[i] = {base, offset, stride, rows, width, height, stride * rows};
+      for (uint32_t y = 0; y < height; ++y, source += width) {
+        std::copy_n(source, width, RowOf(image_.planes[i], y));
+      }
+      base += offset + stride * rows;
+    }
+  }
+  TestFrame(TestFrame&&) = default;
+
+  // A copy, for some modules change the descriptors that they are given.
+  camera_image_t image() const { return image_; }
+
+  // What the buffer shows now.
+  Picture picture() const {
+    Picture picture(image_.planes[0].width, image_.planes[0].height);
+    uint8_t* next = picture.luma();
+    for (const camera_plane_t& plane : image_.planes) {
+      for (uint32_t y = 0; y < plane.height; ++y) {
+        next = std::copy_n(RowOf(plane, y), plane.width, next);
+      }
+    }
+    return picture;
+  }
+
+ private:
+  static constexpr uint8_t kPadding = 0x5a;
+
+  std::vector<uint8_t> bytes_;
+  camera_image_t image_;
+};
+
+}  // namespace vxcam::test
