@@ -39,8 +39,9 @@ TEST(CopyJob, IsTurnedAsAsked) {
   const TestFrame frame(expected, 2, 2);
   for (const uint32_t rotation : {0, 90, 180, 270}) {
     SCOPED_TRACE(rotation);
-    ExpectFaithful(ServiceHost::Run({.frames = {frame.image()}, .settings = {.rotation = rotation}}),
-                   expected);
+    ExpectFaithful(
+        ServiceHost::Run({.frames = {frame.image()}, .settings = {.rotation = rotation}}),
+        expected);
     Picture turned(expected.height, expected.width);
     TurnClockwise(LumaOf(expected), LumaOf(turned), 1);
     TurnClockwise(ChromaOf(expected), ChromaOf(turned), 2);

@@ -31,6 +31,8 @@ ScopedFault::~ScopedFault() { g_armed = kDisarmed; }
 
 bool ScopedFault::struck() const { return g_calls_left < 0; }
 
+// Visible, because the linker also wraps the references of a sanitized shared library.
+#pragma GCC visibility push(default)
 extern "C" {
 void* __real_malloc(size_t size);
 void* __real_calloc(size_t count, size_t size);
@@ -56,5 +58,6 @@ int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* attributes, v
   return __real_pthread_create(thread, attributes, main, argument);
 }
 }
+#pragma GCC visibility pop
 
 }  // namespace vxcam::test

@@ -68,10 +68,9 @@ class ServiceHost {
 
   void AddImage(camera_image_t frame, bool by_reference) {
     if (by_reference) frame.buffer = &released;
-    client.Send(
-        kServiceAddImage,
-        {.add_image = {frame, [](camera_image_t*, void* tally) { Count(tally); }, &frames_done,
-                       by_reference ? &released : nullptr, Count}});
+    client.Send(kServiceAddImage,
+                {.add_image = {frame, [](camera_image_t*, void* tally) { Count(tally); },
+                               &frames_done, by_reference ? &released : nullptr, Count}});
   }
 
   void AddExif() {

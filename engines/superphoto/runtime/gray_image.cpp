@@ -42,7 +42,7 @@ void vdReleaseGrayImage(_VDGrayImage** image) {
   HeapFree(SystemHeap(), std::exchange(*image, nullptr));
 }
 
-extern "C" int vdSaveGrayImage(const char* path, const _VDGrayImage* image) {
+extern "C" VXCAM_EXPORT int vdSaveGrayImage(const char* path, const _VDGrayImage* image) {
   if (!path || !image || !image->data || image->width < 0 || image->height < 0) return -1;
   const File file(std::fopen(path, "wb+"));
   if (!file) return -1;
@@ -53,7 +53,7 @@ extern "C" int vdSaveGrayImage(const char* path, const _VDGrayImage* image) {
   return written ? 1 : -1;
 }
 
-extern "C" _VDGrayImage* vdLoadGrayImage(const char* path) {
+extern "C" VXCAM_EXPORT _VDGrayImage* vdLoadGrayImage(const char* path) {
   const File file(path ? std::fopen(path, "rb") : nullptr);
   FileHeader header;
   if (!file || !ReadAll(file, &header, sizeof(header)) || header.bytes_per_sample != 1)

@@ -94,10 +94,10 @@ TEST(Containers, RefuseMissingObjectsAndReportMissingMemory) {
     EXPECT_EQ((ScopedFault(Fault::kAllocation, nth), camera_queue_init()), nullptr);
     EXPECT_EQ((ScopedFault(Fault::kAllocation, nth), camera_semaphore_init(0)), nullptr);
   }
-  for (const char* line :
-       {"camera_queue_enq: queue_obj is null", "camera_queue_deq: queue is null",
-        "camera_semaphore_wait: semaphore_obj is null", "camera_queue_init: queue_obj malloc failed",
-        "camera_semaphore_init: semaphore malloc failed"}) {
+  for (const char* line : {"camera_queue_enq: queue_obj is null", "camera_queue_deq: queue is null",
+                           "camera_semaphore_wait: semaphore_obj is null",
+                           "camera_queue_init: queue_obj malloc failed",
+                           "camera_semaphore_init: semaphore malloc failed"}) {
     EXPECT_EQ(log.Count(line), 1) << line;
   }
 }

@@ -15,7 +15,8 @@ namespace {
 using Temp = ModuleHandle<temp_param_t>;
 
 TEST(Registry, MakesANewInstanceOfExactlyTheNamesItHolds) {
-  for (const char* name : {"", "TEMP", "tem", "blurless", "vdhdr"}) EXPECT_FALSE(Temp(name)) << name;
+  for (const char* name : {"", "TEMP", "tem", "blurless", "vdhdr"})
+    EXPECT_FALSE(Temp(name)) << name;
   const Temp first("temp"), second("temp");
   ASSERT_TRUE(first && second);
   EXPECT_NE(first.get(), second.get());

@@ -112,7 +112,8 @@ TEST_F(ClientTest, GivesBackWhatArrivesWithoutAJob) {
   host.Fill(Job(kServiceJobCopy, 2));
   host.AddImage(frame.image(), false);
   host.AddExif();
-  for (uint32_t event = kServiceCreate; event <= kServiceCancelJob; ++event) host.client.Send(event);
+  for (uint32_t event = kServiceCreate; event <= kServiceCancelJob; ++event)
+    host.client.Send(event);
   host.End();
   EXPECT_EQ(host.frames_done.count(), 3);
   EXPECT_EQ(host.released.count(), 2);

@@ -15,9 +15,9 @@ TEST_F(JpegTest, GetsDefaultsForWhatAJobLeavesOpen) {
   ServiceHost::Run(job);
   job.settings = {.thumbnail_width = 64, .thumbnail_height = 48, .rotation = 180, .quality = 70};
   ServiceHost::Run(job);
-  for (const char* line : {"quality = 98", "rotation = 0", "thumbnail_width = 320",
-                           "thumbnail_height = 240", "quality = 70", "rotation = 180",
-                           "thumbnail_width = 64", "thumbnail_height = 48"}) {
+  for (const char* line :
+       {"quality = 98", "rotation = 0", "thumbnail_width = 320", "thumbnail_height = 240",
+        "quality = 70", "rotation = 180", "thumbnail_width = 64", "thumbnail_height = 48"}) {
     EXPECT_EQ(log.Count(std::string("dump_jpeg_module_param : ") + line), 1) << line;
   }
 }
@@ -34,7 +34,8 @@ TEST_F(JpegTest, TakesBackOnlyWhatItHasLentAndEndsAfterItsStreams) {
   int streams = 0;
   const auto count = [](void*, uint32_t size, void* sum) { *static_cast<int*>(sum) += size > 0; };
   jpeg.Send(kJpegEncodeImage,
-            {.encode = {.callback = count, .user_data = &streams, .image = &image, .buffer = buffers[0]}});
+            {.encode = {
+                 .callback = count, .user_data = &streams, .image = &image, .buffer = buffers[0]}});
   jpeg.Send(kJpegReleaseBuffer, {.release_buffer = {buffers[0]}});
   EXPECT_EQ(log.Count("release_buffer: jpeg buffer is null"), 1);
   EXPECT_EQ(log.Count("buffer list is empty"), 0);
