@@ -97,7 +97,8 @@ camera_module_t* init_vx_service_module() { return ServiceClient::init_module();
 
 service_proc_t* getServiceProc(void*) {
   const std::lock_guard lock(g_link_mutex);
-  return ServiceClient::FindProc().get();
+  const ServiceProc::Reference found = ServiceClient::FindProc();
+  return found.get();  // good until its creator destroys it
 }
 
 void service_proc_disconnect_callback(void* client) {
