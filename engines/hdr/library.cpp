@@ -35,7 +35,7 @@ FbStatus HdrLibCreateEngine(HdrLib* lib, FbHeap* heap, const HdrConfig* config, 
 
 }  // namespace
 
-extern "C" HdrLib* HdrLibGet() {
+extern "C" VXCAM_EXPORT HdrLib* HdrLibGet() {
   static constexpr HdrLibOps kOps = {HdrLibGetVersion, HdrLibGetMemorySize, HdrLibCreateHeap,
                                      HdrLibCreateEngine};
   static constinit HdrLib library = {&kOps};

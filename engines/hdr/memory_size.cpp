@@ -114,25 +114,25 @@ uint32_t EngineMemorySize(const HdrConfig& config) {
 }
 
 extern "C" {
-uint32_t int_sizeof_AlignImages(uint32_t, const HdrConfig* config) {
+VXCAM_EXPORT uint32_t int_sizeof_AlignImages(uint32_t, const HdrConfig* config) {
   return StageSize(config, &Budget::Alignment);
 }
-uint32_t int_sizeof_ApplyHdr(uint32_t, const HdrConfig* config) {
+VXCAM_EXPORT uint32_t int_sizeof_ApplyHdr(uint32_t, const HdrConfig* config) {
   return StageSize(config, &Budget::Merge);
 }
-uint32_t int_sizeof_AlgDeghost(uint32_t, const HdrConfig* config) {
+VXCAM_EXPORT uint32_t int_sizeof_AlgDeghost(uint32_t, const HdrConfig* config) {
   return StageSize(config, &Budget::Deghost);
 }
-uint32_t int_sizeof_crtMergeMap(uint32_t, const HdrConfig* config) {
+VXCAM_EXPORT uint32_t int_sizeof_crtMergeMap(uint32_t, const HdrConfig* config) {
   return StageSize(config, &Budget::MergeMap);
 }
-uint32_t int_sizeof_crtGhostMap(uint32_t, const HdrConfig* config) {
+VXCAM_EXPORT uint32_t int_sizeof_crtGhostMap(uint32_t, const HdrConfig* config) {
   return StageSize(config, &Budget::GhostMap);
 }
-uint32_t int_sizeof_deghostBlend(uint32_t, const HdrConfig* config) {
+VXCAM_EXPORT uint32_t int_sizeof_deghostBlend(uint32_t, const HdrConfig* config) {
   return StageSize(config, &Budget::DeghostBlend);
 }
-uint32_t int_sizeof_AlgOverlay(uint32_t, const HdrConfig* config) {
+VXCAM_EXPORT uint32_t int_sizeof_AlgOverlay(uint32_t, const HdrConfig* config) {
   return StageSize(config, &Budget::Overlay);
 }
 }

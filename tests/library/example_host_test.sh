@@ -30,6 +30,10 @@ refuses 'cannot read none.jpg' copy none.jpg -o bad.jpg
 refuses 'cannot read cut.jpg' copy cut.jpg -o bad.jpg
 refuses 'cannot write' copy in.jpg -o none/bad.jpg
 
+# In the encoder's streams, byte 163 is the high byte of the height.
+printf '\1' | dd of=twice.jpg bs=1 seek=163 conv=notrunc status=none
+refuses 'twice.jpg is not the size of in.jpg' hdr in.jpg twice.jpg -o bad.jpg
+
 export VXCAM_DEVICE_ROOT=$folder/device
 refuses 'cannot start' copy in.jpg -o bad.jpg
 cp -r "$(dirname "${vxcam[-1]}")/device" .
