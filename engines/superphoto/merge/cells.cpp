@@ -5,10 +5,6 @@ namespace {
 
 using Spans = std::array<Range, kGridSide>;
 
-constexpr Range Overlap(Range a, Range b) {
-  return {std::max(a.first, b.first), std::min(a.last, b.last)};
-}
-
 constexpr Range Interior(Range range) { return {range.first + 1, range.last - 1}; }
 
 constexpr Range Quarter(int index, int size) {

@@ -8,6 +8,10 @@
 
 namespace vxcam::superphoto {
 
+constexpr Range Overlap(Range a, Range b) {
+  return {std::max(a.first, b.first), std::min(a.last, b.last)};
+}
+
 // One direction of an area. Positions are stepped from one end of `span` to the other. Spans of
 // neighbouring cells overlap, so only `owned` is stored: no pixel has two writers.
 struct Extent {

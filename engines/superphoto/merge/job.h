@@ -38,10 +38,20 @@ enum class CellGrid {
   kWhole = 1,            // the cells cover the output and the reference is warped too
 };
 
+// Up to here every sum fits 32 bits.
+inline constexpr int kMaxMergeFrames = 1024;
+
+// Longer bursts take slower kernels, or have none.
+inline constexpr int kMaxShortBurst = 10;
+
 // The merge of one plane list. Its tasks share it.
 template <typename Sample>
 struct WarpMergeJobOf {
   int frame_count() const { return int(planes.frames.size()); }
+
+  // Keeps the weight images of the first `weighted_frames` only. False, with a line in the log,
+  // when the pieces do not fit together. Kernels take prepared jobs, and check nothing.
+  [[nodiscard]] bool Prepare(int weighted_frames);
 
   PlaneListOf<Sample> planes;
   WeightImages weights;
@@ -52,6 +62,7 @@ struct WarpMergeJobOf {
   CellGrid cell_grid = CellGrid::kWhole;
   bool upscale = false;
   bool paired = false;  // one of two lists, as U and V are; several kernels round those otherwise
+  bool unweighted = true;  // given no weight images; set by Prepare
 };
 using WarpMergeJob = WarpMergeJobOf<uint8_t>;
 

@@ -19,6 +19,10 @@ enum class MergeMode {
   kAlt = 3,
 };
 
+constexpr int WeightedFrames(MergeMode mode, int frame_count) {
+  return mode == MergeMode::kFrameCount ? frame_count : frame_count - 1;
+}
+
 // `second_planes` may be empty. With `upscale` the frames are interpolated; without, their nearest
 // pixels are taken.
 void vdWarpMergeDispatch(PlaneList planes, PlaneList second_planes, WeightImages weights,

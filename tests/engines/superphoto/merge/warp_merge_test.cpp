@@ -1,0 +1,273 @@
+#include "engines/superphoto/merge/warp_merge.h"
+
+#include <filesystem>
+#include <numeric>
+
+#include "engines/superphoto/runtime/parallel.h"
+#include "platform/device_path.h"
+#include "tests/engines/superphoto/merge/model.h"
+#include "tests/support/fault_injection.h"
+#include "tests/support/log_recorder.h"
+#include "tests/support/measure.h"
+
+namespace vxcam::test {
+namespace {
+
+namespace sp = superphoto;
+
+std::vector<uint8_t> MeanTable(int frames) {
+  std::vector<uint8_t> table(255 * frames + 1);
+  for (size_t i = 0; i < table.size(); ++i) table[i] = uint8_t(i / frames);
+  return table;
+}
+
+// Unwarped frames of full weight.
+Burst StillBurst(int mode, const std::vector<TestPlane>& frames) {
+  Burst burst = {.mode = mode, .width = frames[0].width(), .height = frames[0].height()};
+  burst.frames[0] = frames;
+  burst.weights.assign(frames.size(), TestPlane(burst.width / 4, burst.height / 4, mode == 2));
+  burst.grids.assign(frames.size(), UniformGrid(Transform::Identity()));
+  burst.tables[0] = burst.tables[1] = MeanTable(burst.count());
+  return burst;
+}
+
+// Noise everywhere, weight bytes beyond their range, and positions that cross the frames' edges.
+Burst RandomBurst(int mode, bool upscale, int count, int width, int height, Random& random) {
+  Burst burst = {.mode = mode, .width = width, .height = height, .upscale = upscale};
+  burst.cell_grid = std::min(random.Between(-1, 2), 1);
+  burst.inverse_scale = random.Between(0, 2) ? 1.05f : 1.2f;
+  burst.rect = {random.Between(-1, width / 3), random.Between(-1, height / 3),
+                random.Between(width / 2, width), random.Between(height / 2, height)};
+  const float scale = upscale ? 0.6f : 0.99f;
+  const int frame_width = upscale ? width * 2 / 3 + 1 : width;
+  const int frame_height = upscale ? height * 2 / 3 + 1 : height;
+  const int lists = random.Between(1, 2);
+  const bool weighted = random.Between(0, 4);
+  const bool with_tables = random.Between(0, 3);
+  for (int k = 0; k < count; ++k) {
+    burst.grids.push_back(ShakenGrid(scale, 1, random));
+    for (int list = 0; list < lists; ++list)
+      burst.frames[list].push_back(RandomPlane(frame_width, frame_height, random.Next()));
+    if (!weighted) continue;
+    burst.weights.push_back(RandomPlane(frame_width / 4 + 1, frame_height / 4 + 1, random.Next(), 0,
+                                        mode == 2 && count % 2 ? 255 : 6));
+  }
+  for (int list = 0; with_tables && list < 2; ++list)
+    burst.tables[list] = RandomPlane(255 * count + 1, 1, random.Next()).RowValues(0);
+  return burst;
+}
+
+void ExpectModel(const Burst& burst, int threads) {
+  const auto merged = burst.Merge(threads);
+  const auto expected = ModelMerge(burst);
+  for (int list = 0; list < 2; ++list) {
+    EXPECT_EQ(MaxDifference(merged[list], expected[list]), 0)
+        << "mode " << burst.mode << ", upscale " << burst.upscale << ", " << burst.count()
+        << " frames to " << burst.width << " x " << burst.height << ", cell grid "
+        << burst.cell_grid << ", list " << list << " of " << 1 + burst.paired();
+  }
+}
+
+TEST(WarpMerge, EveryKernelMatchesPlainArithmetic) {
+  const LogRecorder quiet;
+  const sp::ScopedThreadPool pool(8);
+  constexpr FbPoint kSizes[] = {{38, 22}, {37, 23}, {136, 12}, {7, 5}, {3, 2}, {1, 1}};
+  Random random(1);
+  for (int mode = 0; mode < 4; ++mode) {
+    for (const bool upscale : {false, true}) {
+      for (const int count : {1, 2, 4, 5, 6, 7, 10, 11, 16}) {
+        for (const auto [width, height] : kSizes)
+          ExpectModel(RandomBurst(mode, upscale, count, width, height, random), 1 + count % 4);
+      }
+    }
+  }
+}
+
+// Rounding errors of the positions add up, and a cell is more than one strip wide.
+TEST(WarpMerge, LongRowsMatchPlainArithmetic) {
+  const LogRecorder quiet;
+  Random random(2);
+  for (int round = 0; round < 24; ++round) {
+    Burst burst = RandomBurst(round % 4, round & 4, 2 + round % 7, 4403, 9, random);
+    for (TransformGrid& grid : burst.grids) {
+      for (Transform& cell : grid) cell(1, 0) /= 16;
+    }
+    // As in the engine, where all rows of a strip share their weight columns.
+    if (round % 3) burst.grids.back() = UniformGrid(Similarity(burst.grids[0][0][0], 1.3f, 0.6f));
+    ExpectModel(burst, 4);
+  }
+}
+
+TEST(WarpMerge, ShiftedFramesMergeBackToTheScene) {
+  const TestPlane scene = RandomPlane(176, 136, 3, 40, 215);
+  constexpr FbPoint kShifts[] = {{0, 4}, {6, 0}, {16, 10}, {2, 16}, {8, 8}};
+  constexpr FbRect kInner = {10, 10, 140, 100};
+  const ConstPlane expected = scene.view().Crop({8, 8, 160, 120}).Crop(kInner);
+  for (int mode = 0; mode < 4; ++mode) {
+    Burst burst = StillBurst(mode, std::vector(5, TestPlane(160, 120)));
+    for (int k = 0; k < 5; ++k) {
+      const auto [x, y] = kShifts[k];
+      burst.frames[0][k] = TestPlane(scene.view().Crop({x, y, 160, 120}));
+      burst.grids[k] = UniformGrid(Similarity(1, float(8 - x), float(8 - y)));
+    }
+    EXPECT_EQ(MaxDifference(burst.Merge(4)[0].view().Crop(kInner), expected), 0) << mode;
+
+    for (int k = 0; k < 5; ++k) AddNoise(burst.frames[0][k], 8, k + 1);
+    EXPECT_LE(RmsDifference(burst.Merge(4)[0].view().Crop(kInner), expected), 4) << mode;
+  }
+}
+
+TEST(WarpMerge, UpscalingInterpolates) {
+  const LogRecorder quiet;
+  const auto ramp = [](int slope, int width, int height) {
+    return TestPlane::Generate(width, height, [=](int x, int y) { return slope * (x + y); });
+  };
+  for (int mode = 0; mode < 3; ++mode) {
+    Burst burst = StillBurst(mode, std::vector(3, ramp(8, 16, 12)));
+    burst.grids.assign(3, UniformGrid(Similarity(0.5f, 0, 0)));
+    burst.upscale = true;
+    burst.width = 30, burst.height = 22;
+    EXPECT_EQ(MaxDifference(burst.Merge()[0], ramp(4, 30, 22)), 0) << mode;
+  }
+}
+
+TEST(WarpMerge, WorkedValues) {
+  constexpr struct {
+    int mode;
+    bool paired;
+    uint8_t samples[2];
+    uint8_t bytes[2];
+    int expected;  // with tables, the index
+  } kCases[] = {
+      {1, false, {99, 100}, {0, 0}, 100},  {1, true, {99, 100}, {0, 0}, 99},
+      {1, false, {250, 17}, {5, 0}, 17},   {1, false, {250, 17}, {200, 200}, 17},
+      {3, false, {100, 120}, {2, 0}, 225}, {2, false, {10, 40}, {1, 2}, 34},
+      {2, true, {10, 40}, {1, 2}, 30},     {2, true, {1, 1}, {20, 21}, 0},
+      {2, false, {10, 40}, {0, 0}, 0},
+  };
+  for (const auto& c : kCases) {
+    Burst burst = StillBurst(c.mode, {{8, 8, c.samples[0]}, {8, 8, c.samples[1]}});
+    if (c.paired) burst.frames[1] = burst.frames[0];
+    burst.weights = {{2, 2, c.bytes[0]}, {2, 2, c.bytes[1]}};
+    std::iota(burst.tables[0].begin(), burst.tables[0].end(), 0);
+    EXPECT_EQ(burst.Merge()[0], TestPlane(8, 8, uint8_t(c.expected))) << &c - kCases;
+  }
+}
+
+TEST(WarpMerge, AccumulatesOneRectangle) {
+  const std::vector<TestPlane> frames = {TestPlane::FromRows({{0, 0, 0, 200, 200, 200}}),
+                                         TestPlane(6, 1, 100)};
+  const Transform cells[] = {Similarity(1, 0.5f, 0), {}, Transform::Identity()};
+  std::vector<uint8_t> table(511);
+  table[257] = 1, table[142] = 2;
+  TestPlane output(6, 1, 9);
+  const _VDRect rect = {1, -4, 70, 70};
+  EXPECT_EQ(vdAccumulateWarpedFrames(Records(frames, &output).list(),
+                                     Records({TestPlane(3, 1, 3)}).pointers(), &rect, cells[0].m,
+                                     nullptr, 2, 1, 2, 1, table.data()),
+            0);
+  EXPECT_EQ(output, TestPlane::FromRows({{9, 2, 1, 1, 1, 1}}));
+}
+
+TEST(WarpMerge, WildMatricesStayInsideTheFrames) {
+  const LogRecorder quiet;
+  constexpr float kWild[] = {NAN, INFINITY, -INFINITY, 3e38f, -3e9f, 5000, -1, 0, 1e-40f};
+  Random random(4);
+  for (int round = 0; round < 96; ++round) {
+    Burst burst =
+        RandomBurst(round % 4, round & 4, round & 8 && round % 4 < 2 ? 11 : 3, 37, 23, random);
+    for (TransformGrid& grid : burst.grids) {
+      for (Transform& cell : grid) cell[random.Between(0, 5)] = kWild[random.Between(0, 8)];
+    }
+    if (round % 5 == 0) burst.rect = {INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN};
+    EXPECT_EQ(burst.Merge(1), burst.Merge(3));
+  }
+}
+
+TEST(WarpMerge, ReportsLeavingAFrameOnceAndDumpsOnlyOnRequest) {
+  namespace fs = std::filesystem;
+  const fs::path folder = DevicePath("/data").c_str();
+  const fs::path dump = folder / "input_0_1_16x12.dat";
+  fs::create_directories(folder);
+  fs::remove(dump);
+
+  Burst burst = StillBurst(1, std::vector(2, TestPlane(16, 12, 50)));
+  burst.upscale = true;
+  burst.grids.assign(2, UniformGrid(Similarity(0.5f, 0, 0)));
+  const LogRecorder log;
+  burst.Merge(4);
+  EXPECT_EQ(log.Count("Marvind"), 0);
+
+  burst.grids[0] = UniformGrid(Similarity(0.5f, 0, 20));
+  EXPECT_EQ(burst.Merge(4)[0], TestPlane(16, 12, 50));
+  EXPECT_EQ(log.Count("[i=0]: ymin"), 1);
+  EXPECT_EQ(log.Count("cols * rows = 192"), 1);
+  EXPECT_FALSE(fs::exists(dump));
+
+  burst.grids = {burst.grids[1], UniformGrid(Similarity(0.5f, -3, 0))};
+  setenv("VXCAM_PERSIST_CAMERA_SUPERPHOTO_DEBUG", "1", 1);
+  burst.Merge();
+  unsetenv("VXCAM_PERSIST_CAMERA_SUPERPHOTO_DEBUG");
+  EXPECT_EQ(log.Count("reference out of range: srcY = 0, srcX = -3"), 1);
+  EXPECT_TRUE(fs::remove(dump));
+  EXPECT_TRUE(fs::remove(folder / "input_0_0_16x12.dat"));
+}
+
+TEST(WarpMerge, PaddedPlanesMergeAsPackedOnes) {
+  Random random(5);
+  const TestPlane sheet = RandomPlane(90, 30, 6);
+  const ConstPlane frames[] = {sheet.view().Crop({1, 2, 40, 24}),
+                               sheet.view().Crop({45, 0, 40, 24})};
+  for (const bool upscale : {false, true}) {
+    Burst burst = StillBurst(1, {TestPlane(frames[0]), TestPlane(frames[1])});
+    burst.upscale = upscale;
+    burst.grids = {ShakenGrid(0.7f, 4, random), ShakenGrid(0.7f, 4, random)};
+    const ConstPlane weights[] = {burst.weights[0]};
+    const std::vector inverse(2, UniformGrid(Transform::Identity()));
+    TestPlane canvas(50, 24);
+    const Plane output = canvas.view().Crop({5, 0, 40, 24});
+    sp::vdWarpMergePlane({frames, output}, weights, inverse, burst.grids, {}, {},
+                         sp::CellGrid::kWhole, 0, sp::MergeMode::kNearest, upscale);
+    EXPECT_EQ(TestPlane(output), burst.Merge()[0]);
+  }
+}
+
+TEST(WarpMerge, UnfitJobsWriteNothing) {
+  const LogRecorder log;
+  const TestPlane frame(8, 8, 1), small(4, 4), blank(8, 8, Burst::kUnwritten);
+  const std::vector grids(3, UniformGrid(Transform::Identity()));
+  const std::vector<uint8_t> table = MeanTable(2);
+  TestPlane output = blank;
+  const auto merge = [&](std::vector<ConstPlane> frames, std::vector<ConstPlane> weights,
+                         int grid_count, sp::MergeTable curve) {
+    sp::vdWarpMergePlane({frames, output}, weights, {}, std::span(grids).first(grid_count), {},
+                         curve, sp::CellGrid::kWhole, 2, sp::MergeMode::kWeighted, false);
+  };
+  merge({}, {}, 3, {});
+  merge({frame, small}, {}, 3, {});
+  merge({frame, frame}, {ConstPlane()}, 3, {});
+  merge({frame, frame, frame}, {small}, 3, {});
+  merge({frame, frame}, {}, 1, {});
+  merge({frame, frame, frame}, {}, 3, table);
+  EXPECT_EQ(log.Count("Merge refused"), 6);
+
+  EXPECT_EQ(StillBurst(5, {frame, frame}).Merge()[0], blank);
+  EXPECT_EQ(StillBurst(3, {frame}).Merge()[0], blank);
+  EXPECT_EQ(log.Count("leaves the cells unwritten"), 1);
+
+  const Records records({frame}, &output);
+  const auto merge_records = [&](const _VDGrayImage* list, int count) {
+    return ::vdWarpMergePlane(list, nullptr, nullptr, grids[0][0].m, 0, 0, 0, 0, count, nullptr, 1,
+                              1, 1, 0);
+  };
+  EXPECT_EQ(merge_records(nullptr, 1), 1);
+  EXPECT_EQ(merge_records(records.list(), 0), 1);
+  {
+    const ScopedFault fault(Fault::kAllocation, 0);
+    EXPECT_EQ(merge_records(records.list(), 1), 1);
+  }
+  EXPECT_EQ(output, blank);
+}
+
+}  // namespace
+}  // namespace vxcam::test
