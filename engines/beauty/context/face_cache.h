@@ -82,15 +82,19 @@ class FaceCache {
     return entry == entries_.end() ? nullptr : entry;
   }
 
-  // Null when there is no memory for a new entry. Adding one moves the others.
-  FbFaceCache* FindOrAdd(FbHeap* heap, int id) {
-    if (FbFaceCache* entry = Find(id)) return entry;
-    auto grown = HeapArray<FbFaceCache>::Allocate(heap, entries_.size() + 1);
-    if (!grown) return nullptr;
+  // Adds an entry for each new id, which moves the others; false, adding none, without memory.
+  [[nodiscard]] bool AddMissing(FbHeap* heap, std::span<const FbFace> faces) {
+    const auto is_new = [this](const FbFace& face) { return !Find(face.id); };
+    const int64_t missing = std::ranges::count_if(faces, is_new);
+    if (missing == 0) return true;
+    auto grown = HeapArray<FbFaceCache>::Allocate(heap, entries_.size() + missing);
+    if (!grown) return false;
     FbFaceCache* added = std::ranges::move(entries_, grown.begin()).out;
-    added->face.id = id;
+    for (const FbFace& face : faces) {
+      if (is_new(face)) (added++)->face.id = face.id;
+    }
     entries_ = std::move(grown);
-    return added;
+    return true;
   }
 
   void Clear() { entries_.Reset(); }

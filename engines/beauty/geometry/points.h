@@ -30,6 +30,7 @@ constexpr int RatioQ10(int to, int from) { return from ? int(int64_t{to} * kOneQ
 constexpr FbPoint Centre(FbRect rect) {
   return {rect.x + rect.width / 2, rect.y + rect.height / 2};
 }
+constexpr FbPoint Midpoint(FbPoint a, FbPoint b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
 constexpr FbPoint Transposed(FbPoint point) { return {point.y, point.x}; }
 
 constexpr int64_t SquaredDistance(FbPoint a, FbPoint b) {
