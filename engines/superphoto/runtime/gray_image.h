@@ -14,6 +14,13 @@ PlaneView<T> ViewOf(const _VDGrayImage* image) {
   return {reinterpret_cast<T*>(image->data), image->width, image->height};
 }
 
+// The pixels of `rect` that lie inside `bounds`; all zero if there are none.
+constexpr FbRect AreaInside(_VDRect rect, FbRect bounds) {
+  const int x0 = std::max(rect.x0, bounds.x), x1 = std::min(rect.x1, bounds.x + bounds.width - 1);
+  const int y0 = std::max(rect.y0, bounds.y), y1 = std::min(rect.y1, bounds.y + bounds.height - 1);
+  return x1 < x0 || y1 < y0 ? FbRect{} : FbRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
 // The engine's memory comes from the C heap. Test the result.
 template <typename T = uint8_t>
 OwnedPlaneOf<T> NewPlane(int width, int height) {
