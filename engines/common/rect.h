@@ -12,6 +12,8 @@ namespace vxcam {
 
 constexpr bool IsEmpty(FbRect rect) { return rect.width <= 0 || rect.height <= 0; }
 
+constexpr int64_t Area(FbRect rect) { return int64_t{rect.width} * rect.height; }
+
 // One past the last column and row.
 constexpr int Right(FbRect rect) { return rect.x + rect.width; }
 constexpr int Bottom(FbRect rect) { return rect.y + rect.height; }

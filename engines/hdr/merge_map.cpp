@@ -14,8 +14,6 @@ constexpr CurvePoint kMergeWeightPoints[] = {{154, 0},   {155, 1},   {160, 5},
                                              {224, 223}, {240, 247}, {254, 255}};
 constexpr Curve HdrMergeWeightCurve = CurveTable<uint8_t>(kMergeWeightPoints);
 
-int64_t Area(FbRect rect) { return int64_t{rect.width} * rect.height; }
-
 // 255 when the dark frame shows the same face and exposes it at least as well, else 0.
 uint8_t WeightOfFace(const HdrFaceHit& face, const FaceList& dark_faces) {
   constexpr int kSameFaceOverlapQ10 = 615;

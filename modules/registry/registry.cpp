@@ -7,6 +7,7 @@
 #include "vxcam/jpeg_module.h"
 #include "vxcam/sensor_module.h"
 #include "vxcam/service_module.h"
+#include "vxcam/sfb_module.h"
 #include "vxcam/temp_module.h"
 
 namespace {
@@ -17,9 +18,9 @@ struct Registration {
 };
 
 constexpr Registration kRegistry[] = {
-    {"hdr", init_vx_hdr_module},         {"sensor", init_vx_sensor_module},
-    {"service", init_vx_service_module}, {"jpeg", init_vx_jpeg_module},
-    {"temp", init_vx_temp_module},
+    {"hdr", init_vx_hdr_module},   {"sensor", init_vx_sensor_module},
+    {"sfb", init_vx_sfb_module},   {"service", init_vx_service_module},
+    {"jpeg", init_vx_jpeg_module}, {"temp", init_vx_temp_module},
 };
 
 }  // namespace

@@ -12,6 +12,9 @@ using Faces = std::span<const FbFace>;
 
 inline bool HasEyes(const FbFace& face) { return !IsEmpty(face.eyes[0]) && !IsEmpty(face.eyes[1]); }
 
+// In face coordinates: below this the eye features have too little to go by.
+inline bool IsUsableEyeSquare(FbRect eye) { return std::min(eye.width, eye.height) >= 16; }
+
 // The face lies in the picture, and so do its eye squares, which touch it.
 inline bool FaceFits(const FbFace& face, Size size) {
   return FbRectsCheck(face.rect, face.eyes[0], face.eyes[1], size.width, size.height);

@@ -3,7 +3,6 @@
 namespace vxcam::beauty {
 namespace {
 
-constexpr int kFaceSpaceLimit = 1024;
 constexpr int kWorkSpaceLimit = 320;
 
 constexpr GT_FMT kSupportedFormats[] = {kFbFormatYuyv,   kFbFormatUyvy,   kFbFormatYuv444,

@@ -25,6 +25,8 @@ struct ScaleQ10 {
   int y = 1024;
 };
 
+inline constexpr int kFaceSpaceLimit = 1024;
+
 // `size` reduced in proportion until its longer side is at most `limit`, then made even.
 Size EvenSizeWithin(Size size, int limit);
 

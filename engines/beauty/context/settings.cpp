@@ -3,6 +3,8 @@
 #include <cstring>
 #include <optional>
 
+#include "engines/beauty/image/rgb.h"
+
 namespace vxcam::beauty {
 namespace {
 
@@ -47,6 +49,8 @@ std::optional<FbParams> Upgrade(const FbParams* given) {
   return std::nullopt;
 }
 
+Ycc AsYcc(FbRgb color) { return ToYcc({color.r, color.g, color.b}); }
+
 bool OneTo(int most, int value) { return value >= 1 && value <= most; }
 
 bool OptionsAreValid(const Settings& s) {
@@ -77,11 +81,11 @@ void ReadStylesAndColors(const FbParams& params, Settings& s) {
   s.lip_color_style = params.lip_color.style;
   s.lip_liner_style = params.lip_liner.style;
 
-  s.skin_tone_color = ToYcc(params.skin_tone.color);
-  s.cheek_color = ToYcc(params.cheek_color.color);
-  std::ranges::transform(params.eye_shadow.colors, s.eye_shadow_colors.begin(), ToYcc);
-  s.lip_color = ToYcc(params.lip_color.color);
-  s.lip_liner_color = ToYcc(params.lip_liner.color);
+  s.skin_tone_color = AsYcc(params.skin_tone.color);
+  s.cheek_color = AsYcc(params.cheek_color.color);
+  std::ranges::transform(params.eye_shadow.colors, s.eye_shadow_colors.begin(), AsYcc);
+  s.lip_color = AsYcc(params.lip_color.color);
+  s.lip_liner_color = AsYcc(params.lip_liner.color);
 }
 
 }  // namespace
@@ -98,6 +102,12 @@ FbParams BlankParams() {
   FbParams params = {sizeof(FbParams), kFbOptionRunWithoutFaces | kFbOptionKeepSmallFaces, 3};
   ForEachFeature(params, [](FbFeature, auto& record) { record.size = sizeof(record); });
   return params;
+}
+
+void KeepOnlyFeatures(FeatureMask mask, FbParams& params) {
+  ForEachFeature(params, [&](FbFeature feature, auto& record) {
+    if (!(mask & MaskOf(feature))) record.level = 0;
+  });
 }
 
 FbStatus UnpackParams(const FbParams* given, Settings* settings) {

@@ -45,15 +45,11 @@ struct Settings {
   Ycc lip_liner_color = {};
 };
 
-// Full-range BT.601.
-constexpr Ycc ToYcc(FbRgb c) {
-  return {uint8_t((19654 * c.r + 38470 * c.g + 7471 * c.b) >> 16),
-          uint8_t(((-11059 * c.r - 21709 * c.g + 32768 * c.b) >> 16) + 128),
-          uint8_t(((32768 * c.r - 27439 * c.g - 5329 * c.b) >> 16) + 128)};
-}
-
 // The current version with every feature's record present and every level 0.
 FbParams BlankParams();
+
+// Sets the level of every feature outside `mask` to 0.
+void KeepOnlyFeatures(FeatureMask mask, FbParams& params);
 
 // Reads only the `params->size` bytes that the caller's version has. On kFbBadArgument `settings`
 // is unchanged.

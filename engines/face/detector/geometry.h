@@ -12,7 +12,6 @@ constexpr int MulQ10(int64_t value, int factor_q10) {
   return int(RoundShift(value * factor_q10, 10));
 }
 
-constexpr int64_t Area(FbRect rect) { return int64_t{rect.width} * rect.height; }
 constexpr FbPoint Centre(FbRect rect) {
   return {rect.x + (rect.width >> 1), rect.y + (rect.height >> 1)};
 }

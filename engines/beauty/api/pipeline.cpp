@@ -1,0 +1,111 @@
+#include "engines/beauty/api/pipeline.h"
+
+#include <optional>
+
+#include "engines/beauty/analysis/analyze.h"
+#include "engines/beauty/analysis/inner_lips.h"
+#include "engines/beauty/analysis/plausibility.h"
+#include "engines/beauty/geometry/eye_enlarging.h"
+#include "engines/beauty/geometry/face_records.h"
+#include "engines/beauty/geometry/face_reshape.h"
+#include "engines/beauty/geometry/landmarks.h"
+
+namespace vxcam::beauty {
+namespace {
+
+// Make-up goes on first, where the landmarks still hold; the warps then move it with the face.
+constexpr struct {
+  FbFeature feature;
+  FbStatus (*run)(const RetouchContext& context);
+} kStages[] = {
+    {kFbEyeEnlarging, FbEnlargeEyes},
+    {kFbFaceReshaping, FbFaceReshape},
+};
+
+// Rounding must not push a rectangle that touches the border over it.
+FbFace ScaledInto(const FbFace& face, ScaleQ10 scale, Size space) {
+  FbFace scaled = FbCopyScaledFace(face, scale);
+  for (FbRect* rect : {&scaled.rect, &scaled.eyes[0], &scaled.eyes[1]})
+    *rect = FbRectClip(*rect, space.width, space.height);
+  return scaled;
+}
+
+// Nothing for a face that lies outside the picture.
+std::optional<FbFace> InFaceSpace(const FbFace& face, const PreparedImage& picture) {
+  if (!FaceFits(face, picture.faces_in_image_space ? picture.size : picture.face_size))
+    return std::nullopt;
+  return picture.faces_in_image_space ? ScaledInto(face, picture.image_to_face(), picture.face_size)
+                                      : face;
+}
+
+bool IsLargeEnough(FbRect face, const RetouchContext& context) {
+  const int picture_side = context.picture.face_size.longer_side();
+  return !IsEmpty(face) && std::min(face.width, face.height) >= picture_side / 16 &&
+         (context.settings.keep_small_faces ||
+          5 * std::max(face.width, face.height) >= picture_side);
+}
+
+void FillRecord(const FbFace& face, const PreparedImage& picture, FbFaceWork& record) {
+  record.face = face;
+  const auto too_small = [](FbRect eye) { return !IsEmpty(eye) && !IsUsableEyeSquare(eye); };
+  if (std::ranges::any_of(face.eyes, too_small)) std::ranges::fill(record.face.eyes, FbRect{});
+  record.work_rect = picture.face_to_work()(face.rect);
+  record.landmarks = LoadLandmarks(face);
+  record.face.landmarks = record.landmarks.data();
+  record.face.landmark_count = kFbLandmarkSlots;
+}
+
+FbStatus AcceptFaces(std::span<FbFaceWork> records, RetouchContext& context) {
+  const bool anonymous = AreAnonymous(context.given_faces);
+  size_t accepted = 0;
+  for (size_t i = 0; i < context.given_faces.size(); ++i) {
+    std::optional<FbFace> face = InFaceSpace(context.given_faces[i], context.picture);
+    if (!face) return kFbBadArgument;
+    if (anonymous) face->id = int(i) + 1;
+    if (IsLargeEnough(face->rect, context)) FillRecord(*face, context.picture, records[accepted++]);
+  }
+  context.faces = records.first(accepted);
+  return accepted == 0 && !context.given_faces.empty() ? kFbNothingDone : kFbOk;
+}
+
+// What the analysis cannot find, the stages do without; only a lack of memory ends the call.
+FbStatus AnalyzeAccepted(const RetouchContext& context, FaceCache& cache) {
+  const auto in_image = HeapArray<FbFace>::Allocate(context.heap, context.faces.size());
+  if (!in_image) return kFbNoMemory;
+  std::ranges::transform(context.faces, in_image.begin(), [&](const FbFaceWork& record) {
+    return ScaledInto(record.face, context.picture.face_to_image(), context.picture.size);
+  });
+  const FbStatus status = FbAnalyzeFace(context.heap, context.picture, in_image.span(),
+                                        context.settings.enabled(), cache);
+  return status == kFbNoMemory ? kFbNoMemory : kFbOk;
+}
+
+void AttachAnalysis(const RetouchContext& context, const FaceCache& cache) {
+  const ScaleQ10 to_image = context.picture.face_to_image();
+  for (FbFaceWork& record : context.faces) {
+    record.analysis = cache.Find(record.face.id);
+    record.landmarks_plausible = LandmarksArePlausible(FbCopyScaledFace(record.face, to_image),
+                                                       record.landmarks, context.picture.size);
+  }
+  FbFacePartGeometry(context.heap, context.picture, context.faces, to_image);
+}
+
+}  // namespace
+
+FbStatus FbRunPipeline(RetouchContext context, const FaceCache& cache, FbResult& result) {
+  const auto records = HeapArray<FbFaceWork>::Allocate(context.heap, context.given_faces.size());
+  if (!records) return kFbNoMemory;
+  if (FbStatus status = AcceptFaces(records.span(), context)) return status;
+
+  FaceCache own_cache;
+  if (cache.empty()) {
+    if (FbStatus status = AnalyzeAccepted(context, own_cache)) return status;
+  }
+  AttachAnalysis(context, cache.empty() ? own_cache : cache);
+  for (const auto& [feature, run] : kStages) {
+    if (context.settings.level(feature)) result.statuses[feature] = run(context);
+  }
+  return kFbOk;
+}
+
+}  // namespace vxcam::beauty
