@@ -27,15 +27,13 @@ class UpsampledRow {
   }
 
   // Pixels 0 ... width - 1.
-  void CopyTo(uint8_t* __restrict out, int width) const {
-    const int cell_width = 1 << cell_.shift_x;
-    for (int x = 0, column = 0, left = Column(0); x < width; x += cell_width) {
-      const int right = Column(++column);
-      for (int i = 0; i < std::min(cell_width, width - x); ++i)
-        out[x + i] = Between(left, right, i);
-      left = right;
-    }
-  }
+  void CopyTo(uint8_t* out, int width) const { CopyTo(out, 0, width, 0); }
+
+  // `count` pixels, 2^step_shift apart, from pixel `first`. Far faster than reading each.
+  void CopyTo(uint8_t* out, int first, int count, int step_shift) const;
+
+  // True when the samples that the pixels first ... last depend on are all 0.
+  bool IsZero(int first, int last) const;
 
  private:
   int Column(int column) const {
@@ -45,6 +43,8 @@ class UpsampledRow {
   int Between(int left, int right, int across) const {
     return ((left << cell_.shift_x) + across * (right - left)) >> (cell_.shift_x + cell_.shift_y);
   }
+  template <int kShift>
+  void Enlarge(uint8_t* out, int first, int count) const;
 
   const uint8_t* above_;
   const uint8_t* below_;
