@@ -4,7 +4,7 @@
 #include "engines/superphoto/merge/weighted_mean.h"
 #include "engines/superphoto/runtime/log.h"
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 namespace {
 
 using Kernel = void (*)(const BayerMergeJob&, const Area&);
@@ -62,4 +62,4 @@ void warpAllAndMapRGB2Bayer(BayerList rgb_frames, WeightImages weights,
                    threads);
 }
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

@@ -6,7 +6,7 @@
 
 #include "engines/superphoto/merge/job.h"
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 
 using BayerList = PlaneListOf<uint16_t>;
 using BayerMergeJob = WarpMergeJobOf<uint16_t>;
@@ -21,4 +21,4 @@ void warpAllAndMapRawBayer(BayerList mosaics, WeightImages weights, TransformGri
 void warpAllAndMapRGB2Bayer(BayerList rgb_frames, WeightImages weights,
                             TransformGrids forward_grids, int threads, bool upscale);
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

@@ -2,7 +2,7 @@
 
 #include <tuple>
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 namespace {
 
 // NaN gives 0.
@@ -85,8 +85,8 @@ void InterpolateColour(DeepPlane frame, const Track& track, float dx, float dy, 
     }
   }
   for (int i = 0; i < count; ++i) {
-    corners[0][i] = uint16_t(
-        BlendFixedPoint(corners[0][i], corners[1][i], corners[2][i], corners[3][i], fx[i], fy[i]));
+    corners[0][i] = uint16_t(BlendFixedPoint(corners[0][i], corners[1][i], corners[2][i],
+                                             corners[3][i], Fractions::Of(fx[i], fy[i])));
   }
   for (int i = 0; i < count; ++i) samples[2 * i] = corners[0][i];
 }
@@ -126,9 +126,10 @@ void SampleRgbAsMosaic(DeepPlane frame, Track& track, Destination to, uint16_t* 
     const int right = std::min(x + 1, width - 1) * kRgbChannels + channel;
     const uint16_t* upper = frame.Row(y);
     const uint16_t* lower = frame.ClampedRow(y + 1);
-    samples[i] = uint16_t(BlendFixedPoint(upper[left], upper[right], lower[left], lower[right],
-                                          track.x[i] - float(x), track.y[i] - float(y)));
+    samples[i] =
+        uint16_t(BlendFixedPoint(upper[left], upper[right], lower[left], lower[right],
+                                 Fractions::Of(track.x[i] - float(x), track.y[i] - float(y))));
   }
 }
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

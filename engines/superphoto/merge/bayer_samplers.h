@@ -3,7 +3,7 @@
 
 #include "engines/superphoto/merge/samplers.h"
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 
 using DeepPlane = PlaneView<const uint16_t>;
 
@@ -19,4 +19,4 @@ void SampleMosaicQuads(DeepPlane frame, Track& track, Destination to, uint16_t* 
 // Single sites, interpolated in their colour's channel of an RGB frame.
 void SampleRgbAsMosaic(DeepPlane frame, Track& track, Destination to, uint16_t* samples);
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

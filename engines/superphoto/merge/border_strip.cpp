@@ -4,7 +4,7 @@
 #include "engines/superphoto/merge/row_loop.h"
 #include "engines/superphoto/resample/sampling.h"
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 namespace {
 
 void AddCoveringFrame(const FrameRow<uint8_t>& from, RowSums<int32_t>& sums) {
@@ -27,4 +27,4 @@ void vdMergeBorderStrip(const WarpMergeJob& job, const Area& strip) {
   MergeArea<int32_t>(job, strip, rule, &AddCoveringFrame);
 }
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

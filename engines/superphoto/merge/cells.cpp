@@ -1,6 +1,6 @@
 #include "engines/superphoto/merge/cells.h"
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 namespace {
 
 using Spans = std::array<Range, kGridSide>;
@@ -81,4 +81,4 @@ void ForEachCell(int threads, FunctionRef<void(int)> merge) {
   });
 }
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

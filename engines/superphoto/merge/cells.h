@@ -6,7 +6,7 @@
 #include "engines/superphoto/merge/job.h"
 #include "engines/superphoto/runtime/parallel.h"
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 
 constexpr Range Overlap(Range a, Range b) {
   return {std::max(a.first, b.first), std::min(a.last, b.last)};
@@ -70,4 +70,4 @@ constexpr Range vdSplitBands16(Part part) {
 // Calls merge(cell) once for each cell, on the engine's threads.
 void ForEachCell(int threads, FunctionRef<void(int)> merge);
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

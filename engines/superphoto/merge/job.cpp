@@ -2,7 +2,7 @@
 
 #include "engines/superphoto/runtime/log.h"
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 namespace {
 
 // Up to here single precision tells the pixels apart.
@@ -41,4 +41,4 @@ bool WarpMergeJobOf<Sample>::Prepare(int weighted_frames) {
 template struct WarpMergeJobOf<uint8_t>;
 template struct WarpMergeJobOf<uint16_t>;
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

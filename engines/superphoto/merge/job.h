@@ -8,7 +8,7 @@
 #include "engines/superphoto/runtime/transform.h"
 #include "vxcam/superphoto_image.h"
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 
 // Frames of one size, the reference last, and the plane that they are merged into.
 template <typename Sample>
@@ -66,4 +66,4 @@ struct WarpMergeJobOf {
 };
 using WarpMergeJob = WarpMergeJobOf<uint8_t>;
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

@@ -6,7 +6,7 @@
 #include "engines/superphoto/merge/range_report.h"
 #include "engines/superphoto/merge/weighted_mean.h"
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 namespace {
 
 constexpr float kToNearest = 0.5f;
@@ -119,4 +119,4 @@ void vdMergeCellBlocks(const WarpMergeJob& job, const Area& area) {
   MergeShortBurst(job, area, rule, SampleQuads);
 }
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

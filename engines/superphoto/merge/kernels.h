@@ -3,7 +3,7 @@
 
 #include "engines/superphoto/merge/cells.h"
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 
 class RangeReport;
 
@@ -24,4 +24,4 @@ void vdMergeCellBlocks(const WarpMergeJob& job, const Area& area);
 void vdMergeBorderStrip(const WarpMergeJob& job, const Area& strip);
 void MergeBorderStripByPhase(const WarpMergeJob& job, const Area& strip);
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

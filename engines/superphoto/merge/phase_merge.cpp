@@ -3,7 +3,7 @@
 #include "engines/superphoto/merge/weighted_mean.h"
 #include "engines/superphoto/resample/sampling.h"
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 namespace {
 
 // Positions carry the offset, so that pixel c has its centre at c + kCentre.
@@ -84,4 +84,4 @@ void MergeBorderStripByPhase(const WarpMergeJob& job, const Area& strip) {
   });
 }
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

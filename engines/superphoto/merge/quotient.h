@@ -3,7 +3,7 @@
 
 #include "engines/superphoto/merge/row_stepper.h"
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 
 // With a table the mean is scaled to the frame count first, and never rounded.
 enum class Quotient {
@@ -41,4 +41,4 @@ void StoreMeans(const WarpMergeJobOf<Sample>& job, Quotient quotient, const Sum*
   for (int i = 0; i < count; ++i) output[i] = table[indices[i]];
 }
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

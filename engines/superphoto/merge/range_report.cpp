@@ -8,7 +8,7 @@
 #include "engines/superphoto/runtime/log.h"
 #include "platform/device_path.h"
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 namespace {
 
 struct Finding {
@@ -74,4 +74,4 @@ void dumppaaFramet(std::span<const ConstPlane> frames) {
   }
 }
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

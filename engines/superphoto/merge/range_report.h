@@ -5,7 +5,7 @@
 
 #include "engines/superphoto/merge/row_loop.h"
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 
 class RangeReport {
  public:
@@ -19,4 +19,4 @@ class RangeReport {
 // Saves the frames as /data/input_<call>_<frame>_<width>x<height>.dat.
 void dumppaaFramet(std::span<const ConstPlane> frames);
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

@@ -9,7 +9,7 @@
 #include "engines/superphoto/merge/quotient.h"
 #include "engines/superphoto/merge/weight_lookup.h"
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 
 inline constexpr int kMaxBlockHeight = 2;
 
@@ -136,4 +136,4 @@ void MergeArea(const WarpMergeJobOf<Sample>& job, const Area& area, const Rule& 
   AreaMerger<Sample, Sum>(job, area, rule).Run(policy);
 }
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

@@ -5,7 +5,7 @@
 
 #include <bit>
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 namespace {
 
 constexpr uint32_t kMantissa = (1u << 23) - 1;
@@ -63,6 +63,7 @@ void RunningSum::Fill(float* terms, int count) {
   while (count > 0) {
     const Leg leg = TakeLeg(*this, count);
     uint32_t bits = leg.bits;
+#pragma GCC unroll 4
     for (int i = 0; i < leg.count; ++i, bits += leg.increment)
       terms[i] = std::bit_cast<float>(bits);
     terms += leg.count;
@@ -85,9 +86,10 @@ void Track::Trace(Line from_row_start, const Strip& strip) {
   from_row_start.y.Fill(y, count);
 }
 
-Range Track::Inside(int x_end, int y_end) const {
+Range Track::Inside(FbRect rect) const {
   const auto inside = [&](int i) {
-    return x[i] >= 0 && x[i] < float(x_end) && y[i] >= 0 && y[i] < float(y_end);
+    return x[i] >= float(rect.x) && x[i] < float(Right(rect)) && y[i] >= float(rect.y) &&
+           y[i] < float(Bottom(rect));
   };
   Range run = {0, count - 1};
   while (!run.empty() && !inside(run.first)) ++run.first;
@@ -95,4 +97,4 @@ Range Track::Inside(int x_end, int y_end) const {
   return run;
 }
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

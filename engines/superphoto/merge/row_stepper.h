@@ -7,7 +7,7 @@
 #include "engines/superphoto/merge/cells.h"
 #include "engines/superphoto/resample/column_gather.h"
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 
 // value, value + step, (value + step) + step, ..., each sum rounded to single precision.
 struct RunningSum {
@@ -56,9 +56,9 @@ struct Strip {
 struct Track {
   void Trace(Line from_row_start, const Strip& strip);
 
-  // The positions with 0 <= x < x_end and 0 <= y < y_end. A line passes through only once, so
-  // they are one run; when it is empty, `first` is `count`.
-  Range Inside(int x_end, int y_end) const;
+  // The positions on the pixels of `rect`. A line passes through only once, so they are one run;
+  // when it is empty, `first` is `count`.
+  Range Inside(FbRect rect) const;
 
   // Moves position i into the rectangle from (low, low) to (right, bottom). NaN goes to `low`.
   void Clamp(int i, float low, float right, float bottom) {
@@ -72,4 +72,4 @@ struct Track {
   alignas(16) float y[kStripWidth];
 };
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

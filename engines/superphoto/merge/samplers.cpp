@@ -1,15 +1,70 @@
 // Fetching is kept apart from arithmetic, so that the arithmetic runs in vectors.
 #include "engines/superphoto/merge/samplers.h"
 
+#include <bit>
 #include <cstring>
 
-namespace vxcam::superphoto {
+#include "engines/superphoto/resample/byte_vector.h"
+
+namespace vxcam::superphoto::inline merge {
 namespace {
 
-// Copies the patch of kColumns x kRows pixels at each truncated position: row r of patch i goes to
-// rows[r] + i * kColumns.
+// Row r of patch i goes to rows[r] + i * (the patch's width).
+template <int kRows>
+using PatchRows = std::array<uint8_t*, kRows>;
+
 template <int kColumns, int kRows>
-void Gather(ConstPlane frame, Track& track, std::array<uint8_t*, kRows> rows) {
+void CopyPatches(ConstPlane frame, const int* offsets, Range run, PatchRows<kRows> rows) {
+  for (int i = run.first; i <= run.last; ++i) {
+    const uint8_t* patch = frame.data + offsets[i];
+    for (int r = 0; r < kRows; ++r)
+      std::memcpy(rows[r] + i * kColumns, patch + r * frame.stride, kColumns);
+  }
+}
+
+// Where eight patches of two columns lie within sixteen bytes, which is wherever the output is no
+// coarser than the frame and the line stays on one row, a shuffle fetches them all. Returns what is
+// left of `run`.
+template <int kRows>
+Range ShufflePatches(ConstPlane frame, const Track& track, const int* offsets, Range run,
+                     PatchRows<kRows> rows) {
+  constexpr int kWindow = sizeof(ByteVector);
+  constexpr int kBatch = kWindow / 2;
+  using Offsets = int32_t __attribute__((vector_size(kBatch * 4)));
+  using LanePairs = uint16_t __attribute__((vector_size(kWindow)));
+  static_assert(std::endian::native == std::endian::little);
+
+  // Then offsets that are close together are on one row, and in order.
+  if (!(track.x_step >= 0 && track.x_step < 3 && frame.width >= 4 * kWindow)) return run;
+  int last = run.last;
+  while (last >= run.first && track.x[last] > float(frame.width - kWindow)) --last;
+  if (last < run.first) return run;
+
+  // Short rows of many frames defeat the processor's own prefetching, so the next is asked for.
+  const int lowest = int(std::max(track.y[run.first], track.y[last]));
+  const int next_row = lowest + kRows < frame.height ? kRows * frame.stride : 0;
+
+  int i = run.first;
+  for (; i + kBatch - 1 <= last; i += kBatch) {
+    const int first = offsets[i];
+    __builtin_prefetch(frame.data + first + next_row);
+    if (uint32_t(offsets[i + kBatch - 1] - first) > kWindow - 2) [[unlikely]] {
+      CopyPatches<2, kRows>(frame, offsets, {i, i + kBatch - 1}, rows);
+      continue;
+    }
+    Offsets batch;
+    std::memcpy(&batch, offsets + i, sizeof batch);
+    const LanePairs lefts = __builtin_convertvector(batch, LanePairs) - uint16_t(first);
+    const auto lanes = std::bit_cast<ByteVector>(lefts * 0x0101 + 0x0100);
+    for (int r = 0; r < kRows; ++r)
+      StoreBytes(Shuffle(LoadBytes(frame.data + first + r * frame.stride), lanes), rows[r] + 2 * i);
+  }
+  return {i, run.last};
+}
+
+// Fetches the kColumns x kRows pixels that start at each truncated position.
+template <int kColumns, int kRows>
+void Gather(ConstPlane frame, Track& track, PatchRows<kRows> rows) {
   const auto gather_at_edge = [&](int i) {
     track.Clamp(i, 0, float(frame.width - 1), float(frame.height - 1));
     for (int r = 0; r < kRows; ++r) {
@@ -17,33 +72,53 @@ void Gather(ConstPlane frame, Track& track, std::array<uint8_t*, kRows> rows) {
         rows[r][i * kColumns + c] = frame.ClampedAt(int(track.x[i]) + c, int(track.y[i]) + r);
     }
   };
-  const Range inside = track.Inside(frame.width - kColumns + 1, frame.height - kRows + 1);
+  Range inside = track.Inside({0, 0, frame.width - kColumns + 1, frame.height - kRows + 1});
   for (int i = 0; i < inside.first; ++i) gather_at_edge(i);
   for (int i = inside.last + 1; i < track.count; ++i) gather_at_edge(i);
 
   alignas(16) int offsets[kStripWidth];
+#pragma GCC unroll 4
   for (int i = inside.first; i <= inside.last; ++i)
     offsets[i] = int(track.y[i]) * frame.stride + int(track.x[i]);
-  for (int r = 0; r < kRows; ++r) {
-    const uint8_t* __restrict from = frame.data + (inside.empty() ? 0 : r * frame.stride);
-    uint8_t* __restrict to = rows[r];
-#pragma GCC unroll 8
-    for (int i = inside.first; i <= inside.last; ++i)
-      std::memcpy(to + i * kColumns, from + offsets[i], kColumns);
-  }
+  if (kColumns == 2) inside = ShufflePatches<kRows>(frame, track, offsets, inside, rows);
+  CopyPatches<kColumns, kRows>(frame, offsets, inside, rows);
 }
 
-template <auto kBlend>
-void Interpolate(ConstPlane frame, Track& track, uint8_t* __restrict samples) {
-  alignas(16) uint8_t upper[2 * kStripWidth];
-  alignas(16) uint8_t lower[2 * kStripWidth];
-  Gather<2, 2>(frame, track, {upper, lower});
-  const auto fraction = [](float position) { return position - float(int(position)); };
-  const int count = track.count;
-  for (int i = 0; i < count; ++i) {
-    samples[i] = uint8_t(kBlend(upper[2 * i], upper[2 * i + 1], lower[2 * i], lower[2 * i + 1],
-                                fraction(track.x[i]), fraction(track.y[i])));
+// The four pixels around each position of a track.
+class Neighbours {
+ public:
+  Neighbours(ConstPlane frame, Track& track) : track_(track) {
+    Gather<2, 2>(frame, track, {upper_, lower_});
   }
+
+  // samples[i] = blend(the four pixels, x, y)
+  template <typename Blend>
+  void Interpolate(Range run, uint8_t* __restrict samples, Blend blend) const {
+    for (int i = run.first; i <= run.last; ++i) {
+      samples[i] = uint8_t(blend(upper_[2 * i], upper_[2 * i + 1], lower_[2 * i], lower_[2 * i + 1],
+                                 track_.x[i], track_.y[i]));
+    }
+  }
+
+ private:
+  const Track& track_;
+  alignas(16) uint8_t upper_[2 * kStripWidth];
+  alignas(16) uint8_t lower_[2 * kStripWidth];
+};
+
+float FractionOf(float position) { return position - float(int(position)); }
+
+// Here a position fits 16.16 exactly and the product of its fractions fits 31 bits. The fractions
+// then need no floating-point arithmetic, which compilers keep out of ARMv7's vector unit.
+constexpr FbRect kExactIn16Bits = {256, 128, 32768 - 256, 32768 - 128};
+
+Fractions ExactFractions(float x, float y) {
+  const auto fraction = [](float position) {
+    constexpr uint32_t kTimes65536 = 16 << 23;
+    return int(std::bit_cast<float>(std::bit_cast<uint32_t>(position) + kTimes65536)) & 0xffff;
+  };
+  // The conversion rounds the product just as a single-precision multiplication would.
+  return {fraction(x), fraction(y), int(float((fraction(x) >> 1) * fraction(y))) >> 15};
 }
 
 }  // namespace
@@ -67,11 +142,23 @@ void SampleQuads(ConstPlane frame, Track& track, Destination to, uint8_t* sample
 }
 
 void SampleFixedPoint(ConstPlane frame, Track& track, Destination, uint8_t* samples) {
-  Interpolate<BlendFixedPoint>(frame, track, samples);
+  const Neighbours neighbours(frame, track);
+  const Range exact = track.Inside(kExactIn16Bits);
+  neighbours.Interpolate(exact, samples, [](int a, int b, int c, int d, float x, float y) {
+    return BlendFixedPoint(a, b, c, d, ExactFractions(x, y));
+  });
+  for (const Range rest : {Range{0, exact.first - 1}, Range{exact.last + 1, track.count - 1}}) {
+    neighbours.Interpolate(rest, samples, [](int a, int b, int c, int d, float x, float y) {
+      return BlendFixedPoint(a, b, c, d, Fractions::Of(FractionOf(x), FractionOf(y)));
+    });
+  }
 }
 
 void SampleFloat(ConstPlane frame, Track& track, Destination, uint8_t* samples) {
-  Interpolate<BlendFloat>(frame, track, samples);
+  const auto blend = [](int a, int b, int c, int d, float x, float y) {
+    return BlendFloat(a, b, c, d, FractionOf(x), FractionOf(y));
+  };
+  Neighbours(frame, track).Interpolate({0, track.count - 1}, samples, blend);
 }
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

@@ -2,9 +2,10 @@
 // moves the positions that lie outside the frame onto its edge.
 #pragma once
 
+#include "engines/common/numeric.h"
 #include "engines/superphoto/merge/row_stepper.h"
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 
 // Where the samples of a track go: `row` counts within a block that starts at (x, y).
 struct Destination {
@@ -28,17 +29,24 @@ void SampleQuads(ConstPlane frame, Track& track, Destination to, uint8_t* sample
 void SampleFixedPoint(ConstPlane frame, Track& track, Destination, uint8_t* samples);
 void SampleFloat(ConstPlane frame, Track& track, Destination, uint8_t* samples);
 
-// Fractions are from 0 up to 1. The terms may wrap; for samples of up to 16 bits their sum cannot.
+// Where a position lies between four pixels, in 1 / 65536 and truncated.
+struct Fractions {
+  static Fractions Of(float fx, float fy) {
+    return {int(fx * kOneQ16), int(fy * kOneQ16), int(fx * fy * kOneQ16)};
+  }
+
+  int x;
+  int y;
+  int product;
+};
+
+// The terms may wrap; for samples of up to 16 bits their sum cannot.
 inline uint32_t BlendFixedPoint(uint32_t upper_left, uint32_t upper_right, uint32_t lower_left,
-                                uint32_t lower_right, float fx, float fy) {
-  constexpr float kOne = 65536;
-  const uint32_t right = int32_t(fx * kOne);
-  const uint32_t down = int32_t(fy * kOne);
-  const uint32_t both = int32_t(fx * fy * kOne);
+                                uint32_t lower_right, Fractions at) {
   const uint32_t across = upper_right - upper_left;
-  return ((upper_left << 16) + right * across + down * (lower_left - upper_left) +
-          both * (lower_right - lower_left - across)) >>
-         16;
+  const uint32_t sum = (upper_left << 16) + at.x * across + at.y * (lower_left - upper_left) +
+                       at.product * (lower_right - lower_left - across);
+  return sum >> 16;
 }
 
 inline int BlendFloat(int upper_left, int upper_right, int lower_left, int lower_right, float fx,
@@ -47,4 +55,4 @@ inline int BlendFloat(int upper_left, int upper_right, int lower_left, int lower
              (1 - fx) * (fy * float(lower_left)) + fx * (fy * float(lower_right)));
 }
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

@@ -4,7 +4,7 @@
 #include "engines/superphoto/merge/range_report.h"
 #include "engines/superphoto/runtime/log.h"
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 namespace {
 
 bool HasKernel(const WarpMergeJob& job, MergeMode mode, bool second_list) {
@@ -74,4 +74,4 @@ void vdWarpMergeDispatch(PlaneList planes, PlaneList second_planes, WeightImages
   MergeList(job, mode, true, threads);
 }
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

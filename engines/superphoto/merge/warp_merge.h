@@ -7,7 +7,7 @@
 
 #include "engines/superphoto/merge/job.h"
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 
 enum class MergeMode {
   kWeighted = 0,  // through the merge tables
@@ -39,4 +39,4 @@ inline void vdWarpMergePlane(PlaneList planes, WeightImages weights, TransformGr
                       threads, mode, upscale);
 }
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

@@ -2,7 +2,7 @@
 
 #include "engines/common/numeric.h"
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 
 WeightLookup::WeightLookup(WeightImages images, int frame_width, int frame_height,
                            WeightPlacement placement)
@@ -52,4 +52,4 @@ const uint8_t* WeightLookup::BytesOf(int frame) {
   return bytes_;
 }
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

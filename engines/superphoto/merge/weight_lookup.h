@@ -5,7 +5,7 @@
 
 #include "engines/superphoto/merge/row_stepper.h"
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 
 struct WeightPlacement {
   // What becomes of the reference's position before it is scaled. kExact spreads the frame's width
@@ -50,4 +50,4 @@ class WeightLookup {
   alignas(16) uint8_t bytes_[kStripWidth];
 };
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

@@ -4,7 +4,7 @@
 #include "engines/superphoto/merge/row_loop.h"
 #include "engines/superphoto/merge/samplers.h"
 
-namespace vxcam::superphoto {
+namespace vxcam::superphoto::inline merge {
 
 // A byte's weight, and the byte that stands in where a frame has no image.
 struct RejectionLevels {
@@ -51,4 +51,4 @@ void MergeWeightedMean(const WarpMergeJobOf<Sample>& job, const Area& area, cons
   });
 }
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam::superphoto::inline merge

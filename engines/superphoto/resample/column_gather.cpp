@@ -2,42 +2,26 @@
 #include "engines/superphoto/resample/column_gather.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engines/common/numeric.h"
+#include "engines/superphoto/resample/byte_vector.h"
 
 namespace vxcam::superphoto::inline resample {
 namespace {
-
-using Bytes = uint8_t __attribute__((vector_size(16)));
-
-Bytes Load(const uint8_t* from) {
-  Bytes bytes;
-  std::memcpy(&bytes, from, sizeof bytes);
-  return bytes;
-}
-
-// Lanes count modulo 16.
-Bytes Shuffle(Bytes table, Bytes lanes) {
-#ifdef __clang__
-  return __builtin_shufflevector(table, lanes);
-#else
-  return __builtin_shuffle(table, lanes);
-#endif
-}
 
 template <int kWindow>
 void PickBlocks(const uint8_t* row, const int* starts, const uint8_t* lanes, int blocks,
                 uint8_t* picked) {
   for (int block = 0; block < blocks; ++block) {
     const uint8_t* window = row + starts[block];
-    const Bytes wanted = Load(lanes + block * sizeof(Bytes));
-    Bytes bytes = Shuffle(Load(window), wanted);
-    if constexpr (kWindow > sizeof(Bytes)) {
-      bytes =
-          wanted < uint8_t{sizeof(Bytes)} ? bytes : Shuffle(Load(window + sizeof(Bytes)), wanted);
+    const ByteVector wanted = LoadBytes(lanes + block * sizeof(ByteVector));
+    ByteVector bytes = Shuffle(LoadBytes(window), wanted);
+    if constexpr (kWindow > sizeof(ByteVector)) {
+      bytes = wanted < uint8_t{sizeof(ByteVector)}
+                  ? bytes
+                  : Shuffle(LoadBytes(window + sizeof(ByteVector)), wanted);
     }
-    std::memcpy(picked + block * sizeof(Bytes), &bytes, sizeof bytes);
+    StoreBytes(bytes, picked + block * sizeof(ByteVector));
   }
 }
 

@@ -98,6 +98,17 @@ TEST(WarpMerge, LongRowsMatchPlainArithmetic) {
   }
 }
 
+// Far from the origin the fractions are found in integers, and most pixels fetched by shuffles.
+TEST(WarpMerge, LargeFramesMatchPlainArithmetic) {
+  const LogRecorder quiet;
+  Random random(3);
+  for (const int mode : {0, 2}) {
+    Burst burst = RandomBurst(mode, true, 2, 602, 301, random);
+    burst.cell_grid = 1;
+    ExpectModel(burst, 4);
+  }
+}
+
 TEST(WarpMerge, ShiftedFramesMergeBackToTheScene) {
   const TestPlane scene = RandomPlane(176, 136, 3, 40, 215);
   constexpr FbPoint kShifts[] = {{0, 4}, {6, 0}, {16, 10}, {2, 16}, {8, 8}};
