@@ -34,7 +34,7 @@ class DrawnFace {
   static constexpr FbRect kLowerLip = {-30, 238, 60, 14};
 
   static constexpr Ycc kSkin = {150, 112, 150};
-  static constexpr Ycc kBackground = {100, 180, 105};
+  static constexpr Ycc kBackground = {100, 180, 116};
 
   // The roll is a multiple of 5 degrees, clockwise. The head reaches 220 units to each side, 230 up
   // and 350 down, and may leave the picture.

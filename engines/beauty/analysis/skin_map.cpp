@@ -26,8 +26,7 @@ constexpr uint8_t FbSkinWeightTable[256] = {
     225, 228, 231, 231, 234, 237, 239, 242, 244, 245, 247, 249, 250, 251, 252, 253, 254, 254, 255,
     255, 255, 255, 255, 255, 255, 255, 255, 255};
 
-// The chroma that skin can have: between three lines in the Cb-Cr plane, two of which meet at the
-// grey end and two at the orange end.
+// The chroma that skin can have: a triangle in the Cb-Cr plane that runs from grey to orange.
 struct ChromaWedge {
   struct Chroma {
     int cb;
