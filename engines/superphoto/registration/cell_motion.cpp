@@ -15,18 +15,10 @@ constexpr int kRadiiPerWidth = 5;
 
 // Everything that the cells of a frame have in common.
 struct CellFitter {
-  MatchRegion RegionOf(int cell) const {
-    const auto centre = [](int index, int count, int extent, int margin) {
-      return int(margin / 2 + double(extent - margin) / count * (index + 0.5));
-    };
-    const GridShape shape = cells.shape;
-    return {centre(cell % shape.columns, shape.columns, width, settings.marginX),
-            centre(cell / shape.columns, shape.rows, height, settings.marginY),
-            (width - settings.marginX) / kRadiiPerWidth};
-  }
-
   LocalMotion Fit(int cell) const {
-    const LocalMotion local = vdEstimateLocalAffine(pairs, RegionOf(cell), error_factor);
+    const MatchRegion region =
+        CellRegion(cells.shape, cell, width, height, settings.marginX, settings.marginY);
+    const LocalMotion local = vdEstimateLocalAffine(pairs, region, error_factor);
     cells.Set(cell, local.motion);
     cells.errors[cell] = local.accepted() ? local.error : kNoFitError;
     return local;
@@ -62,6 +54,16 @@ int vdGetMotionScale(int width, int height, _VDMULTISHOTALGORITH algorithm) {
     return shorter <= 1280 ? 1 : shorter <= 2560 ? 2 : 4;
   }
   return algorithm == _VDMULTISHOTALGORITH::kCoarseMotion && shorter >= 2500 ? 8 : 4;
+}
+
+MatchRegion CellRegion(GridShape shape, int cell, int width, int height, int margin_x,
+                       int margin_y) {
+  const auto centre = [](int index, int count, int extent, int margin) {
+    return int(margin / 2 + double(extent - margin) / count * (index + 0.5));
+  };
+  return {centre(cell % shape.columns, shape.columns, width, margin_x),
+          centre(cell / shape.columns, shape.rows, height, margin_y),
+          (width - margin_x) / kRadiiPerWidth};
 }
 
 bool vdPrepareReferenceTracking(ConstPlane reference, _VDOFRegistration& tracker,
@@ -118,9 +120,8 @@ void WarpCell(ConstPlane reduced, int scale, const MotionPair& motion, GridShape
   const _VDRect rect{column * reduced.width / shape.columns, row * reduced.height / shape.rows,
                      (column + 1) * reduced.width / shape.columns - 1,
                      (row + 1) * reduced.height / shape.rows - 1};
-  const float reduction = 1 / float(scale);
-  vdWarpAffineGray(reduced, destination, mask, AtScale(motion.forward, reduction),
-                   AtScale(motion.inverse, reduction), &rect);
+  const MotionPair small = AtScale(motion, 1 / float(scale));
+  vdWarpAffineGray(reduced, destination, mask, small.forward, small.inverse, &rect);
 }
 
 void vdWarpFrameByCells(_VDOFRegistration& tracker, const MotionSettings& settings,

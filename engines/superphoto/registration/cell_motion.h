@@ -27,6 +27,10 @@ int vdGetDetectionLevel(int width, int height, _VDMULTISHOTALGORITH algorithm);
 // How many times smaller than the frame its warped copy is: 1, 2, 4 or 8.
 int vdGetMotionScale(int width, int height, _VDMULTISHOTALGORITH algorithm);
 
+inline MotionPair AtScale(const MotionPair& motion, float factor) {
+  return {AtScale(motion.inverse, factor), AtScale(motion.forward, factor)};
+}
+
 // In pixels, or kNoFitError for a rejected cell.
 using CellErrors = std::array<float, kGridCells>;
 
@@ -42,6 +46,10 @@ struct CellMotions {
   std::span<Transform> forward;
   GridShape shape = {};
 };
+
+// The smallest neighbourhood that a cell is fitted on.
+MatchRegion CellRegion(GridShape shape, int cell, int width, int height, int margin_x = 0,
+                       int margin_y = 0);
 
 // Sets the reference and stores its corners, if it has any. False when memory runs out.
 [[nodiscard]] bool vdPrepareReferenceTracking(ConstPlane reference, _VDOFRegistration& tracker,
