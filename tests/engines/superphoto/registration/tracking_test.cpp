@@ -59,6 +59,8 @@ TEST(CellMotion, RecoversAShakeDespiteNoiseAndAMovingObject) {
     EXPECT_LT(
         test::RmsDifference(out.small.view().Crop(kCovered), ideal.small.view().Crop(kCovered)), 1);
     EXPECT_EQ(Register(Scene(), frame, {.coarseTracking = coarse, .threads = 3}), out);
+    EXPECT_EQ(test::Checksum(out.small), coarse ? 1280849437u : 4065489150u)
+        << "differs between machines";
   }
 }
 
