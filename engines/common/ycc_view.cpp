@@ -1,30 +1,9 @@
 #include "engines/common/ycc_view.h"
 
+#include "engines/common/ycc_layout.h"
+
 namespace vxcam {
 namespace {
-
-struct ComponentLayout {
-  int plane;
-  int offset;
-  int step;  // 0: the format has no such component
-};
-
-constexpr struct {
-  GT_FMT format;
-  ComponentLayout y, cb, cr;
-} kLayouts[] = {
-    {kFbFormatGray, {0, 0, 1}, {}, {}},
-    {kFbFormatNv12, {0, 0, 1}, {1, 0, 2}, {1, 1, 2}},
-    {kFbFormatNv21, {0, 0, 1}, {1, 1, 2}, {1, 0, 2}},
-    {kFbFormatYuv420, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}},
-    {kFbFormatYuv422, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}},
-    {kFbFormatYuv444, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}},
-    {kFbFormatYuyv, {0, 0, 2}, {0, 1, 4}, {0, 3, 4}},
-    {kFbFormatUyvy, {0, 1, 2}, {0, 0, 4}, {0, 2, 4}},
-    {kFbFormatYvyu, {0, 0, 2}, {0, 3, 4}, {0, 1, 4}},
-    {kFbFormatYuv422SemiPlanar, {0, 0, 1}, {1, 0, 2}, {1, 1, 2}},
-    {kFbFormatYuv444Packed, {0, 0, 3}, {0, 1, 3}, {0, 2, 3}},
-};
 
 Channel Locate(const FbImage& image, ComponentLayout layout, int shift_x, int shift_y) {
   if (layout.step == 0) return {};
@@ -51,12 +30,9 @@ void FillPixels(Channel channel, FbRect rect, uint8_t value) {
 YccView YccView::Of(const FbImage& image) {
   const int shift_x = ChromaShiftX(image.format);
   const int shift_y = ChromaShiftY(image.format);
-  for (const auto& layout : kLayouts) {
-    if (layout.format != image.format) continue;
-    return {Locate(image, layout.y, 0, 0), Locate(image, layout.cb, shift_x, shift_y),
-            Locate(image, layout.cr, shift_x, shift_y)};
-  }
-  return {};
+  const YccLayout layout = YccLayoutOf(image.format);
+  return {Locate(image, layout.y, 0, 0), Locate(image, layout.cb, shift_x, shift_y),
+          Locate(image, layout.cr, shift_x, shift_y)};
 }
 
 void FbFillRectBlack(const FbImage& image, FbRect rect) {

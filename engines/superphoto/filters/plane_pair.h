@@ -3,14 +3,10 @@
 
 #include "engines/common/plane.h"
 #include "engines/superphoto/runtime/parallel.h"
+#include "engines/superphoto/runtime/records.h"
 #include "vxcam/superphoto_image.h"
 
 namespace vxcam::superphoto {
-
-template <typename Record>
-bool HasData(const Record* image) {
-  return image && image->data && image->width > 0 && image->height > 0;
-}
 
 constexpr Range Within(int first, int last, int extent) {
   return {std::clamp(first, 0, extent), std::clamp(last, -1, extent - 1)};

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engines/superphoto/runtime/log.h"
+#include "engines/superphoto/runtime/records.h"
 #include "platform/file.h"
 
 namespace vxcam::superphoto {
@@ -14,33 +15,19 @@ struct FileHeader {
   int32_t bytes_per_sample;
 };
 
-template <typename Sample>
-_VDGrayImage* CreateImage(int width, int height) {
-  if (width < 0 || height < 0) return nullptr;
-  auto record = NewArray<_VDGrayImage>(1);
-  auto samples = NewArray<Sample>(int64_t{width} * height);
-  if (!record || !samples) return nullptr;
-  record[0] = {width, height, reinterpret_cast<uint8_t*>(samples.Release())};
-  return record.Release();
-}
-
 size_t SampleCount(const _VDGrayImage& image) { return size_t(image.width) * image.height; }
 
 }  // namespace
 
 _VDGrayImage* vdCreateGrayImage(int width, int height) {
-  return CreateImage<uint8_t>(width, height);
+  return NewRecord(_VDGrayImage{width, height}, sizeof(uint8_t));
 }
 
 _VDGrayImage* vdCreateGrayImage32(int width, int height) {
-  return CreateImage<int32_t>(width, height);
+  return NewRecord(_VDGrayImage{width, height}, sizeof(int32_t));
 }
 
-void vdReleaseGrayImage(_VDGrayImage** image) {
-  if (!image || !*image) return;
-  HeapFree(SystemHeap(), (*image)->data);
-  HeapFree(SystemHeap(), std::exchange(*image, nullptr));
-}
+void vdReleaseGrayImage(_VDGrayImage** image) { ReleaseRecord(image); }
 
 extern "C" VXCAM_EXPORT int vdSaveGrayImage(const char* path, const _VDGrayImage* image) {
   if (!path || !image || !image->data || image->width < 0 || image->height < 0) return -1;

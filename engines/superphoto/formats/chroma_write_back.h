@@ -1,0 +1,23 @@
+// From the engine's U and V planes into the chroma area of a frame.
+//
+// The frame's padding is taken from the arguments, not from its record. Whatever follows the
+// samples of a chroma row becomes 128; luma and the extra rows are not touched. U and V have one
+// size and do not overlap the frame. Both run on the caller's thread and allocate nothing.
+#pragma once
+
+#include "engines/common/plane.h"
+#include "vxcam/superphoto_image.h"
+
+namespace vxcam::superphoto {
+
+// Planes of half the frame's size into NV21, NV12, I420 or (every row twice) 4:2:2 semi-planar.
+// Other formats are left alone.
+void vdSetUVData(ConstPlane u, ConstPlane v, const _VDYUVImage& output, int extra_rows,
+                 int extra_bytes);
+
+// Planes of a quarter of the frame's size: interpolated into NV21 and I420, repeated into NV12.
+// Other formats are left alone. Empty planes give neutral chroma.
+void vdSetUVDataFromHalf(ConstPlane u, ConstPlane v, const _VDYUVImage& output, int extra_rows,
+                         int extra_bytes);
+
+}  // namespace vxcam::superphoto
