@@ -30,7 +30,9 @@ class MaskScale {
 // Positions beyond the mask read its edge, and a mask without samples weighs 0 everywhere.
 class MaskStrip {
  public:
-  // Bytes of `full` (16 or 8) and above stand for kFullWeight.
+  static constexpr uint8_t kPlainBytes = 255;
+
+  // Bytes of `full` (16 or 8) and above stand for kFullWeight; kPlainBytes leaves them as they are.
   template <typename MaskColumnOf>
   MaskStrip(ConstPlane mask, Strip strip, const MaskColumnOf& mask_column_of,
             uint8_t full = kFullWeight)
@@ -52,7 +54,7 @@ class MaskStrip {
   void Stretch(const uint8_t* row) {
     const int width = width_;
     const uint8_t full = full_;
-    const uint8_t scale = kFullWeight / full;
+    const uint8_t scale = std::max(kFullWeight / full, 1);
     for (int i = 0; i < width; ++i) weights_[i] = row[columns_[i]];
     for (int i = 0; i < width; ++i) weights_[i] = std::min(weights_[i], full) * scale;
   }

@@ -1,0 +1,33 @@
+// The passes of the chroma denoiser, each over a band of grid rows. A sample's weight is the
+// product of three: for its differences in luma, U and V from the unfiltered pixel.
+#pragma once
+
+#include "engines/superphoto/denoise/range_denoise.h"
+#include "engines/superphoto/denoise/range_weights.h"
+
+namespace vxcam::superphoto {
+
+// Weights are 0 ... 64. Mask bytes from 5 up pick the second table of each pair.
+struct ChromaWeights {
+  RangeWeightPair luma;
+  RangeWeightPair u;
+  RangeWeightPair v;
+};
+
+struct ChromaPass {
+  ConstPlane luma_source;  // both a whole multiple of the chroma's size
+  ConstPlane luma_guide;
+  UvPair<ConstPlane> guide;
+  UvPair<ConstGrid> source;
+  int spacing;  // even, in pixels
+  const ChromaWeights& weights;
+  ConstPlane mask;
+};
+
+// Filters each grid point from the cross around it.
+void vdDenoiseChromaGridPass(const ChromaPass& pass, UvPair<Grid> destination, Range rows);
+
+// Filters the four pixels of each cell from the same cross. The destination may be the guide.
+void vdDenoiseChromaFinalPass(const ChromaPass& pass, UvPair<Plane> destination, Range rows);
+
+}  // namespace vxcam::superphoto

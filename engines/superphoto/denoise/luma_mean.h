@@ -1,0 +1,66 @@
+// The weighted mean of a luma pixel and five samples, at one look-up a sample and no division.
+//
+// A tally is one word: the sum of weight * (sample - pixel) above the sum of the weights. A table
+// holds each difference's tally, so adding its entries forms both sums at once.
+#pragma once
+
+#include "engines/superphoto/denoise/grid.h"
+#include "engines/superphoto/denoise/range_weights.h"
+
+namespace vxcam::superphoto {
+
+inline constexpr int kMaxSampleWeight = 127;
+inline constexpr int kMaxOwnWeight = 1801;
+
+class LumaTally {
+ public:
+  static constexpr int kWeightBits = 13;
+  static constexpr int kMaxWeight = kMaxOwnWeight + kCrossPoints * kMaxSampleWeight;
+
+  constexpr LumaTally(int pull, int weight) : word_(pull * (1 << kWeightBits) + weight) {}
+  constexpr LumaTally() = default;
+
+  constexpr void operator+=(LumaTally other) { word_ += other.word_; }
+  constexpr int pull() const { return word_ >> kWeightBits; }
+  constexpr int weight() const { return word_ & ((1 << kWeightBits) - 1); }
+
+  // pull / weight to nearest, halves upward; 0 without weight. Dividing the whole word adds 2^-13
+  // to the quotient: more than the reciprocal's error can take away from a half, and too little to
+  // lift anything else to one.
+  int Correction() const {
+    constexpr int kShift = kReciprocalBits + kWeightBits;
+    return int((int64_t{word_} * kReciprocals[weight()] + (int64_t{1} << (kShift - 1))) >> kShift);
+  }
+
+ private:
+  static constexpr int kReciprocalBits = 30;
+  static constexpr auto kReciprocals = [] {
+    std::array<int32_t, kMaxWeight + 1> table{};
+    for (int i = 1; i <= kMaxWeight; ++i) table[i] = ((1 << kReciprocalBits) + i / 2) / i;
+    return table;
+  }();
+
+  int32_t word_ = 0;
+};
+
+class LumaWeights {
+ public:
+  // Weights are limited to 0 ... kMaxSampleWeight.
+  explicit LumaWeights(const RangeWeights& weights)
+      : tallies_(DifferenceTable<LumaTally>::Of([&](int difference) {
+          const int weight = std::clamp(weights[difference], 0, kMaxSampleWeight);
+          return LumaTally(weight * difference, weight);
+        })) {}
+
+  LumaTally Tally(int pixel, int own_weight, const Cross& samples) const {
+    const LumaTally* const tally_of = tallies_.Around(pixel);
+    LumaTally tally(0, own_weight);
+    for (const int sample : samples) tally += tally_of[sample];
+    return tally;
+  }
+
+ private:
+  DifferenceTable<LumaTally> tallies_;
+};
+
+}  // namespace vxcam::superphoto
