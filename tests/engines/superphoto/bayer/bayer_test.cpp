@@ -175,6 +175,16 @@ TEST(Demosaic, RestoresAGrayPhotographWithLittleFalseColour) {
   }
 }
 
+// Faint noise brings ties between directions; strong noise brings damping and clamping.
+TEST(Demosaic, GivesTheSameSamplesOnEveryMachine) {
+  const auto checksum = [](int high) {
+    const Samples rgb = Demosaic(RandomSamples(40, 21, high));
+    return Checksum({reinterpret_cast<const uint8_t*>(rgb.data()), 6 * 40, 21});
+  };
+  EXPECT_EQ(checksum(40), 4190546674u);
+  EXPECT_EQ(checksum(1023), 1167312415u);
+}
+
 TEST(Demosaic, ClampsWildSamplesAndReportsFailure) {
   const Samples wild = RandomSamples(16, 12, 65535);
   Samples rgb = Demosaic(wild);
