@@ -8,8 +8,8 @@ namespace vxcam::beauty {
 namespace {
 
 constexpr int kMaxMaskPixels = 1 << 22;
-constexpr int kLeastMouthLength = 50;  // in mask pixels, before the mask is made coarser
-constexpr int kCoarsestLipStep = 4;
+constexpr int kLeastFeatureLength = 50;  // in mask pixels, before the mask is made coarser
+constexpr int kCoarsestFeatureStep = 4;
 constexpr int kSofteningSide = 3;
 
 FbRect GrownByAFifth(FbRect rect, int width, int height) {
@@ -18,13 +18,6 @@ FbRect GrownByAFifth(FbRect rect, int width, int height) {
 
 FbRect OuterLipBounds(const Landmarks& landmarks, Size image) {
   return FbLandmarkBounds(image.width, image.height, kOuterLips, landmarks);
-}
-
-int MaskStep(int mouth_length, Size image) {
-  int step =
-      std::bit_floor<unsigned>(std::clamp(mouth_length / kLeastMouthLength, 1, kCoarsestLipStep));
-  while (int64_t{image.width / step} * (image.height / step) > kMaxMaskPixels) step *= 2;
-  return step;
 }
 
 // The four edges of the lips on one line across the mouth.
@@ -53,6 +46,13 @@ void PaintLine(const LipCanvas& canvas, int along, LipEdges at) {
 
 }  // namespace
 
+int MakeupMaskStep(int length, Size image) {
+  int step =
+      std::bit_floor<unsigned>(std::clamp(length / kLeastFeatureLength, 1, kCoarsestFeatureStep));
+  while (int64_t{image.width / step} * (image.height / step) > kMaxMaskPixels) step *= 2;
+  return step;
+}
+
 FbRect LipRect(const Landmarks& landmarks, Size image) {
   return GrownByAFifth(OuterLipBounds(landmarks, image), image.width, image.height);
 }
@@ -62,7 +62,7 @@ LipCanvas::LipCanvas(const Landmarks& landmarks, Size image)
   const FbRect upper_lip =
       BoundingBox(std::span(landmarks).subspan(kMouthLeftCorner, std::size(kUpperLipTop)));
   along_x_ = upper_lip.height < upper_lip.width;
-  step_ = MaskStep(std::max(upper_lip.width, upper_lip.height) - 1, image);
+  step_ = MakeupMaskStep(std::max(upper_lip.width, upper_lip.height) - 1, image);
 }
 
 FbStatus LipCanvas::Allocate(FbHeap* heap) {

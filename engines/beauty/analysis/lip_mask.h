@@ -13,6 +13,9 @@ inline constexpr uint8_t kUpperLipBottom[] = {32, 62, 63, 64, 38};
 inline constexpr uint8_t kLowerLipTop[] = {32, 65, 66, 67, 38};
 inline constexpr uint8_t kLowerLipBottom[] = {32, 43, 42, 41, 40, 39, 38};
 
+// Image pixels per pixel of a whole-image mask, for a mouth or an eye of this length.
+int MakeupMaskStep(int length, Size image);
+
 // What lip make-up may change: the outer lips and a fifth more on each side. All fields are even.
 FbRect LipRect(const Landmarks& landmarks, Size image);
 

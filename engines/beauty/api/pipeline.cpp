@@ -9,6 +9,7 @@
 #include "engines/beauty/geometry/face_records.h"
 #include "engines/beauty/geometry/face_reshape.h"
 #include "engines/beauty/geometry/landmarks.h"
+#include "engines/beauty/retouch/makeup/stages.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -18,17 +19,13 @@ constexpr struct {
   FbFeature feature;
   FbStatus (*run)(const RetouchContext& context);
 } kStages[] = {
-    {kFbEyeEnlarging, FbEnlargeEyes},
-    {kFbFaceReshaping, FbFaceReshape},
+    {kFbEyeRings, FbEyeRingOverlay},    {kFbEyeShadow, FbEyeShadow},
+    {kFbLipColor, FbLipTint},           {kFbLipLiner, FbLipLiner},
+    {kFbLipSharpening, FbLipSharpen},   {kFbEyeliner, FbEyeliner},
+    {kFbEyelashes, FbEyelashes},        {kFbEyeCrescent, FbEyeCrescent},
+    {kFbEyeEnlarging, FbEnlargeEyes},   {kFbTeethWhitening, FbPerFaceLutPass},
+    {kFbEyeEnhancement, FbEnhanceEyes}, {kFbFaceReshaping, FbFaceReshape},
 };
-
-// Rounding must not push a rectangle that touches the border over it.
-FbFace ScaledInto(const FbFace& face, ScaleQ10 scale, Size space) {
-  FbFace scaled = FbCopyScaledFace(face, scale);
-  for (FbRect* rect : {&scaled.rect, &scaled.eyes[0], &scaled.eyes[1]})
-    *rect = FbRectClip(*rect, space.width, space.height);
-  return scaled;
-}
 
 // Nothing for a face that lies outside the picture.
 std::optional<FbFace> InFaceSpace(const FbFace& face, const PreparedImage& picture) {
@@ -73,7 +70,7 @@ FbStatus AnalyzeAccepted(const RetouchContext& context, FaceCache& cache) {
   const auto in_image = HeapArray<FbFace>::Allocate(context.heap, context.faces.size());
   if (!in_image) return kFbNoMemory;
   std::ranges::transform(context.faces, in_image.begin(), [&](const FbFaceWork& record) {
-    return ScaledInto(record.face, context.picture.face_to_image(), context.picture.size);
+    return InImageSpace(record.face, context.picture);
   });
   const FbStatus status = FbAnalyzeFace(context.heap, context.picture, in_image.span(),
                                         context.settings.enabled(), cache);

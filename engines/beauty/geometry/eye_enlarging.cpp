@@ -31,8 +31,8 @@ FbEyeRecord PlaceIris(const EyePair& pair, int index, FbRect face) {
 
 FbStatus EnlargeEyesOf(const RetouchContext& context, const FbFaceWork& work, int level) {
   const PreparedImage& picture = context.picture;
-  const FbFace face = FbCopyScaledFace(work.face, picture.face_to_image());
-  if (!FaceFits(face, picture.size)) return kFbBadArgument;
+  if (!FaceFits(work.face, picture.face_size)) return kFbBadArgument;
+  const FbFace face = InImageSpace(work.face, picture);
   if (!work.analysis || !HasEyes(face) || !HasIrises(work.analysis->eye_pair))
     return kFbNothingDone;
   const FbEyeRecord eyes[] = {PlaceIris(work.analysis->eye_pair, 0, face.rect),

@@ -6,7 +6,7 @@
 namespace vxcam::beauty {
 namespace {
 
-constexpr MeshTriangle FbEyeMeshTrianglesA[] = {
+constexpr MeshTriangle FbEyeMeshTrianglesA[kMostMeshTriangles] = {
     {0, 8, 9},    {0, 9, 1},    {1, 9, 10},   {1, 10, 2},   {2, 10, 11},  {2, 11, 3},
     {3, 11, 12},  {3, 12, 4},   {4, 12, 13},  {4, 13, 5},   {5, 13, 14},  {5, 14, 6},
     {6, 14, 15},  {6, 15, 7},   {7, 15, 16},  {9, 10, 17},  {10, 17, 11}, {11, 17, 18},
@@ -14,7 +14,7 @@ constexpr MeshTriangle FbEyeMeshTrianglesA[] = {
     {14, 21, 15}, {15, 21, 22}, {15, 16, 22}, {8, 9, 23},   {9, 23, 24},  {9, 17, 24},
     {17, 24, 25}, {17, 18, 25}, {18, 25, 26}, {18, 19, 26}, {19, 26, 27}, {19, 20, 27},
     {20, 27, 28}, {20, 21, 28}, {21, 28, 29}, {21, 22, 29}, {22, 29, 16}, {16, 29, 30}};
-constexpr MeshTriangle FbEyeMeshTrianglesB[] = {
+constexpr MeshTriangle FbEyeMeshTrianglesB[kMostMeshTriangles] = {
     {0, 9, 10},   {0, 10, 1},   {1, 10, 11},  {1, 11, 2},   {2, 11, 12},  {2, 12, 3},
     {3, 12, 13},  {3, 13, 4},   {4, 13, 14},  {4, 14, 5},   {5, 14, 15},  {5, 15, 6},
     {6, 15, 16},  {6, 16, 7},   {7, 8, 16},   {9, 10, 17},  {10, 17, 11}, {11, 17, 18},

@@ -19,6 +19,8 @@ enum class MeshKind {
 // Three indices into EyeMesh::slots.
 using MeshTriangle = std::array<uint8_t, 3>;
 
+inline constexpr int kMostMeshTriangles = 42;
+
 struct EyeMesh {
   std::span<const uint8_t> slots;
   std::span<const MeshTriangle> triangles;

@@ -45,4 +45,11 @@ FbFace FbCopyScaledFace(const FbFace& face, ScaleQ10 scale) {
   return scaled;
 }
 
+FbFace ScaledInto(const FbFace& face, ScaleQ10 scale, Size space) {
+  FbFace scaled = FbCopyScaledFace(face, scale);
+  for (FbRect* rect : {&scaled.rect, &scaled.eyes[0], &scaled.eyes[1]})
+    *rect = FbRectClip(*rect, space.width, space.height);
+  return scaled;
+}
+
 }  // namespace vxcam::beauty

@@ -19,4 +19,12 @@ UnderEyeBoxes FbScaleFacePoints(const UnderEyeBoxes& cheeks, int face_width);
 // Scales the face's four rectangles. The copy shares the landmarks, which are not scaled.
 FbFace FbCopyScaledFace(const FbFace& face, ScaleQ10 scale);
 
+// The same, but rounding does not push a rectangle that touches the border of `space` over it.
+FbFace ScaledInto(const FbFace& face, ScaleQ10 scale, Size space);
+
+// Of a face in face coordinates.
+inline FbFace InImageSpace(const FbFace& face, const PreparedImage& picture) {
+  return ScaledInto(face, picture.face_to_image(), picture.size);
+}
+
 }  // namespace vxcam::beauty
