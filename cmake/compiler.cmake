@@ -36,3 +36,7 @@ if(VXCAM_SANITIZE)
                       -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${VXCAM_SANITIZE})
 endif()
+if(VXCAM_SANITIZE MATCHES fuzzer)
+  # Tracing every comparison of every pixel would slow the fuzzers tenfold and teach them nothing.
+  add_compile_options(-fno-sanitize-coverage=trace-cmp,stack-depth,indirect-calls)
+endif()

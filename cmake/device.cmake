@@ -25,4 +25,8 @@ function(vxcam_standin path)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(${name} PRIVATE ${arg_USES})
   add_dependencies(device_root ${name})
+  if(VXCAM_SANITIZE MATCHES fuzzer)
+    # libFuzzer cannot forget the counters of a library that has been closed.
+    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
 endfunction()

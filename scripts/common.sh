@@ -29,6 +29,8 @@ build() {
   require_packages g++ cmake ninja-build ccache googletest libjpeg62-turbo-dev python-matplotlib-data
   if [ "$preset" = arm ]; then
     require_packages g++-arm-linux-gnueabihf qemu-user libstdc++6:armhf libjpeg62-turbo-dev:armhf
+  elif [ "$preset" = fuzz ]; then
+    require_packages clang-19 libclang-rt-19-dev llvm-19
   fi
   [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset" >/dev/null
   cmake --build "build/$preset" ${1:+--target "$@"}

@@ -97,8 +97,10 @@ camera_module_t* init_vx_service_module() { return ServiceClient::init_module();
 
 service_proc_t* getServiceProc(void*) {
   const std::lock_guard lock(g_link_mutex);
-  const ServiceProc::Reference found = ServiceClient::FindProc();
-  return found.get();  // good until its creator destroys it
+  // A live process refers to itself, so this is good until its creator destroys it.
+  ServiceProc* const proc = ServiceClient::FindProc().release();
+  if (proc) ServiceProc::Release()(proc);
+  return proc;
 }
 
 void service_proc_disconnect_callback(void* client) {

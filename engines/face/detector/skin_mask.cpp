@@ -14,7 +14,7 @@ void ClassifyRow(const uint8_t* luma, const uint8_t* chroma, int level, uint8_t*
     const int redness = cr_q16 + 10656 * cb - 9752818;
     const int warmth = cr_q16 - 82831 * cb + 2213826;
     const int coloured =
-        (redness > 30972 * level) & (warmth > 46747 * level) ? kClearSkin : kMaybeSkin;
+        ((redness > 30972 * level) & (warmth > 46747 * level)) ? kClearSkin : kMaybeSkin;
     const int colourless = luma[2 * i] > kBlownOutLevel ? kClearSkin : kNotSkin;
     classes[i] = uint8_t(redness > 0 ? coloured : colourless);
   }

@@ -11,7 +11,9 @@ template <int kFrom, int kTo, bool kLuma, bool kChroma>
 void MovePairs(FrameRows<const uint8_t> from, FrameRows<uint8_t> to, int pairs) {
   constexpr YccLayout kIn = LayoutOf(kFrom);
   constexpr YccLayout kOut = LayoutOf(kTo);
+#ifndef __clang__
 #pragma GCC ivdep
+#endif
   for (int pair = 0; pair < pairs; ++pair) {
     const auto move = [&](ComponentLayout in, ComponentLayout out, int x) {
       to[out.plane][out.At(x)] = from[in.plane][in.At(x)];

@@ -62,7 +62,7 @@ void PaintJoined(Spread spread, const Counter* counts, const uint8_t* ahead,
   const uint8_t seed_if = spread.seeds.equal ? 0xff : 0;
   for (int x = 0; x < width; ++x) {
     const uint8_t equal = ahead[x] == spread.seeds.value ? 0xff : 0;
-    row[x] = (counts[x] == 1) & (equal == seed_if) ? spread.paint : row[x];
+    row[x] = ((counts[x] == 1) & (equal == seed_if)) ? spread.paint : row[x];
   }
 }
 
