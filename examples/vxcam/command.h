@@ -27,6 +27,7 @@ using Stream = std::vector<uint8_t>;  // a JPEG file's bytes
 // The commands, each in a file of its name. main.cpp has their table.
 Stream Copy(Request& request);
 Stream Hdr(Request& request);
+Stream Burst(Request& request);
 Stream Beautify(Request& request);
 
 }  // namespace vxcam::example

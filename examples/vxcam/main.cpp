@@ -23,6 +23,8 @@ struct Command {
 const Command kCommands[] = {
     {"copy", "IN.jpg", "Send a picture through the service unchanged.", 1, 1, Copy},
     {"hdr", "DARK.jpg LIGHT.jpg [MORE.jpg]", "Merge exposures of one scene.", 2, 10, Hdr},
+    {"burst", "[--upscale 1..4] FRAME.jpg...",
+     "Merge handheld shots into a cleaner picture, up to four times as large.", 1, 10, Burst},
     {"beautify", "[--sensor NAME] [--level N] IN.jpg",
      "Retouch the faces (by default as for imx298, at level 4 of 0 to 8).", 1, 1, Beautify},
 };

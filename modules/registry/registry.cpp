@@ -8,6 +8,7 @@
 #include "vxcam/sensor_module.h"
 #include "vxcam/service_module.h"
 #include "vxcam/sfb_module.h"
+#include "vxcam/superphoto_module.h"
 #include "vxcam/temp_module.h"
 
 namespace {
@@ -18,9 +19,13 @@ struct Registration {
 };
 
 constexpr Registration kRegistry[] = {
-    {"hdr", init_vx_hdr_module},   {"sensor", init_vx_sensor_module},
-    {"sfb", init_vx_sfb_module},   {"service", init_vx_service_module},
-    {"jpeg", init_vx_jpeg_module}, {"temp", init_vx_temp_module},
+    {"hdr", init_vx_hdr_module},                //
+    {"sfb", init_vx_sfb_module},                //
+    {"superphoto", init_vx_superphoto_module},  //
+    {"sensor", init_vx_sensor_module},          //
+    {"service", init_vx_service_module},        //
+    {"jpeg", init_vx_jpeg_module},              //
+    {"temp", init_vx_temp_module},              //
 };
 
 }  // namespace

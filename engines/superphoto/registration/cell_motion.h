@@ -8,8 +8,14 @@
 
 namespace vxcam::superphoto {
 
-// What kind of burst the engine merges, as far as registration tells them apart.
-enum class _VDMULTISHOTALGORITH { kSuperPhoto = 1, kMultiExposure = 2, kCoarseMotion = 4 };
+// What kind of burst the engine merges.
+enum class _VDMULTISHOTALGORITH {
+  kPlain = 0,  // sharpened as it is told, with no light second pass
+  kSuperPhoto = 1,
+  kMultiExposure = 2,
+  kUnsmoothed = 3,  // the same as kPlain, and never softened
+  kCoarseMotion = 4,
+};
 
 struct MotionSettings {
   _VDMULTISHOTALGORITH algorithm = _VDMULTISHOTALGORITH::kSuperPhoto;

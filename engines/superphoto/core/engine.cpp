@@ -1,0 +1,67 @@
+// The making of an engine.
+#include "engines/superphoto/core/engine.h"
+
+#include "engines/superphoto/ghost/ghost_mask.h"
+#include "engines/superphoto/runtime/gray_image.h"
+
+namespace vxcam::superphoto {
+namespace {
+
+Size AsRegistered(const Engine& engine, Size size) {
+  return size / (engine.setup.bayer() ? kMosaicPerLuma : 1);
+}
+
+// Enough for the greediest step. While frames are registered it holds the tracker's pyramids with
+// the ghost masks' scratch behind them; before and after, two planes.
+int64_t vdGetWorkBufferSize(const Engine& engine) {
+  const Size masks = WeightImageSize(engine);
+  const int64_t motion =
+      engine.registration->PyramidBytes() + GhostWorkBytes(masks.width, masks.height);
+  if (engine.setup.bayer()) return motion;
+  const Geometry& geometry = engine.geometry;
+  return std::max({motion, 2 * engine.setup.input.area(), 2 * geometry.merge_size().area(),
+                   2 * geometry.output.area()});
+}
+
+bool vdCreateEngineBuffers(Engine& engine) {
+  const Size tracked = AsRegistered(engine, SizeOf(engine.geometry.region));
+  engine.registration = vdCreateOFRegistration(tracked.width, tracked.height, false);
+  if (!engine.registration) return false;
+  engine.workBuffer = NewArray<uint8_t>(vdGetWorkBufferSize(engine));
+  engine.slots = NewArray<Slot>(engine.setup.capacity);
+  return engine.workBuffer && engine.slots;
+}
+
+}  // namespace
+
+HeapPtr<_VDSuperPhotoEngine> CreateEngine(const Setup& setup, const Switches& switches) {
+  const std::optional geometry = PlanGeometry(setup);
+  HeapPtr<_VDSuperPhotoEngine> engine = HeapNew<_VDSuperPhotoEngine>(SystemHeap());
+  if (!engine || !geometry || setup.capacity < 1) return nullptr;
+  engine->setup = setup;
+  engine->geometry = *geometry;
+  engine->switches = switches;
+  if (WeightImageSize(*engine).area() == 0 || !vdCreateEngineBuffers(*engine)) return nullptr;
+  return engine;
+}
+
+MotionSettings MotionSettingsOf(const Engine& engine) {
+  const Size margin = AsRegistered(engine, engine.geometry.margin);
+  return {.algorithm = engine.switches.algorithm,
+          .coarseTracking = engine.switches.coarseTracking,
+          .marginX = margin.width,
+          .marginY = margin.height,
+          .threads = engine.threads()};
+}
+
+Size WeightImageSize(const Engine& engine) {
+  const Size tracked = AsRegistered(engine, SizeOf(engine.geometry.region));
+  return tracked / vdGetMotionScale(tracked.width, tracked.height, engine.switches.algorithm);
+}
+
+_VDYUVImage vdGetOutputBuffer(const Engine& engine) {
+  const auto [width, height] = engine.geometry.output;
+  return {engine.setup.format, width, height, 0, 0, engine.resultCode ? nullptr : engine.output};
+}
+
+}  // namespace vxcam::superphoto

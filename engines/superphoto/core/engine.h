@@ -1,0 +1,86 @@
+// The engine of one job: its settings, its frames and the buffers that last from start to release.
+#pragma once
+
+#include "engines/superphoto/core/frame.h"
+#include "engines/superphoto/core/tuning.h"
+#include "engines/superphoto/registration/cell_motion.h"
+
+namespace vxcam::superphoto {
+
+using Algorithm = _VDMULTISHOTALGORITH;
+
+// An added frame. It lies in the caller's buffer unless it has a copy.
+struct Slot : Frame {
+  HeapArray<uint8_t> copy = {};
+  OwnedPlaneOf<uint16_t> mosaicCopy = {};
+};
+
+enum class SharpenPlacement { kBeforeDenoise, kAfterDenoise, kBoth };
+
+// The variants of the pipeline. The C interface always takes these defaults.
+struct Switches {
+  Algorithm algorithm = Algorithm::kSuperPhoto;
+  bool coarseTracking = true;
+  bool stereoMotion = false;  // even and odd frames come from two cameras
+  bool cellGrid = true;       // the output is cropped to what all frames cover
+  int curveStrength = 0;      // percent of a dark frame's colour cast that merge curves remove
+
+  SharpenPlacement sharpenPlacement = SharpenPlacement::kBeforeDenoise;
+  int sharpenKernel = 4;
+  bool unmaskedSharpen = false;
+  bool useFastSharpen = false;  // and the fast denoiser
+  bool blurBeforeUpscale = true;
+
+  // Of the curve-merging driver alone.
+  bool halfChroma = false;  // the frames' chroma is a quarter of their size
+  bool sigmoidToneMap = false;
+};
+
+// What the last run has measured. Residuals are the levels by which the aligned frames differ.
+struct Findings {
+  int mergeCount = 0;  // frames merged into the reference
+  float ghostLevel = 0;
+  float lumaResidual = 0;
+  float chromaResidualA = 0;
+  float chromaResidualB = 0;
+  float curveGamma = 0;  // both 0 until merge curves have been built
+  float curveGain = 0;
+};
+
+struct Engine {
+  int threads() const { return setup.threads; }
+  std::span<Slot> frames() const { return slots.span().first(addedFrames); }
+
+  // Plane number `index` of equal planes laid out in the work buffer. Each step uses them anew.
+  Plane Scratch(Size size, int index = 0) const {
+    return PlaneAt(workBuffer.data() + index * size.area(), size);
+  }
+
+  Setup setup;
+  Geometry geometry;
+  Switches switches;
+  Tuning tuning;
+  Findings findings;
+
+  HeapArray<Slot> slots;
+  int addedFrames = 0;
+  uint8_t* output = nullptr;
+  int resultCode = 1;
+
+  TrackerPtr registration;
+  HeapArray<uint8_t> workBuffer;
+};
+
+// Null for a setup that makes no sense, or when memory runs out.
+HeapPtr<_VDSuperPhotoEngine> CreateEngine(const Setup& setup, const Switches& switches = {});
+
+// For the images that are registered, which are small for Bayer frames.
+MotionSettings MotionSettingsOf(const Engine& engine);
+Size WeightImageSize(const Engine& engine);
+
+// The picture of the last run; its data is null if that failed.
+_VDYUVImage vdGetOutputBuffer(const Engine& engine);
+
+}  // namespace vxcam::superphoto
+
+struct _VDSuperPhotoEngine : vxcam::superphoto::Engine {};

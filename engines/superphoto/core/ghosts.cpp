@@ -1,0 +1,95 @@
+// The ghost masks of a burst, and their sum.
+#include "engines/superphoto/core/ghosts.h"
+
+#include "engines/common/numeric.h"
+#include "engines/superphoto/ghost/measurement.h"
+
+namespace vxcam::superphoto {
+namespace {
+
+constexpr float kLowestLevel = 1;
+constexpr float kHighestLevel = 8;
+constexpr float kMostSensitivity = 2.5;
+
+// The reference's weight where it stands alone, and the masks' top for several exposures.
+constexpr int kLoneWeight = 8;
+constexpr int kLoneCleanWeight = 4;
+constexpr int kExposureMaskTop = 16;
+
+_VDRect Scaled(_VDRect rect, float ratio) {
+  return {SaturateCast(rect.x0 * ratio + 0.5), SaturateCast(rect.y0 * ratio + 0.5),
+          SaturateCast(rect.x1 * ratio), SaturateCast(rect.y1 * ratio)};
+}
+
+// Modulo 256.
+void SumMasks(std::span<const Plane> masks, Plane sum) {
+  CopyPlane(masks[0], sum);
+  const int count = sum.width * sum.height;
+  for (const Plane mask : masks.subspan(1)) {
+    for (int i = 0; i < count; ++i) sum.data[i] += mask.data[i];
+  }
+}
+
+}  // namespace
+
+float vdGetGhostLevel(Burst& burst) {
+  const Engine& engine = burst.engine;
+  const _VDOFRegistration& tracker = *engine.registration;
+  const int scale = vdGetMotionScale(tracker.width, tracker.height, engine.switches.algorithm);
+  const float ratio = float(burst.weightImages[0].width) / float(tracker.width);
+  const float sensitivity =
+      std::min(float(engine.tuning.ghostSensitivity * 0.03), kMostSensitivity);
+  const std::optional level = vdMeasureGhosting(
+      tracker.reference.Halved(FbLog2(scale)),
+      std::span(burst.weightImages).first(burst.mergeCount), Scaled(burst.validRect, ratio),
+      engine.workBuffer.span().subspan(tracker.PyramidBytes()), sensitivity, GhostMode::kScored,
+      burst.ghostScores, engine.threads());
+  return std::clamp(level.value_or(kLowestLevel), kLowestLevel, kHighestLevel);
+}
+
+float GhostScoreLimit(int sensitivity, bool noisy) {
+  return std::max(0.5f - (noisy ? 0.0075f : 0.006f) * float(sensitivity), 0.05f);
+}
+
+void vdDropGhostedFrames(Burst& burst, float score_limit) {
+  burst.KeepIf([&](int position) { return !(burst.ghostScores[position] > score_limit); });
+}
+
+void DistrustParallax(Burst& burst) {
+  if (!burst.stereo.motionMask) return;
+  adjustWeightImagesWithInlierMask(
+      burst.stereo, std::span(burst.weightImages).first(burst.mergeCount), kFullWeight);
+}
+
+void vdBuildReferenceWeightImage(Burst& burst) {
+  const Engine& engine = burst.engine;
+  const Algorithm algorithm = engine.switches.algorithm;
+  const int count = burst.mergeCount;
+  const Plane weights = burst.weightImages[count];
+  if (count == 0) {
+    const bool clean = algorithm == Algorithm::kSuperPhoto && !IsNoisy(engine.findings.ghostLevel);
+    return FillPlane(weights, clean ? kLoneCleanWeight : kLoneWeight);
+  }
+
+  const Plane sum = engine.Scratch(SizeOf(weights));
+  SumMasks(std::span(burst.weightImages).first(count), sum);
+  const int mask_top = algorithm == Algorithm::kMultiExposure ? kExposureMaskTop : kFullWeight;
+  const int harmless = mask_top * count - kLoneWeight;
+
+  const Transform& view = burst.forwardGrids[count][0];
+  const float ratio = float(weights.width) / float(engine.geometry.region.width);
+  const float step = view(0, 0) * burst.workScale;
+  const int left = SaturateCast(ratio * view(0, 2));
+  for (int y = 0; y < weights.height; ++y) {
+    const float source_y = ratio * view(1, 2) + float(y) * view(1, 1) * burst.workScale;
+    const uint8_t* const from = sum.ClampedRow(SaturateCast(source_y));
+    uint8_t* const to = weights.Row(y);
+    float offset = 0;
+    for (int x = 0; x < weights.width; ++x, offset += step) {
+      const int source_x = std::clamp(left + SaturateCast<int16_t>(offset), 0, sum.width - 1);
+      to[x] = uint8_t(std::max(from[source_x] - harmless, 0));
+    }
+  }
+}
+
+}  // namespace vxcam::superphoto

@@ -1,0 +1,20 @@
+// Turns merged planes into the caller's picture.
+//
+// The merged planes are used up. `weights` is the reference's weight image. Both stages return
+// false when memory runs out.
+#pragma once
+
+#include "engines/superphoto/core/engine.h"
+
+namespace vxcam::superphoto {
+
+// Unless the engine merges at an intermediate size, the merged luma is the output's own.
+[[nodiscard]] bool vdFinishYUVOutput(Engine& engine, const Frame& merged, ConstPlane weights,
+                                     const _VDYUVImage& output);
+
+// For the curve-merging driver. The output may be padded, and the merged planes may lie in it.
+// `weights` is empty when no frame was merged into the reference.
+[[nodiscard]] bool vdFinishYUVOutputWithCurves(Engine& engine, const Frame& merged,
+                                               ConstPlane weights, const _VDYUVImage& output);
+
+}  // namespace vxcam::superphoto

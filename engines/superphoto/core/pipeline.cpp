@@ -1,0 +1,113 @@
+// The burst pipeline.
+#include "engines/superphoto/core/pipeline.h"
+
+#include "engines/superphoto/core/framing.h"
+#include "engines/superphoto/core/ghosts.h"
+#include "engines/superphoto/core/merging.h"
+#include "engines/superphoto/core/motion.h"
+#include "engines/superphoto/core/noise_model.h"
+#include "engines/superphoto/core/output_stage.h"
+#include "engines/superphoto/core/selection.h"
+#include "engines/superphoto/formats/layouts.h"
+#include "engines/superphoto/runtime/parallel.h"
+
+namespace vxcam::superphoto {
+namespace {
+
+constexpr int kMostMergedFrames = 5;
+constexpr int kFarBorder = 3;  // columns and rows that are left for the merge to interpolate with
+constexpr float kAssumedResidual = 4;
+
+// The formats that are merged as NV21 and converted afterwards.
+struct Conversion {
+  int format;
+  LayoutConverter* convert;
+  int bytes_per_two_pixels;
+};
+constexpr Conversion kConversions[] = {
+    {VD_YUV_I420, YUV420PFromYUVNV21Parallel, 3},
+    {VD_YUV_YUYV, YUYVFromYUVNV21Parallel, 4},
+    {VD_YUV_UYVY, UYVYFromYUVNV21Parallel, 4},
+};
+
+void RemoveGhosts(Burst& burst) {
+  Findings& findings = burst.engine.findings;
+  findings.ghostLevel = vdGetGhostLevel(burst);
+  vdDropGhostedFrames(
+      burst, GhostScoreLimit(burst.engine.tuning.ghostSensitivity, IsNoisy(findings.ghostLevel)));
+  DistrustParallax(burst);
+  findings.mergeCount = burst.mergeCount;
+}
+
+// Returns the size to merge at.
+Size FramePicture(Burst& burst) {
+  const Size frame_size = SizeOf(burst.reference().y);
+  const Size merge_size = vdFitMergeSizeToValidArea(burst);
+  FrameValidArea(burst, frame_size);
+  vdBuildReferenceWeightImage(burst);
+  ScaleOutput(burst, frame_size, merge_size);
+  return merge_size;
+}
+
+bool Merge(Burst& burst, const Frame& merged) {
+  Engine& engine = burst.engine;
+  std::optional<MergeCurves> curves;
+  if (engine.tuning.curveLevel > 0) {
+    curves = BuildCurves(engine, burst.reference(), burst.positions());
+    if (!curves) return false;
+  }
+  engine.findings.lumaResidual =
+      burst.mergeCount > 0 ? MeasureResidual(burst, &Frame::y, merged) : kAssumedResidual;
+  MergePlanes(burst, curves, engine.geometry.upscale, merged);
+  return true;
+}
+
+void RetuneForNoise(Engine& engine) {
+  Tuning& tuning = engine.tuning;
+  if (tuning.skipNoiseModel || engine.findings.mergeCount < 2) return;
+  if (tuning.noiseLevel > 0 && tuning.noiseLevel < 100) return vdAdjustForNoiseLevel(tuning);
+  vdTuneFromResidualNoise(tuning, engine.geometry.zoom, engine.findings.lumaResidual);
+}
+
+bool WriteInCallersFormat(Engine& engine) {
+  const auto [width, height] = engine.geometry.output;
+  const int format = engine.setup.format;
+  const Conversion* conversion = std::ranges::find(kConversions, format, &Conversion::format);
+  const bool direct = conversion == std::end(kConversions);
+  const _VDYUVImage output = {direct ? format : VD_YUV_NV21, width, height, 0, 0, engine.output};
+  if (!vdRunSuperPhotoYUV(engine, 0, output)) return false;
+  if (direct) return true;
+
+  uint8_t* const work = engine.workBuffer.data();
+  conversion->convert(engine.output, work, width, height, engine.threads());
+  std::copy_n(work, SizeOf(output).area() * conversion->bytes_per_two_pixels / 2, engine.output);
+  return true;
+}
+
+}  // namespace
+
+bool vdRunSuperPhotoYUV(Engine& engine, int reference, const _VDYUVImage& output) {
+  Burst burst(engine, engine.frames(), reference);
+  if (!burst) return false;
+  burst.validRect.x1 -= kFarBorder;
+  burst.validRect.y1 -= kFarBorder;
+
+  if (!RegisterToReference(burst)) return false;
+  RemoveGhosts(burst);
+  const Size size = FramePicture(burst);
+  // Luma that needs no resizing is merged straight into the output.
+  const OwnedFrame merged(size, size / 2, engine.geometry.intermediate ? nullptr : output.data);
+  if (!merged || !Merge(burst, merged)) return false;
+  RetuneForNoise(engine);
+  return vdFinishYUVOutput(engine, merged, burst.weightImages[burst.mergeCount], output);
+}
+
+bool Process(Engine& engine, const VDSuperPhotoRunParameters& parameters) {
+  if (engine.setup.bayer() || engine.addedFrames == 0 || !engine.output) return false;
+  const ScopedThreadPool pool(engine.threads());
+  vdSetSuperPhotoRunParameters(parameters, engine.tuning);
+  vdTuneParemtersBasedOnISO(engine.tuning, engine.geometry.zoom, engine.setup.crop());
+  return vdSelectSharpestFrames(engine, kMostMergedFrames) && WriteInCallersFormat(engine);
+}
+
+}  // namespace vxcam::superphoto

@@ -1,0 +1,86 @@
+// The SuperPhoto engine: a handheld burst in, one clean, sharp picture out.
+//
+// Initialise, add the frames and the output buffer, process, release. One thread at a time may
+// call an engine; the calls return when their work is done. A result of 0 is success, and 1 is
+// misuse or a lack of memory.
+#pragma once
+
+#include "vxcam/superphoto_image.h"
+
+VXCAM_BEGIN_C
+
+typedef struct _VDSuperPhotoEngine _VDSuperPhotoEngine;
+
+enum {
+  // The whole frame, `zoom` times as large, or at the given output size if that is no smaller than
+  // the frames on either side. Odd sizes are rounded down.
+  VD_MODE_FULL_FRAME = 0,
+  // The middle 1 / `zoom` of the frame, at the given output size on the same condition, or else at
+  // the frames' own.
+  VD_MODE_CROP = 1,
+};
+
+// `format` is a VDImageFormat. A frame has `extraBytesPerRow` after each row (samples for Bayer
+// frames) and `extraRows` between luma and chroma; YUYV and UYVY frames have neither. A zoom below
+// 1 counts as 1, and 0 cores as 4. On failure `*engine` is null.
+VXCAM_EXPORT int VDInitializeSuperPhotoWithCores(int nFrames, int format, int width, int height,
+                                                 int extraRows, int extraBytesPerRow, int mode,
+                                                 float zoom, int outWidth, int outHeight, int cores,
+                                                 _VDSuperPhotoEngine** engine);
+VXCAM_EXPORT int VDInitializeSuperPhoto(int nFrames, int format, int width, int height,
+                                        int extraRows, int extraBytesPerRow, int mode, float zoom,
+                                        int outWidth, int outHeight, _VDSuperPhotoEngine** engine);
+
+// The size that the output will have, or -1 for a null engine.
+VXCAM_EXPORT int VDSuperPhoto_GetOuputWidth(const _VDSuperPhotoEngine* engine);
+VXCAM_EXPORT int VDSuperPhoto_GetOuputHeight(const _VDSuperPhotoEngine* engine);
+
+// Up to nFrames times. The frame is not copied but REARRANGED IN PLACE: add a buffer only once, and
+// leave it alone until processing has ended.
+VXCAM_EXPORT int VDSuperPhoto_AddFrame(void* frame, _VDSuperPhotoEngine* engine);
+
+// Room for a picture of the output size, in the frames' format, without padding.
+VXCAM_EXPORT int VDSuperPhoto_AddOutputBuffer(void* output, _VDSuperPhotoEngine* engine);
+
+// Merges up to five of the sharpest YUV frames. The picture is what all of them show of the
+// sharpest one, less at least three rows and columns. Values out of range are replaced:
+//
+//   lumaDenoise       0 ... 10, else 3
+//   chromaDenoise     0 ... 10, else 5
+//   sharpenAmount     0 ... 15, else the nearer end
+//   toneMapLevel      0 (off) ... 10; 5 above and 0 below
+//   iso               1 ... 16000, else unknown. When known it overrides the first three values.
+//   noiseLevel        above 0, up to 100, else unknown
+//   curveLevel        0 (off) ... 10, else 5: how far the merge stretches the brightness
+//   curveParamA       0 ... 10, else 5: the range of that curve's gamma
+//   curveParamB       0 ... 10, else 5: the saturation that curve and tone mapping add
+//   ghostSensitivity  0 ... 100, else 60: how readily moving things are left out
+VXCAM_EXPORT int VDSuperPhoto_Process(int lumaDenoise, int chromaDenoise, int sharpenAmount,
+                                      int toneMapLevel, int iso, float noiseLevel, int curveLevel,
+                                      int curveParamA, int curveParamB, int ghostSensitivity,
+                                      _VDSuperPhotoEngine* engine);
+
+// In place of the output buffer and VDSuperPhoto_Process, for an engine of Bayer frames whose quads
+// are G R / B G: stacks the first nFrames onto number refIndex; of more than ten, the ten around
+// it. `output` has 16-bit samples and any even size, and overlaps no frame.
+VXCAM_EXPORT int VDSuperPhoto_ApplyBayerStacking(int nFrames, int refIndex, _VDBayerImage* output,
+                                                 _VDSuperPhotoEngine* engine);
+
+// Frees the engine, but none of the caller's buffers, and clears the handle.
+VXCAM_EXPORT int VDReleaseSuperPhoto(_VDSuperPhotoEngine** engine);
+
+// A constant text. Any thread.
+VXCAM_EXPORT const char* VDSuperPhoto_GetVersion(void);
+
+// How dark an unpadded luma plane is against the level `reference`: from 0 (brighter, or nothing to
+// measure) to 10 (a hundredth of it or less). Any thread.
+VXCAM_EXPORT int VDSuperPhoto_GetLowLightSceneValue(int reference, const uint8_t* luma, int width,
+                                                    int height);
+
+// The ISO, 200 to 2000, at which frames would differ by this many levels once aligned. Any thread.
+VXCAM_EXPORT int vdResidualToIsoSteep(float residual);
+
+// Straight lines between n values at rising knots, level beyond the ends. Any thread.
+VXCAM_EXPORT float vdInterpolateTable(const int* knots, const int* values, int n, int x);
+
+VXCAM_END_C
