@@ -42,8 +42,7 @@ bool FbRectsCheck(FbRect outer, FbRect a, FbRect b, int width, int height) {
   if (width < 1 || height < 1 || FbRectClip(outer, width, height) != outer) return false;
   const auto passes = [&](FbRect part) {
     if (part.width == 0 || part.height == 0) return true;
-    return FbRectInside(part, width, height) && part.x <= Right(outer) && outer.x <= Right(part) &&
-           part.y <= Bottom(outer) && outer.y <= Bottom(part);
+    return FbRectInside(part, width, height) && Touch(part, outer);
   };
   return passes(a) && passes(b);
 }

@@ -1,6 +1,8 @@
 // Integer rectangles.
 #pragma once
 
+#include <algorithm>
+
 #include "vxcam/fb_types.h"
 
 constexpr bool operator==(const FbPoint& a, const FbPoint& b) { return a.x == b.x && a.y == b.y; }
@@ -17,6 +19,30 @@ constexpr int64_t Area(FbRect rect) { return int64_t{rect.width} * rect.height; 
 // One past the last column and row.
 constexpr int Right(FbRect rect) { return rect.x + rect.width; }
 constexpr int Bottom(FbRect rect) { return rect.y + rect.height; }
+
+constexpr int LongerSide(FbRect rect) { return std::max(rect.width, rect.height); }
+
+constexpr bool Contains(FbRect rect, FbPoint point) {
+  return point.x >= rect.x && point.x < Right(rect) && point.y >= rect.y && point.y < Bottom(rect);
+}
+
+// True when they overlap or have no pixel between them.
+constexpr bool Touch(FbRect a, FbRect b) {
+  return a.x <= Right(b) && b.x <= Right(a) && a.y <= Bottom(b) && b.y <= Bottom(a);
+}
+
+// By the margins on every side.
+constexpr FbRect Grow(FbRect rect, int margin_x, int margin_y) {
+  return {rect.x - margin_x, rect.y - margin_y, rect.width + 2 * margin_x,
+          rect.height + 2 * margin_y};
+}
+
+// The smallest rectangle around both.
+constexpr FbRect Union(FbRect a, FbRect b) {
+  const int x = std::min(a.x, b.x);
+  const int y = std::min(a.y, b.y);
+  return {x, y, std::max(Right(a), Right(b)) - x, std::max(Bottom(a), Bottom(b)) - y};
+}
 
 // The pixels in both; all zero when there are none.
 FbRect Intersect(FbRect a, FbRect b);

@@ -10,6 +10,7 @@
 #include "engines/beauty/geometry/face_reshape.h"
 #include "engines/beauty/geometry/landmarks.h"
 #include "engines/beauty/retouch/makeup/stages.h"
+#include "engines/beauty/retouch/skin/stages.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -19,12 +20,15 @@ constexpr struct {
   FbFeature feature;
   FbStatus (*run)(const RetouchContext& context);
 } kStages[] = {
-    {kFbEyeRings, FbEyeRingOverlay},    {kFbEyeShadow, FbEyeShadow},
-    {kFbLipColor, FbLipTint},           {kFbLipLiner, FbLipLiner},
-    {kFbLipSharpening, FbLipSharpen},   {kFbEyeliner, FbEyeliner},
-    {kFbEyelashes, FbEyelashes},        {kFbEyeCrescent, FbEyeCrescent},
-    {kFbEyeEnlarging, FbEnlargeEyes},   {kFbTeethWhitening, FbPerFaceLutPass},
-    {kFbEyeEnhancement, FbEnhanceEyes}, {kFbFaceReshaping, FbFaceReshape},
+    {kFbEyeRings, FbEyeRingOverlay},   {kFbEyeShadow, FbEyeShadow},
+    {kFbLipColor, FbLipTint},          {kFbLipLiner, FbLipLiner},
+    {kFbLipSharpening, FbLipSharpen},  {kFbEyeliner, FbEyeliner},
+    {kFbEyelashes, FbEyelashes},       {kFbEyeCrescent, FbEyeCrescent},
+    {kFbEyeEnlarging, FbEnlargeEyes},  {kFbTeethWhitening, FbPerFaceLutPass},
+    {kFbSpotRemoval, FbSpotStage},     {kFbEyeEnhancement, FbEnhanceEyes},
+    {kFbRedSpots, FbRedSpotSoften},    {kFbSkinSmoothing, FbSkinSmooth},
+    {kFbSkinTone, FbSkinTone},         {kFbCheekColor, FbCheekColor},
+    {kFbFaceReshaping, FbFaceReshape},
 };
 
 // Nothing for a face that lies outside the picture.
@@ -77,7 +81,8 @@ FbStatus AnalyzeAccepted(const RetouchContext& context, FaceCache& cache) {
   return status == kFbNoMemory ? kFbNoMemory : kFbOk;
 }
 
-void AttachAnalysis(const RetouchContext& context, const FaceCache& cache) {
+void AttachAnalysis(RetouchContext& context, const FaceCache& cache) {
+  context.analyses = cache.entries();
   const ScaleQ10 to_image = context.picture.face_to_image();
   for (FbFaceWork& record : context.faces) {
     record.analysis = cache.Find(record.face.id);

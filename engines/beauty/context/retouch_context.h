@@ -38,12 +38,23 @@ class Progress {
 
 // Stages change the image and the derived landmark slots, and keep everything else to themselves.
 struct RetouchContext {
+  // The first face with the largest area, and with the longest side; null without faces.
+  const FbFaceWork* LargestFace() const { return FaceWithMost(Area); }
+  const FbFaceWork* LongestFace() const { return FaceWithMost(LongerSide); }
+
+  template <typename Measure>
+  const FbFaceWork* FaceWithMost(Measure measure) const {
+    const auto of_record = [&](const FbFaceWork& record) { return measure(record.face.rect); };
+    return faces.empty() ? nullptr : &*std::ranges::max_element(faces, {}, of_record);
+  }
+
   FbHeap* heap;  // safe to use from several threads
   const Settings& settings;
   const PreparedImage& picture;
   std::span<FbFaceWork> faces;
   Faces given_faces;  // as the caller passed them, those too small to accept included
   Progress progress = {};
+  std::span<const FbFaceCache> analyses = {};  // of every known face, in this call or not
 };
 
 }  // namespace vxcam::beauty

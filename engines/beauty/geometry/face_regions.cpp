@@ -18,10 +18,6 @@ PercentRotation RollPercent(int roll) {
 
 int Percent(int value, int percent) { return value * percent / 100; }
 
-FbPoint EyeCentre(FbRect eye) {
-  return {eye.x + (eye.width - 1) / 2, eye.y + (eye.height - 1) / 2};
-}
-
 // `drop_q10` is the way from between the eyes to the mouth, in eye distances.
 MouthEstimate EstimateMouth(FbRect eye_a, FbRect eye_b, int angle, int drop_q10,
                             int height_percent) {

@@ -14,6 +14,10 @@ constexpr bool FbRectInsideRect(FbRect inner, FbRect outer) {
          Bottom(inner) <= Bottom(outer);
 }
 
+constexpr FbPoint EyeCentre(FbRect eye) {
+  return {eye.x + (eye.width - 1) / 2, eye.y + (eye.height - 1) / 2};
+}
+
 // What to add to each edge's coordinate.
 struct EdgeOffsets {
   static constexpr EdgeOffsets Grow(int x, int y) { return {-y, -x, y, x}; }

@@ -71,6 +71,15 @@ void BlendCells(Channel channel, FbRect rect, const CellMap& weights, const Cell
   });
 }
 
+void MoveTowardTable(CellRun run, const uint8_t* indices, const ByteTable& table) {
+  uint8_t targets[CellRun::kLongest];
+  for (int i = 0; i < run.count; ++i) targets[i] = table[indices[i]];
+  for (int i = 0; i < run.count; ++i) {
+    const int weight = run.weights[i];
+    run.samples[i] = uint16_t(targets[i] * weight + run.samples[i] * (kOneQ8 - weight)) >> 8;
+  }
+}
+
 FbStatus FbCellBlendLut(Component component, const FbImage& image, const CellMap& weights,
                         const CellMap& indices, FbRect rect, const ByteTable& table) {
   if (!IsRetouchFormat(image.format)) return kFbUnsupported;
@@ -78,14 +87,8 @@ FbStatus FbCellBlendLut(Component component, const FbImage& image, const CellMap
       IsEmpty(weights.samples.bounds()) || IsEmpty(indices.samples.bounds())) {
     return kFbBadArgument;
   }
-  BlendCells(ComponentOf(image, component), rect, weights, indices, [&](CellRun run) {
-    uint8_t targets[CellRun::kLongest];
-    for (int i = 0; i < run.count; ++i) targets[i] = table[run.values[i]];
-    for (int i = 0; i < run.count; ++i) {
-      const int weight = run.weights[i];
-      run.samples[i] = uint16_t(targets[i] * weight + run.samples[i] * (kOneQ8 - weight)) >> 8;
-    }
-  });
+  BlendCells(ComponentOf(image, component), rect, weights, indices,
+             [&](CellRun run) { MoveTowardTable(run, run.values, table); });
   return kFbOk;
 }
 

@@ -31,7 +31,10 @@ struct CellRun {
 void BlendCells(Channel channel, FbRect rect, const CellMap& weights, const CellMap& values,
                 FunctionRef<void(CellRun)> blend);
 
-// Moves each sample toward table[index] by weight / 256. kFbUnsupported unless IsRetouchFormat;
+// Moves each sample toward table[index] by weight / 256. `indices` may be the samples themselves.
+void MoveTowardTable(CellRun run, const uint8_t* indices, const ByteTable& table);
+
+// MoveTowardTable with the indices read from a map. kFbUnsupported unless IsRetouchFormat;
 // kFbBadArgument for an invalid image, a rectangle that is not inside or an empty map.
 FbStatus FbCellBlendLut(Component component, const FbImage& image, const CellMap& weights,
                         const CellMap& indices, FbRect rect, const ByteTable& table);

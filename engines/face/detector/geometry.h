@@ -29,10 +29,6 @@ constexpr FbRect FitBox(FbRect box, FbRect bounds) {
           std::clamp(bounds.height - 1 - y, 0, box.height)};
 }
 
-constexpr FbRect Grow(FbRect box, int margin_x, int margin_y) {
-  return {box.x - margin_x, box.y - margin_y, box.width + 2 * margin_x, box.height + 2 * margin_y};
-}
-
 // Q16, for any angle.
 int FdSinDeg(int degrees);
 inline int FdCosDeg(int degrees) { return FdSinDeg(degrees + 90); }

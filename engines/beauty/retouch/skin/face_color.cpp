@@ -1,0 +1,36 @@
+#include "engines/beauty/retouch/skin/face_color.h"
+
+#include "engines/beauty/image/color_stats.h"
+
+namespace vxcam::beauty {
+namespace {
+
+// Dark pixels pass for skin only in a very dark face, or in a dim one of a portrait's usual size.
+int LumaFloor(int mean_luma, SkinTolerance tolerance, int face_side, int picture_side) {
+  const bool very_dark = mean_luma < 55 && tolerance != SkinTolerance::kNarrow;
+  const bool dim_portrait = mean_luma < 100 && std::abs(picture_side / 3 - face_side) <= 9;
+  return very_dark || dim_portrait ? 20 : 60;
+}
+
+}  // namespace
+
+FbStatus FaceColor::Measure(const FbImage& work, FbRect sample, SkinTolerance tolerance,
+                            int face_side, int picture_side) {
+  const auto even = [](FbRect rect) { return FbRectAlignEven(rect, kFbFormatYuv420); };
+  sample = even(Intersect(even(sample), {0, 0, work.width, work.height}));
+  if (IsEmpty(sample)) return kFbNothingDone;
+  FbColorStats stats;
+  if (FbStatus status = FbRegionColorStats(work, sample, &stats)) return status;
+  mean_ = stats.mean;
+  luma_floor_ = LumaFloor(mean_[0] >> 7, tolerance, face_side, picture_side);
+
+  const FbColorEigen eigen = FbSymEigen3(stats.cov);
+  for (int k = 0; auto& [axis, limit] : across_) {
+    axis = eigen.Axis(k++);
+    if (FbStatus status = FbColorAxisPercentile(work, sample, axis, mean_, int(tolerance), &limit))
+      return status;
+  }
+  return kFbOk;
+}
+
+}  // namespace vxcam::beauty

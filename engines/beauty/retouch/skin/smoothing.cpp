@@ -1,0 +1,243 @@
+// Skin smoothing. It is planned in a processing space in which the largest face is about 222 pixels
+// wide; only the final blend touches the picture at full resolution.
+#include "engines/beauty/context/outcome.h"
+#include "engines/beauty/geometry/points.h"
+#include "engines/beauty/image/box_filter.h"
+#include "engines/beauty/image/small_means.h"
+#include "engines/beauty/retouch/skin/skin_regions.h"
+#include "engines/beauty/retouch/skin/stages.h"
+#include "engines/beauty/retouch/skin/tile_blend.h"
+#include "engines/beauty/retouch/skin/work_image.h"
+
+namespace vxcam::beauty {
+namespace {
+
+constexpr int kMaskProgress = 10;
+constexpr int kDarkestLoneSkin = 70;  // a darker region counts only as part of a face
+
+// The gain of a level, 0 to 2048: a parabola.
+constexpr int FbSkinLevelCurve(int level) {
+  return (2048 * Square(level) + 3 * Square(255) / 10) / Square(255);
+}
+static_assert(FbSkinLevelCurve(4) == 0 && FbSkinLevelCurve(25) == 19 &&
+              FbSkinLevelCurve(50) == 79 && FbSkinLevelCurve(100) == 315 &&
+              FbSkinLevelCurve(127) == 508 && FbSkinLevelCurve(200) == 1260 &&
+              FbSkinLevelCurve(255) == 2048);
+
+Size ProcessingSize(const RetouchContext& context) {
+  constexpr int kFaceSide = 222;
+  constexpr int kLeastScaleQ12 = 819;
+  constexpr int kSideWithoutFaces = 1024;
+  const PreparedImage& picture = context.picture;
+  const auto [width, height] = picture.size;
+  const int Size::*longer = width > height ? &Size::width : &Size::height;
+  const int full = picture.size.*longer;
+
+  int64_t side = std::min(full, kSideWithoutFaces);
+  if (const FbFaceWork* longest = context.LongestFace()) {
+    const int64_t face = int64_t{width} * LongerSide(longest->face.rect) / picture.face_size.width;
+    const int64_t scale_q12 = std::max<int64_t>((kFaceSide << 12) / face, kLeastScaleQ12);
+    side = std::max<int64_t>(RoundShift(full * scale_q12, 12), picture.work_size.*longer);
+    side = std::min<int64_t>(side, picture.face_size.*longer);
+  }
+  return {int(width * side / full) & ~1, int(height * side / full) & ~1};
+}
+
+// Of the largest face or, without faces, of the largest region.
+int64_t SubjectArea(const RetouchContext& context, const SkinRegions& regions) {
+  if (const FbFaceWork* largest = context.LargestFace()) return Area(largest->face.rect);
+  int64_t area = 0;
+  for (const SkinRegion& region : regions.found()) area = std::max(area, Area(region.rect));
+  return area;
+}
+
+// Two pixels of the skin mask, in pixels of a larger space.
+int TwoMaskPixels(int mask_side, int side) {
+  return RoundShift((2 << 20) / std::max(RatioQ10(mask_side, side), 1), 10);
+}
+
+// Hides the edge of the rectangle from the wide blur that follows.
+void ClearFrame(Plane weights, int thickness) {
+  const auto clear = [&](FbRect rect) {
+    FillPlane(weights.Crop(Intersect(rect, weights.bounds())), 0);
+  };
+  clear({0, 0, weights.width, thickness});
+  clear({0, weights.height - thickness - 1, weights.width, thickness});
+  clear({0, 0, thickness, weights.height - 1});
+  clear({weights.width - thickness - 1, 0, thickness, weights.height - 1});
+}
+
+// The first image column or row of a tile: the centre of its processing pixel.
+int TileEdge(int position, int factor_q10, int limit) {
+  return int(std::min<int64_t>(RoundShift((int64_t{2} * position + 1) * factor_q10, 11), limit));
+}
+
+class RegionSmoother {
+ public:
+  RegionSmoother(const RetouchContext& context, const FbImage& work, const SkinMask& mask,
+                 Size processing, int64_t subject_area)
+      : context_(context),
+        picture_(context.picture),
+        work_luma_(YccView::Of(work).y),
+        mask_(mask),
+        size_(processing),
+        subject_area_(subject_area),
+        gain_(FbSkinLevelCurve(context.settings.level(kFbSkinSmoothing))) {}
+
+  FbStatus Smooth(const SkinRegion& region, RowProgress progress) const {
+    const int skin_luma = SkinLuma(region.rect);
+    const bool worth_it = SmoothsAllSkin(context_.settings) && skin_luma >= kDarkestLoneSkin;
+    if (!region.belongs_to_face && !worth_it) return kFbNothingDone;
+
+    const FbRect analysis = AnalysisRect(region.rect);
+    const FbRect blend = BlendRect(region.rect);
+    if (IsEmpty(blend)) return kFbNothingDone;
+    if (Intersect(blend, analysis) != blend) return kFbFailed;
+
+    SmoothedRegion smoothed;
+    if (FbStatus status = FbLocalVarianceSmooth(context_.heap, Setup(), analysis, region.features,
+                                                progress, &smoothed)) {
+      return status;
+    }
+    const Plane targets = smoothed.luma.view();
+    const Plane weights = smoothed.weights.view();
+    if (FbStatus status = Soften(targets, weights, progress)) return status;
+    const FbRect part = {blend.x - analysis.x, blend.y - analysis.y, blend.width, blend.height};
+    return Blend(blend, targets.Crop(part), weights.Crop(part), skin_luma, progress);
+  }
+
+ private:
+  SmoothingSetup Setup() const {
+    return {.image = picture_.image,
+            .skin_map = mask_.map.view(),
+            .processing_width = size_.width,
+            .processing_height = size_.height,
+            .face_space_width = picture_.face_size.width,
+            .face_space_height = picture_.face_size.height,
+            .largest_face_area = subject_area_,
+            .level_gain = gain_,
+            .option = context_.settings.smoothing_option_a,
+            .chroma_level = mask_.chroma_level};
+  }
+
+  // The mean of the region's skin, but at most 7/8 of the mean of its whole box.
+  int SkinLuma(FbRect region) const {
+    const ConstPlane map = mask_.map.view();
+    const ScaleQ10 scale = ScaleQ10::Between(picture_.face_size, {map.width, map.height});
+    const int right = std::min(TimesQ10(Right(region) - 1, scale.x), map.width - 1);
+    const int bottom = std::min(TimesQ10(Bottom(region) - 1, scale.y), map.height - 1);
+    int sum = 0, count = 0, skin_sum = 0, skin_count = 0;
+    for (int y = TimesQ10(region.y, scale.y); y <= bottom; ++y) {
+      for (int x = TimesQ10(region.x, scale.x); x <= right; ++x, ++count) {
+        const bool is_skin = map.At(x, y) == kSkin;
+        sum += work_luma_.At(x, y);
+        skin_sum += is_skin ? work_luma_.At(x, y) : 0;
+        skin_count += is_skin;
+      }
+    }
+    if (skin_count == 0) return 0;
+    const int mean = sum / count;
+    return std::min(mean - mean / 8, skin_sum / skin_count);
+  }
+
+  // The region in processing space, with margins before and after it, ending by `limit`.
+  FbRect Grown(FbRect region, FbPoint before, FbPoint after, Size limit) const {
+    const ScaleQ10 scale = ScaleQ10::Between(picture_.face_size, size_);
+    const int x = std::max((region.x * scale.x >> 10) - before.x, 0) & ~1;
+    const int y = std::max((region.y * scale.y >> 10) - before.y, 0);
+    const int right = std::min((Right(region) * scale.x >> 10) + after.x, limit.width);
+    const int bottom = std::min((Bottom(region) * scale.y >> 10) + after.y, limit.height);
+    return {x, y, (right - x) & ~1, (bottom - y) & ~1};
+  }
+
+  FbRect AnalysisRect(FbRect region) const {
+    const int margin = 10 + std::max(TwoMaskPixels(work_luma_.width, picture_.size.width),
+                                     TwoMaskPixels(work_luma_.height, picture_.size.height));
+    return Grown(region, {margin, margin}, {margin, margin - 1}, size_);
+  }
+
+  FbRect BlendRect(FbRect region) const {
+    const int x = 8 + TwoMaskPixels(work_luma_.width, size_.width);
+    const int y = 8 + TwoMaskPixels(work_luma_.height, size_.height);
+    return Grown(region, {x, y}, {x - 1, y - 1}, {size_.width - 1, size_.height - 1});
+  }
+
+  FbStatus Soften(Plane targets, Plane weights, RowProgress progress) const {
+    FbHeap* const heap = context_.heap;
+    const int shorter_side = std::min(weights.width, weights.height);
+    if (context_.settings.smoothing_option_a == 3) {
+      const int reach = shorter_side <= 220 ? 3 : 6;
+      ClearFrame(weights, reach);
+      if (FbStatus status = FbBoxFilter(heap, weights, 2 * reach)) return status;
+      return FbBoxFilter(heap, targets, 2 * reach);
+    }
+    if (2 * picture_.face_size.width / size_.width <= 4 && shorter_side > 64) {
+      if (FbStatus status = FbBoxMean4x4(heap, weights, progress)) return status;
+    }
+    return FbBoxMean4x4(heap, targets, progress);
+  }
+
+  FbStatus Blend(FbRect rect, ConstPlane targets, ConstPlane weights, int skin_luma,
+                 RowProgress progress) const {
+    const ScaleQ10 scale = ScaleQ10::Between(size_, picture_.size);
+    const auto edges = HeapArray<int>::Allocate(context_.heap, rect.width + 1);
+    if (!edges) return kFbNoMemory;
+    for (int i = 0; i <= rect.width; ++i)
+      edges[i] = TileEdge(rect.x + i, scale.x, picture_.size.width);
+
+    const Settings& settings = context_.settings;
+    const auto kernel = SkinKernel::Select(settings.smoothing_option_a, settings.smoothing_mode);
+    const auto bounds = FbSkinBoundTables::For(skin_luma, RoundShift(5 * (gain_ / 2 + 128), 7));
+    TileBlender blender(context_.heap, picture_.ycc.y, edges.span(), kernel, bounds);
+    if (!blender) return kFbNoMemory;
+
+    const auto tiles = [&](int k) { return TileRow{targets.Row(k), weights.Row(k)}; };
+    const auto top = [&](int k) { return TileEdge(rect.y + k, scale.y, picture_.size.height); };
+    for (int k = 0; k < rect.height; ++k) {
+      const bool is_last = k == rect.height - 1;
+      blender.BlendBand(tiles(k), is_last ? TileRow{} : tiles(k + 1), top(k), top(k + 1) - top(k));
+      if (progress.Cancelled(is_last ? k : k + 2, rect.height)) return kFbCancelled;
+    }
+    return kFbOk;
+  }
+
+  const RetouchContext& context_;
+  const PreparedImage& picture_;
+  const Channel work_luma_;
+  const SkinMask& mask_;
+  const Size size_;
+  const int64_t subject_area_;
+  const int gain_;
+};
+
+}  // namespace
+
+FbStatus FbSkinSmooth(const RetouchContext& context) {
+  const auto report = [&](int percent) {
+    return !context.progress.Report(Progress::kAdvance, percent);
+  };
+  OwnedImage work;
+  if (FbStatus status = MakeWorkImage(context, &work)) return status;
+  SkinMask mask;
+  if (FbStatus status = context.faces.empty() ? FbSkinMapBase(context.heap, *work, &mask)
+                                              : FbSkinMapRefine(context, *work, &mask)) {
+    return status;
+  }
+  if (report(kMaskProgress)) return kFbCancelled;
+  if (context.faces.empty() && !context.settings.run_without_faces) return kFbNothingDone;
+
+  SkinRegions regions;
+  if (FbStatus status = FindSkinRegions(context, mask, &regions)) return status;
+  const Size processing = ProcessingSize(context);
+  if (processing.width == 0 || processing.height == 0) return kFbNothingDone;
+
+  const RegionSmoother smoother(context, *work, mask, processing, SubjectArea(context, regions));
+  Outcome outcome;
+  for (const SkinRegion& region : regions.found()) {
+    outcome.Add(smoother.Smooth(region, {report, int(context.faces.size()) + regions.count}));
+    if (outcome.failed()) break;
+  }
+  return outcome.status();
+}
+
+}  // namespace vxcam::beauty
