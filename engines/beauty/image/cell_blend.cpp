@@ -27,11 +27,20 @@ class MapRow {
   int shift_;
 };
 
-void BlendInterleaved(uint8_t* samples, int step, CellRun run, FunctionRef<void(CellRun)> blend) {
-  uint8_t gathered[CellRun::kLongest];
-  for (int i = 0; i < run.count; ++i) gathered[i] = samples[i * step];
-  blend({gathered, run.weights, run.values, run.count});
-  for (int i = 0; i < run.count; ++i) samples[i * step] = gathered[i];
+// The bytes between the samples are written back too, which lets the stores be whole vectors.
+template <int kStep>
+void BlendInterleaved(CellRun run, FunctionRef<void(CellRun)> blend) {
+  uint8_t lanes[kStep][CellRun::kLongest];
+  const int last = run.count - 1;
+  for (int i = 0; i < last; ++i) {
+    for (int k = 0; k < kStep; ++k) lanes[k][i] = run.samples[i * kStep + k];
+  }
+  lanes[0][last] = run.samples[last * kStep];
+  blend({lanes[0], run.weights, run.values, run.count});
+  for (int i = 0; i < last; ++i) {
+    for (int k = 0; k < kStep; ++k) run.samples[i * kStep + k] = lanes[k][i];
+  }
+  run.samples[last * kStep] = lanes[0][last];
 }
 
 void BlendRow(Channel channel, int y, int first, int end, const CellMap& weights,
@@ -45,7 +54,9 @@ void BlendRow(Channel channel, int y, int first, int end, const CellMap& weights
     if (weight_row.IsZero(x, run.count)) continue;
     weight_row.CopyTo(run_weights, x, run.count);
     if (values.samples) MapRow(values, channel, y).CopyTo(run_values, x, run.count);
-    channel.step == 1 ? blend(run) : BlendInterleaved(run.samples, channel.step, run, blend);
+    if (channel.step == 1) blend(run);
+    if (channel.step == 2) BlendInterleaved<2>(run, blend);
+    if (channel.step == 4) BlendInterleaved<4>(run, blend);
   }
 }
 

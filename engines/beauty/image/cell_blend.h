@@ -27,7 +27,7 @@ struct CellRun {
 
 // Lets `blend` change the samples of the pixels in `rect`, as far as they lie in the channel and
 // not before a map's origin. Runs without any weight are left out. `values` may have no samples.
-// Large rectangles are shared among threads.
+// The channel is of a retouch format. Large rectangles are shared among threads.
 void BlendCells(Channel channel, FbRect rect, const CellMap& weights, const CellMap& values,
                 FunctionRef<void(CellRun)> blend);
 

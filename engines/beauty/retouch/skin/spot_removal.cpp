@@ -57,30 +57,30 @@ class BlurredChannel {
   CellMap map_ = {};
 };
 
-uint8_t Mix(uint8_t sample, uint8_t value, uint8_t weight) {
-  return uint16_t(value * weight + sample * (255 - weight)) >> 8;
+void Darken(CellRun run) {
+  for (int i = 0; i < run.count; ++i) {
+    const uint8_t luma = run.samples[i];
+    const uint8_t weight = run.weights[i];
+    const uint8_t dimmed = uint16_t(run.values[i] * weight + luma * (255 - weight)) >> 8;
+    run.samples[i] = (weight > 0) & (run.values[i] < luma) ? dimmed : luma;
+  }
+}
+
+// Rounds to nearest: a step down in both Cb and Cr would show as a green halo.
+void Recolor(CellRun run, uint8_t reference) {
+  for (int i = 0; i < run.count; ++i) {
+    const uint8_t target = (run.values[i] + reference) / 2;
+    const uint8_t weight = run.weights[i];
+    run.samples[i] = uint16_t(target * weight + run.samples[i] * (kOneQ8 - weight) + 128) >> 8;
+  }
 }
 
 // Luma only falls. Chroma heads for halfway between the blurred copy and the skin's `reference`.
 void FbCellBlendDarken(Component component, const FbImage& image, const CellMap& values,
                        const CellMap& weights, FbRect pixels, uint8_t reference) {
-  const auto darken = [](CellRun run) {
-    for (int i = 0; i < run.count; ++i) {
-      const uint8_t sample = run.samples[i], value = run.values[i], weight = run.weights[i];
-      run.samples[i] = (weight > 0) & (value < sample) ? Mix(sample, value, weight) : sample;
-    }
-  };
-  const auto recolor = [reference](CellRun run) {
-    const int skin = reference;
-    for (int i = 0; i < run.count; ++i) {
-      const uint8_t sample = run.samples[i], value = (run.values[i] + skin) / 2,
-                    weight = run.weights[i];
-      run.samples[i] = weight > 0 ? Mix(sample, value, weight) : sample;
-    }
-  };
-  using Blend = FunctionRef<void(CellRun)>;
-  BlendCells(ComponentOf(image, component), pixels, weights, values,
-             component == Component::kY ? Blend(darken) : Blend(recolor));
+  BlendCells(ComponentOf(image, component), pixels, weights, values, [=](CellRun run) {
+    component == Component::kY ? Darken(run) : Recolor(run, reference);
+  });
 }
 
 FbStatus ReduceShine(const RetouchContext& context, const ShinyFace& shiny, ConstPlane weights) {

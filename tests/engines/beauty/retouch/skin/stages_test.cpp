@@ -179,6 +179,7 @@ TEST(SpotRemoval, DimsTheShineAndBrightensNothing) {
   ASSERT_EQ(portrait.Retouch(ParamsFor(MaskOf(kFbSpotRemoval))), kFbOk);
   EXPECT_LT(portrait.Rise(kY, DrawnFace::kShine), -10);
   EXPECT_EQ(portrait.Rise(kY, DrawnFace::kTeeth), 0);
+  EXPECT_NEAR(portrait.Rise(kCr, {-70, -190, 140, 20}), 0, 0.2) << "a halo around the shine";
   EXPECT_EQ(portrait.Rise(kY, DrawnFace::kCheek), 0);
   EXPECT_TRUE(std::ranges::equal(portrait.after.Y().RowValues(280),
                                  portrait.before.Y().RowValues(280), std::less_equal()));
@@ -214,10 +215,10 @@ TEST(SkinStages, GiveTheSameSamplesInEveryLayoutAndOnEveryMachine) {
   constexpr struct {
     GT_FMT format;
     uint32_t checksum;
-  } kCases[] = {{kFbFormatNv21, 3182329023},   {kFbFormatNv12, 3182329023},
-                {kFbFormatYuv420, 3182329023}, {kFbFormatYuv422, 3901731797},
-                {kFbFormatYuv444, 181453475},  {kFbFormatYuyv, 2587650747},
-                {kFbFormatUyvy, 2587650747}};
+  } kCases[] = {{kFbFormatNv21, 1310660005},   {kFbFormatNv12, 1310660005},
+                {kFbFormatYuv420, 1310660005}, {kFbFormatYuv422, 3996359396},
+                {kFbFormatYuv444, 3509531721}, {kFbFormatYuyv, 3329139414},
+                {kFbFormatUyvy, 3329139414}};
   for (const auto& [format, checksum] : kCases) {
     Portrait portrait = Portrait::Small(format);
     EXPECT_EQ(portrait.Retouch(kAllFeatures), kFbOk);
