@@ -80,11 +80,8 @@ FbStatus Soften(FbHeap* heap, ConstPlane teeth, FbPoint centre, FbRect picture, 
 void FbLutBlendMasked(Channel channel, const TeethMask& mask, int step, const ByteTable& table) {
   const FbRect rect = FbRectScale(mask.rect, step * kOneQ10, step * kOneQ10);
   const CellMap weights = {mask.weights.view(), {FbLog2(step), FbLog2(step)}, {rect.x, rect.y}};
-  BlendCells(channel, rect, weights, {}, [&](CellRun run) {
-    for (int i = 0; i < run.count; ++i) {
-      run.samples[i] += (run.weights[i] * (table[run.samples[i]] - run.samples[i])) >> 8;
-    }
-  });
+  BlendCells(channel, rect, weights, {},
+             [&](CellRun run) { MoveTowardTable(run, run.samples, table); });
 }
 
 FbStatus WhitenTeeth(const RetouchContext& context, const FbFaceWork& work,

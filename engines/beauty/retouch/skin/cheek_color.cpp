@@ -12,6 +12,7 @@ namespace vxcam::beauty {
 namespace {
 
 constexpr int kMaskSide = 640;
+constexpr int kThinnestBlush = 8;
 constexpr uint8_t kDarkestTint = 50;
 
 struct Blush {
@@ -86,6 +87,8 @@ FbStatus Tint(const RetouchContext& context, ConstPlane mask, std::span<Blush> b
   color.y = std::max(color.y, kDarkestTint);
   const YccTables tables = YccTables::Tint(color, weight_q12);
   for (const Blush& blush : MergeTouching(blushes)) {
+    // Of cheeks beyond the picture's edge less may be left than the blend accepts.
+    if (std::min(blush.rect.width, blush.rect.height) < kThinnestBlush) continue;
     if (FbStatus status = FbColorBlend(image, blush.rect, tables, mask)) return status;
   }
   return kFbOk;
