@@ -1,86 +1,124 @@
+// The passes gather their inputs into short rows without gaps or edges, and filter those sixteen
+// pixels at a time.
 #include "engines/superphoto/denoise/chroma_passes.h"
+
+#include "engines/superphoto/denoise/cross_runs.h"
 
 namespace vxcam::superphoto {
 namespace {
 
-constexpr int kWideMaskByte = 5;
+enum Channel { kLuma, kU, kV, kChannels };
 
-struct Sums {
-  int32_t weight[kMaxStripWidth];
-  int32_t u[kMaxStripWidth];
-  int32_t v[kMaxStripWidth];
+constexpr uint8_t kWideMaskByte = 5;
+static_assert(kRunLength % kLanes == 0);
+
+// One pixel from each of up to kRunLength neighbouring cells.
+struct Runs {
+  CrossRuns crosses[kChannels];
+  Run own[kChannels];
+  Run mask;
+  Run new_u;
+  Run new_v;
 };
 
-// One pixel of each cell in a strip of grid row `row`: the one at (dx, dy) within it.
-void SumRow(const ChromaPass& pass, int row, int dx, int dy, Strip strip, const uint8_t* mask_bytes,
-            Sums& __restrict sums) {
-  const int ratio = pass.luma_guide.width / pass.guide.u.width;
-  const int reach = pass.spacing / 2;
-  const int width = GridExtent(pass.guide.u.width);
-  const Arms rows(row, reach, GridExtent(pass.guide.u.height));
-  const CrossRow luma_row({pass.luma_source, 2 * ratio}, row, rows);
-  const CrossRow u_row(pass.source.u, row, rows), v_row(pass.source.v, row, rows);
-  const uint8_t* const own_luma = pass.luma_guide.ClampedRow(ratio * (2 * row + dy)) + ratio * dx;
-  const uint8_t* const own_u = pass.guide.u.Row(2 * row + dy) + dx;
-  const uint8_t* const own_v = pass.guide.v.Row(2 * row + dy) + dx;
-  const ChromaWeights& weights = pass.weights;
+int LumaRatio(const ChromaPass& pass) { return pass.luma_guide.width / pass.guide.u.width; }
 
-  for (int i = 0; i < strip.width; ++i) {
-    const int cell = strip.x + i;
-    const Arms columns(cell, reach, width);
-    const Cross luma = luma_row.At(cell, columns);
-    const Cross u = u_row.At(cell, columns), v = v_row.At(cell, columns);
-    const bool wide = mask_bytes[i] >= kWideMaskByte;
-    int weight_sum = 1, u_sum = own_u[2 * cell], v_sum = own_v[2 * cell];
-    const int32_t* const by_luma = weights.luma[wide].Around(own_luma[2 * ratio * cell]);
-    const int32_t* const by_u = weights.u[wide].Around(u_sum);
-    const int32_t* const by_v = weights.v[wide].Around(v_sum);
-    for (int k = 0; k < kCrossPoints; ++k) {
-      const int weight = by_luma[luma[k]] * by_u[u[k]] * by_v[v[k]];
-      weight_sum += weight;
-      u_sum += weight * u[k];
-      v_sum += weight * v[k];
+// The unfiltered pixels of row y, `dx` to the right of the grid's columns.
+void GatherOwn(const ChromaPass& pass, int y, int dx, Strip cells, Runs& runs) {
+  const int ratio = LumaRatio(pass);
+  Gather(pass.luma_guide.ClampedRow(ratio * y) + ratio * dx, 2 * ratio, cells, runs.own[kLuma]);
+  Gather(pass.guide.u.Row(y) + dx, 2, cells, runs.own[kU]);
+  Gather(pass.guide.v.Row(y) + dx, 2, cells, runs.own[kV]);
+}
+
+using RunWeights = CrossRuns[kChannels];
+
+void Weigh(const ChromaPass& pass, const Runs& runs, int count, RunWeights& weights) {
+  for (int channel = 0; channel < kChannels; ++channel) {
+    for (int i = 0; i < count; i += kLanes) {
+      CrossLanes samples;
+      for (int k = 0; k < kCrossPoints; ++k) samples[k] = LoadBytes(&runs.crosses[channel][k][i]);
+      const ByteVector own = LoadBytes(&runs.own[channel][i]);
+      const CrossLanes normal = pass.weights[channel].Of(samples, own);
+      for (int k = 0; k < kCrossPoints; ++k) StoreBytes(normal[k], &weights[channel][k][i]);
+      if (!HasSamples(pass.mask)) continue;
+
+      const CrossLanes wide = pass.wide_weights[channel].Of(samples, own);
+      const auto is_wide = LoadBytes(&runs.mask[i]) >= kWideMaskByte;
+      for (int k = 0; k < kCrossPoints; ++k) {
+        StoreBytes(is_wide ? wide[k] : normal[k], &weights[channel][k][i]);
+      }
     }
-    sums.weight[i] = weight_sum;
-    sums.u[i] = u_sum;
-    sums.v[i] = v_sum;
   }
 }
 
-void StoreMeans(const int32_t* __restrict sums, const int32_t* __restrict weights, int count,
-                uint8_t* out, int step) {
-  for (int i = 0; i < count; ++i)
-    out[i * step] = uint8_t(int(float(sums[i]) / float(weights[i]) + 0.5f));
+// The unfiltered pixel counts once.
+void FilterRuns(const ChromaPass& pass, int count, Runs& runs) {
+  count = AlignUp(count, kLanes);
+  RunWeights weights;
+  Weigh(pass, runs, count, weights);
+
+  int32_t totals[kRunLength], u_sums[kRunLength], v_sums[kRunLength];
+  for (int i = 0; i < count; ++i) {
+    int32_t total = 1, u = runs.own[kU][i], v = runs.own[kV][i];
+    for (int k = 0; k < kCrossPoints; ++k) {
+      const int32_t weight =
+          uint16_t(weights[kU][k][i] * weights[kV][k][i]) * uint16_t(weights[kLuma][k][i]);
+      total += weight;
+      u += weight * runs.crosses[kU][k][i];
+      v += weight * runs.crosses[kV][k][i];
+    }
+    totals[i] = total;
+    u_sums[i] = u;
+    v_sums[i] = v;
+  }
+  // A loop of its own, so that the one above is vectorised even where floats are not.
+  for (int i = 0; i < count; ++i) {
+    runs.new_u[i] = uint8_t(int(float(u_sums[i]) / float(totals[i]) + 0.5f));
+    runs.new_v[i] = uint8_t(int(float(v_sums[i]) / float(totals[i]) + 0.5f));
+  }
+}
+
+// Calls body(y, cells, runs) with the crosses and the mask bytes of the cells gathered.
+template <typename Body>
+void ForEachGatheredRun(const ChromaPass& pass, Range rows, const Body& body) {
+  const ConstGrid grids[] = {{pass.luma_source, 2 * LumaRatio(pass)}, pass.source.u, pass.source.v};
+  const CrossShape shape = CrossShape::For(pass.guide.u, pass.spacing);
+  Runs runs{};
+  ForEachRun(rows, pass.guide.u.width, pass.mask, [&](int y, Strip cells, const uint8_t* mask) {
+    std::copy_n(mask, cells.width, runs.mask);
+    for (int channel = 0; channel < kChannels; ++channel) {
+      GatherCrosses(grids[channel], shape, y, cells, runs.crosses[channel]);
+    }
+    body(y, cells, runs);
+  });
 }
 
 }  // namespace
 
 void vdDenoiseChromaGridPass(const ChromaPass& pass, UvPair<Grid> destination, Range rows) {
-  Sums sums;
-  ForEachMaskedRow(
-      rows, pass.guide.u.width, pass.mask, [&](int row, Strip strip, const uint8_t* bytes) {
-        SumRow(pass, row, 0, 0, strip, bytes, sums);
-        const int step = destination.u.step;
-        StoreMeans(sums.u, sums.weight, strip.width, destination.u.Row(row) + strip.x * step, step);
-        StoreMeans(sums.v, sums.weight, strip.width, destination.v.Row(row) + strip.x * step, step);
-      });
+  ForEachGatheredRun(pass, rows, [&](int y, Strip points, Runs& runs) {
+    GatherOwn(pass, 2 * y, 0, points, runs);
+    FilterRuns(pass, points.width, runs);
+    Scatter(runs.new_u, points, destination.u.step, destination.u.Row(y));
+    Scatter(runs.new_v, points, destination.v.step, destination.v.Row(y));
+  });
 }
 
 void vdDenoiseChromaFinalPass(const ChromaPass& pass, UvPair<Plane> destination, Range rows) {
-  Sums sums;
-  ForEachMaskedRow(
-      rows, pass.guide.u.width, pass.mask, [&](int row, Strip strip, const uint8_t* bytes) {
-        for (int dy = 0; dy < 2 && 2 * row + dy < pass.guide.u.height; ++dy)
-          for (int dx = 0; dx < 2; ++dx) {
-            const Strip s{strip.x,
-                          std::min(strip.width, GridExtent(pass.guide.u.width - dx) - strip.x)};
-            SumRow(pass, row, dx, dy, s, bytes, sums);
-            StoreMeans(sums.u, sums.weight, s.width,
-                       destination.u.Row(2 * row + dy) + strip.x * 2 + dx, 2);
-            StoreMeans(sums.v, sums.weight, s.width,
-                       destination.v.Row(2 * row + dy) + strip.x * 2 + dx, 2);
-          }
-      });
+  const ConstPlane picture = pass.guide.u;
+  ForEachGatheredRun(pass, rows, [&](int row, Strip cells, Runs& runs) {
+    for (int y = 2 * row; y < std::min(2 * row + 2, picture.height); ++y) {
+      for (int dx = 0; dx < 2; ++dx) {
+        const Strip filled{cells.x,
+                           std::min(cells.width, GridExtent(picture.width - dx) - cells.x)};
+        GatherOwn(pass, y, dx, filled, runs);
+        FilterRuns(pass, filled.width, runs);
+        Scatter(runs.new_u, filled, 2, destination.u.Row(y) + dx);
+        Scatter(runs.new_v, filled, 2, destination.v.Row(y) + dx);
+      }
+    }
+  });
 }
 
 }  // namespace vxcam::superphoto

@@ -2,17 +2,13 @@
 // product of three: for its differences in luma, U and V from the unfiltered pixel.
 #pragma once
 
+#include "engines/superphoto/denoise/cross_weights.h"
 #include "engines/superphoto/denoise/range_denoise.h"
-#include "engines/superphoto/denoise/range_weights.h"
 
 namespace vxcam::superphoto {
 
-// Weights are 0 ... 64. Mask bytes from 5 up pick the second table of each pair.
-struct ChromaWeights {
-  RangeWeightPair luma;
-  RangeWeightPair u;
-  RangeWeightPair v;
-};
+// For luma, U and V.
+using ChromaWeights = std::array<CrossWeights, 3>;
 
 struct ChromaPass {
   ConstPlane luma_source;  // both a whole multiple of the chroma's size
@@ -20,7 +16,8 @@ struct ChromaPass {
   UvPair<ConstPlane> guide;
   UvPair<ConstGrid> source;
   int spacing;  // even, in pixels
-  const ChromaWeights& weights;
+  ChromaWeights weights;
+  ChromaWeights wide_weights;  // where the mask is 5 or more
   ConstPlane mask;
 };
 

@@ -35,7 +35,7 @@ float LumaDetail::Gain(const Ray& before, const Ray& after) const {
 
 uint8_t LumaDetail::AddTo(float denoised, int x, int y, int mask_byte) const {
   const Rays rays = RaysFrom(x, y);
-  int detail = 36 * guide_.At(x, y);
+  int detail = 36 * guide_.ClampedAt(x, y);
   int low = 255, high = 0;
   for (const Ray& ray : {rays.up, rays.down, rays.left, rays.right}) {
     detail -= 4 * ray[0] + 2 * ray[1] + 2 * ray[2] + ray[3];

@@ -1,28 +1,23 @@
 // The luma denoiser's last pass, from the grid back to every pixel, and its two twins.
+#include "engines/superphoto/denoise/cross_runs.h"
 #include "engines/superphoto/denoise/luma_detail.h"
 #include "engines/superphoto/denoise/luma_passes.h"
 
 namespace vxcam::superphoto {
 namespace {
 
-// The unfiltered pixel's weight for each mask byte.
-using OwnWeights = std::array<int32_t, 256>;
+// What the unfiltered pixel adds, for each mask byte.
+using OwnTallies = std::array<LumaTally, 256>;
 
 template <typename DivisorOf>
-OwnWeights OwnWeightsByMask(int own_weight, ConstPlane mask, const DivisorOf& divisor_of) {
-  OwnWeights weights;
+OwnTallies OwnTalliesByMask(int own_weight, ConstPlane mask, const DivisorOf& divisor_of) {
+  OwnTallies tallies;
   for (int byte = 0; byte < 256; ++byte) {
-    weights[byte] =
-        HasSamples(mask) ? int(float(2 * own_weight) / float(divisor_of(byte)) + 1) : own_weight;
+    const int masked = int(float(2 * own_weight) / float(divisor_of(byte)) + 1);
+    tallies[byte] = {0, HasSamples(mask) ? masked : own_weight};
   }
-  return weights;
+  return tallies;
 }
-
-// Grid points at the edges that serve only their own cell.
-struct Margins {
-  int columns = 0;
-  int rows = 0;
-};
 
 struct Pixel {
   int x;
@@ -31,32 +26,45 @@ struct Pixel {
   int mask_byte;
 };
 
-// Stores finish(pixel, tally) for every pixel. Half a cell counts its pixels twice.
-template <typename Finish>
-void FilterCells(const LumaFinalPass& pass, Range rows, ConstPlane mask,
-                 const OwnWeights& own_weights, Margins margins, const Finish& finish) {
-  ForEachMaskedRow(rows, pass.guide.width, mask, [&](int row, Strip strip, const uint8_t* bytes) {
-    const ConstPlane guide = pass.guide;
-    const LumaWeights& weights = pass.weights;
-    const int reach = pass.spacing / 2;
-    const CrossRow crosses(pass.source, row, {row, reach, GridExtent(guide.height), margins.rows});
-    const int ys[] = {2 * row, std::min(2 * row + 1, guide.height - 1)};
-    const uint8_t* const in[] = {guide.Row(ys[0]), guide.Row(ys[1])};
-    uint8_t* const out[] = {pass.destination.Row(ys[0]), pass.destination.Row(ys[1])};
-    const int margin = margins.columns;
+// A run of cells and all that the row kernel reads, behind one pointer.
+struct Cells {
+  CrossRuns crosses;
+  Run mask;
+  uint8_t pixels[2][2 * kRunLength];
+  OwnTallies own;
+  LumaWeights weights;
+};
 
-    for (int cell = strip.x; cell < strip.end(); ++cell) {
-      const Cross samples = crosses.At(cell, {cell, reach, GridExtent(guide.width), margin});
-      const int byte = bytes[cell - strip.x];
-      const int own_weight = own_weights[byte];
-      const int xs[] = {2 * cell, std::min(2 * cell + 1, guide.width - 1)};
-      uint8_t results[4];
-      for (int i = 0; i < 4; ++i) {
-        const Pixel pixel{xs[i % 2], ys[i / 2], in[i / 2][xs[i % 2]], byte};
-        results[i] = finish(pixel, weights.Tally(pixel.value, own_weight, samples));
-      }
-      for (int i = 0; i < 4; ++i) out[i / 2][xs[i % 2]] = results[i];
+template <typename Finish>
+[[gnu::noinline]] void FilterRun(Cells& cells, int row, Strip run, const Finish& finish) {
+  for (int i = 0; i < run.width; ++i) {
+    Cross samples;
+    for (int k = 0; k < kCrossPoints; ++k) samples[k] = cells.crosses[k][i];
+    const int mask_byte = cells.mask[i];
+    const LumaTally own = cells.own[mask_byte];
+    for (int corner = 0; corner < 4; ++corner) {
+      const int dx = corner % 2, dy = corner / 2;
+      uint8_t& value = cells.pixels[dy][2 * i + dx];
+      value = finish(Pixel{2 * (run.x + i) + dx, 2 * row + dy, value, mask_byte},
+                     cells.weights.Tally(value, own, samples));
     }
+  }
+}
+
+// Stores finish(pixel, tally) for every pixel. The missing half of a cell is computed and dropped.
+template <typename Finish>
+void FilterCells(const LumaFinalPass& pass, Range rows, ConstPlane mask, const OwnTallies& own,
+                 CrossShape shape, const Finish& finish) {
+  Cells cells{.own = own, .weights = pass.weights};
+  ForEachRun(rows, pass.guide.width, mask, [&](int row, Strip run, const uint8_t* mask_bytes) {
+    const FbRect area{2 * run.x, 2 * row, std::min(2 * run.width, pass.guide.width - 2 * run.x),
+                      std::min(2, pass.guide.height - 2 * row)};
+    const Plane pixels(cells.pixels[0], area.width, area.height, sizeof cells.pixels[0]);
+    GatherCrosses(pass.source, shape, row, run, cells.crosses);
+    std::copy_n(mask_bytes, run.width, cells.mask);
+    CopyPlane(pass.guide.Crop(area), pixels);
+    FilterRun(cells, row, run, finish);
+    CopyPlane(pixels, pass.destination.Crop(area));
   });
 }
 
@@ -65,14 +73,14 @@ FbRect PixelsOf(Range rows, ConstPlane picture) {
           std::min(2 * rows.size(), picture.height - 2 * rows.first)};
 }
 
-void StoreMeans(const LumaFinalPass& pass, Range rows, ConstPlane mask, Margins margins) {
+void StoreMeans(const LumaFinalPass& pass, Range rows, ConstPlane mask, int margin_y = 0) {
   if (pass.own_weight == kUnfiltered) {
     const FbRect band = PixelsOf(rows, pass.guide);
     return CopyPlane(pass.guide.Crop(band), pass.destination.Crop(band));
   }
+  const OwnTallies own = OwnTalliesByMask(pass.own_weight, mask, [](int m) { return m + 2; });
   FilterCells(
-      pass, rows, mask, OwnWeightsByMask(pass.own_weight, mask, [](int m) { return m + 2; }),
-      margins,
+      pass, rows, mask, own, CrossShape::For(pass.guide, pass.spacing, 0, margin_y),
       [](Pixel pixel, LumaTally tally) { return uint8_t(pixel.value + tally.Correction()); });
 }
 
@@ -87,7 +95,7 @@ int OwnWeight(OwnWeightCurve curve, float strength) {
 }
 
 void vdDenoiseLumaFinalPass(const LumaFinalPass& pass, Range rows) {
-  StoreMeans(pass, rows, pass.mask, {});
+  StoreMeans(pass, rows, pass.mask);
 }
 
 void vdDenoiseLumaFinalPassGamma(const LumaFinalPass& pass, Range rows) {
@@ -96,7 +104,7 @@ void vdDenoiseLumaFinalPassGamma(const LumaFinalPass& pass, Range rows) {
   for (int i = 0; i < 256; ++i) {
     curve[i] = SaturateCast<uint8_t>(std::pow(float(i) * 0.003921569f, gamma) * 255);
   }
-  StoreMeans(pass, rows, {}, {});
+  StoreMeans(pass, rows, {});
   const Plane band = pass.destination.Crop(PixelsOf(rows, pass.guide));
   for (int y = 0; y < band.height; ++y) {
     for (uint8_t& value : std::span(band.Row(y), band.width)) value = curve[value];
@@ -104,13 +112,14 @@ void vdDenoiseLumaFinalPassGamma(const LumaFinalPass& pass, Range rows) {
 }
 
 void vdDenoiseLumaFinalPassDetail(const LumaFinalPass& pass, Range rows) {
-  if (!HasSamples(pass.mask)) return StoreMeans(pass, rows, {}, {.rows = 1});
+  if (!HasSamples(pass.mask)) return StoreMeans(pass, rows, {}, 1);
 
   const bool filtered = pass.own_weight != kUnfiltered;
-  const OwnWeights own_weights = OwnWeightsByMask(
-      pass.own_weight, pass.mask, [](int m) { return std::max(0.66 * (m + 2), 2.0); });
+  const OwnTallies own = OwnTalliesByMask(pass.own_weight, pass.mask,
+                                          [](int m) { return std::max(0.66 * (m + 2), 2.0); });
   const LumaDetail detail(pass.guide, pass.detail);
-  FilterCells(pass, rows, pass.mask, own_weights, {1, 1}, [&](Pixel pixel, LumaTally tally) {
+  const CrossShape shape = CrossShape::For(pass.guide, pass.spacing, 1, 1);
+  FilterCells(pass, rows, pass.mask, own, shape, [&](Pixel pixel, LumaTally tally) {
     const float mean =
         filtered ? float(pixel.value * tally.weight() + tally.pull()) / float(tally.weight())
                  : float(pixel.value);

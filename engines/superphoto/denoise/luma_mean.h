@@ -1,7 +1,7 @@
 // The weighted mean of a luma pixel and five samples, at one look-up a sample and no division.
 //
-// A tally is one word: the sum of weight * (sample - pixel) above the sum of the weights. A table
-// holds each difference's tally, so adding its entries forms both sums at once.
+// A tally is one word: the sum of weight * (sample - pixel + 1/2), in halves, above the sum of the
+// weights. A table holds each difference's tally, so adding its entries forms both sums at once.
 #pragma once
 
 #include "engines/superphoto/denoise/grid.h"
@@ -9,7 +9,7 @@
 
 namespace vxcam::superphoto {
 
-inline constexpr int kMaxSampleWeight = 127;
+inline constexpr int kMaxSampleWeight = 100;
 inline constexpr int kMaxOwnWeight = 1801;
 
 class LumaTally {
@@ -17,19 +17,20 @@ class LumaTally {
   static constexpr int kWeightBits = 13;
   static constexpr int kMaxWeight = kMaxOwnWeight + kCrossPoints * kMaxSampleWeight;
 
-  constexpr LumaTally(int pull, int weight) : word_(pull * (1 << kWeightBits) + weight) {}
+  // `pull` is weight * (sample - pixel).
+  constexpr LumaTally(int pull, int weight)
+      : word_((2 * pull + weight) * (1 << kWeightBits) + weight) {}
   constexpr LumaTally() = default;
 
   constexpr void operator+=(LumaTally other) { word_ += other.word_; }
-  constexpr int pull() const { return word_ >> kWeightBits; }
   constexpr int weight() const { return word_ & ((1 << kWeightBits) - 1); }
+  constexpr int pull() const { return ((word_ >> kWeightBits) - weight()) / 2; }
 
-  // pull / weight to nearest, halves upward; 0 without weight. Dividing the whole word adds 2^-13
-  // to the quotient: more than the reciprocal's error can take away from a half, and too little to
-  // lift anything else to one.
+  // pull / weight to nearest, halves upward; 0 without weight. Dividing the whole word adds 2^-14
+  // to the quotient: more than the reciprocal's error can take from a whole number, and too little
+  // to lift any other quotient to one.
   int Correction() const {
-    constexpr int kShift = kReciprocalBits + kWeightBits;
-    return int((int64_t{word_} * kReciprocals[weight()] + (int64_t{1} << (kShift - 1))) >> kShift);
+    return int((int64_t{word_} * kReciprocals[weight()]) >> (kReciprocalBits + kWeightBits + 1));
   }
 
  private:
@@ -52,9 +53,10 @@ class LumaWeights {
           return LumaTally(weight * difference, weight);
         })) {}
 
-  LumaTally Tally(int pixel, int own_weight, const Cross& samples) const {
-    const LumaTally* const tally_of = tallies_.Around(pixel);
-    LumaTally tally(0, own_weight);
+  LumaTally Tally(int pixel, LumaTally own, const Cross& samples) const {
+    const LumaTally* tally_of = tallies_.Around(pixel);
+    asm("" : "+r"(tally_of));  // else the compiler subtracts the pixel again for every sample
+    LumaTally tally = own;
     for (const int sample : samples) tally += tally_of[sample];
     return tally;
   }

@@ -2,15 +2,11 @@
 #include <random>
 
 #include "engines/superphoto/denoise/luma_passes.h"
+#include "engines/superphoto/denoise/region.h"
 #include "engines/superphoto/denoise/shuffle.h"
 
 namespace vxcam::superphoto {
 namespace {
-
-struct Offset {
-  int x;
-  int y;
-};
 
 // Where one grid point takes its samples, in pixels. The points of a row take the sets in turn.
 struct SampleSet {
@@ -51,7 +47,11 @@ class RowFilter {
     const int inner_first = std::min(GridExtent(reach_), width);
     const int inner_end = std::max(GridExtent(pass_.guide.width - reach_), inner_first);
     FilterEdge(0, inner_first, FirstSet(0));
-    FilterInner(inner_first, inner_end, FirstSet(1));
+    if (pass_.source.step == 1) {
+      FilterInner<1>(inner_first, inner_end, FirstSet(1));
+    } else {
+      FilterInner<2>(inner_first, inner_end, FirstSet(1));
+    }
     FilterEdge(inner_end, width, FirstSet(2));
   }
 
@@ -86,11 +86,11 @@ class RowFilter {
   }
 
   // The point `ahead` places to the right of the one that the taps belong to.
-  static uint8_t Filter(const LumaWeights& weights, const Taps& taps, int step, int ahead) {
+  static uint8_t Filter(const LumaWeights& weights, const Taps& taps, int step, ptrdiff_t ahead) {
     Cross samples;
     for (int i = 0; i < kCrossPoints; ++i) samples[i] = taps.samples[i][ahead * step];
     const int reference = taps.reference[2 * ahead];
-    return uint8_t(reference + weights.Tally(reference, 1, samples).Correction());
+    return uint8_t(reference + weights.Tally(reference, {0, 1}, samples).Correction());
   }
 
   void FilterEdge(int first, int end, int set) const {
@@ -102,15 +102,15 @@ class RowFilter {
   }
 
   // Set by set, so that the taps stay in registers.
+  template <int kSourceStep>
   void FilterInner(int first, int end, int set) const {
     const LumaWeights& weights = pass_.weights;
-    const int step = pass_.source.step;
     const int out_step = pass_.destination.step;
     for (int point = first; point < std::min(first + kPatternCount, end); ++point, ++set) {
       const Taps taps = TapsAt(point, sets_[set % kPatternCount]);
       uint8_t* const out = pass_.destination.Row(row_) + point * out_step;
-      for (int ahead = 0; ahead < end - point; ahead += kPatternCount) {
-        out[ahead * out_step] = Filter(weights, taps, step, ahead);
+      for (ptrdiff_t ahead = 0; ahead < end - point; ahead += kPatternCount) {
+        out[ahead * out_step] = Filter(weights, taps, kSourceStep, ahead);
       }
     }
   }

@@ -58,9 +58,14 @@ void SmoothLumaGrid(ConstPlane source, Grid work, Grid tmp, const LumaPlan& plan
   }
 }
 
-RangeWeightPair NormalAndWide(int sigma) {
-  return vdBuildRangeWeightLuts(sigma, std::min(sigma, 30) + 5);
-}
+struct NormalAndWide {
+  explicit NormalAndWide(int sigma)
+      : NormalAndWide(vdBuildRangeWeightLuts(sigma, std::min(sigma, 30) + 5)) {}
+  explicit NormalAndWide(const RangeWeightPair& tables) : normal(tables[0]), wide(tables[1]) {}
+
+  CrossWeights normal;
+  CrossWeights wide;
+};
 
 }  // namespace
 
@@ -100,13 +105,13 @@ void vdDenoiseChroma(ConstPlane luma, UvPair<ConstPlane> source, UvPair<Plane> d
                      UvPair<Plane> work, UvPair<Plane> tmp, ChromaSigmas sigmas,
                      ChromaRadius radius, ConstPlane mask, int threads) {
   if (!HasSamples(luma) || !HasSamples(source.u)) return;
-  const ChromaWeights weights{NormalAndWide(sigmas.luma), NormalAndWide(sigmas.u),
-                              NormalAndWide(sigmas.v)};
+  const NormalAndWide by_luma(sigmas.luma), by_u(sigmas.u), by_v(sigmas.v);
   ChromaPass pass{.luma_source = luma,
                   .luma_guide = luma,
                   .guide = source,
                   .source = {ConstGrid::Within(source.u), ConstGrid::Within(source.v)},
-                  .weights = weights,
+                  .weights = {by_luma.normal, by_u.normal, by_v.normal},
+                  .wide_weights = {by_luma.wide, by_u.wide, by_v.wide},
                   .mask = mask};
   const auto smooth_grid = [&](int spacing, UvPair<Plane> into) {
     const UvPair<Grid> grids{Grid::Packed(into.u), Grid::Packed(into.v)};

@@ -22,7 +22,7 @@ struct DifferenceTable {
   constexpr T operator[](int difference) const { return entries[kNoDifference + difference]; }
 
   // The entries for one reference byte, indexed by the sample itself.
-  constexpr const T* Around(int reference) const { return &entries[kNoDifference - reference]; }
+  constexpr const T* Around(int reference) const { return &entries[kNoDifference] - reference; }
 
   std::array<T, kDifferenceCount> entries;
 };
@@ -41,5 +41,20 @@ inline RangeWeightPair vdBuildRangeWeightLuts(int sigma1, int sigma2) {
 // and 6; lower levels count as 5.
 inline constexpr int kLevelWeightTop = 256;
 RangeWeights LevelWeights(int level);
+
+template <typename Sum>
+struct WeightedSum {
+  void Add(Sum sample, Sum sample_weight) {
+    sum += sample_weight * sample;
+    weight += sample_weight;
+  }
+  float FloatQuotient() const { return float(sum) / float(weight); }
+
+  Sum sum = 0;
+  Sum weight = 0;
+};
+
+// A tone curve that some filters blend into their result.
+using OutputMap = std::array<uint8_t, 256>;
 
 }  // namespace vxcam::superphoto

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "engines/superphoto/resample/byte_vector.h"
+#include "engines/superphoto/runtime/byte_vector.h"
 
 namespace vxcam::superphoto::inline merge {
 namespace {

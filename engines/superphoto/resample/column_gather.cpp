@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engines/common/numeric.h"
-#include "engines/superphoto/resample/byte_vector.h"
+#include "engines/superphoto/runtime/byte_vector.h"
 
 namespace vxcam::superphoto::inline resample {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace vxcam::superphoto::inline resample {
+namespace vxcam::superphoto {
 
 using ByteVector = uint8_t __attribute__((vector_size(16)));
 
@@ -25,4 +25,4 @@ inline ByteVector Shuffle(ByteVector table, ByteVector lanes) {
 #endif
 }
 
-}  // namespace vxcam::superphoto::inline resample
+}  // namespace vxcam::superphoto

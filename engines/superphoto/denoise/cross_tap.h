@@ -1,0 +1,15 @@
+// A range filter on eight taps in a cross or, under a guide, on a whole window.
+#pragma once
+
+#include "engines/common/plane.h"
+
+namespace vxcam::superphoto {
+
+// `source` and `destination` have one size and do not overlap. A guide is twice as large; an empty
+// view means none. The window's radius, rounded down to an even number, is the reach of the taps
+// and about the width of the border that is only copied. Levels below 2 copy everything. The rows
+// are shared by a crew of `threads` that lives for this call.
+void vdCrossTapRangeFilter(ConstPlane source, Plane destination, ConstPlane guide, int window,
+                           int level, int threads);
+
+}  // namespace vxcam::superphoto

@@ -1,0 +1,199 @@
+#include "engines/superphoto/denoise/pattern_filter.h"
+
+#include <optional>
+#include <random>
+
+#include "engines/superphoto/denoise/shuffle.h"
+#include "engines/superphoto/filters/mask_strip.h"
+#include "engines/superphoto/runtime/gray_image.h"
+#include "engines/superphoto/runtime/parallel.h"
+
+namespace vxcam::superphoto {
+namespace {
+
+constexpr int kRestartPatternBits = 0b10100;
+constexpr float kMostShare = 0.5f;
+
+// kPatternCount patterns, one after the other.
+HeapArray<Offset> DrawPatterns(TapWindow window) {
+  const auto for_each_point = [window](const auto& body) {
+    window.Around(0, 0).ForEach(
+        [&](int x, int y) {
+          if (x != 0 || y != 0) body(x, y);
+        },
+        window.step);
+  };
+  int64_t length = 0;
+  for_each_point([&](int, int) { ++length; });
+  HeapArray<Offset> patterns = NewArray<Offset>(kPatternCount * length);
+
+  std::minstd_rand random(Scramble(window.step));
+  const auto jittered = [&](int position, int radius) {
+    const int jitter = int(random() % (2 * window.step - 1)) + 1 - window.step;
+    return std::clamp(position + jitter, -radius, radius);
+  };
+  for (Offset* next = patterns.begin(); next != patterns.end();) {
+    for_each_point([&](int x, int y) {
+      *next++ = {jittered(x, window.radius_x), jittered(y, window.radius_y)};
+    });
+  }
+  return patterns;
+}
+
+// A pixel takes `share` times the gain of its filtered value and twice `share` of its mapped one.
+// Without a share it is skipped.
+using ShareAt = FunctionRef<std::optional<float>(int x, int y)>;
+
+class Patterns {
+ public:
+  explicit Patterns(const PatternFilter& filter)
+      : filter_(filter), offsets_(DrawPatterns(filter.window)) {}
+
+  explicit operator bool() const { return bool(offsets_); }
+
+  // The pixels of `rows_together` rows that lie above one another share a pattern and a share.
+  void Filter(Region region, int rows_together, ShareAt share_at) const {
+    region = region.Within(filter_.source.bounds());
+    for (int top = region.y0; top < region.y1; top += rows_together) {
+      uint32_t random = Scramble(top);
+      int pattern = int(random % kPatternCount);
+      for (int x = region.x0; x < region.x1; ++x) {
+        const std::optional<float> share = share_at(x, top);
+        if (!share) continue;
+        if (++pattern == kPatternCount) pattern = (random = Scramble(random)) & kRestartPatternBits;
+        for (int y = top; y < std::min(top + rows_together, region.y1); ++y) {
+          Store(x, y, float(Mean(x, y, pattern)), *share);
+        }
+      }
+    }
+  }
+
+ private:
+  int Mean(int x, int y, int pattern) const {
+    const ConstPlane source = filter_.source;
+    const int length = offsets_.size() / kPatternCount;
+    const int centre = source.At(x, y);
+    WeightedSum<int64_t> mean;
+    mean.Add(centre, kLevelWeightTop);
+    for (const Offset tap : offsets_.span().subspan(pattern * length, length)) {
+      if (!source.Contains(x + tap.x, y + tap.y)) continue;
+      const int sample = source.At(x + tap.x, y + tap.y);
+      mean.Add(sample, filter_.weights[sample - centre]);
+    }
+    return int(mean.sum / mean.weight);
+  }
+
+  void Store(int x, int y, float mean, float share) const {
+    const uint8_t* const in = filter_.source.Row(y);
+    uint8_t* const out = filter_.destination.Row(y);
+    const float gain = share * filter_.gain;
+    const auto smoothed = [&](int pixel) { return gain * mean + (1 - gain) * float(pixel); };
+    const auto mapped = [&](float value) {
+      return value * (1 - 2 * share) + float(filter_.map[SaturateCast<uint8_t>(value)]) * 2 * share;
+    };
+    out[x] = SaturateCast<uint8_t>(mapped(smoothed(in[x])));
+    if (filter_.keep_neighbours || x < 2) return;
+    out[x - 1] = SaturateCast<uint8_t>(mapped(std::trunc(smoothed(in[x - 1]))) * (1 - gain) +
+                                       gain / 2 * float(out[x - 2] + out[x]));
+  }
+
+  const PatternFilter& filter_;
+  const HeapArray<Offset> offsets_;
+};
+
+// The strips stop short of the picture's last row and column.
+std::array<Region, 4> Strips(const PatternFilter& filter) {
+  const FbRect picture = filter.source.bounds();
+  const Region region = filter.region.Within({0, 0, picture.width - 1, picture.height - 1});
+  return EdgeStrips(region, picture, filter.window);
+}
+
+Region Interior(const PatternFilter& filter) {
+  const auto [radius_y, radius_x, step] = filter.window;
+  const Region region = filter.region.Within(filter.source.bounds());
+  return {region.x0 + 3 * step, std::max(region.y0, radius_x), region.x1 - 3 * step,
+          std::min(region.y1, filter.source.height - radius_y)};
+}
+
+int MaskOverRegion(const PatternFilter& filter, int x, int y) {
+  const auto index = [](int position, int first, int end, int mask_extent) {
+    const float scale = float(mask_extent - 1) / std::max(float(end) - float(first), 1.0f);
+    return SaturateCast((float(position) - float(first)) * scale + 0.5f);
+  };
+  const Region& region = filter.region;
+  return filter.mask.ClampedAt(index(x, region.x0, region.x1, filter.mask.width),
+                               index(y, region.y0, region.y1, filter.mask.height));
+}
+
+std::optional<int> MapIndex(FactorMap::Coordinate axis, int count, int x, int y) {
+  const float distance = std::abs(axis.per_x * float(x) + axis.per_y * float(y) + axis.offset);
+  if (!(distance <= axis.extent)) return {};
+  return std::min(SaturateCast(0.5f + float(count) / axis.extent * distance), count - 1);
+}
+
+// The map's middle rows are boosted. Above and below them, faint mask bytes fade out.
+float MappedShare(float factor, int map_row, int mask_byte) {
+  const float strength = float(mask_byte) * (1.0f / 127);
+  const bool faint = mask_byte < 13;
+  if (map_row > 210) {
+    if (faint) factor *= map_row <= 230 ? float(230 - map_row) * 0.05f : 0.5f;
+    return factor * strength;
+  }
+  if (map_row >= 140 || !faint) return std::min(1.75f * factor * strength, kMostShare);
+  return factor * strength * std::clamp(float(map_row - 120) * 0.05f, 0.0f, 1.0f);
+}
+
+}  // namespace
+
+bool vdMaskedPatternFilter(const PatternFilter& filter, int threads) {
+  if (!HasSamples(filter.mask)) return true;
+  const Patterns patterns(filter);
+  if (!patterns) return false;
+  const MaskScale mask_index(filter.mask.height, filter.source.height);
+  const auto share_at = [&](int x, int y) -> std::optional<float> {
+    const int byte = filter.mask.ClampedAt(mask_index(x), mask_index(y));
+    if (byte == 0) return {};
+    const float share = float(byte) / 254;
+    return byte > 11 ? std::min(1.75f * share, kMostShare) : share;
+  };
+  for (const Region strip : Strips(filter)) patterns.Filter(strip, 1, share_at);
+  const Region inner = Interior(filter);
+  if (inner.y1 <= inner.y0) return true;
+  ForEachRange(inner.y1 - inner.y0, threads, [&](Range rows) {
+    patterns.Filter({inner.x0, inner.y0 + rows.first, inner.x1, inner.y0 + rows.last + 1}, 1,
+                    share_at);
+  });
+  return true;
+}
+
+bool vdPatternRangeFilter(const PatternFilter& filter) {
+  if (!HasSamples(filter.mask)) return true;
+  const Patterns patterns(filter);
+  if (!patterns) return false;
+  const auto share_at = [&](int x, int y) -> std::optional<float> {
+    const int byte = MaskOverRegion(filter, x, y);
+    if (byte == 0) return {};
+    return float(byte) * 0.005f;
+  };
+  for (const Region strip : Strips(filter)) patterns.Filter(strip, 2, share_at);
+  patterns.Filter(Interior(filter), 2, share_at);
+  return true;
+}
+
+bool vdWeightedPatternRangeFilter_impl(const PatternFilter& filter, const FactorMap& map) {
+  if (!HasSamples(filter.mask)) return true;
+  const Patterns patterns(filter);
+  if (!patterns) return false;
+  patterns.Filter(filter.region, 2, [&](int x, int y) -> std::optional<float> {
+    const int byte = MaskOverRegion(filter, x, y);
+    const std::optional<int> row = MapIndex(map.row, FactorMap::kRows, x, y);
+    const std::optional<int> column = MapIndex(map.column, FactorMap::kColumns, x, y);
+    if (byte == 0 || !row || !column) return {};
+    const float factor = map.factors.ClampedAt(*column, *row);
+    if (factor == 0) return {};
+    return MappedShare(factor, *row, byte);
+  });
+  return true;
+}
+
+}  // namespace vxcam::superphoto
