@@ -64,13 +64,15 @@ FbStatus FbColorBlend(const FbImage& image, FbRect rect, const YccTables& tables
   if (!FbRectInside(rect, image.width, image.height)) return kFbBadArgument;
 
   const int shift = FbLog2(std::bit_ceil(unsigned(image.width / mask.width)));
+  // Not four shifts: GCC 12 for ARMv7 joins those into one vector shift and loses its count.
+  const int cell = 1 << shift;
   const FbRect cells = Intersect(
-      {rect.x >> shift, rect.y >> shift, rect.width >> shift, rect.height >> shift}, mask.bounds());
+      {rect.x / cell, rect.y / cell, rect.width / cell, rect.height / cell}, mask.bounds());
   const YccView picture = YccView::Of(image);
   for (int y = 0; y < cells.height << shift; ++y) {
     // The last row of cells has no samples below it to lean on, and repeats the one above.
     const bool repeats = shift > 0 && cells.height > 1 && y >> shift == cells.height - 1;
-    const UpsampledRow weights(mask.Crop(cells), {shift, shift}, repeats ? y - (1 << shift) : y);
+    const UpsampledRow weights(mask.Crop(cells), {shift, shift}, repeats ? y - cell : y);
     BlendRow(picture, {rect.x, rect.y + y}, cells.width << shift, weights, tables);
   }
   return kFbOk;
