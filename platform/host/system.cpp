@@ -55,14 +55,15 @@ int64_t SystemTime(Clock clock) {
 int64_t TotalMemoryMiB() { return get_prop("device.memory.mib", "6144"); }
 
 DevicePath::DevicePath(const char* path) {
+  const char* joint = path[0] == '/' ? "" : "/";
   int length;
   if (const char* root = host::FindSetting("device.root"); root && *root) {
-    length = std::snprintf(text_, sizeof(text_), "%s%s", root, path);
+    length = std::snprintf(text_, sizeof(text_), "%s%s%s", root, joint, path);
   } else {
     const char* file = OwnFile();
     const char* slash = std::strrchr(file, '/');
     const int folder_length = slash ? int(slash + 1 - file) : 0;
-    length = std::snprintf(text_, sizeof(text_), "%.*sdevice%s", folder_length, file, path);
+    length = std::snprintf(text_, sizeof(text_), "%.*sdevice%s%s", folder_length, file, joint, path);
   }
   if (size_t(length) >= sizeof(text_)) text_[0] = '\0';
 }

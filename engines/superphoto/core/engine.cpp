@@ -34,7 +34,7 @@ bool vdCreateEngineBuffers(Engine& engine) {
 
 }  // namespace
 
-HeapPtr<_VDSuperPhotoEngine> CreateEngine(const Setup& setup, const Switches& switches) {
+HeapPtr<_VDSuperPhotoEngine> CreateEngine(const JobSetup& setup, const Switches& switches) {
   const std::optional geometry = PlanGeometry(setup);
   HeapPtr<_VDSuperPhotoEngine> engine = HeapNew<_VDSuperPhotoEngine>(SystemHeap());
   if (!engine || !geometry || setup.capacity < 1) return nullptr;

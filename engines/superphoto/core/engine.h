@@ -56,7 +56,7 @@ struct Engine {
     return PlaneAt(workBuffer.data() + index * size.area(), size);
   }
 
-  Setup setup;
+  JobSetup setup;
   Geometry geometry;
   Switches switches;
   Tuning tuning;
@@ -72,7 +72,7 @@ struct Engine {
 };
 
 // Null for a setup that makes no sense, or when memory runs out.
-HeapPtr<_VDSuperPhotoEngine> CreateEngine(const Setup& setup, const Switches& switches = {});
+HeapPtr<_VDSuperPhotoEngine> CreateEngine(const JobSetup& setup, const Switches& switches = {});
 
 // For the images that are registered, which are small for Bayer frames.
 MotionSettings MotionSettingsOf(const Engine& engine);

@@ -21,7 +21,7 @@ int VDInitializeSuperPhotoWithCores(int nFrames, int format, int width, int heig
                                     int extraBytesPerRow, int mode, float zoom, int outWidth,
                                     int outHeight, int cores, _VDSuperPhotoEngine** engine) {
   if (!engine) return 1;
-  const Setup setup = {.capacity = nFrames,
+  const JobSetup setup = {.capacity = nFrames,
                        .format = format,
                        .input = {width, height},
                        .extraRows = extraRows,

@@ -51,7 +51,7 @@ void PlanEnlargement(Size source, float ratio, Geometry& geometry) {
   if (ratio > kDetailLimit) geometry.intermediate = Times(source, kDetailLimit);
 }
 
-Geometry PlanFullFrame(const Setup& setup, float zoom) {
+Geometry PlanFullFrame(const JobSetup& setup, float zoom) {
   const Size input = setup.input;
   Geometry geometry{.zoom = zoom, .region = {0, 0, input.width, input.height}};
   if (Covers(setup.output, input)) {
@@ -80,7 +80,7 @@ struct RegionSpan {
   int length;
 };
 
-std::optional<Geometry> PlanCrop(const Setup& setup, float zoom) {
+std::optional<Geometry> PlanCrop(const JobSetup& setup, float zoom) {
   const Size input = setup.input;
   const Size crop = Even({Rounded(float(input.width) / zoom), Rounded(float(input.height) / zoom)});
   if (!IsUsable(crop.width, crop.height)) return std::nullopt;
@@ -108,7 +108,7 @@ std::optional<Geometry> PlanCrop(const Setup& setup, float zoom) {
 
 }  // namespace
 
-std::optional<Geometry> PlanGeometry(const Setup& setup) {
+std::optional<Geometry> PlanGeometry(const JobSetup& setup) {
   const Size input = setup.input;
   if (setup.format < VD_YUV_NV21 || setup.format > VD_BAYER_RAW16) return std::nullopt;
   if (setup.extraRows < 0 || setup.extraBytesPerRow < 0) return std::nullopt;

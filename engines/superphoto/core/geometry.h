@@ -23,7 +23,7 @@ constexpr Size SizeOf(const Image& image) {
 }
 
 // What the caller asks for: the arguments of VDInitializeSuperPhotoWithCores.
-struct Setup {
+struct JobSetup {
   bool bayer() const { return format == VD_BAYER_RAW16; }
   bool crop() const { return mode == VD_MODE_CROP; }
 
@@ -50,6 +50,6 @@ struct Geometry {
 };
 
 // Nothing for an unknown format, or sizes that are negative, vanish or outgrow 32 bits.
-std::optional<Geometry> PlanGeometry(const Setup& setup);
+std::optional<Geometry> PlanGeometry(const JobSetup& setup);
 
 }  // namespace vxcam::superphoto

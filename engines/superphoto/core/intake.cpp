@@ -13,7 +13,7 @@ namespace {
 
 // The frame as one with a chroma area. A woven one is first rewritten as NV21, at `room`.
 _VDYUVImage Unweave(const Engine& engine, uint8_t* data, uint8_t* room) {
-  const Setup& setup = engine.setup;
+  const JobSetup& setup = engine.setup;
   const auto [width, height] = setup.input;
   if (!IsWoven(setup.format))
     return {setup.format, width, height, setup.extraBytesPerRow, setup.extraRows, data};
@@ -68,7 +68,7 @@ std::optional<Slot> TakeYuv(const Engine& engine, uint8_t* data, IntakeOptions o
 }
 
 std::optional<Slot> TakeMosaic(const Engine& engine, uint8_t* data, IntakeOptions options) {
-  const Setup& setup = engine.setup;
+  const JobSetup& setup = engine.setup;
   const Mosaic whole(reinterpret_cast<uint16_t*>(data), setup.input.width, setup.input.height,
                      setup.input.width + setup.extraBytesPerRow);
   Slot slot;

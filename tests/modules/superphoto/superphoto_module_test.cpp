@@ -1,0 +1,103 @@
+#include "vxcam/superphoto_module.h"
+
+#include "modules/superphoto/tuning.h"
+#include "tests/engines/superphoto/core/shots.h"
+#include "tests/support/log_recorder.h"
+#include "tests/support/scratch_device.h"
+#include "tests/support/service_host.h"
+
+namespace vxcam::superphoto {
+namespace {
+
+class SuperPhotoModuleTest : public testing::Test {
+ protected:
+  int Merge(Shots shots, Picture& out) {
+    std::vector<camera_image_t> frames;
+    std::vector<camera_image_t*> list;
+    for (Picture& shot : shots) frames.push_back(shot.frame());
+    for (camera_image_t& frame : frames) list.push_back(&frame);
+    camera_image_t result = out.frame();
+    int rc = -1;
+    module_.Send(kSuperPhotoProcessImage,
+                 {0, 7, list.data(), &result, "unknown", "shot", uint32_t(list.size()), 0, &rc});
+    return rc;
+  }
+
+  test::ScratchDevice device_;
+  test::LogRecorder log_;
+  ModuleHandle<superphoto_param_t> module_{"superphoto"};
+};
+
+TEST_F(SuperPhotoModuleTest, MergesAndEnlarges) {
+  const Shots shots = StillShots(Scene());
+  for (const int factor : {1, 2, 4}) {
+    SCOPED_TRACE(factor);
+    Picture out(640 * factor, 480 * factor, 0);
+    ASSERT_EQ(Merge(shots, out), 0);
+    ExpectFlat(out, Scaled(kFlat, factor), 0.7 * kNoise, 3);
+    EXPECT_NEAR(LineProfile(out, factor).column, factor * (kLinePatch.x + 48) * 480.0 / 477, 3 * factor);
+    for (int y = 0; y < out.height * 3 / 2; ++y)
+      ASSERT_GT(test::Mean({out.luma() + y * out.width, out.width, 1}), 80) << y;
+  }
+  EXPECT_EQ(log_.Count("(4 cores)"), 3);
+  EXPECT_TRUE(std::filesystem::is_empty(device_.Path("/data/misc/camera")));
+}
+
+TEST_F(SuperPhotoModuleTest, DumpsFramesAsTheyCame) {
+  const host::SettingOverride dump("persist.camera.csdump", "1");
+  const Shots shots = StillShots(Scene({64, 48}), 2);
+  Picture out(64, 48);
+  ASSERT_EQ(Merge(shots, out), 0);
+  const auto text = [](const Picture& p) { return std::string(p.bytes.begin(), p.bytes.end()); };
+  EXPECT_TRUE(device_.Read("/data/misc/camera/shot_cs_in_1_64x48_0.yuv") == text(shots[1]));
+  EXPECT_TRUE(device_.Read("/data/misc/camera/shot_cs_out_0_64x48_0.yuv") == text(out));
+}
+
+TEST_F(SuperPhotoModuleTest, BuffersThatDoNotFitAreRefused) {
+  const Picture frame(64, 48), tiny(2, 2);
+  Picture out = frame, smaller(64, 46);
+  EXPECT_EQ(Merge({}, out), -1);
+  EXPECT_EQ(Merge({tiny}, out), -1);
+  EXPECT_EQ(Merge({frame, smaller}, out), -1);
+  EXPECT_EQ(Merge({frame, frame}, smaller), -1);
+  for (const char* line : {"Error in initialization, ret=1", "Add input frame(1) fail, ret=1",
+                           "Add output frame(2) fail, ret=1"})
+    EXPECT_EQ(log_.Count(std::string("VXCAMERA_SUPERPHOTO: process_image: ") + line), 1) << line;
+}
+
+TEST_F(SuperPhotoModuleTest, TheTuningGoesBySensorModeCountAndKey) {
+  const struct {
+    const char* sensor;
+    int mode, count, key;
+    std::array<int, 4> values;
+  } cases[] = {{"imx398_front", 0, 7, 0, {1, 2, 1, 60}}, {"imx39", 0, 7, 0, {2, 2, 1, 60}},
+               {"imx398", 0, 10, 1, {5, 3, 1, 95}},      {"imx398", 0, 6, 5, {2, 2, 2, 60}},
+               {"imx398", 0, 7, 5, {6, 2, 6, 60}},       {"imx371", 0, 7, 3, {2, 2, 3, 70}},
+               {"s5k3m2", 1, 2, 9, {1, 2, 1, 75}},       {"imx350", 1, 6, 0, {6, 2, 6, 60}},
+               {"other", 2, 5, 0, {6, 2, 6, 60}}};
+  for (const auto& row : cases) {
+    const superphoto_cfg_t cfg = get_superphoto_cfg(row.sensor, row.mode, row.count, row.key);
+    EXPECT_EQ((std::array{cfg.luma_denoise, cfg.chroma_denoise, cfg.sharpen, cfg.ghost_sensitivity}),
+              row.values)
+        << &row - cases;
+  }
+  EXPECT_EQ(log_.Count("get_superphoto_cfg load imx398_front mode=0 frames=7 "), 1);
+  EXPECT_EQ(log_.Count("get_superphoto_cfg load default"), 2);
+  EXPECT_EQ(log_.Count("unhandled superPhotoMode 2"), 10);
+}
+
+TEST_F(SuperPhotoModuleTest, AJobOfPaddedFramesGivesALargerJpeg) {
+  std::vector<test::TestFrame> frames;
+  test::TestJob job = {kServiceJobSuperPhoto};
+  job.settings.area.superphoto.upscale = 2;
+  for (const Picture& shot : ShakenShots(Scene()))
+    job.frames.push_back(frames.emplace_back(shot, 32, 16).image());
+  const Picture out = test::ServiceHost::Run(job).value();
+  ASSERT_EQ(SizeOf(out), (Size{1280, 960}));
+  ExpectFlat(out, Scaled(kFlat, 2), 0.5 * kNoise, 3);
+  EXPECT_GE(LineProfile(out, 2).peak, 80);
+  EXPECT_LE(LineProfile(out, 2).echo, 15);
+}
+
+}  // namespace
+}  // namespace vxcam::superphoto
