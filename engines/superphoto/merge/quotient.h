@@ -12,6 +12,32 @@ enum class Quotient {
   kReciprocalRounded,  // the same with 0.5 added
 };
 
+constexpr float RoundingOf(Quotient quotient) {
+  return quotient == Quotient::kReciprocalRounded ? 0.5f : 0;
+}
+
+template <typename Sum>
+bool AllEqual(const Sum* values, int count) {
+  Sum differences = 0;
+  for (int i = 0; i < count; ++i) differences |= values[i] ^ values[0];
+  return differences == 0;
+}
+
+// Away from ghosts a whole strip has one total, which spares a division for each pixel. The exact
+// quotient then needs no floating point either, and so runs in vectors on the device too: the
+// reciprocal's excess, below 1, stays under 2^24 / total when it is multiplied by a 16-bit sum.
+inline constexpr int kLargestCommonTotal = 256;
+inline void DivideRowBy(Quotient quotient, const uint16_t* __restrict sums, uint32_t total,
+                        int count, uint8_t* __restrict means) {
+  if (quotient == Quotient::kExact) {
+    const uint32_t reciprocal = ((1 << 24) + total - 1) / total;
+    for (int i = 0; i < count; ++i) means[i] = uint8_t(sums[i] * reciprocal >> 24);
+    return;
+  }
+  const float scale = 1 / float(total), half = RoundingOf(quotient);
+  for (int i = 0; i < count; ++i) means[i] = uint8_t(int(scale * float(sums[i]) + half));
+}
+
 // A total of 0 comes with a sum of 0, and gives 0.
 template <typename Sample, typename Sum>
 void DivideRow(Quotient quotient, int factor, const Sum* __restrict sums,
@@ -23,7 +49,7 @@ void DivideRow(Quotient quotient, int factor, const Sum* __restrict sums,
       means[i] = Sample(int(Real(factor) * Real(sums[i]) / Real(std::max<Sum>(totals[i], 1))));
     return;
   }
-  const float half = quotient == Quotient::kReciprocalRounded ? 0.5f : 0;
+  const float half = RoundingOf(quotient);
   for (int i = 0; i < count; ++i) {
     const float scale = float(factor) / float(std::max<Sum>(totals[i], 1));
     means[i] = Sample(int(scale * float(sums[i]) + half));
@@ -33,6 +59,11 @@ void DivideRow(Quotient quotient, int factor, const Sum* __restrict sums,
 template <typename Sample, typename Sum>
 void StoreMeans(const WarpMergeJobOf<Sample>& job, Quotient quotient, const Sum* sums,
                 const Sum* totals, int count, Sample* output) {
+  if constexpr (std::is_same_v<Sample, uint8_t> && std::is_same_v<Sum, uint16_t>) {
+    if (job.table.empty() && count > 0 && totals[0] <= kLargestCommonTotal &&
+        AllEqual(totals, count))
+      return DivideRowBy(quotient, sums, std::max<Sum>(totals[0], 1), count, output);
+  }
   if (job.table.empty()) return DivideRow(quotient, 1, sums, totals, count, output);
   if (quotient == Quotient::kReciprocalRounded) quotient = Quotient::kReciprocal;
   int indices[kStripWidth];
