@@ -63,7 +63,8 @@ DevicePath::DevicePath(const char* path) {
     const char* file = OwnFile();
     const char* slash = std::strrchr(file, '/');
     const int folder_length = slash ? int(slash + 1 - file) : 0;
-    length = std::snprintf(text_, sizeof(text_), "%.*sdevice%s%s", folder_length, file, joint, path);
+    length =
+        std::snprintf(text_, sizeof(text_), "%.*sdevice%s%s", folder_length, file, joint, path);
   }
   if (size_t(length) >= sizeof(text_)) text_[0] = '\0';
 }

@@ -3,6 +3,7 @@
 
 #include "engines/common/numeric.h"
 #include "engines/superphoto/bayer/demosaic.h"
+#include "engines/superphoto/denoise/sparse_bilateral.h"
 #include "engines/superphoto/filters/sharpen.h"
 #include "engines/superphoto/runtime/debug.h"
 #include "engines/superphoto/tone/maptable.h"
@@ -45,6 +46,12 @@ class DebugFiles {
   const bool wanted_ = DebugFilesWanted();
 };
 
+bool Denoise(Mosaic mosaic, ConstPlane weights, float strength) {
+  const OwnedSamples noisy = OwnedSamples::CopyOf(SystemHeap(), mosaic);
+  if (noisy) vdBilFilterFastBayer(noisy.view(), mosaic, weights, int(strength));
+  return bool(noisy);
+}
+
 bool Sharpen(const Engine& engine, Mosaic mosaic) {
   const OwnedSamples rgb = Demosaiced(mosaic);
   const OwnedSamples scratch = NewPlane<uint16_t>(3 * mosaic.width, mosaic.height);
@@ -80,7 +87,11 @@ bool FinishMosaic(const Engine& engine, Mosaic mosaic, Plane weights) {
   const Tuning& tuning = engine.tuning;
   const DebugFiles debug;
   debug.SaveColour("e:\\r1.rgb", mosaic);
-  debug.SaveGray("e:/w.dat", weights);
+  if (tuning.lumaDenoise > 0) {
+    debug.SaveGray("e:/w.dat", weights);
+    if (!Denoise(mosaic, weights, tuning.lumaDenoise)) return false;
+    debug.SaveColour("e:\\r2.rgb", mosaic);
+  }
   if (tuning.sharpenAmount > 0 && !Sharpen(engine, mosaic)) return false;
   if (tuning.curveParamA > 0) LiftShadows(mosaic, tuning.curveParamA);
   debug.SaveColour("e:\\result.rgb", mosaic);

@@ -1,6 +1,7 @@
 // The making of an engine.
 #include "engines/superphoto/core/engine.h"
 
+#include "engines/superphoto/formats/yuv_image.h"
 #include "engines/superphoto/ghost/ghost_mask.h"
 #include "engines/superphoto/runtime/gray_image.h"
 
@@ -12,15 +13,18 @@ Size AsRegistered(const Engine& engine, Size size) {
 }
 
 // Enough for the greediest step. While frames are registered it holds the tracker's pyramids with
-// the ghost masks' scratch behind them; before and after, two planes.
+// the ghost masks' scratch behind them; before and after, one plane, or a whole picture
+// whose format is being converted.
 int64_t vdGetWorkBufferSize(const Engine& engine) {
   const Size masks = WeightImageSize(engine);
   const int64_t motion =
       engine.registration->PyramidBytes() + GhostWorkBytes(masks.width, masks.height);
   if (engine.setup.bayer()) return motion;
   const Geometry& geometry = engine.geometry;
-  return std::max({motion, 2 * engine.setup.input.area(), 2 * geometry.merge_size().area(),
-                   2 * geometry.output.area()});
+  const int64_t plane =
+      std::max({engine.setup.input.area(), geometry.merge_size().area(), geometry.output.area()});
+  const bool converted = engine.setup.format == VD_YUV_I420 || IsWoven(engine.setup.format);
+  return std::max(motion, converted ? 2 * plane : plane);
 }
 
 bool vdCreateEngineBuffers(Engine& engine) {

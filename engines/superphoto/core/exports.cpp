@@ -22,14 +22,14 @@ int VDInitializeSuperPhotoWithCores(int nFrames, int format, int width, int heig
                                     int outHeight, int cores, _VDSuperPhotoEngine** engine) {
   if (!engine) return 1;
   const JobSetup setup = {.capacity = nFrames,
-                       .format = format,
-                       .input = {width, height},
-                       .extraRows = extraRows,
-                       .extraBytesPerRow = extraBytesPerRow,
-                       .mode = mode,
-                       .zoom = zoom,
-                       .output = {outWidth, outHeight},
-                       .threads = cores == 0 ? kDefaultCores : std::max(cores, 1)};
+                          .format = format,
+                          .input = {width, height},
+                          .extraRows = extraRows,
+                          .extraBytesPerRow = extraBytesPerRow,
+                          .mode = mode,
+                          .zoom = zoom,
+                          .output = {outWidth, outHeight},
+                          .threads = cores == 0 ? kDefaultCores : std::max(cores, 1)};
   VX_LOGI("SP: %s (%d cores)\n", VDSuperPhoto_GetVersion(), setup.threads);
   VX_LOGI("Base: %s", VDGetBaseLibraryVersion());
   *engine = CreateEngine(setup).release();

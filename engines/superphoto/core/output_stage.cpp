@@ -29,14 +29,13 @@ void LiftShadows(const Engine& engine, const Frame& frame, int saturation) {
 // The blur keeps the merge's pixels from showing as steps, and the sharpening makes up for it.
 void EnlargeLuma(const Engine& engine, ConstPlane luma, ConstPlane weights, Plane output) {
   const int threads = engine.threads();
-  if (!engine.switches.blurBeforeUpscale) return vdResizeBilinear3Rows(luma, output, 0, threads);
-
-  const Plane blurred = engine.Scratch(SizeOf(luma));
-  vdGaussBlur3x3(luma, blurred, threads);
-  vdResizeBilinear3Rows(blurred, output, 0, threads);
+  const bool blur = engine.switches.blurBeforeUpscale;
+  const Plane source = engine.Scratch(SizeOf(luma));
+  blur ? vdGaussBlur3x3(luma, source, threads) : CopyPlane(luma, source);
+  vdResizeBilinear3Rows(source, output, 0, threads);
 
   const float amount = engine.tuning.secondarySharpen;
-  if (amount <= 0) return;
+  if (!blur || amount <= 0) return;
   const Plane work = engine.Scratch(SizeOf(output));
   if (engine.switches.useFastSharpen) {
     CopyPlane(output, work);

@@ -8,7 +8,7 @@
 
 namespace vxcam::superphoto {
 
-// Unless the engine merges at an intermediate size, the merged luma is the output's own.
+// The merged luma lies at the start of the output. At an intermediate size it need not.
 [[nodiscard]] bool vdFinishYUVOutput(Engine& engine, const Frame& merged, ConstPlane weights,
                                      const _VDYUVImage& output);
 

@@ -95,8 +95,9 @@ bool vdRunSuperPhotoYUV(Engine& engine, int reference, const _VDYUVImage& output
   if (!RegisterToReference(burst)) return false;
   RemoveGhosts(burst);
   const Size size = FramePicture(burst);
-  // Luma that needs no resizing is merged straight into the output.
-  const OwnedFrame merged(size, size / 2, engine.geometry.intermediate ? nullptr : output.data);
+  // Luma is merged straight into the output. Even if it is still to be resized, that saves a plane.
+  const bool fits = size.area() <= SizeOf(output).area();
+  const OwnedFrame merged(size, size / 2, fits ? output.data : nullptr);
   if (!merged || !Merge(burst, merged)) return false;
   RetuneForNoise(engine);
   return vdFinishYUVOutput(engine, merged, burst.weightImages[burst.mergeCount], output);

@@ -2,6 +2,8 @@
 #include "engines/superphoto/core/post_process.h"
 
 #include "engines/common/numeric.h"
+#include "engines/superphoto/denoise/block_match.h"
+#include "engines/superphoto/denoise/sparse_bilateral.h"
 #include "engines/superphoto/filters/blur3x3.h"
 #include "engines/superphoto/filters/fast_sharpen.h"
 #include "engines/superphoto/filters/sharpen.h"
@@ -72,7 +74,13 @@ struct LumaFilters {
       CopyPlane(source, destination);
       return true;
     }
-    // Its two grids lie in the plane that the sharpening uses too, so that fewer pages are touched.
+    if (engine.tuning.lumaFilterMode == LumaFilter::kBlockMatch)
+      return vdBlockMatchDenoise(source, destination, strength);
+    if (engine.switches.useFastSharpen) {
+      vdBilFilterFast(source, work, weights, int(strength), engine.threads());
+      CopyPlane(work, destination);
+      return true;
+    }
     const Size grid = {GridExtent(source.width), GridExtent(source.height)};
     return vdDenoiseLuma(source, destination, engine.Scratch(grid, 0), engine.Scratch(grid, 1),
                          strength, LumaMode::kPlain, engine.threads(), weights);

@@ -35,7 +35,8 @@ TEST_F(SuperPhotoModuleTest, MergesAndEnlarges) {
     Picture out(640 * factor, 480 * factor, 0);
     ASSERT_EQ(Merge(shots, out), 0);
     ExpectFlat(out, Scaled(kFlat, factor), 0.7 * kNoise, 3);
-    EXPECT_NEAR(LineProfile(out, factor).column, factor * (kLinePatch.x + 48) * 480.0 / 477, 3 * factor);
+    EXPECT_NEAR(LineProfile(out, factor).column, factor * (kLinePatch.x + 48) * 480.0 / 477,
+                3 * factor);
     for (int y = 0; y < out.height * 3 / 2; ++y)
       ASSERT_GT(test::Mean({out.luma() + y * out.width, out.width, 1}), 80) << y;
   }
@@ -77,8 +78,9 @@ TEST_F(SuperPhotoModuleTest, TheTuningGoesBySensorModeCountAndKey) {
                {"other", 2, 5, 0, {6, 2, 6, 60}}};
   for (const auto& row : cases) {
     const superphoto_cfg_t cfg = get_superphoto_cfg(row.sensor, row.mode, row.count, row.key);
-    EXPECT_EQ((std::array{cfg.luma_denoise, cfg.chroma_denoise, cfg.sharpen, cfg.ghost_sensitivity}),
-              row.values)
+    EXPECT_EQ(
+        (std::array{cfg.luma_denoise, cfg.chroma_denoise, cfg.sharpen, cfg.ghost_sensitivity}),
+        row.values)
         << &row - cases;
   }
   EXPECT_EQ(log_.Count("get_superphoto_cfg load imx398_front mode=0 frames=7 "), 1);

@@ -25,13 +25,14 @@ int Initialize(const JobSetup& s, _VDSuperPhotoEngine** engine) {
 }
 
 int Process(const Parameters& p, _VDSuperPhotoEngine* engine) {
-  return VDSuperPhoto_Process(p.lumaDenoise, p.chromaDenoise, p.sharpenAmount, p.toneMapLevel, p.iso,
-                              p.noiseLevel, p.curveLevel, p.curveParamA, p.curveParamB,
+  return VDSuperPhoto_Process(p.lumaDenoise, p.chromaDenoise, p.sharpenAmount, p.toneMapLevel,
+                              p.iso, p.noiseLevel, p.curveLevel, p.curveParamA, p.curveParamB,
                               p.ghostSensitivity, engine);
 }
 
 // Nothing when a call fails. The buffer has the exact size that the format needs.
-std::optional<Picture> TryMerge(Shots shots, JobSetup setup = {}, const Parameters& parameters = {}) {
+std::optional<Picture> TryMerge(Shots shots, JobSetup setup = {},
+                                const Parameters& parameters = {}) {
   setup.capacity = std::max(setup.capacity, int(shots.size()));
   if (setup.input == Size{}) setup.input = SizeOf(shots[0]);
   _VDSuperPhotoEngine* engine = nullptr;
@@ -128,7 +129,8 @@ TEST(SuperPhoto, AMovingObjectShowsOnce) {
 
 TEST(SuperPhoto, TheBytesDependNeitherOnTheCoresNorOnTheMachine) {
   const Shots shots = ShakenShots(Scene({482, 362}));
-  for (const auto& [zoom, checksum] : {std::pair{1.f, 2461342279u}, {1.4f, 385066073u}, {2.f, 2517446996u}}) {
+  for (const auto& [zoom, checksum] :
+       {std::pair{1.f, 2461342279u}, {1.4f, 385066073u}, {2.f, 2517446996u}}) {
     const Picture out = Merge(shots, {.zoom = zoom}, kFiltered);
     EXPECT_EQ(test::Checksum({out.luma(), out.width, out.height * 3 / 2}), checksum) << zoom;
     EXPECT_EQ(Merge(shots, {.zoom = zoom, .threads = 4}, kFiltered), out) << zoom;
@@ -184,7 +186,8 @@ Picture As(int format, Picture picture) {
     LayoutConverter* const converters[] = {YUV420PFromYUVNV21Parallel, YUYVFromYUVNV21Parallel,
                                            UYVYFromYUVNV21Parallel};
     if (format != VD_YUV_I420) bytes.resize(2 * area);
-    converters[format - VD_YUV_I420](picture.luma(), bytes.data(), picture.width, picture.height, 1);
+    converters[format - VD_YUV_I420](picture.luma(), bytes.data(), picture.width, picture.height,
+                                     1);
   }
   picture.bytes = bytes;
   return picture;
@@ -192,7 +195,8 @@ Picture As(int format, Picture picture) {
 
 TEST(SuperPhoto, EveryFormatGivesThePictureThatNv21Does) {
   const Shots shots = StillShots(Scene({160, 120}), 3);
-  for (JobSetup setup : {JobSetup{}, {.zoom = 2}, {.mode = VD_MODE_CROP, .zoom = 1.7f, .threads = 3}}) {
+  for (JobSetup setup :
+       {JobSetup{}, {.zoom = 2}, {.mode = VD_MODE_CROP, .zoom = 1.7f, .threads = 3}}) {
     const Picture expected = Merge(shots, setup, kFiltered);
     for (setup.format = VD_YUV_NV12; setup.format <= VD_YUV_UYVY; ++setup.format) {
       Shots converted;
@@ -235,11 +239,11 @@ TEST(SuperPhoto, HundredsOfSmallRunsOfAnyShapeEndWell) {
   for (int run = 0; run < 200; ++run) {
     const Size size = {random.Between(4, 50), random.Between(4, 50)};
     const JobSetup setup = {.format = random.Between(VD_YUV_NV21, VD_YUV_UYVY),
-                         .input = size,
-                         .mode = std::min(size.width, size.height) >= 24 && run % 2,
-                         .zoom = float(1 + run % 3 * random.Unit() * 2),
-                         .output = {random.Between(0, 70), random.Between(0, 70)},
-                         .threads = random.Between(1, 4)};
+                            .input = size,
+                            .mode = std::min(size.width, size.height) >= 24 && run % 2,
+                            .zoom = float(1 + run % 3 * random.Unit() * 2),
+                            .output = {random.Between(0, 70), random.Between(0, 70)},
+                            .threads = random.Between(1, 4)};
     const bool full_chroma = setup.format == VD_YUV_422SP || setup.format > VD_YUV_I420;
     Shots shots(random.Between(1, 7));
     for (Picture& shot : shots) {
@@ -253,15 +257,15 @@ TEST(SuperPhoto, HundredsOfSmallRunsOfAnyShapeEndWell) {
 TEST(SuperPhoto, NonsenseIsRefusedAtTheStart) {
   constexpr Size kSize = {64, 48};
   const JobSetup setups[] = {{.capacity = 0, .input = kSize},
-                          {.format = 7, .input = kSize},
-                          {.input = {-64, 48}},
-                          {.input = {64, 2}},
-                          {.input = {60000, 60000}},
-                          {.input = kSize, .extraRows = -1},
-                          {.input = kSize, .extraBytesPerRow = INT_MAX},
-                          {.input = kSize, .zoom = INFINITY},
-                          {.input = kSize, .mode = VD_MODE_CROP, .zoom = 1000},
-                          {.input = kSize, .output = {INT_MAX, INT_MAX}}};
+                             {.format = 7, .input = kSize},
+                             {.input = {-64, 48}},
+                             {.input = {64, 2}},
+                             {.input = {60000, 60000}},
+                             {.input = kSize, .extraRows = -1},
+                             {.input = kSize, .extraBytesPerRow = INT_MAX},
+                             {.input = kSize, .zoom = INFINITY},
+                             {.input = kSize, .mode = VD_MODE_CROP, .zoom = 1000},
+                             {.input = kSize, .output = {INT_MAX, INT_MAX}}};
   for (const JobSetup& setup : setups) {
     _VDSuperPhotoEngine* engine = nullptr;
     EXPECT_EQ(Initialize(setup, &engine), 1) << &setup - setups;
@@ -280,7 +284,8 @@ TEST(SuperPhoto, CallsOutOfOrderAreRefused) {
   EXPECT_EQ(VDReleaseSuperPhoto(&engine), 1);
 
   ASSERT_EQ(Initialize({.input = {64, 48}, .threads = 0}, &engine), 0);
-  EXPECT_EQ(log.Count("Marvind: SP: Version: 1.2.1, Build date: Oct 12 2017 12:21:00 (4 cores)"), 1);
+  EXPECT_EQ(log.Count("Marvind: SP: Version: 1.2.1, Build date: Oct 12 2017 12:21:00 (4 cores)"),
+            1);
   VDSuperPhoto_AddOutputBuffer(out.luma(), engine);
   EXPECT_EQ(Process({}, engine), 1) << "no frames";
   EXPECT_EQ(VDSuperPhoto_AddFrame(frame.luma(), engine), 0);

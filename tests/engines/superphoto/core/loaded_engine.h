@@ -23,7 +23,9 @@ class LoadedEngine {
   operator Engine&() { return *engine_; }
   Engine* operator->() { return engine_.get(); }
   _VDSuperPhotoEngine* handle() { return engine_.get(); }
-  _VDYUVImage output() { return {VD_YUV_NV21, picture.width, picture.height, 0, 0, picture.luma()}; }
+  _VDYUVImage output() {
+    return {VD_YUV_NV21, picture.width, picture.height, 0, 0, picture.luma()};
+  }
 
   Picture picture;
 

@@ -78,9 +78,9 @@ TEST(Tuning, AKnownIsoReplacesTheStrengths) {
     float zoom;
     bool crop;
     std::array<float, 4> strengths;
-  } cases[] = {{100, 1, false, {2, 2, 5.5, 3.3}},     {101, 1, false, {3, 2, 5.5, 2.75}},
-               {1200, 20, true, {3, 3.5, 10, 2.5}},   {5000, 4, false, {5.5, 6, 6, 1.5}},
-               {-1, 8, true, {7, 8, 15, 9}},          {-1, 8, false, {7, 8, 12, 7.2}}};
+  } cases[] = {{100, 1, false, {2, 2, 5.5, 3.3}},   {101, 1, false, {3, 2, 5.5, 2.75}},
+               {1200, 20, true, {3, 3.5, 10, 2.5}}, {5000, 4, false, {5.5, 6, 6, 1.5}},
+               {-1, 8, true, {7, 8, 15, 9}},        {-1, 8, false, {7, 8, 12, 7.2}}};
   for (const auto& [iso, zoom, crop, strengths] : cases) {
     Tuning tuning;
     vdSetSuperPhotoRunParameters({7, 8, 12}, tuning);
@@ -96,16 +96,19 @@ TEST(Tuning, TheChromaSigmaIsInterpolated) {
 }
 
 Tuning Given(float luma, float chroma, float sharpen, float noise, bool keep_sharpen = false) {
-  return {.lumaDenoise = luma, .chromaDenoise = chroma, .sharpenAmount = sharpen, .noiseLevel = noise, .keepSharpen = keep_sharpen};
+  return {.lumaDenoise = luma,
+          .chromaDenoise = chroma,
+          .sharpenAmount = sharpen,
+          .noiseLevel = noise,
+          .keepSharpen = keep_sharpen};
 }
 
 TEST(NoiseModel, MovesTheStrengthsByTheNoiseLevel) {
-  const std::pair<Tuning, std::array<float, 4>> cases[] = {
-      {Given(1.5, 9.5, 4, 16), {2, 10, 5, 0}},
-      {Given(1.5, 5, 14, 1), {0, 3, 15, 0}},
-      {Given(0, 0, 0, 99), {0, 0, 0, 0}},
-      {Given(1, 1, 4, 99, true), {4, 4, 4, 0}},
-      {Given(1, 1, 4, -1), {1, 1, 4, 0}}};
+  const std::pair<Tuning, std::array<float, 4>> cases[] = {{Given(1.5, 9.5, 4, 16), {2, 10, 5, 0}},
+                                                           {Given(1.5, 5, 14, 1), {0, 3, 15, 0}},
+                                                           {Given(0, 0, 0, 99), {0, 0, 0, 0}},
+                                                           {Given(1, 1, 4, 99, true), {4, 4, 4, 0}},
+                                                           {Given(1, 1, 4, -1), {1, 1, 4, 0}}};
   for (auto [tuning, strengths] : cases) {
     vdAdjustForNoiseLevel(tuning);
     ExpectStrengths(tuning, strengths);

@@ -16,7 +16,8 @@ using Indices = std::vector<int>;
 // Flat frames whose level is their index.
 Shots Numbered(int count, Size size = {64, 48}) {
   Shots shots;
-  for (int i = 0; i < count; ++i) FillPlane(ChromaOf(shots.emplace_back(size.width, size.height, i)), i);
+  for (int i = 0; i < count; ++i)
+    FillPlane(ChromaOf(shots.emplace_back(size.width, size.height, i)), i);
   return shots;
 }
 
@@ -156,7 +157,8 @@ TEST(Framing, AnIntermediateSizeThatGainsLittleShrinksToTheValidArea) {
 TEST(Residual, IsTheWeightedDistanceOfTheAlignedFrames) {
   // The first frame lies 3 pixels to the right and is 2 levels brighter; the second, 6 darker.
   const auto striped = [](int shift, int level) {
-    return test::TestPlane::Generate(80, 60, [&](int x, int) { return (x + shift) % 8 ? level : 0; });
+    return test::TestPlane::Generate(80, 60,
+                                     [&](int x, int) { return (x + shift) % 8 ? level : 0; });
   };
   const test::TestPlane first = striped(5, 98), second = striped(0, 90), reference = striped(0, 96);
   const test::TestPlane clear(20, 15, 0), set(20, 15, 1);

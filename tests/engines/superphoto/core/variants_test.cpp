@@ -87,9 +87,10 @@ TEST(Variants, TheAlgorithmOrdersTheLumaFilters) {
     SharpenPlacement placement;
     bool smooths;
     float before, after;
-  } cases[] = {{kSuperPhoto, kBeforeDenoise, true, 2, 0.3f}, {kSuperPhoto, kAfterDenoise, true, 0, 0},
-               {kPlain, kAfterDenoise, false, 0, 2},         {kPlain, kBoth, true, 2, 2},
-               {kUnsmoothed, kBeforeDenoise, false, 2, 0},   {kCoarseMotion, kAfterDenoise, true, 2, 0}};
+  } cases[] = {
+      {kSuperPhoto, kBeforeDenoise, true, 2, 0.3f}, {kSuperPhoto, kAfterDenoise, true, 0, 0},
+      {kPlain, kAfterDenoise, false, 0, 2},         {kPlain, kBoth, true, 2, 2},
+      {kUnsmoothed, kBeforeDenoise, false, 2, 0},   {kCoarseMotion, kAfterDenoise, true, 2, 0}};
   const Picture noisy = Shot(Scene({64, 48}), {}, kNoise, 1);
   for (const auto& row : cases) {
     Picture expected = filter(noisy, {kPlain}, {3, 0, row.before}, row.smooths);
@@ -102,39 +103,38 @@ TEST(Variants, TheAlgorithmOrdersTheLumaFilters) {
 TEST(Variants, EveryDenoiserSmoothsAFlatPatch) {
   const Picture noisy = Shot(Picture(96, 64), {}, kNoise, 1);
   const ConstPlane source = LumaOf(noisy);
-  using Denoiser = std::function<bool(Engine&, Plane)>;
+  using Denoiser = std::function<void(Engine&, Plane)>;
   const auto post_process = [](Engine& engine, Plane plane) {
-    return vdPostProcessLuma(engine, plane, plane, false, 0, {});
+    EXPECT_TRUE(vdPostProcessLuma(engine, plane, plane, false, 0, {}));
   };
-  const Denoiser denoisers[] = {
-      [&](Engine& engine, Plane plane) {
-        engine.switches.useFastSharpen = true;
-        return post_process(engine, plane);
-      },
-      [&](Engine& engine, Plane plane) {
-        engine.tuning.lumaFilterMode = LumaFilter::kBlockMatch;
-        return post_process(engine, plane);
-      },
-      [&](Engine& engine, Plane plane) {
-        return vdDenoiseLumaBoxBilateral(engine, test::TestPlane(source), plane);
-      },
-      [&](Engine& engine, Plane plane) {
-        engine.tuning = {.lumaDenoise = 7, .sharpenAmount = 1};
-        return vdDenoiseLumaBoxBilateral(engine, test::TestPlane(source), plane);
-      },
-      [&](Engine& engine, Plane plane) {
-        return vdDenoiseChromaBilateral(engine, source, plane, test::TestPlane(192, 128, 100));
-      },
-      [&](Engine& engine, Plane plane) {
-        engine.tuning.chromaDenoise = 40;
-        vdBlurChromaBox(engine, source, plane, test::TestPlane(source));
-        return true;
-      }};
+  const Denoiser denoisers[] = {[&](Engine& engine, Plane plane) {
+                                  engine.switches.useFastSharpen = true;
+                                  post_process(engine, plane);
+                                },
+                                [&](Engine& engine, Plane plane) {
+                                  engine.tuning.lumaFilterMode = LumaFilter::kBlockMatch;
+                                  post_process(engine, plane);
+                                },
+                                [&](Engine& engine, Plane plane) {
+                                  vdDenoiseLumaBoxBilateral(engine, test::TestPlane(source), plane);
+                                },
+                                [&](Engine& engine, Plane plane) {
+                                  engine.tuning = {.lumaDenoise = 7, .sharpenAmount = 1};
+                                  vdDenoiseLumaBoxBilateral(engine, test::TestPlane(source), plane);
+                                },
+                                [&](Engine& engine, Plane plane) {
+                                  vdDenoiseChromaBilateral(engine, source, plane,
+                                                           test::TestPlane(192, 128, 100));
+                                },
+                                [&](Engine& engine, Plane plane) {
+                                  engine.tuning.chromaDenoise = 40;
+                                  vdBlurChromaBox(engine, source, plane, test::TestPlane(source));
+                                }};
   for (const Denoiser& denoise : denoisers) {
     LoadedEngine engine({noisy});
     engine->tuning = {.lumaDenoise = 5, .chromaDenoise = 5};
     test::TestPlane plane(source);
-    ASSERT_TRUE(denoise(engine, plane));
+    denoise(engine, plane);
     EXPECT_LT(test::Deviation(plane), 0.8 * kNoise) << &denoise - denoisers;
     EXPECT_NEAR(test::Mean(plane), kGray, 1.5) << &denoise - denoisers;
   }
@@ -181,7 +181,8 @@ TEST(CurveDriver, BrightensOneFrameOrSeveralIntoAPaddedOutput) {
       LoadedEngine engine(StillShots(DarkScene(), count), {.sigmoidToneMap = sigmoid});
       engine->tuning = {.lumaDenoise = 9.5, .sharpenAmount = 3, .curveLevel = 10};
       engine->tuning.skipNoiseModel = !sigmoid;
-      const _VDYUVImage output = {VD_YUV_NV21, 320, 240, out.width - 320, out.height - 240, out.luma()};
+      const _VDYUVImage output = {VD_YUV_NV21,      320,       240, out.width - 320,
+                                  out.height - 240, out.luma()};
       EXPECT_TRUE(vdRunSuperPhotoWithCurves(engine, 0, output));
       EXPECT_EQ(engine->tuning.sharpenAmount, count == 1 ? 2 : 3);
       EXPECT_EQ(engine->tuning.lumaDenoise > 9.5, count == 1 || sigmoid);
@@ -197,7 +198,8 @@ TEST(CurveDriver, SumsAStillBurstIntoItsLastFrame) {
   LoadedEngine engine(StillShots(Scene({600, 200}), 11));
   ASSERT_TRUE(vdListAllFramesForCurves(engine, engine->frames()));
   const Frame& sum = engine->frames().back();
-  for (const auto& [plane, level] : {std::pair{sum.y.Crop(kFlat), kGray}, {sum.u, kU}, {sum.v, kV}}) {
+  for (const auto& [plane, level] :
+       {std::pair{sum.y.Crop(kFlat), kGray}, {sum.u, kU}, {sum.v, kV}}) {
     EXPECT_NEAR(test::Mean(plane), level, 2);
     EXPECT_LT(test::Deviation(plane), 0.35 * kNoise);
   }
