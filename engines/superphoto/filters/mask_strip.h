@@ -7,11 +7,11 @@
 
 namespace vxcam::superphoto {
 
-inline constexpr int kFullWeight = 16;
+inline constexpr int kFullMaskWeight = 16;
 
 // `weight` sixteenths of a, and the rest of b. For samples of up to 12 bits.
 constexpr uint16_t Mix(uint16_t weight, uint16_t a, uint16_t b) {
-  return uint16_t(weight * a + (kFullWeight - weight) * b) >> 4;
+  return uint16_t(weight * a + (kFullMaskWeight - weight) * b) >> 4;
 }
 
 constexpr bool HasSamples(ConstPlane mask) { return mask && mask.width > 0 && mask.height > 0; }
@@ -32,10 +32,11 @@ class MaskStrip {
  public:
   static constexpr uint8_t kPlainBytes = 255;
 
-  // Bytes of `full` (16 or 8) and above stand for kFullWeight; kPlainBytes leaves them as they are.
+  // Bytes of `full` (16 or 8) and above stand for kFullMaskWeight; kPlainBytes leaves them as they
+  // are.
   template <typename MaskColumnOf>
   MaskStrip(ConstPlane mask, Strip strip, const MaskColumnOf& mask_column_of,
-            uint8_t full = kFullWeight)
+            uint8_t full = kFullMaskWeight)
       : mask_(mask), width_(HasSamples(mask) ? strip.width : 0), full_(full) {
     std::fill_n(weights_, strip.width, 0);
     for (int i = 0; i < width_; ++i) {
@@ -54,7 +55,7 @@ class MaskStrip {
   void Stretch(const uint8_t* row) {
     const int width = width_;
     const uint8_t full = full_;
-    const uint8_t scale = std::max(kFullWeight / full, 1);
+    const uint8_t scale = std::max(kFullMaskWeight / full, 1);
     for (int i = 0; i < width; ++i) weights_[i] = row[columns_[i]];
     for (int i = 0; i < width; ++i) weights_[i] = std::min(weights_[i], full) * scale;
   }

@@ -103,7 +103,7 @@ struct TableRule {
 struct Sweep {
   std::optional<float> edge_amount;  // sharpens plainly the rows whose taps leave the plane
   ConstPlane mask;
-  uint8_t full_weight = kFullWeight;
+  uint8_t full_weight = kFullMaskWeight;
 };
 
 // An output depends on no other sample of the image, so parts can own whole rows.
