@@ -83,8 +83,8 @@ int FbBumpProfile::ShiftQ10(int distance) const {
 std::optional<Jaw> Jaw::Of(const PreparedImage& picture, const FbFaceWork& work) {
   constexpr int kBorder = 2;
   if (!work.analysis || !work.analysis->face_box.done) return std::nullopt;
-  const FbFace face = FbCopyScaledFace(work.face, picture.face_to_image());
-  if (!HasEyes(face) || !FaceFits(face, picture.size)) return std::nullopt;
+  if (!HasEyes(work.face) || !FaceFits(work.face, picture.face_size)) return std::nullopt;
+  const FbFace face = InImageSpace(work.face, picture);
   Jaw jaw = {FbScaleFaceGeometry(work.analysis->face_box, face.rect),
              FbRectCentresAngle(face.eyes[0], face.eyes[1], face.roll).angle};
   const FbPoint first = FbRotatePoint(Centre(face.eyes[0]), jaw.box.centre, jaw.roll);

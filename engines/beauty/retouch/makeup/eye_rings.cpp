@@ -7,6 +7,7 @@
 #include "engines/beauty/image/box_filter.h"
 #include "engines/beauty/image/histogram.h"
 #include "engines/beauty/image/nearest_resize.h"
+#include "engines/beauty/image/pointwise.h"
 #include "engines/beauty/retouch/makeup/blurred_luma.h"
 #include "engines/beauty/retouch/makeup/stages.h"
 #include "engines/beauty/retouch/makeup/template_light.h"
@@ -63,9 +64,7 @@ FbStatus CutToLids(FbHeap* heap, ConstPlane opacity, const Irises& irises, Owned
   FillPlane(mask.Crop(Intersect({0, top, mask.width, bottom - top + 1}, mask.bounds())), 255);
   if (FbStatus status = FbBoxFilterRepeat(heap, mask, mask.height / 4, kSofteningPasses))
     return status;
-  for (int y = 0; y < mask.height; ++y) {
-    for (int x = 0; x < mask.width; ++x) mask.At(x, y) = (mask.At(x, y) * opacity.At(x, y)) >> 8;
-  }
+  MultiplyPlanes(mask, opacity);
   return kFbOk;
 }
 

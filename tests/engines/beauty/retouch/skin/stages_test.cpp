@@ -1,8 +1,7 @@
 // The skin stages, driven through the beautifier on drawn faces.
 #include "engines/beauty/retouch/skin/merge_touching.h"
 #include "tests/engines/beauty/image/test_image.h"
-#include "tests/engines/beauty/test_beautifier.h"
-#include "tests/support/measure.h"
+#include "tests/engines/beauty/portrait.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -12,57 +11,9 @@ using namespace test;
 constexpr FbFeature kSkinFeatures[] = {kFbSpotRemoval, kFbRedSpots, kFbSkinSmoothing, kFbSkinTone,
                                        kFbCheekColor};
 
-FbParams ParamsFor(FeatureMask features) {
-  const auto level = [&](FbFeature feature) -> uint8_t {
-    return features & MaskOf(feature) ? 255 : 0;
-  };
-  FbParams params = BlankParams();
-  params.spot_removal.level = level(kFbSpotRemoval);
-  params.red_spots.level = level(kFbRedSpots);
-  params.skin_smoothing = {sizeof(FbSkinSmoothingParams), level(kFbSkinSmoothing), 2, 1};
-  params.skin_tone = {sizeof(FbSkinToneParams), level(kFbSkinTone), 1, 1};
-  params.cheek_color = {sizeof(FbCheekParams), level(kFbCheekColor), {250, 60, 80}};
-  return params;
-}
-
 const FbParams kAllFeatures =
     ParamsFor(MaskOf(kFbSpotRemoval, kFbRedSpots, kFbSkinSmoothing, kFbSkinTone, kFbCheekColor));
 
-// One face on a picture, before and after.
-struct Portrait {
-  static Portrait Large() {
-    static const DrawnPicture picture(kFbFormatNv21, {DrawnFace()});
-    return {DrawnFace(), picture};
-  }
-  static Portrait Small(GT_FMT format = kFbFormatNv21) {
-    const DrawnFace face({200, 120}, 70);
-    return {face, DrawnPicture(format, {face}, 400, 300)};
-  }
-
-  FbStatus Retouch(const FbParams& params) {
-    after = before;
-    return TestBeautifier(params).Process(after.image(), {face.Record()}).status;
-  }
-
-  // The change of a component's mean over a part of the face.
-  double Rise(TestPlane (DrawnPicture::*component)(FbRect) const, FbRect part) const {
-    return Mean((after.*component)(face.Place(part))) - Mean((before.*component)(face.Place(part)));
-  }
-  double Roughness(FbRect part) const {
-    return Deviation(after.Y(face.Place(part))) / Deviation(before.Y(face.Place(part)));
-  }
-  bool ChangedOnlyWithin(FbRect part) const {
-    const FbRect changes = after.ChangesFrom(before);
-    return Intersect(changes, face.Place(part)) == changes;
-  }
-
-  DrawnFace face;
-  DrawnPicture before;
-  DrawnPicture after = before;
-};
-
-constexpr auto kY = &DrawnPicture::Y;
-constexpr auto kCr = &DrawnPicture::Cr;
 constexpr FbRect kHead = {-240, -250, 480, 620};
 constexpr FbRect kIris = {-108, -8, 16, 16};
 
@@ -78,8 +29,7 @@ TEST(SkinSmoothing, EvensOutTheSkinAndNothingElse) {
     EXPECT_NEAR(portrait.Rise(kY, DrawnFace::kCheek), 0, 3);
     EXPECT_NEAR(portrait.Rise(kY, kIris), 0, 3);
     EXPECT_TRUE(portrait.ChangedOnlyWithin(kHead));
-    EXPECT_TRUE(portrait.after.Cb() == portrait.before.Cb() &&
-                portrait.after.Cr() == portrait.before.Cr());
+    EXPECT_TRUE(portrait.KeptItsChroma());
   }
 }
 
@@ -222,9 +172,7 @@ TEST(SkinStages, GiveTheSameSamplesInEveryLayoutAndOnEveryMachine) {
   for (const auto& [format, checksum] : kCases) {
     Portrait portrait = Portrait::Small(format);
     EXPECT_EQ(portrait.Retouch(kAllFeatures), kFbOk);
-    const DrawnPicture& after = portrait.after;
-    EXPECT_EQ(Checksum(after.Y()) + 3 * Checksum(after.Cb()) + 5 * Checksum(after.Cr()), checksum)
-        << std::hex << format;
+    EXPECT_EQ(ChecksumOf(portrait.after), checksum) << std::hex << format;
   }
 }
 
@@ -241,9 +189,7 @@ TEST(SkinStages, StayInsideThePictureWhateverTheFace) {
                 {kFbFormatNv12, 1100, 10, 8, -90, {1090, 5}}};
   for (const auto& [format, width, height, eye_distance, roll, centre] : kCases) {
     DrawnFace face(centre, eye_distance, roll);
-    FbFace record = face.Record();
-    for (FbRect* rect : {&record.rect, &record.eyes[0], &record.eyes[1]})
-      *rect = Intersect(*rect, {0, 0, width, height});
+    const FbFace record = RecordWithin(face, width, height);
     for (uint32_t option : {1, 3}) {
       DrawnPicture picture(format, {face}, width, height);
       FbParams params = kAllFeatures;
