@@ -106,7 +106,7 @@ VXCAM_ASSERT_ABI32(sizeof(FdImage) == 56);
 typedef struct FdFace {
   FbRect rect;
   int32_t reportRoll;
-  int32_t weight;   // at most 100
+  int32_t weight;   // how clear the face is; at most 100 in a still picture
   uint32_t missed;  // video: 1 when the face was only tracked in this frame
   uint32_t id;
   int32_t presetValue;  // 128

@@ -53,18 +53,15 @@ bool CountsAsFace(const FdFrameStats& stats, Sample sample) {
 
 void MeasureLuma(const FramePicture& picture, FbRect box, ColourModel& model) {
   Histogram levels;
-  int64_t count = 0, sum = 0, squares = 0;
+  Moments moments;
   ForEachSample(picture, box, [&](Sample sample) {
-    ++count;
-    sum += sample.luma;
-    squares += Square<int>(sample.luma);
+    moments.Add(sample.luma);
     if (picture.stats.mask_enabled) ++model.skin_counts[sample.skin_class];
     if (CountsAsFace(picture.stats, sample)) levels.Add(sample.luma);
   });
   model.luma = Percentiles(levels, kShadowPercentileQ10, kHighlightPercentileQ10);
-  if (count < 2) return;
-  model.luma_mean = int(sum / count);
-  model.luma_deviation = FbISqrt(uint32_t((squares * count - sum * sum) / (count * (count - 1))));
+  model.luma_mean = moments.mean();
+  model.luma_deviation = moments.deviation();
 }
 
 // The ranges stay inverted, and so contain nothing, when no sample is lit well enough.

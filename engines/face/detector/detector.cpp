@@ -4,9 +4,11 @@
 #include "engines/common/pool_heap.h"
 #include "engines/face/detector/prepare.h"
 #include "engines/face/detector/report.h"
+#include "engines/face/detector/scene.h"
 #include "engines/face/detector/sized_record.h"
 #include "engines/face/detector/still.h"
 #include "engines/face/detector/verify_box.h"
+#include "engines/face/detector/video/tracker.h"
 
 namespace vxcam::face {
 namespace {
@@ -44,7 +46,7 @@ FbStatus FdDetectFrame(FdDetector* detector, const FdImage* record, FdProgressFn
   self.effort.TakeTiming(timing, self.settings, self.tuning);
   if (!convert) return kFbUnsupported;
 
-  const FbStatus status = self.settings.video() ? kFbUnsupported : SearchStill(self);
+  const FbStatus status = self.settings.video() ? FdTrackFaces(self) : SearchStill(self);
   self.started = true;
   FdSelectPrimaryFace(self);
   if (status != kFbOk) return status;
@@ -67,7 +69,11 @@ FbStatus DetectExIfOffered(FdDetector* detector, const FdDetectExRequest* reques
 }
 
 FbStatus FdReset(FdDetector* detector) {
-  Self(detector).faces.Clear();
+  Detector& self = Self(detector);
+  self.faces.Clear();
+  self.face_count = 0;
+  // The held frame would bring the faces back.
+  self.frames_since_full = self.tuning.scan_interval;
   return kFbOk;
 }
 
@@ -100,6 +106,7 @@ constexpr FdDetectorOps kOperations = {
 
 FbStatus Configure(Detector& detector, const FdParams* params) {
   if (FbStatus status = FdSetParams(&detector, params)) return status;
+  FdSelectMaskThreshold(detector, kMaybeSkin);
   const int16_t* rolls = nullptr;
   if (params) ReadIfCovered(params, &FdParams::rolls, rolls);
   return detector.passes.Build(detector.heap, rolls, detector.settings);

@@ -8,6 +8,7 @@
 #include "engines/face/detector/passes.h"
 #include "engines/face/detector/primary_face.h"
 #include "engines/face/detector/scales.h"
+#include "engines/face/detector/video/schedule.h"
 
 namespace vxcam::face {
 
@@ -67,6 +68,9 @@ struct Detector : FdDetector {
   FbRect track_region = {};    // all that the frames between full scans need converted
   bool region_only = false;    // and all that this frame has
   EffortControl effort;
+  ScanSchedule schedule;
+  int lighting_cycle = 0;  // full scans without a face, of the seven that try every lighting
+  uint32_t last_face_id = 0;
 };
 
 // Exchanges the integral images with the held frame's, and between full scans the pictures too.

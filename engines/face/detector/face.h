@@ -6,6 +6,7 @@
 #include "engines/face/detector/cascade/pose.h"
 #include "engines/face/detector/histogram.h"
 #include "engines/face/detector/history.h"
+#include "engines/face/detector/video/profile.h"
 #include "vxcam/face_detector.h"
 
 namespace vxcam::face {
@@ -83,6 +84,7 @@ struct Face : FdFace, FaceLink {
   bool in_scan_row = false;    // scratch of the scan
   ColourModel colour;
   Track track;
+  std::optional<BoxProfiles> profiles;  // of a face that is being missed
   FbPoint eye_centre_a_q10 = {};
   FbPoint eye_centre_b_q10 = {};
   Verdicts<7> face_verdicts;
@@ -138,6 +140,16 @@ class FaceList {
       if (matches(face)) return &face;
     }
     return nullptr;
+  }
+
+  // The first of the highest rank; null when there is none.
+  template <typename Rank>
+  Face* Best(Rank rank) {
+    Face* best = nullptr;
+    for (Face& face : *this) {
+      if (!best || rank(face) > rank(*best)) best = &face;
+    }
+    return best;
   }
 
   template <typename Predicate>

@@ -7,7 +7,6 @@
 namespace vxcam::face {
 namespace {
 
-constexpr int kMaxEyeTilt = 20;  // degrees between the eye line and the roll
 constexpr uint8_t kOutside = 128;
 
 uint8_t SampleNearest(ConstPlane source, int64_t x_q10, int64_t y_q10) {
@@ -31,6 +30,30 @@ uint8_t SampleBilinear(ConstPlane source, int64_t x_q10, int64_t y_q10) {
 }
 
 }  // namespace
+
+FbRect Enclose(FbRect a, FbRect b) {
+  const int x = std::min(a.x, b.x);
+  const int y = std::min(a.y, b.y);
+  return {x, y, std::max(Right(a), Right(b)) - x, std::max(Bottom(a), Bottom(b)) - y};
+}
+
+bool EdgesWithin(FbRect box, FbRect reference, int share_q10) {
+  const int across =
+      std::max(std::abs(box.x - reference.x), std::abs(Right(box) - Right(reference)));
+  const int down =
+      std::max(std::abs(box.y - reference.y), std::abs(Bottom(box) - Bottom(reference)));
+  return across < (reference.width * share_q10 >> 10) &&
+         down < (reference.height * share_q10 >> 10);
+}
+
+FbRect MeanBox(std::span<const FbRect> boxes) {
+  const auto mean = [&](int32_t FbRect::*field) {
+    int sum = 0;
+    for (const FbRect& box : boxes) sum += box.*field;
+    return MulQ10(sum, kOneQ10 / int(boxes.size()));
+  };
+  return {mean(&FbRect::x), mean(&FbRect::y), mean(&FbRect::width), mean(&FbRect::height)};
+}
 
 int FdSinDeg(int degrees) {
   const int angle = NormalizeDegrees(degrees);

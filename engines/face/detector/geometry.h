@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 
 #include "engines/common/numeric.h"
 #include "engines/common/plane.h"
@@ -29,6 +30,15 @@ constexpr FbRect FitBox(FbRect box, FbRect bounds) {
           std::clamp(bounds.height - 1 - y, 0, box.height)};
 }
 
+// The smallest box around both. An empty one counts as a point.
+FbRect Enclose(FbRect a, FbRect b);
+
+// True when each edge of `box` is nearer to that of `reference` than a share of the latter's size.
+bool EdgesWithin(FbRect box, FbRect reference, int share_q10);
+
+// Field by field, of at least one box.
+FbRect MeanBox(std::span<const FbRect> boxes);
+
 // Q16, for any angle.
 int FdSinDeg(int degrees);
 inline int FdCosDeg(int degrees) { return FdSinDeg(degrees + 90); }
@@ -47,6 +57,8 @@ struct Quadrilateral {
 
   std::array<FbPoint, 4> corners;  // in order around it
 };
+
+inline constexpr int kMaxEyeTilt = 20;  // degrees between the eye line and the roll
 
 struct EyeLine {
   int angle;

@@ -1,9 +1,11 @@
-// Percentiles of 8-bit samples.
+// Percentiles and moments of 8-bit samples.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+
+#include "engines/common/numeric.h"
 
 namespace vxcam::face {
 
@@ -13,6 +15,27 @@ struct LevelRange {
 
   int low = 0;
   int high = 0;
+};
+
+// Both results are 0 for fewer than two samples.
+class Moments {
+ public:
+  void Add(int level) {
+    ++count_;
+    sum_ += level;
+    squares_ += Square(level);
+  }
+
+  int mean() const { return count_ < 2 ? 0 : int(sum_ / count_); }
+  int deviation() const {
+    if (count_ < 2) return 0;
+    return FbISqrt(uint32_t((squares_ * count_ - Square(sum_)) / (count_ * (count_ - 1))));
+  }
+
+ private:
+  int64_t count_ = 0;
+  int64_t sum_ = 0;
+  int64_t squares_ = 0;
 };
 
 struct Histogram {

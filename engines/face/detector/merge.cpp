@@ -37,12 +37,8 @@ void TakeCluster(FaceList& raw, FaceList& cluster) {
 
 // The best frontal member, or failing that the best, drawn toward the members of its own size.
 Face& AverageCluster(FaceList& cluster) {
-  Face* best = &*cluster.begin();
-  for (Face& member : cluster) {
-    if (std::pair(member.frontal(), member.score) > std::pair(best->frontal(), best->score)) {
-      best = &member;
-    }
-  }
+  Face* const best =
+      cluster.Best([](const Face& face) { return std::pair(face.frontal(), face.score); });
   FbRect& mean = best->det_rect;
   for (const Face& member : cluster) {
     const FbRect rect = member.det_rect;
@@ -84,10 +80,12 @@ Face* MostOverlapping(FaceList& faces, const Face& face) {
 }
 
 void ContinueTrack(const Face& from, Face& to, uint32_t flags) {
+  to.hits += from.hits;
+  // A fresh detection has no track to replace an established one with.
+  if (from.id == 0 && to.id != 0) return;
   to.track = from.track;
   to.id = from.id;
   to.reportRoll = from.reportRoll;
-  to.hits += from.hits;
   if (!(flags & kFdFlagVideo)) return;
   if (flags & kFdFlagConfidence) to.face_verdicts.Inherit(from.face_verdicts);
   if (flags & kFdFlagEyeScores) {

@@ -29,7 +29,9 @@ void RescaleFaces(Detector& detector, int width, int height) {
     track.rects.Clear();
     track.eyes_a.Clear();
     track.eyes_b.Clear();
+    face.profiles.reset();
   }
+  detector.faces.FreeIf([](const Face& face) { return face.dead(); });
 }
 
 // New planes hold nothing, so they begin with a full scan.

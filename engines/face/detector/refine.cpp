@@ -57,14 +57,11 @@ void SquareEyes(Face& face, FbRect bounds) {
 FbRect SmoothEye(FbRect eye, History<FbRect, 5>& history) {
   if (history.size() > 0 && FdOverlapArea(eye, history.values().front()) == 0) history.Clear();
   history.Push(eye);
-  constexpr int32_t FbRect::*kFields[] = {&FbRect::x, &FbRect::y, &FbRect::width, &FbRect::height};
-  FbRect mean = {};
-  for (auto field : kFields) {
-    for (const FbRect& past : history.values()) mean.*field += past.*field;
-    mean.*field = MulQ10(mean.*field, kOneQ10 / history.size());
-  }
+  FbRect mean = MeanBox(history.values());
   if (FdOverlapArea(mean, eye) >= MulQ10(Area(mean), kSteadyEyeQ10)) return mean;
-  for (auto field : kFields) mean.*field = (3 * mean.*field + eye.*field) / 4;
+  for (auto field : {&FbRect::x, &FbRect::y, &FbRect::width, &FbRect::height}) {
+    mean.*field = (3 * mean.*field + eye.*field) / 4;
+  }
   return mean;
 }
 
@@ -118,14 +115,7 @@ void RefineFace(Detector& detector, Face& face) {
 
 FbRect SteadyBox(const Face& face) {
   const FbRect steady = face.track.report_rect;
-  const FbRect found = face.det_rect;
-  const auto close = [](int a, int b, int size) {
-    return std::abs(a - b) < size * kSteadyEdgeQ10 >> 10;
-  };
-  const bool agrees =
-      close(steady.x, found.x, found.width) && close(Right(steady), Right(found), found.width) &&
-      close(steady.y, found.y, found.height) && close(Bottom(steady), Bottom(found), found.height);
-  return agrees ? steady : found;
+  return EdgesWithin(steady, face.det_rect, kSteadyEdgeQ10) ? steady : face.det_rect;
 }
 
 FbStatus FdRefineFaces(Detector& detector) {

@@ -223,6 +223,17 @@ FbStatus FdScanScale(Detector& detector, const ScalePair& pair, FbRect region,
   return ScaleScan(detector, pair, region, poses).Run(slice);
 }
 
+FbStatus FdScanScalePairs(Detector& detector, std::span<const FdPose> poses) {
+  for (const ScalePair& pair : detector.scales.pairs()) {
+    if (!IsTooSmallForScene(pair, detector.stats())) {
+      const FbRect region = detector.frame.integrals.region;
+      if (FbStatus status = FdScanScale(detector, pair, region, poses)) return status;
+    }
+    if (detector.progress.Step(pair.work)) return kFbAborted;
+  }
+  return kFbOk;
+}
+
 FbStatus FdScanScalePairs(Detector& detector) {
   const HeapArray<FdPose>& passes = detector.passes.poses;
   const auto poses = HeapArray<FdPose>::Allocate(detector.heap, passes.size());
@@ -230,14 +241,7 @@ FbStatus FdScanScalePairs(Detector& detector) {
   std::ranges::transform(passes, poses.begin(), [&](FdPose pass) {
     return FdPose{SnapRoll(pass.roll + detector.angle_offset), pass.yaw};
   });
-  for (const ScalePair& pair : detector.scales.pairs()) {
-    if (!IsTooSmallForScene(pair, detector.stats())) {
-      const FbRect region = detector.frame.integrals.region;
-      if (FbStatus status = FdScanScale(detector, pair, region, poses.span())) return status;
-    }
-    if (detector.progress.Step(pair.work)) return kFbAborted;
-  }
-  return kFbOk;
+  return FdScanScalePairs(detector, poses.span());
 }
 
 }  // namespace vxcam::face

@@ -22,7 +22,10 @@ bool IsTooSmallForScene(const ScalePair& pair, const FdFrameStats& stats);
 FbStatus FdScanScale(Detector& detector, const ScalePair& pair, FbRect region,
                      std::span<const FdPose> poses, GridSlice slice = {});
 
-// The whole scan of a still picture, with a progress step after each pair.
+// Every size over the whole scan region, with a progress step after each pair.
+FbStatus FdScanScalePairs(Detector& detector, std::span<const FdPose> poses);
+
+// The whole scan of a still picture: the same at all of the detector's poses.
 FbStatus FdScanScalePairs(Detector& detector);
 
 }  // namespace vxcam::face

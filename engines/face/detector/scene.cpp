@@ -46,9 +46,6 @@ void MeasureChroma(ConstPlane chroma, FdFrameStats& stats) {
   stats.chroma_spread = FbISqrt(uint32_t(energy / cb.total));
 }
 
-// The darker the highlights, the less contrast a face needs.
-int FlatShift(int high_level) { return 19 - std::clamp((high_level - 21) / 10, 0, 5); }
-
 void ChooseMaskRules(bool tracking, FdFrameStats& stats) {
   const int span = std::max(stats.cb.span(), stats.cr.span());
   if (span < (tracking ? kTrackedColourSpan : kColourSpan) || stats.brightness < kDarkLevel) {

@@ -8,6 +8,9 @@ namespace vxcam::face {
 // Fills the frame's statistics from one pixel in 256, and makes the cascades tolerant in the dark.
 void FdStatisticsPass(Detector& detector);
 
+// The darker the highlights, the less contrast a face needs.
+constexpr int FlatShift(int high_level) { return 19 - std::clamp((high_level - 21) / 10, 0, 5); }
+
 // Without kFdFlagColour nothing is asked of a window's colour.
 inline void FdSelectMaskThreshold(Detector& detector, SkinClass selector) {
   detector.stats().mask_selector = detector.settings.Has(kFdFlagColour) ? selector : kNotSkin;

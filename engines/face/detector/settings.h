@@ -49,6 +49,10 @@ struct Tuning {
   // Options of the scan, for one frame.
   bool dense_neighbourhoods = false;  // a hit is scored with eight neighbours instead of four
   bool scan_over_faces = false;       // windows on faces already found are not skipped
+
+  // Options of the video tracker, which no parameter turns on.
+  bool exhaustive_scan = false;    // every pose in every frame
+  bool report_detections = false;  // a detected face is reported without being stabilised
 };
 
 inline bool HasValidSize(const FdParams& params) { return params.size >= 1 && params.size <= 8191; }

@@ -15,10 +15,17 @@ struct Variant {
   // Eyes are searched in half profiles and very dark scenes too, and may be smoothed to a place
   // outside their face.
   bool lenient_eyes;
+  // Video: the body below a face widens from the face's own width, instead of being a rectangle.
+  bool tapered_body;
+  // Video: a face vouches for the size range once it was detected twice, not once it is old enough.
+  bool size_range_by_hits;
 };
 
 inline constexpr Variant kBeautyVariant = {.horizontal_margin_q10 = 49, .lenient_eyes = true};
-inline constexpr Variant kHdrVariant = {
-    .horizontal_margin_q10 = 97, .releases_heap = true, .scores_faces = true};
+inline constexpr Variant kHdrVariant = {.horizontal_margin_q10 = 97,
+                                        .releases_heap = true,
+                                        .scores_faces = true,
+                                        .tapered_body = true,
+                                        .size_range_by_hits = true};
 
 }  // namespace vxcam::face
