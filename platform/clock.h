@@ -12,6 +12,7 @@ enum class Clock {
   kBoot = 4,       // runs on in suspend; stamps the sensor events
 };
 
+constexpr int64_t kNanosPerMicro = 1'000;
 constexpr int64_t kNanosPerMilli = 1'000'000;
 constexpr int64_t kNanosPerSecond = 1'000'000'000;
 

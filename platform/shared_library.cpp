@@ -7,16 +7,18 @@
 
 namespace vxcam {
 
-SharedLibrary::SharedLibrary(const char* log_tag, const char* device_path) : log_tag_(log_tag) {
+SharedLibrary::SharedLibrary(const char* log_tag, const char* device_path, const char* loader)
+    : log_tag_(log_tag), loader_(loader) {
   const DevicePath path(device_path);
   // For the empty path, dlopen would open the program itself.
   if (*path.c_str()) handle_.reset(dlopen(path.c_str(), RTLD_NOW));
-  if (!handle_) Log(LogPriority::kError, log_tag_, "load_api: failed to open lib %s", device_path);
+  if (!handle_)
+    Log(LogPriority::kError, log_tag_, "%s: failed to open lib %s", loader_, device_path);
 }
 
 void* SharedLibrary::Find(const char* name) const {
   void* symbol = handle_ ? dlsym(handle_.get(), name) : nullptr;
-  if (!symbol) Log(LogPriority::kError, log_tag_, "load_api: can't load sym %s", name);
+  if (!symbol) Log(LogPriority::kError, log_tag_, "%s: can't load sym %s", loader_, name);
   return symbol;
 }
 

@@ -2,14 +2,15 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 namespace vxcam {
 
-// What is missing is logged under the tag of the module that wanted it.
+// What is missing is logged under the tag of the module that wanted it, in the name of `loader`.
 class SharedLibrary {
  public:
   SharedLibrary() = default;
-  SharedLibrary(const char* log_tag, const char* device_path);
+  SharedLibrary(const char* log_tag, const char* device_path, const char* loader = "load_api");
 
   explicit operator bool() const { return bool(handle_); }
 
@@ -20,6 +21,17 @@ class SharedLibrary {
     return function != nullptr;
   }
 
+  // The same for a pointer that the whole process shares. It is written only when the library has
+  // moved, which cannot be while anyone holds it open, so its holders call through it unlocked.
+  template <typename Function>
+  bool ResolveShared(const char* name, Function*& shared) const {
+    Function* found;
+    if (!Resolve(name, found)) return false;
+    const std::lock_guard lock(shared_pointers_mutex_);
+    if (shared != found) shared = found;
+    return true;
+  }
+
  private:
   struct Closer {
     void operator()(void* handle) const;
@@ -27,7 +39,10 @@ class SharedLibrary {
 
   void* Find(const char* name) const;
 
+  static inline std::mutex shared_pointers_mutex_;
+
   const char* log_tag_ = "";
+  const char* loader_ = "";
   std::unique_ptr<void, Closer> handle_;
 };
 

@@ -11,6 +11,12 @@ inline uint8_t* RowOf(const camera_plane_t& plane, uint32_t row = 0) {
   return plane.base + plane.offset + size_t{row} * plane.stride;
 }
 
+// The bytes of a frame whose chroma follows `rows` rows of luma at the same stride.
+constexpr uint64_t ContiguousSize(uint32_t stride, uint32_t rows) {
+  const uint64_t luma = uint64_t{stride} * rows;
+  return luma + luma / 2;
+}
+
 // The geometry of `frame` times `scale`, with its sizes worked out and no memory yet. Nothing when
 // a figure would not fit 32 bits.
 std::optional<camera_image_t> PackedLayout(const camera_image_t& frame, uint32_t scale = 1);

@@ -51,4 +51,9 @@ bool WriteFrameFile(const char* device_path, const camera_image_t& frame) {
   return std::fflush(file.get()) == 0;
 }
 
+void DumpBytes(const char* device_path, const uint8_t* bytes, size_t size) {
+  const File file(std::fopen(DevicePath(device_path).c_str(), "wb"));
+  if (!file || !WriteAll(file, bytes, size)) VX_LOGE("%s: can't write %s", __func__, device_path);
+}
+
 }  // namespace vxcam

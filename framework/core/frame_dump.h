@@ -13,4 +13,7 @@ void vx_module_dump_frame(const char* prefix, const char* tag, int index,
 // Writes both planes without their padding. False when the file cannot be opened or written.
 [[nodiscard]] bool WriteFrameFile(const char* device_path, const camera_image_t& frame);
 
+// Writes `size` bytes as they lie in memory, and logs a failure.
+void DumpBytes(const char* device_path, const uint8_t* bytes, size_t size);
+
 }  // namespace vxcam

@@ -47,14 +47,7 @@ class Module {
   }
 
   static void deinit_module(camera_module_t* module) {
-    const MallocPtr<camera_module_t> object(module);
-    const std::unique_ptr<Type> instance(Withdraw(module));
-    if (instance) {
-      Halt(*instance);
-    } else {
-      Log(LogPriority::kError, Type::kLogTag, "%s: priv data not found", __func__);
-    }
-    LogInstance(__func__, module, instance.get());
+    Dismantle(__func__, module, Withdraw(module));
   }
 
   // Visits the live instances, oldest first. None is made or ended meanwhile, so `visit(Type&)`
@@ -84,6 +77,26 @@ class Module {
   virtual bool OnStart() { return true; }
   virtual void OnStop() {}
 
+  // The two halves of deinit_module. After the first, no event of the host's finds the instance.
+  static Type* Withdraw(camera_module_t* module) {
+    const std::lock_guard lock(instances_mutex_);
+    void* instance = nullptr;
+    instances_ = camera_list_del_with_identity(instances_, IdentityOf(module), &instance);
+    return static_cast<Type*>(instance);
+  }
+
+  static void Dismantle(const char* caller, camera_module_t* module, Type* instance) {
+    const MallocPtr<camera_module_t> object(module);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(instance);
+    if (instance) {
+      Halt(*instance);
+      delete instance;
+    } else {
+      Log(LogPriority::kError, Type::kLogTag, "%s: priv data not found", caller);
+    }
+    LogInstance(caller, module, reinterpret_cast<void*>(address));
+  }
+
  private:
   static bool Launch(camera_module_t* module, Type& type) {
     Module& instance = type;
@@ -112,13 +125,6 @@ class Module {
   static Type* Find(camera_module_t* module) {
     const std::lock_guard lock(instances_mutex_);
     return static_cast<Type*>(camera_list_find(instances_, IdentityOf(module)));
-  }
-
-  static Type* Withdraw(camera_module_t* module) {
-    const std::lock_guard lock(instances_mutex_);
-    void* instance = nullptr;
-    instances_ = camera_list_del_with_identity(instances_, IdentityOf(module), &instance);
-    return static_cast<Type*>(instance);
   }
 
   static void LogInstance(const char* caller, const void* module, const void* instance) {

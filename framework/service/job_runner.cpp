@@ -9,6 +9,7 @@
 #include "framework/core/frame.h"
 #include "framework/service/host_post_process.h"
 #include "platform/log.h"
+#include "vxcam/hdr_module.h"
 
 namespace vxcam {
 namespace {
@@ -60,6 +61,19 @@ bool FitsBuffer(const camera_image_t& layout, uint64_t size) {
   const uint64_t encoded = luma.size + uint64_t{luma.stride} * (luma.height / 2);
   return luma.width > 0 && luma.height > 0 && size <= UINT32_MAX &&
          size >= std::max<uint64_t>(layout.total_size, encoded);
+}
+
+// What a failed HDR job shows. A burst for the device's library starts with its dark frame and has
+// the normal exposure third.
+const camera_image_t& UnmergedFrame(const service_job_t& job) {
+  const camera_image_t& first = *job.frames[0];
+  const camera_image_t* reference = job.frames[2];
+  const auto same_layout = [](const camera_plane_t& a, const camera_plane_t& b) {
+    return a.stride == b.stride && a.scanlines == b.scanlines;
+  };
+  const bool usable = job.area.hdr.hdr_type == kHdrTypeDeviceLibrary && reference &&
+                      std::ranges::equal(reference->planes, first.planes, same_layout);
+  return usable ? *reference : first;
 }
 
 }  // namespace
@@ -144,7 +158,7 @@ bool JobRunner::Develop(service_job_t& job, camera_image_t& out) {
 
   switch (job.type) {
     case kServiceJobHdr:
-      or_first_frame(do_hdr(&job, &out, proc_));
+      if (do_hdr(&job, &out, proc_) != 0) CopyFrame(UnmergedFrame(job), out);
       beautify(job.area.hdr);
       break;
     case kServiceJobSuperPhoto:

@@ -61,4 +61,36 @@ VXCAM_ASSERT_ABI32(sizeof(fb_param_t) == 43816);
 
 VXCAM_EXPORT camera_module_t* init_vx_face_beauty_module(void);
 
+// The records that the device's library receives.
+typedef struct FB_plane_info {
+  uint32_t width;
+  uint32_t width_again;
+  uint32_t size;
+  uint32_t stride;
+  uint32_t offset;
+} FB_plane_info;
+
+typedef struct FB_Info {
+  uint32_t stride;
+  uint32_t height;
+  uint32_t plane_count;
+  float level;
+  FB_plane_info planes[2];
+} FB_Info;
+static_assert(sizeof(FB_Info) == 56, "fourteen words");
+
+typedef struct FB_face_detect_info {
+  uint32_t face_count;
+  fb_face_t faces[kFaceBeautyMaxFaces];
+  void* buffer;  // the frame's
+  uint32_t face_record_word;
+} FB_face_detect_info;
+VXCAM_ASSERT_ABI32(sizeof(FB_face_detect_info) == 26172);
+
+// The level is left 0.
+VXCAM_EXPORT void toFB_Info(FB_Info* out, const camera_image_t* frame);
+
+// Sets the count, which is limited to kFaceBeautyMaxFaces, and that many faces.
+VXCAM_EXPORT void toFace_detect_info(FB_face_detect_info* out, const fb_face_data_t* faces);
+
 VXCAM_END_C

@@ -6,15 +6,20 @@
 
 VXCAM_BEGIN_C
 
-// Every event sets the widths in the descriptors it is given to their strides.
+// Our own engine sets the widths in the descriptors it is given to their strides.
 enum {
   kHdrProcessImage = 0,          // S, bracket: the engine chooses which exposures to merge
   kHdrProcessImageAnalyzed = 1,  // S, burst
   kHdrAnalyzeImage = 2,          // S, analysis
 };
 
-// This HDR type selects the device's HDR library; any other, our own engine.
+// This HDR type selects the device's HDR library; any other, our own engine. The library takes
+// a burst of dark, light and reference frame, all of the output's geometry, each in one buffer
+// that starts at the luma plane's base and has the chroma directly after the luma's scanlines.
 enum { kHdrTypeDeviceLibrary = 2 };
+
+// The result of a burst or an analysis.
+enum { kHdrSucceeded = 0, kHdrFailed = 1, kHdrNoLibrary = -1 };
 
 // The type shares its bytes with the start of the dump prefix.
 typedef union hdr_header_t {
@@ -36,7 +41,7 @@ typedef struct hdr_burst_t {
   uint32_t count;
   camera_image_t* out;
   float ev[2];  // of frames 0 and 1
-  int* rc;      // 0 success, 1 failure, -1 no library
+  int* rc;
 } hdr_burst_t;
 VXCAM_ASSERT_ABI32(offsetof(hdr_burst_t, rc) == 148);
 
@@ -45,7 +50,7 @@ typedef struct hdr_analysis_t {
   camera_image_t* reference;
   float* darker_ev;    // out
   float* brighter_ev;  // out
-  int* rc;             // 0 success, 1 failure, -1 no library
+  int* rc;
 } hdr_analysis_t;
 VXCAM_ASSERT_ABI32(offsetof(hdr_analysis_t, rc) == 140);
 

@@ -30,8 +30,9 @@ enum {
   kServiceCancelJob = 11,   // A, null: discards the job that has not been started
 };
 
-// Where no step writes a picture, the stream shows frame 0. Only a failed SuperPhoto merge or a
-// failed post-process gives no stream.
+// Where no step writes a picture, the stream shows frame 0 (or the reference frame of a burst for
+// the device's HDR library). Only a failed SuperPhoto merge or a failed post-process gives no
+// stream.
 enum {
   kServiceJobDenoise = 0,               // area.denoise; overtakes waiting jobs of other types
   kServiceJobHdr = 1,                   // area.hdr

@@ -3,6 +3,7 @@
 
 #include "vxcam/camera_image.h"
 #include "vxcam/camera_module.h"
+#include "vxcam/fb_types.h"
 
 VXCAM_BEGIN_C
 
@@ -21,7 +22,7 @@ enum { kVfbFrameNv21 = 0, kVfbFrameNv12 = 1 };
 
 typedef struct vfb_process_t {
   camera_image_t* frame;  // processed in place
-  int* rc;
+  int* rc;                // 0, or untouched when no engine can be made
 } vfb_process_t;
 
 typedef struct vfb_prepare_t {
@@ -53,5 +54,8 @@ typedef union vfb_param_t {
 VXCAM_ASSERT_ABI32(sizeof(vfb_param_t) == 76);
 
 VXCAM_EXPORT camera_module_t* init_vx_vfb_module(void);
+
+// The pixel format of a frame type; 0 for an unknown one.
+VXCAM_EXPORT GT_FMT to_GT_FMT(uint32_t frame_type);
 
 VXCAM_END_C

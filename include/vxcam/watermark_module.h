@@ -23,4 +23,23 @@ VXCAM_ASSERT_ABI32(sizeof(watermark_param_t) == 32);
 
 VXCAM_EXPORT camera_module_t* init_vx_watermark_module(void);
 
+// The record that the device's library receives.
+typedef struct wm_plane_info {
+  uint32_t width;
+  uint32_t height;
+  uint32_t size;
+  uint32_t stride;
+  uint32_t offset;
+  uint8_t* base;
+} wm_plane_info;
+
+typedef struct wm_frame_info {
+  wm_plane_info planes[2];
+  const char* text;
+  watermark_values_t values;
+} wm_frame_info;
+VXCAM_ASSERT_ABI32(sizeof(wm_frame_info) == 72);
+
+VXCAM_EXPORT void to_frame_info(wm_frame_info* out, const watermark_param_t* param);
+
 VXCAM_END_C

@@ -1,4 +1,4 @@
-// The hdr module: exposure advice and merging, by the HDR engine.
+// The hdr module: exposure advice and merging, by the HDR engine or the device's library.
 #include "vxcam/hdr_module.h"
 
 #include <numeric>
@@ -8,6 +8,7 @@
 #include "framework/core/frame_dump.h"
 #include "framework/core/module.h"
 #include "modules/fb_image_of.h"
+#include "modules/hdr/device_hdr.h"
 #include "modules/hdr/event_engine.h"
 #include "modules/hdr/log_tag.h"
 
@@ -19,6 +20,8 @@ using Detail = EventEngine::Detail;
 void Dump(const char* prefix, const char* tag, int index, const camera_image_t* frame) {
   vx_module_dump_frame(prefix, tag, index, frame, "persist.camera.hdrdump");
 }
+
+int ResultOf(bool succeeded) { return succeeded ? kHdrSucceeded : kHdrFailed; }
 
 // The engine works on whole strides, padding included.
 void WidenToStride(camera_image_t* frame) {
@@ -80,7 +83,9 @@ class HdrModule final : public Module<HdrModule> {
   void process_image_analyzed(hdr_burst_t* burst) {
     if (!burst) return VX_LOGE("%s: private=%p param=%p", __func__, this, burst);
     VX_LOGI("%s: HDR type %d", __func__, burst->header.type);
-    const int rc = process_image_analyzed_silvermark(*burst) ? 0 : 1;
+    const int rc = burst->header.type == kHdrTypeDeviceLibrary
+                       ? device_library_.process_image_analyzed_arcsoft(*burst)
+                       : ResultOf(process_image_analyzed_silvermark(*burst));
     if (burst->rc) *burst->rc = rc;
   }
 
@@ -112,7 +117,9 @@ class HdrModule final : public Module<HdrModule> {
 
   void analyze_image(hdr_analysis_t* analysis) {
     if (!analysis) return VX_LOGE("%s: private=%p param=%p", __func__, this, analysis);
-    const int rc = analyze_image_silvermark(*analysis) ? 0 : 1;
+    const int rc = analysis->header.type == kHdrTypeDeviceLibrary
+                       ? device_library_.analyze_image_arcsoft(*analysis)
+                       : ResultOf(analyze_image_silvermark(*analysis));
     if (analysis->rc) *analysis->rc = rc;
   }
 
@@ -134,6 +141,7 @@ class HdrModule final : public Module<HdrModule> {
   }
 
   HdrLib* library_ = nullptr;
+  DeviceHdr device_library_;
 
  public:
   using Param = hdr_param_t;

@@ -43,4 +43,12 @@ inline ConstPlane ChromaOf(const Picture& picture) {
   return {picture.chroma(), picture.width, picture.height / 2};
 }
 
+// TexturedPlane for the luma, and another for the chroma.
+inline Picture TexturedPicture(int width, int height, uint32_t seed) {
+  Picture picture(width, height);
+  CopyPlane(TexturedPlane(width, height, seed), LumaOf(picture));
+  CopyPlane(TexturedPlane(width, height / 2, ~seed), ChromaOf(picture));
+  return picture;
+}
+
 }  // namespace vxcam::test

@@ -69,8 +69,8 @@ class ServiceHost {
   void AddImage(camera_image_t frame, bool by_reference) {
     if (by_reference) frame.buffer = &released;
     client.Send(kServiceAddImage,
-                {.add_image = {frame, [](camera_image_t*, void* tally) { Count(tally); },
-                               &frames_done, by_reference ? &released : nullptr, Count}});
+                {.add_image = {frame, [](camera_image_t*, void* tally) { Tally::AddTo(tally); },
+                               &frames_done, by_reference ? &released : nullptr, Tally::AddTo}});
   }
 
   void AddExif() {
@@ -112,8 +112,6 @@ class ServiceHost {
   ModuleHandle<service_param_t> client{"service"};
 
  private:
-  static void Count(void* tally) { static_cast<Tally*>(tally)->Add(); }
-
   static void OnStream(void* jpeg, uint32_t size, void* cookie) {
     auto* host = static_cast<ServiceHost*>(cookie);
     const auto* bytes = static_cast<const uint8_t*>(jpeg);

@@ -15,6 +15,9 @@ class Tally {
     changed_.notify_all();
   }
 
+  // For a callback whose cookie is a Tally.
+  static void AddTo(void* tally) { static_cast<Tally*>(tally)->Add(); }
+
   int count() const {
     const std::lock_guard lock(mutex_);
     return count_;

@@ -1,0 +1,76 @@
+// "eis": stabilises video frame by frame, with the gyroscope and one of two device libraries.
+//
+// "persist.camera.eis" chooses the gyro stabiliser (1, the default) or the video refiner. The
+// refiner keeps three frames, and returns each result in the oldest one's buffer. Either may leave
+// a video smaller than the frame packed at the start of the buffer, its rows rounded up to 32.
+#pragma once
+
+#include "vxcam/camera_image.h"
+#include "vxcam/camera_module.h"
+
+VXCAM_BEGIN_C
+
+enum {
+  kEisPrepareProcess = 0,  // S, prepare: frames kept for an earlier stream come back as dropped
+  kEisProcessImage = 1,    // S, frame: its pixels must last until the callback names its handle
+};
+
+// Called once for each frame, on the module's thread, at the latest during deinit_module. With
+// `dropped` 1 the buffer holds no result.
+typedef void (*eis_frame_callback_t)(void* handle, uint64_t timestamp_ns, uint32_t dropped);
+
+typedef struct eis_prepare_t {
+  uint32_t width;
+  uint32_t height;
+  uint32_t stride;
+  uint32_t scanlines;
+  uint32_t mode_flag;  // 1 asks the refiner for its mode 3
+  eis_frame_callback_t callback;
+  uint32_t unread;
+  uint32_t crop_percent;  // the video's share of the frame's width: 80, 84, 90 or 100
+  uint32_t variant;       // 0, 1 or 3: selects the gyro stabiliser's tuning file
+  uint32_t min_fps;       // in thousandths
+  uint32_t max_fps;
+} eis_prepare_t;
+VXCAM_ASSERT_ABI32(sizeof(eis_prepare_t) == 44);
+
+typedef struct eis_frame_t {
+  camera_image_t image;   // one buffer, from the luma plane's base
+  uint64_t timestamp_ns;  // on the monotonic clock
+  uint16_t value_a;       // both are passed to the gyro stabiliser
+  uint16_t value_b;
+  void* handle;  // comes back in the callback; for the gyro stabiliser, an eis_host_buffer_t
+} eis_frame_t;
+VXCAM_ASSERT_ABI32(offsetof(eis_frame_t, timestamp_ns) == 72);
+VXCAM_ASSERT_ABI32(offsetof(eis_frame_t, handle) == 84);
+
+typedef union eis_param_t {
+  eis_prepare_t prepare;
+  eis_frame_t frame;
+} eis_param_t;
+VXCAM_ASSERT_ABI32(sizeof(eis_param_t) == 88);
+
+// What the gyro stabiliser uses of the host's own records. The `host_` words are between the host
+// and the device's library, and the records may be longer.
+typedef struct eis_host_frame_t {
+  uint32_t host_head[5];
+  uint32_t seconds;  // the frame's time; on a result, as the stabiliser gave it
+  uint32_t nanoseconds;
+  uint32_t frame_word;  // passed to the stabiliser
+  uint32_t host_body[122];
+  uint8_t* pixels;
+} eis_host_frame_t;
+static_assert(offsetof(eis_host_frame_t, pixels) == 130 * 4, "the host's frame record");
+
+typedef struct eis_host_slot_t {
+  uint32_t host_head[4];
+  eis_host_frame_t* frame;  // in: the frame sent; out: the frame that holds the result
+} eis_host_slot_t;
+
+typedef struct eis_host_buffer_t {
+  eis_host_slot_t* slot;
+} eis_host_buffer_t;
+
+VXCAM_EXPORT camera_module_t* init_vx_eis_module(void);
+
+VXCAM_END_C

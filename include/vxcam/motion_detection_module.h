@@ -1,0 +1,70 @@
+// "motion_detection": tells whether the scene moves between two preview frames, with the device's
+// library.
+//
+// Its deinit_module does not wait for the teardown. Send kMotionStopCallback first, and no callback
+// comes after it.
+#pragma once
+
+#include "vxcam/camera_image.h"
+#include "vxcam/camera_module.h"
+
+VXCAM_BEGIN_C
+
+enum {
+  kMotionProcessImage = 0,        // S, process
+  kMotionProcessImageCb = 1,      // A, process_cb
+  kMotionSetParameter = 2,        // S, parameter: sets nothing
+  kMotionGetParameter = 3,        // S, parameter
+  kMotionStopCallback = 4,        // S, null: for the rest of the instance's life
+  kMotionPreprocessCurrent = 5,   // S, preprocess
+  kMotionPreprocessPrevious = 6,  // S, preprocess
+};
+
+// The result when there has been no frame. The other results are the library's.
+enum { kMotionNoResult = 3 };
+
+enum { kMotionResultBufferSize = 3200 };
+
+// The one parameter there is. It reads {20, 20}.
+enum { kMotionParameterPair = 1 };
+
+typedef struct md_process_t {
+  void* result_buffer;  // for the library to fill
+  int* result;
+  int* rc;  // -1 when there has been no frame, else 0
+} md_process_t;
+
+typedef struct md_process_cb_t {
+  void* unread;
+  void (*callback)(int result, void* cookie);  // on the module's thread
+  void* cookie;
+} md_process_cb_t;
+
+typedef struct md_parameter_t {
+  uint32_t type;
+  uint32_t* pair;  // out
+  int* rc;
+} md_parameter_t;
+
+typedef struct md_exposure_t {
+  uint32_t unread;
+  uint32_t values[3];  // passed to the library
+} md_exposure_t;
+
+typedef struct md_preprocess_t {
+  camera_image_t* frame;          // the first one fixes the geometry of all
+  const md_exposure_t* exposure;  // or null
+  uint32_t unread;
+} md_preprocess_t;
+
+typedef union md_param_t {
+  md_process_t process;
+  md_process_cb_t process_cb;
+  md_parameter_t parameter;
+  md_preprocess_t preprocess;
+} md_param_t;
+VXCAM_ASSERT_ABI32(sizeof(md_param_t) == 12);
+
+VXCAM_EXPORT camera_module_t* init_vx_motion_detection_module(void);
+
+VXCAM_END_C

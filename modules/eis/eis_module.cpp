@@ -1,0 +1,96 @@
+// The eis module: pairs each video frame with its gyroscope readings and hands it to an engine.
+#include "vxcam/eis_module.h"
+
+#include <optional>
+
+#include "framework/core/module.h"
+#include "modules/eis/engine.h"
+#include "modules/eis/log_tag.h"
+#include "platform/clock.h"
+#include "platform/properties.h"
+
+namespace vxcam {
+namespace {
+
+std::unique_ptr<eis_engine_t> eis_engine_init(EisCompletions& completions) {
+  return get_prop("persist.camera.eis", "1") == 1 ? eis_engine_init_invensense(completions)
+                                                  : eis_engine_init_morpho(completions);
+}
+
+// The gyroscope's clock runs on in suspend; the frames' does not.
+int64_t ClockOffsetUs() {
+  const int64_t boot = SystemTime(Clock::kBoot);
+  return (boot - SystemTime(Clock::kMonotonic)) / kNanosPerMicro;
+}
+
+class EisModule final : public Module<EisModule>, EisCompletions {
+  void OnStop() override { thread().Send(kDestroy); }
+
+  void create() {}
+
+  // The frames that the engine gives up are queued behind this event.
+  void destroy() {
+    gyro_.reset();
+    engine_.reset();
+  }
+
+  void prepare_process(eis_prepare_t* stream) {
+    if (!stream) return VX_LOGE("%s: param is null", __func__);
+    destroy();
+    callback_ = stream->callback;
+    const int64_t clock_offset_us = ClockOffsetUs();
+    const bool with_gyro = get_prop("camera.eis.gyroEnable", "1") != 0;
+    if (!with_gyro || gyro_.emplace(clock_offset_us).Start(__func__)) {
+      engine_ = eis_engine_init(*this);
+      if (!engine_) VX_LOGE("%s: eis engine init failed", __func__);
+    }
+    if (!engine_) {
+      gyro_.reset();
+      return VX_LOGE("%s:error X", __func__);
+    }
+    engine_->prepare_eng(*stream);
+    VX_LOGI("%s: X (%s), timeDiff: %lld us", __func__, with_gyro ? "With Gyro" : "No_Gryo",
+            static_cast<long long>(clock_offset_us));
+  }
+
+  void process_image(eis_frame_t* frame) {
+    if (!frame) return VX_LOGE("%s: param is null", __func__);
+    if (!engine_) return eng_eis_callback(eis_done_t::Dropped(*frame));
+    const int64_t time_us = int64_t(frame->timestamp_ns) / kNanosPerMicro;
+    engine_->process_image(
+        {*frame, gyro_ ? gyro_->TakeUntil(time_us) : GyroSamples::OneZeroSample()});
+  }
+
+  // Without memory for the event, the wrong thread is better than a frame that never returns.
+  void eng_eis_callback(eis_done_t done) override {
+    if (!thread().Send(kProcessImageDone, done)) process_image_done(&done);
+  }
+
+  void process_image_done(eis_done_t* done) {
+    if (done && callback_) callback_(done->handle, done->timestamp_ns, done->dropped);
+  }
+
+  enum : uint32_t { kCreate = 100, kDestroy, kProcessImageDone };
+
+  eis_frame_callback_t callback_ = nullptr;  // changes only while there is no engine
+  std::optional<GyroQueue> gyro_;
+  std::unique_ptr<eis_engine_t> engine_;
+
+ public:
+  using Param = eis_param_t;
+  static constexpr const char* kLogTag = kEisLogTag;
+  static constexpr char kThreadName[] = "vx_eis";
+  static constexpr int kNoInstanceResult = -1;
+  static constexpr camera_event_t kEvents[] = {
+      Sync<&EisModule::prepare_process>(kEisPrepareProcess),
+      Sync<&EisModule::process_image>(kEisProcessImage),
+      Async<&EisModule::create>(kCreate),
+      Sync<&EisModule::destroy>(kDestroy),
+      Async<&EisModule::process_image_done>(kProcessImageDone),
+  };
+};
+
+}  // namespace
+}  // namespace vxcam
+
+camera_module_t* init_vx_eis_module() { return vxcam::EisModule::init_module(); }

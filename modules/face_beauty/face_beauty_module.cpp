@@ -1,0 +1,137 @@
+// The face_beauty module: has the device's library beautify the faces that the host has found.
+#include "vxcam/face_beauty_module.h"
+
+#include "framework/core/frame_dump.h"
+#include "framework/core/module.h"
+#include "framework/core/text_field.h"
+#include "framework/core/worker.h"
+#include "modules/face_beauty/face_beauty_library.h"
+
+namespace vxcam {
+namespace {
+
+using Mode = FaceBeautyMode;
+using Parameter = FaceBeautyParameter;
+
+constexpr char kDumpProperty[] = "persist.camera.fbdump";
+
+// They all have the same levels.
+constexpr std::string_view kSensors[] = {"imx179", "imx298", "s5k3p8", "s5k3p8sp",
+                                         "imx371", "imx398", "imx376k"};
+constexpr uint32_t kLevelCount = 9;
+
+class FaceBeautyModule final : public Module<FaceBeautyModule> {
+  bool OnStart() override {
+    return worker_.Start<&FaceBeautyModule::process_face_beauty>("vx_fb_proc", this);
+  }
+  void OnStop() override { thread().Send(kStopWorkerEvent); }
+  void deinit_process_thread() { worker_.Stop("fbPrivData"); }
+
+  void process_image_preview(fb_process_t* record) { process_image(record, Mode::kPreview); }
+  void process_image_snapshot(fb_process_t* record) { process_image(record, Mode::kSnapshot); }
+
+  void process_image_preview_cb(fb_process_cb_t* record) {
+    if (!record) return VX_LOGE("%s: privdata/param is null", __func__);
+    if (!worker_.Post(__func__, *record)) FrameCallback{record->callback, record->cookie}();
+  }
+
+  // On the worker.
+  void process_face_beauty(fb_process_cb_t* record) {
+    fb_process_t by_reference = {.frame = &record->frame, .faces = &record->faces};
+    process_image(&by_reference, Mode::kPreview);
+    FrameCallback{record->callback, record->cookie}();
+  }
+
+  void process_image_cb_done(FrameCallback* done) {
+    if (done) (*done)();
+  }
+
+  void process_image(fb_process_t* record, Mode mode) {
+    if (!record || !record->frame) return VX_LOGE("%s: privdata/param is null", __func__);
+    const std::lock_guard lock(mutex_);
+    // The library stays in the mode of the first frame.
+    if (!library_) library_ = FaceBeauty_Init(mode);
+    if (!library_) return VX_LOGE("%s: FaceBeauty_Init return null", __func__);
+
+    const bool snapshot = mode == Mode::kSnapshot;
+    FB_Info info;
+    toFB_Info(&info, record->frame);
+    info.level = level_;
+    Set(snapshot ? Parameter::kSnapshotInfo : Parameter::kPreviewInfo, &info);
+    if (!snapshot) return Beautify(*record);
+
+    vx_module_dump_frame(record->prefix, "fb_in", 0, record->frame, kDumpProperty);
+    Set(Parameter::kSnapshotSetting, &record->snapshot_setting);
+    Beautify(*record);
+    if (record->rc) *record->rc = 0;
+    vx_module_dump_frame(record->prefix, "fb_out", 0, record->frame, kDumpProperty);
+  }
+
+  void Beautify(const fb_process_t& record) {
+    faces_ = {.buffer = record.frame->buffer, .face_record_word = record.face_record_word};
+    if (record.faces) toFace_detect_info(&faces_, record.faces);
+    Set(Parameter::kFaces, &faces_);
+    FaceBeauty_Process(library_, record.frame->buffer);
+  }
+
+  void Set(Parameter kind, void* value) { FaceBeauty_SetParameter(library_, kind, value); }
+
+  void set_face_beauty_level(fb_level_t* record) {
+    if (!record) return VX_LOGE("%s: privdata/param is null", __func__);
+    const std::lock_guard lock(mutex_);
+    level_ = record->level / 10;
+  }
+
+  void sensor_config(camera_sensor_config_t* record) {
+    if (!record) return VX_LOGE("%s: privdata/param is null", __func__);
+    const std::string_view name = TextOf(record->sensor_name);
+    if (std::ranges::find(kSensors, name) == std::end(kSensors)) {
+      return VX_LOGW("%s: fail to enable cfg for %.*s", __func__, int(name.size()), name.data());
+    }
+    record->level_count = kLevelCount;
+    VX_LOGI("%s: enable cfg for %s", __func__, record->sensor_name);
+  }
+
+  std::mutex mutex_;  // frames come on both threads
+  void* library_ = nullptr;
+  float level_ = 0;
+  FB_face_detect_info faces_;
+
+  Worker worker_{kLogTag};
+
+ public:
+  using Param = fb_param_t;
+  static constexpr char kLogTag[] = "VXCAMERA_FB";
+  static constexpr char kThreadName[] = "vxcam_fb";
+  static constexpr camera_event_t kEvents[] = {
+      Sync<&FaceBeautyModule::process_image_preview>(kFaceBeautyProcessPreview),
+      Async<&FaceBeautyModule::process_image_preview_cb>(kFaceBeautyProcessPreviewCb),
+      Sync<&FaceBeautyModule::process_image_snapshot>(kFaceBeautyProcessSnapshot),
+      Async<&FaceBeautyModule::set_face_beauty_level>(kFaceBeautySetLevel),
+      Sync<&FaceBeautyModule::sensor_config>(kFaceBeautySensorConfig),
+      Async<&FaceBeautyModule::process_image_cb_done>(kWorkDoneEvent),
+      Sync<&FaceBeautyModule::deinit_process_thread>(kStopWorkerEvent),
+  };
+
+  ~FaceBeautyModule() override {
+    if (library_) FaceBeauty_Deinit(library_);
+  }
+};
+
+}  // namespace
+}  // namespace vxcam
+
+camera_module_t* init_vx_face_beauty_module() { return vxcam::FaceBeautyModule::init_module(); }
+
+void toFB_Info(FB_Info* out, const camera_image_t* frame) {
+  *out = {.stride = frame->planes[0].stride, .height = frame->planes[0].height, .plane_count = 2};
+  for (int i : {0, 1}) {
+    const camera_plane_t& p = frame->planes[i];
+    out->planes[i] = {p.width, p.width, p.size, p.stride, p.offset};
+  }
+}
+
+void toFace_detect_info(FB_face_detect_info* out, const fb_face_data_t* faces) {
+  out->face_count = std::min<uint32_t>(faces->face_count, kFaceBeautyMaxFaces);
+  std::copy_n(faces->faces, out->face_count, out->faces);
+}

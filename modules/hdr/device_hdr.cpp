@@ -1,0 +1,218 @@
+#include "modules/hdr/device_hdr.h"
+
+#include <array>
+#include <cstring>
+#include <new>
+
+#include "framework/core/frame.h"
+#include "framework/core/frame_dump.h"
+#include "modules/hdr/calibration_pack.h"
+#include "modules/hdr/device_debug.h"
+#include "modules/hdr/device_libraries.h"
+#include "modules/hdr/log_tag.h"
+#include "platform/device_path.h"
+#include "platform/file.h"
+#include "platform/log.h"
+#include "platform/properties.h"
+
+VXCAM_DEFINE_POINTERS(VXCAM_DEVICE_HDR_FUNCTIONS)
+VXCAM_DEFINE_POINTERS(VXCAM_DEVICE_MEMORY_FUNCTIONS)
+
+namespace vxcam {
+namespace {
+
+constexpr const char* kLogTag = kHdrLogTag;
+constexpr char kMerger[] = "process_image_analyzed_arcsoft";
+
+constexpr float kSuggestedEv = 10;
+constexpr int kNotAttempted = -1;  // in place of a status of the library's
+
+// What the HDR library is given comes from its memory library.
+struct BlockDeleter {
+  void operator()(void* block) const { MMemFree(nullptr, block); }
+};
+template <typename T>
+using Block = std::unique_ptr<T, BlockDeleter>;
+
+template <typename T>
+Block<T> NewBlock(const T& value) {
+  void* memory = MMemAlloc(nullptr, sizeof(T));
+  return Block<T>(memory ? new (memory) T(value) : nullptr);
+}
+
+struct Bracket {
+  const camera_image_t& dark;
+  const camera_image_t& light;
+  const camera_image_t& reference;
+  const camera_image_t& out;
+};
+
+void Dump(const char* tag, const camera_image_t& frame) {
+  vx_module_dump_frame("", tag, 0, &frame, "persist.camera.ashdrdump");
+}
+
+void LogFrame(const char* name, const camera_image_t& frame) {
+  for (int i : {0, 1}) {
+    const camera_plane_t& p = frame.planes[i];
+    VX_LOGI("%s: %s %s addr=%p offset=%d stride=%d scanline=%d width=%d height=%d", kMerger, name,
+            i == 0 ? "y" : "cbcr", p.base, p.offset, p.stride, p.scanlines, p.width, p.height);
+  }
+}
+
+// The dark frame's geometry stands for all four, so none may be smaller or laid out otherwise.
+bool SharesGeometry(const Bracket& bracket) {
+  const camera_plane_t& model = bracket.dark.planes[0];
+  for (const auto* frame : {&bracket.dark, &bracket.light, &bracket.reference, &bracket.out}) {
+    const camera_plane_t& luma = frame->planes[0];
+    if (!luma.base || luma.stride != model.stride || luma.scanlines != model.scanlines)
+      return false;
+  }
+  return model.width <= model.stride && model.height <= model.scanlines;
+}
+
+ashdr_image_t ImageOf(const camera_plane_t& geometry, uint8_t* luma, uint8_t* chroma) {
+  const int32_t stride = geometry.stride;
+  return {.width = int32_t(geometry.width),
+          .height = int32_t(geometry.height),
+          .planes = {luma, chroma},
+          .pitches = {stride, stride}};
+}
+
+struct Calibration {
+  Block<uint8_t> file;
+  const uint8_t* data = nullptr;  // within `file`; null when that cannot be read
+};
+
+long LengthOf(const File& file) {
+  const long length = file && std::fseek(file.get(), 0, SEEK_END) == 0 ? std::ftell(file.get()) : 0;
+  if (file) std::rewind(file.get());
+  return length <= INT32_MAX ? length : 0;
+}
+
+Calibration ReadCalibration(const camera_plane_t& geometry) {
+  const uint32_t iso = get_prop("persist.camera.hdr.setISO", "0");
+  const char* path =
+      iso ? "/data/misc/camera/ashdr/ncf_pack.ncf" : "/data/misc/camera/ashdr/iso617_4608x3456.ncf";
+  const File file(std::fopen(DevicePath(path).c_str(), "rb"));
+  const long length = LengthOf(file);
+  VX_LOGI("%s: %sNCF file len: %d", kMerger, iso ? "Read ISO " : "", int(length));
+  Block<uint8_t> bytes(length > 0 ? static_cast<uint8_t*>(MMemAlloc(nullptr, length)) : nullptr);
+  if (!bytes || !ReadAll(file, bytes.get(), length)) {
+    VX_LOGE("%s: can't read %s", kMerger, path);
+    return {};
+  }
+  VX_LOGI("%s: %sNCF file read: %d", kMerger, iso ? "Read ISo " : "", int(length));
+  const std::span content(bytes.get(), length);
+  return {std::move(bytes),
+          iso ? FindCalibration(content, geometry.width, geometry.height, iso) : content.data()};
+}
+
+// An engine that fails to start shows in the status of its processing.
+int RunEngine(const ashdr_inputs_t& inputs, ashdr_image_t output, const ashdr_params_t& params) {
+  void* engine = nullptr;
+  const int started = hdrApiInit(&engine, 1);
+  if (started != 0) VX_LOGE("hdrApiInit error:%d", started);
+  VX_LOGI("hdrApiInit error:%d engine:%p", started, engine);
+  const ashdr_version_t* version = nullptr;
+  if (engine) hdrApiGetHDRVersion(engine, &version);
+  if (version && version->text) VX_LOGI("hdrApiGetHDRVersion:%s", version->text);
+  const int status = hdrApiProcess(engine, &inputs, &output, &params);
+  hdrApiUninit(&engine);
+  return status;
+}
+
+int Merge(const Bracket& bracket) {
+  const camera_plane_t& geometry = bracket.dark.planes[0];
+  const auto image_of = [&](const camera_image_t& frame) {
+    uint8_t* luma = frame.planes[0].base;
+    return ImageOf(geometry, luma, luma + size_t{geometry.stride} * geometry.scanlines);
+  };
+  const Calibration calibration = ReadCalibration(geometry);
+  if (!calibration.data) return kNotAttempted;
+
+  ashdr_scratch_t scratch = {};
+  const auto hdr = NewBlock(ashdr_hdr_param_t{.scratch = &scratch});
+  const auto denoise = NewBlock(ashdr_denoise_param_t{.calibration = calibration.data});
+  const auto inputs = NewBlock(
+      std::array{image_of(bracket.reference), image_of(bracket.dark), image_of(bracket.light)});
+  if (!hdr || !denoise || !inputs) {
+    VX_LOGE("%s: malloc failed", kMerger);
+    return kNotAttempted;
+  }
+  const ashdr_params_t params = {hdr.get(), denoise.get()};
+  RunDebugHooks(params, *inputs, geometry.scanlines);
+  return RunEngine({int32_t(inputs->size()), inputs->data()}, image_of(bracket.out), params);
+}
+
+void CopyReference(const Bracket& bracket) {
+  const camera_plane_t& reference = bracket.reference.planes[0];
+  std::memmove(bracket.out.planes[0].base, reference.base,
+               ContiguousSize(reference.stride, reference.scanlines));
+}
+
+}  // namespace
+
+bool DeviceHdr::Load(const char* caller) {
+  if (!hdr_library_) {
+    hdr_library_ =
+        VXCAM_LOAD_LIBRARY(VXCAM_DEVICE_HDR_FUNCTIONS, kLogTag,
+                           "/system/lib/libarcsoft_hdr_denoise_api.so", "load_denoise_api");
+  }
+  if (!memory_library_) {
+    memory_library_ = VXCAM_LOAD_LIBRARY(VXCAM_DEVICE_MEMORY_FUNCTIONS, kLogTag,
+                                         "/system/vendor/lib/libmpbase.so", "load_mpbase_api");
+  }
+  if (hdr_library_ && memory_library_) return true;
+  VX_LOGE("%s: lib handle is null", caller);
+  return false;
+}
+
+int DeviceHdr::process_image_analyzed_arcsoft(const hdr_burst_t& burst) {
+  if (!Load(__func__)) return kHdrNoLibrary;
+  VX_LOGI("%s: input_image_size: %d", __func__, burst.count);
+  if (!burst.frames || burst.count < 3 || !burst.out) {
+    VX_LOGE("%s: needs three frames and an output", __func__);
+    return kHdrFailed;
+  }
+  const Bracket bracket = {burst.frames[0], burst.frames[1], burst.frames[2], *burst.out};
+  LogFrame("dark", bracket.dark);
+  LogFrame("light", bracket.light);
+  LogFrame("ref", bracket.reference);
+  LogFrame("out", bracket.out);
+  if (!SharesGeometry(bracket)) {
+    VX_LOGE("%s: the frames differ in geometry", __func__);
+    return kHdrFailed;
+  }
+  Dump("hdr_dark", bracket.dark);
+  Dump("hdr_light", bracket.light);
+  Dump("hdr_ref", bracket.reference);
+
+  const int status = Merge(bracket);
+  if (status == 0) {
+    VX_LOGI("process PASS, result %d", status);
+  } else {
+    VX_LOGI("process error %d, use input 0", status);
+    CopyReference(bracket);
+  }
+  Dump("hdr_out", bracket.out);
+  return status == 0 ? kHdrSucceeded : kHdrFailed;
+}
+
+// The library is shown the frame, but the suggestion is always the same.
+int DeviceHdr::analyze_image_arcsoft(const hdr_analysis_t& analysis) {
+  if (!Load(__func__)) return kHdrNoLibrary;
+  if (!analysis.reference || !analysis.darker_ev || !analysis.brighter_ev) return kHdrFailed;
+  const auto& [luma, chroma] = analysis.reference->planes;
+  const ashdr_image_t image = ImageOf(luma, luma.base, chroma.base);
+  if (const Block<void> scratch{MMemAlloc(nullptr, sizeof(ashdr_scratch_t))}) {
+    MMemSet(scratch.get(), 0, sizeof(ashdr_scratch_t));
+    int detected = 0;
+    hdrApiParameterDetect(&image, -3, 3, 1, &detected,
+                          static_cast<ashdr_scratch_t*>(scratch.get()));
+  }
+  *analysis.darker_ev = -kSuggestedEv;
+  *analysis.brighter_ev = kSuggestedEv;
+  return kHdrSucceeded;
+}
+
+}  // namespace vxcam

@@ -1,0 +1,209 @@
+// The motion_detection module: gives the device's library two frames and the gyroscope's readings
+// between them.
+#include "vxcam/motion_detection_module.h"
+
+#include <array>
+#include <atomic>
+#include <ctime>
+
+#include "framework/core/module.h"
+#include "framework/core/worker.h"
+#include "framework/sensor/gyro_subscription.h"
+#include "modules/motion_detection/motion_library.h"
+#include "platform/clock.h"
+
+namespace vxcam {
+namespace {
+
+constexpr uint32_t kParameterPair[] = {20, 20};
+
+MD_frame_info to_MD_frame_info(const camera_plane_t& plane) {
+  return {plane.width, plane.height, plane.size, plane.stride, plane.offset};
+}
+
+uint32_t TimeCode() {
+  const int64_t now = SystemTime(Clock::kTimeOfDay);
+  const time_t seconds = now / kNanosPerSecond;
+  tm local = {};
+  localtime_r(&seconds, &local);
+  const int hhmmss = local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec;
+  return hhmmss * 1000 + now % kNanosPerSecond / kNanosPerMilli;
+}
+
+MD_3A_info ConditionsOf(const md_exposure_t* exposure) {
+  MD_3A_info info = {.time_code = TimeCode()};
+  if (exposure) std::ranges::copy(exposure->values, info.exposure);
+  return info;
+}
+
+// Sums the gyroscope's readings, which come on the sensor's thread.
+class GyroSums {
+ public:
+  [[nodiscard]] bool Start() { return subscription_.Start(this, "camera.md.gyroRate"); }
+
+  void gyro_callback(float x, float y, float z, int64_t) {
+    const std::lock_guard lock(mutex_);
+    sums_ = {sums_[0] + x, sums_[1] + y, sums_[2] + z};
+  }
+
+  std::array<float, 3> Read() {
+    const std::lock_guard lock(mutex_);
+    return sums_;
+  }
+
+  void Restart() {
+    const std::lock_guard lock(mutex_);
+    sums_ = {};
+  }
+
+ private:
+  std::mutex mutex_;
+  std::array<float, 3> sums_ = {};
+  GyroSubscription<GyroSums> subscription_;
+};
+
+class MotionModule final : public Module<MotionModule> {
+  struct Answer {
+    int result;
+    void (*callback)(int result, void* cookie);
+    void* cookie;
+  };
+
+  bool OnStart() override {
+    if (!worker_.Start<&MotionModule::process_motion_detection>("vx_motion_detection_proc", this)) {
+      return false;
+    }
+    if (gyro_.Start()) return true;
+    VX_LOGE("%s: sensor init failed", "init_module");
+    return false;
+  }
+  void OnStop() override { thread().Send(kStopWorkerEvent); }
+  void deinit_process_thread() { worker_.Stop("mdPrivData"); }
+
+  void preprocess_previous_image(md_preprocess_t* record) {
+    if (!Given(__func__, record) || !init_lib(record->frame)) return;
+    MD_3A_info info = ConditionsOf(record->exposure);
+    gyro_.Restart();
+    Motion_Detection_Preprocess_Previous_Frame(library_, record->frame->buffer, &info);
+  }
+
+  void preprocess_current_image(md_preprocess_t* record) {
+    if (!Given(__func__, record) || !init_lib(record->frame)) return;
+    MD_3A_info info = ConditionsOf(record->exposure);
+    std::ranges::copy(gyro_.Read(), info.gyro);
+    Motion_Detection_Preprocess_Current_Frame(library_, record->frame->buffer, &info);
+  }
+
+  // Whether the library is ready for this frame. It is told the geometry only once, and would read
+  // past a smaller frame.
+  bool init_lib(const camera_image_t* frame) {
+    if (!Given(__func__, frame)) return false;
+    const auto& [luma, chroma] = frame->planes;
+    if (library_) {
+      if (luma.size >= luma_size_) return true;
+      VX_LOGE("%s: frame is smaller than the first", __func__);
+      return false;
+    }
+    MD_init_info info = {.width = luma.width,
+                         .height = luma.height,
+                         .planes = {to_MD_frame_info(luma), to_MD_frame_info(chroma)}};
+    luma_size_ = luma.size;
+    library_ = Motion_Detection_Init(&info);
+    if (!library_) VX_LOGE("%s: init failed", __func__);
+    return library_;
+  }
+
+  void process_image(md_process_t* record) {
+    if (!Given(__func__, record)) return;
+    const bool ready = library_ && record->result;
+    if (ready) *record->result = Motion_Detection_Process(library_, record->result_buffer);
+    if (record->rc) *record->rc = ready ? 0 : -1;
+  }
+
+  void process_image_cb(md_process_cb_t* record) {
+    if (!Given(__func__, record)) return;
+    Answer answer = {kMotionNoResult, record->callback, record->cookie};
+    if (!worker_.Post(__func__, answer)) process_image_cb_done(&answer);
+  }
+
+  // On the worker.
+  void process_motion_detection(Answer* answer) {
+    if (library_) answer->result = Motion_Detection_Process(library_, result_buffer_);
+    if (!stopped_ && !thread().Send(kWorkDoneEvent, *answer)) process_image_cb_done(answer);
+  }
+
+  // An answer may have been on its way when the host asked for no more.
+  void process_image_cb_done(Answer* answer) {
+    if (answer && answer->callback && !stopped_) answer->callback(answer->result, answer->cookie);
+  }
+
+  void stop_callback() { stopped_ = true; }
+
+  void set_parameter(md_parameter_t* record) {
+    if (Given(__func__, record) && record->rc) *record->rc = 0;
+  }
+
+  void get_parameter(md_parameter_t* record) {
+    if (!Given(__func__, record)) return;
+    int rc = 0;
+    if (record->type != kMotionParameterPair) {
+      VX_LOGE("%s: unhandled case. type = %d", __func__, record->type);
+    } else if (record->pair) {
+      std::ranges::copy(kParameterPair, record->pair);
+    } else {
+      VX_LOGE("%s: invalid pointer", __func__);
+      rc = -1;
+    }
+    if (record->rc) *record->rc = rc;
+  }
+
+  bool Given(const char* caller, const void* argument) const {
+    if (!argument) VX_LOGE("%s: mdPrivData(%p) or mdParam(%p) is null", caller, this, argument);
+    return argument;
+  }
+
+  static void deinit_defer(void* module, void* instance) {
+    Dismantle(__func__, static_cast<camera_module_t*>(module),
+              static_cast<MotionModule*>(instance));
+  }
+
+  std::atomic<void*> library_ = nullptr;
+  std::atomic<bool> stopped_ = false;
+  uint32_t luma_size_ = 0;
+  alignas(8) uint8_t result_buffer_[kMotionResultBufferSize] = {};  // the worker's
+  GyroSums gyro_;
+  Worker worker_{kLogTag};
+
+ public:
+  using Param = md_param_t;
+  static constexpr char kLogTag[] = "VXCAMERA_MOTION_DETECTION";
+  static constexpr char kThreadName[] = "vx_motion_detection";
+  static constexpr camera_event_t kEvents[] = {
+      Sync<&MotionModule::process_image>(kMotionProcessImage),
+      Async<&MotionModule::process_image_cb>(kMotionProcessImageCb),
+      Sync<&MotionModule::set_parameter>(kMotionSetParameter),
+      Sync<&MotionModule::get_parameter>(kMotionGetParameter),
+      Sync<&MotionModule::stop_callback>(kMotionStopCallback),
+      Sync<&MotionModule::preprocess_current_image>(kMotionPreprocessCurrent),
+      Sync<&MotionModule::preprocess_previous_image>(kMotionPreprocessPrevious),
+      Async<&MotionModule::process_image_cb_done>(kWorkDoneEvent),
+      Sync<&MotionModule::deinit_process_thread>(kStopWorkerEvent),
+  };
+
+  ~MotionModule() override {
+    if (library_) Motion_Detection_Deinit(library_);
+  }
+
+  // The host does not wait for the library to close.
+  static void deinit_module(camera_module_t* module) {
+    MotionModule* instance = Withdraw(module);
+    if (camera_thread_onetime_event("md_deinit", deinit_defer, module, instance) != 0) {
+      deinit_defer(module, instance);
+    }
+  }
+};
+
+}  // namespace
+}  // namespace vxcam
+
+camera_module_t* init_vx_motion_detection_module() { return vxcam::MotionModule::init_module(); }

@@ -1,0 +1,54 @@
+// Stands in for the video face-beautification engine: it finds no face, and softens the luma.
+#include <new>
+
+#include "modules/vfb/vfb_library.h"
+#include "standins/pixels.h"
+#include "standins/report.h"
+
+namespace {
+
+using namespace vxcam::standin;
+
+struct Engine : VfbEngine {
+  int smoothing = 0;
+};
+
+Engine* Self(VfbEngine* engine) { return static_cast<Engine*>(engine); }
+
+void Destroy(VfbEngine* engine) {
+  Report("destroy");
+  delete Self(engine);
+}
+
+void SetParameters(VfbEngine* engine, const vfb_params_t* params) {
+  const vfb_face_params_t face = params->face ? *params->face : vfb_face_params_t{};
+  Report("set picture %d %d face %d %d", params->smoothing, params->toning, face.smoothing,
+         face.toning);
+  Self(engine)->smoothing = std::max(params->smoothing, face.smoothing);
+}
+
+int Detect(VfbEngine*, uint32_t number, const FbImage*, int) { return Report("detect %d", number); }
+
+void Process(VfbEngine* engine, uint32_t number, const FbImage* image, int, int) {
+  Report("process %d %x", number, image->format);
+  const FbImagePlane& luma = image->planes[0];
+  if (luma.data)
+    Soften({luma.data, image->width, image->height, luma.stride}, Self(engine)->smoothing);
+}
+
+int GetFaces(VfbEngine*, VfbFaceList* list) {
+  list->count = 0;
+  return 0;
+}
+
+constexpr VfbEngineOps kOps = {Destroy, SetParameters, Detect, Process, GetFaces};
+
+}  // namespace
+
+int VfbEngineCreate(uint32_t width, uint32_t height, GT_FMT format, uint32_t flags,
+                    VfbEngine** engine) {
+  if (const int status = Report("create %dx%d %x flags %d", width, height, format, flags))
+    return status;
+  *engine = format ? new (std::nothrow) Engine{{&kOps}} : nullptr;
+  return *engine ? 0 : -1;
+}

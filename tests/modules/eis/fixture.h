@@ -1,0 +1,84 @@
+// A host of the eis module that keeps what comes back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <tuple>
+
+#include "framework/core/module_handle.h"
+#include "tests/support/log_recorder.h"
+#include "tests/support/standin_calls.h"
+#include "tests/support/tally.h"
+#include "tests/support/test_frame.h"
+#include "vxcam/eis_module.h"
+
+namespace vxcam::test {
+
+class EisTest : public testing::Test {
+ protected:
+  // The frame's number, its time, and whether it was dropped.
+  using Return = std::tuple<int, uint64_t, uint32_t>;
+
+  struct HostBuffer : eis_host_buffer_t {
+    EisTest* host;
+    int number;
+    TestFrame frame;
+    eis_host_frame_t record;
+    eis_host_slot_t own_slot;
+  };
+
+  void Prepare(eis_prepare_t stream) {
+    stream.stride = stream.width + kExtraColumns;
+    stream.scanlines = stream.height + kExtraRows;
+    stream.callback = [](void* handle, uint64_t time, uint32_t dropped) {
+      const auto& buffer = *static_cast<HostBuffer*>(handle);
+      buffer.host->returns_.emplace_back(buffer.number, time, dropped);
+      buffer.host->returned_.Add();
+    };
+    module_.Send(kEisPrepareProcess, {.prepare = stream});
+  }
+
+  // The host's own record says that frame n is from n seconds and 7 nanoseconds.
+  HostBuffer& Send(const Picture& picture, uint64_t time = 0) {
+    const uint32_t number = buffers_.size();
+    buffers_.push_back({{}, this, int(number), TestFrame(picture, kExtraColumns, kExtraRows)});
+    HostBuffer& buffer = buffers_.back();
+    const camera_plane_t luma = buffer.frame.image().planes[0];
+    buffer.record = {{luma.width, luma.height, luma.stride, luma.scanlines},
+                     number,
+                     7,
+                     100 + number,
+                     {},
+                     luma.base};
+    buffer.own_slot.frame = &buffer.record;
+    buffer.slot = &buffer.own_slot;
+    module_.Send(kEisProcessImage, {.frame = {buffer.frame.image(), time, 1, 2, &buffer}});
+    return buffer;
+  }
+
+  // Whether the buffer starts with the packed central 1280 x 720 of `scene`.
+  static bool HoldsCentre(const HostBuffer& buffer, const Picture& scene) {
+    const int left = (scene.width - 1280) / 2, top = (scene.height - 720) / 2;
+    const auto same = [&](int to_row, const uint8_t* plane, int row) {
+      return std::equal(plane + row * scene.width + left, plane + row * scene.width + left + 1280,
+                        buffer.record.pixels + to_row * 1280);
+    };
+    bool holds = true;
+    for (int y = 0; y < 720; ++y) holds &= same(y, scene.luma(), top + y);
+    for (int y = 0; y < 360; ++y) holds &= same(736 + y, scene.chroma(), top / 2 + y);
+    return holds;
+  }
+
+  static constexpr uint32_t kExtraColumns = 12;
+  static constexpr uint32_t kExtraRows = 2;
+
+  LogRecorder log_;
+  StandinCalls calls_;
+  std::deque<HostBuffer> buffers_;
+  std::vector<Return> returns_;
+  Tally returned_;
+  ModuleHandle<eis_param_t> module_{init_vx_eis_module()};
+};
+
+}  // namespace vxcam::test

@@ -1,0 +1,169 @@
+#include "modules/eis/gyro_queue.h"
+#include "platform/clock.h"
+#include "platform/host/sensor_feed.h"
+#include "tests/modules/eis/fixture.h"
+#include "tests/support/fault_injection.h"
+#include "tests/support/scenes.h"
+#include "tests/support/scratch_device.h"
+
+namespace vxcam::test {
+namespace {
+
+constexpr eis_prepare_t kSmall = {.width = 48, .height = 32, .crop_percent = 80};
+
+class VideoRefiner : public EisTest {
+ protected:
+  void SendSmall(int count) {
+    while (count-- > 0) Send(Picture(48, 32, buffers_.size()), 1000 * buffers_.size());
+  }
+
+  const host::SettingOverride engine_{"persist.camera.eis", "0"};
+};
+
+TEST_F(VideoRefiner, EveryFrameReturnsOnceAcrossASecondPrepareAndTeardown) {
+  const host::SettingOverride no_gyro("camera.eis.gyroEnable", "0");
+  Prepare(kSmall);
+  SendSmall(5);
+  Prepare(kSmall);
+  SendSmall(1);
+  Send(Picture(48, 16), 6000);  // too small
+  module_.reset();
+  EXPECT_EQ(returns_, (std::vector<Return>{{0, 3000, 0},
+                                           {1, 4000, 0},
+                                           {2, 2000, 1},
+                                           {4, 4000, 1},
+                                           {3, 3000, 1},
+                                           {6, 6000, 1},
+                                           {5, 5000, 1}}));
+  const Calls calls = calls_.Take();
+  EXPECT_EQ(Calls(calls.begin() + 19, calls.begin() + 22),
+            (Calls{"process 3 after 2 1", "process 4 after 3 2", "finalize"}));
+  EXPECT_EQ(log_.Count("X (No_Gryo)"), 2);
+}
+
+TEST_F(VideoRefiner, TheOldestBufferGetsThePackedResultAndOneFrameIsDumped) {
+  const ScratchDevice device;
+  const host::SettingOverride dump("camera.eis.dump", "1");
+  const Picture scene = TexturedPicture(1428, 800, 1), flat(1428, 800);
+  Prepare({.width = 1428, .height = 800, .crop_percent = 90});
+  for (const Picture* picture : {&flat, &flat, &flat, &scene, &flat}) Send(*picture);
+  module_.reset();
+  EXPECT_TRUE(HoldsCentre(buffers_[0], scene));
+  const auto bytes = [&](int number, size_t size) {
+    return std::string(buffers_[number].record.pixels, buffers_[number].record.pixels + size);
+  };
+  EXPECT_TRUE(device.Read("/data/misc/camera/Eis_In_1440x802.dump") ==
+              bytes(3, 1440 * 802 * 3 / 2));
+  EXPECT_TRUE(device.Read("/data/misc/camera/Eis_Out_1280x736.dump") ==
+              bytes(0, 1280 * 736 * 3 / 2));
+}
+
+TEST_F(VideoRefiner, IsTunedByStreamAndProperties) {
+  Prepare({.width = 1920, .height = 1080, .mode_flag = 1, .crop_percent = 90});
+  EXPECT_EQ(
+      calls_.Take(),
+      (Calls{"initialize 1920x1080 crop 1728x972 motion 3 accuracy 1", "Mode 1", "ViewAngle 2 76.6",
+             "SpatialNRLevel 2", "TemporalLumaNRLevel 2", "TemporalChromaNRLevel 2",
+             "LumaEnhanceLevel 2", "ChromaEnhanceLevel 2", "FrameRate 30", "FixLevel 4",
+             "MovingSubjectLevel 3", "NoMovementLevel 2", "FeaturelessLevel 0", "DelayFrameNum 1",
+             "RollingShutterCoeff 60", "ScanlineOrientation 0", "OutputImageSize 1920x1080",
+             "ImageGyroTimeLag 80000", "start"}));
+  const struct {
+    const char *property, *value;
+    uint32_t width, mode_flag;
+    const char* call;
+  } cases[] = {
+      {"mode", "2", 1920, 0, "Mode 3"},
+      {"mode", "3", 1920, 0, "Mode 0"},
+      {"mode", "-1", 1920, 1, "Mode 3"},
+      {"mode", "1", 1920, 0, "ImageGyroTimeLag 25000"},
+      {"motion", "4", 2276, 0, "initialize 2276x1084 crop 1920x1080 motion 4 accuracy 1"},
+      {"motion", "5", 1600, 0, "initialize 1600x1084 crop 1280x720 motion 3 accuracy 1"},
+      {"accuracy", "4", 4268, 0, "initialize 4268x1084 crop 3414x866 motion 3 accuracy 1"}};
+  for (const auto& [property, value, width, mode_flag, call] : cases) {
+    const std::string key = std::string("persist.camera.eis.") + property;
+    const host::SettingOverride setting(key.c_str(), value);
+    Prepare({.width = width, .height = 1084, .mode_flag = mode_flag, .crop_percent = 80});
+    EXPECT_EQ(calls_.Take(call), Calls{call});
+  }
+}
+
+TEST_F(VideoRefiner, AReadingReachesItWithItsFrameOnItsAxes) {
+  const auto gyro_of_frame_at = [&](uint64_t time) {
+    Send(Picture(48, 32), time);
+    EXPECT_TRUE(returned_.Await(buffers_.size() - 3));
+    return calls_.Take("gyro");
+  };
+  Prepare(kSmall);
+  SendSmall(3);
+  const Calls zero_sample = {"gyro -0 -0 -0 at 0"};
+  EXPECT_EQ(gyro_of_frame_at(0), zero_sample);
+
+  ASSERT_TRUE(host::AwaitSensor(android::kSensorGyroscope, true));
+  const int64_t now = SystemTime(Clock::kMonotonic);
+  host::FeedSensorEvent(android::kSensorGyroscope, SystemTime(Clock::kBoot), 1, 2, 3);
+  Calls early;
+  while ((early = gyro_of_frame_at(now - kNanosPerSecond)) == zero_sample) {
+    ASSERT_LT(SystemTime(Clock::kMonotonic), now + 30 * kNanosPerSecond);
+  }
+  EXPECT_EQ(early, Calls());
+  const Calls late = gyro_of_frame_at(now + kNanosPerSecond);
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_TRUE(late[0].starts_with("gyro -2 -1 -3 at "));
+  EXPECT_NEAR(std::stod(late[0].substr(17)), now / 1000, 1e6);
+}
+
+TEST(GyroQueue, AReadingAtTheFramesTimeGoesWithItAndALaterOneWaits) {
+  GyroQueue queue(/*clock_offset_us=*/500);
+  ASSERT_TRUE(queue.Start("test"));
+  for (const int64_t time_ns : {1'499'000, 1'500'999, 1'501'000})
+    queue.gyro_callback(1, 2, 3, time_ns);
+  const GyroSamples first = queue.TakeUntil(1000);
+  ASSERT_EQ(first.count, 2u);
+  EXPECT_EQ(first.view()[0].time_us, 999);
+  EXPECT_EQ(first.view()[1].time_us, 1000);
+  EXPECT_EQ(queue.TakeUntil(1000).count, 0u);
+}
+
+TEST_F(VideoRefiner, WithoutItsLibraryTheGyroscopeIsOffAndFramesAreDropped) {
+  const ScratchDevice device;
+  device.Remove("/system/lib/libmorpho_video_refiner.so");
+  Prepare(kSmall);
+  EXPECT_TRUE(host::AwaitSensor(android::kSensorGyroscope, false));
+  SendSmall(1);
+  module_.reset();
+  EXPECT_EQ(returns_, (std::vector<Return>{{0, 0, 1}}));
+  for (const char* line : {"EIS_ENGINE: load_api: failed to open lib", "EIS_DYNAMIC_LOAD fail",
+                           "prepare_process: eis engine init failed", "prepare_process:error X"}) {
+    EXPECT_EQ(log_.Count(line), 1) << line;
+  }
+}
+
+class VideoRefinerFaults : public VideoRefiner, public testing::WithParamInterface<Fault> {};
+
+TEST_P(VideoRefinerFaults, LoseNoFrame) {
+  static Tally returned[5];
+  std::vector<TestFrame> frames;
+  for (size_t i = 0; i < std::size(returned); ++i) frames.emplace_back(Picture(48, 32));
+  const eis_frame_callback_t callback = [](void* tally, uint64_t, uint32_t) {
+    Tally::AddTo(tally);
+  };
+  for (int nth = 0;; ++nth) {
+    const int before = returned[0].count();
+    module_ = ModuleHandle<eis_param_t>(init_vx_eis_module());
+    const ScopedFault fault(GetParam(), nth);
+    module_.Send(kEisPrepareProcess, {.prepare = {48, 32, 48, 32, 0, callback, 0, 80}});
+    for (size_t i = 0; i < frames.size(); ++i) {
+      module_.Send(kEisProcessImage, {.frame = {frames[i].image(), 0, 0, 0, &returned[i]}});
+    }
+    module_.reset();
+    for (const Tally& tally : returned) ASSERT_EQ(tally.count(), before + 1) << nth;
+    if (!fault.struck()) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, VideoRefinerFaults,
+                         testing::Values(Fault::kAllocation, Fault::kThreadStart));
+
+}  // namespace
+}  // namespace vxcam::test

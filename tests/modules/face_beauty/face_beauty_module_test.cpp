@@ -1,0 +1,93 @@
+#include "vxcam/face_beauty_module.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/core/module_handle.h"
+#include "framework/core/text_field.h"
+#include "framework/core/worker.h"
+#include "tests/support/log_recorder.h"
+#include "tests/support/scenes.h"
+#include "tests/support/standin_calls.h"
+#include "tests/support/tally.h"
+#include "tests/support/test_frame.h"
+
+namespace vxcam::test {
+namespace {
+
+class FaceBeauty : public testing::Test {
+ protected:
+  int Process(uint32_t event, const fb_face_data_t* faces = nullptr) {
+    int rc = -1;
+    module_.Send(event, {.process = {"", &image_, faces, 11, 12, &rc}});
+    return rc;
+  }
+
+  void Post(const camera_image_t& image) {
+    module_.Send(kFaceBeautyProcessPreviewCb,
+                 {.process_cb = {"", image, {2}, Tally::AddTo, &done_}});
+  }
+
+  LogRecorder log_;
+  StandinCalls calls_;
+  Tally done_;
+  const Picture scene_ = TexturedPicture(32, 24, 1);
+  TestFrame frame_{scene_, 6, 2, 3};
+  camera_image_t image_ = frame_.image();
+  ModuleHandle<fb_param_t> module_{init_vx_face_beauty_module()};
+};
+
+TEST_F(FaceBeauty, ASnapshotAfterAPreviewUsesItsHandleAndAtMostThirtyFaces) {
+  fb_face_data_t crowd = {.face_count = 1000};
+  crowd.faces[29].bytes[0] = 9;
+  module_.Send(kFaceBeautySetLevel, {.level = {70}});
+  EXPECT_EQ(Process(kFaceBeautyProcessPreview, &crowd), -1);
+  EXPECT_EQ(Process(kFaceBeautyProcessSnapshot), 0);
+  module_.reset();
+  EXPECT_EQ(calls_.Take(),
+            (Calls{"init 0", "info 1 level 7", "faces 30 last 9 word 12", "process",
+                   "info 2 level 7", "setting 11", "faces 0 last 0 word 12", "process", "deinit"}));
+  EXPECT_NE(frame_.picture(), scene_);
+}
+
+TEST_F(FaceBeauty, FramesOnBothThreadsTakeTurnsAndAllComeBack) {
+  const TestFrame other(scene_);
+  for (int i = 0; i < 20; ++i) {
+    Post(other.image());
+    module_.Send(kFaceBeautySetLevel, {.level = {10}});
+    Process(kFaceBeautyProcessSnapshot);
+  }
+  module_.reset();
+  EXPECT_EQ(done_.count(), 20);
+  const Calls calls = calls_.Take();
+  EXPECT_EQ(std::ranges::count(calls, "faces 2 last 0 word 0"), 20);
+  EXPECT_EQ(calls.size(), 2u + 20 * (3 + 4));
+  for (size_t i = 2; i < calls.size(); ++i) {
+    EXPECT_TRUE(!calls[i].starts_with("info") || calls[i - 1] == "process") << i;
+  }
+}
+
+TEST_F(FaceBeauty, WithoutLibraryOrWorkerTheFrameComesBackUntouched) {
+  calls_.Fail("init");
+  EXPECT_EQ(Process(kFaceBeautyProcessSnapshot), -1);
+  Post(image_);
+  module_.Send(kStopWorkerEvent);
+  Post(image_);
+  module_.reset();
+  EXPECT_EQ(done_.count(), 2);
+  EXPECT_EQ(frame_.picture(), scene_);
+  EXPECT_EQ(log_.Count("process_image: FaceBeauty_Init return null"), 2);
+  EXPECT_EQ(log_.Count("process_image_preview_cb: process_thread is null"), 1);
+  EXPECT_EQ(log_.Count("fbPrivData or process thread is null"), 1);
+}
+
+TEST_F(FaceBeauty, KnowsItsSensorsByTheirWholeNames) {
+  for (const auto& [name, levels] : {std::pair("imx376k", 9u), {"imx376", 77u}}) {
+    fb_param_t param = {.sensor = {.level_count = 77}};
+    SetText(param.sensor.sensor_name, name);
+    module_.Send(kFaceBeautySensorConfig, param);
+    EXPECT_EQ(param.sensor.level_count, levels);
+  }
+}
+
+}  // namespace
+}  // namespace vxcam::test

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "framework/core/module_handle.h"
+#include "modules/hdr/calibration_pack.h"
+#include "tests/support/log_recorder.h"
+#include "tests/support/scratch_device.h"
+#include "tests/support/standin_calls.h"
+#include "tests/support/test_frame.h"
+#include "vxcam/hdr_module.h"
+
+namespace vxcam::test {
+namespace {
+
+constexpr char kCalibration[] = "/data/misc/camera/ashdr/iso617_4608x3456.ncf";
+constexpr int kUntouched = 1, kReference = 100, kBlend = 110;
+
+// Each entry is an ISO value and a width; entry i's data is the letter 'a' + i.
+std::string PackOf(std::vector<std::pair<uint32_t, uint32_t>> entries) {
+  std::string pack(256, 'H');
+  for (char letter = 'a'; const auto& [iso, width] : entries) {
+    const uint32_t key[] = {iso, width, 8};
+    pack.append(reinterpret_cast<const char*>(key), sizeof(key)).append(4096, letter++);
+  }
+  return pack;
+}
+
+class DeviceHdrTest : public testing::Test {
+ protected:
+  DeviceHdrTest() { device_.Write(kCalibration, "single"); }
+
+  // The event's result, and the level of the output.
+  std::pair<int, int> Merge(uint32_t count = 3, uint32_t light_scanlines = 2) {
+    const TestFrame dark(Picture(16, 8, 40), 4, 2), light(Picture(16, 8, 200), 4, light_scanlines),
+        reference(Picture(16, 8, kReference), 4, 2), out(Picture(16, 8, kUntouched), 4, 2);
+    std::vector frames = {dark.image(), light.image(), reference.image()};
+    camera_image_t result = out.image();
+    int rc = 77;
+    module_.Send(kHdrProcessImageAnalyzed,
+                 {.burst = {{kHdrTypeDeviceLibrary}, frames.data(), count, &result, {}, &rc}});
+    const Picture picture = out.picture();
+    EXPECT_EQ(picture, Picture(16, 8, picture.luma()[0]));
+    return {rc, picture.luma()[0]};
+  }
+
+  ScratchDevice device_;
+  LogRecorder log_;
+  StandinCalls calls_;
+  ModuleHandle<hdr_param_t> module_{"hdr"};
+};
+
+TEST_F(DeviceHdrTest, MergesWithTheReferenceFirstAndTheCalibrationOfItsIso) {
+  EXPECT_EQ(Merge(), std::pair(0, kBlend));
+  EXPECT_EQ(calls_.Take(),
+            (Calls{"init", "tone 25 0 5 denoise 0 50 50 50 calibration s", "uninit"}));
+  device_.Write("/data/misc/camera/ashdr/ncf_pack.ncf", PackOf({{100, 16}, {400, 16}}));
+  const host::SettingOverride iso("persist.camera.hdr.setISO", "500");
+  EXPECT_EQ(Merge(), std::pair(0, kBlend));
+  EXPECT_EQ(calls_.Take("tone").at(0).back(), 'b');
+}
+
+TEST_F(DeviceHdrTest, FallsBackOnTheReferenceOrRefuses) {
+  EXPECT_EQ(Merge(2), std::pair(1, kUntouched));
+  EXPECT_EQ(Merge(3, 0), std::pair(1, kUntouched));
+  calls_.Fail("init");
+  EXPECT_EQ(Merge(), std::pair(1, kReference));
+  EXPECT_EQ(calls_.Take(), (Calls{"init", "uninit"}));
+  device_.Remove(kCalibration);
+  EXPECT_EQ(Merge(), std::pair(1, kReference));
+  EXPECT_EQ(calls_.Take(), Calls());
+}
+
+TEST_F(DeviceHdrTest, AMissingLibraryIsTriedAgain) {
+  constexpr char kMemoryLibrary[] = "/system/vendor/lib/libmpbase.so";
+  const std::string library = device_.Read(kMemoryLibrary);
+  device_.Remove(kMemoryLibrary);
+  EXPECT_EQ(Merge(), std::pair(-1, kUntouched));
+  EXPECT_EQ(log_.Count(std::string("load_mpbase_api: failed to open lib ") + kMemoryLibrary), 1);
+  EXPECT_EQ(log_.Count("lib handle is null"), 1);
+  device_.Write(kMemoryLibrary, library);
+  EXPECT_EQ(Merge(), std::pair(0, kBlend));
+}
+
+TEST_F(DeviceHdrTest, DebuggingOverridesTheTuningAndSavesOrReplacesTheInputs) {
+  const host::SettingOverride tone("persist.camera.hdr.tonelenght", "7"),
+      sharpness("persist.camera.hdr.sharplevel", "1000"),
+      ring("persist.camera.hdr.ringnoiselevel", "9");
+  device_.Write("/data/ardebug/in0.yuv", std::string(200, 0) + std::string(100, '\x80'));
+  Merge();
+  {
+    const host::SettingOverride debug("persist.camera.ashdr.debug", "3");
+    EXPECT_EQ(Merge(), std::pair(0, kBlend));
+    EXPECT_EQ(log_.Count(".yuv with length 300"), 3);
+  }
+  EXPECT_EQ(calls_.Take("tone"), (Calls{"tone 25 0 5 denoise 0 50 50 50 calibration s",
+                                        "tone 7 0 5 denoise 9 50 50 50 calibration s"}));
+  const host::SettingOverride debug("persist.camera.ashdr.debug", "2");
+  EXPECT_EQ(Merge(), std::pair(0, kBlend - kReference / 2));
+  EXPECT_EQ(log_.Count("open /data/ardebug/in1.yuv failed"), 1);
+}
+
+TEST_F(DeviceHdrTest, AlwaysSuggestsTenStopsEachWay) {
+  Picture picture(16, 8);
+  camera_image_t frame = picture.frame();
+  float darker = 0, brighter = 0;
+  int rc = -1;
+  calls_.Fail("detect");
+  module_.Send(kHdrAnalyzeImage,
+               {.analysis = {{kHdrTypeDeviceLibrary}, &frame, &darker, &brighter, &rc}});
+  EXPECT_EQ(std::tuple(rc, darker, brighter), std::tuple(0, -10.f, 10.f));
+  EXPECT_EQ(calls_.Take(), Calls{"detect 16x8"});
+}
+
+TEST(CalibrationPack, GivesTheEntryAtOrBelowTheIsoInTheFirstRunOfItsSize) {
+  const std::string pack = PackOf({{50, 32}, {100, 16}, {200, 16}, {400, 16}, {50, 64}, {800, 16}});
+  const struct {
+    size_t length;
+    uint32_t width, iso;
+    char data;
+  } cases[] = {{pack.size(), 16, 1, 'b'},   {pack.size(), 16, 200, 'c'},
+               {pack.size(), 16, 399, 'c'}, {pack.size(), 16, ~0u, 'd'},
+               {pack.size(), 17, 100, 'H'}, {256 + 3 * 4108 - 1, 16, 200, 'b'},
+               {259, 32, 50, 'H'}};
+  for (const auto& [length, width, iso, data] : cases) {
+    const std::vector<uint8_t> bytes(pack.begin(), pack.begin() + length);
+    EXPECT_EQ(*FindCalibration(bytes, width, 8, iso), data) << width << " " << iso;
+  }
+}
+
+}  // namespace
+}  // namespace vxcam::test

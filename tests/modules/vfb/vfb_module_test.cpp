@@ -1,0 +1,124 @@
+#include "vxcam/vfb_module.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/core/module_handle.h"
+#include "framework/core/text_field.h"
+#include "framework/core/worker.h"
+#include "tests/support/log_recorder.h"
+#include "tests/support/scenes.h"
+#include "tests/support/scratch_device.h"
+#include "tests/support/standin_calls.h"
+#include "tests/support/tally.h"
+#include "tests/support/test_frame.h"
+
+namespace vxcam::test {
+namespace {
+
+class Vfb : public testing::Test {
+ protected:
+  uint32_t Configure(const char* sensor) {
+    vfb_param_t param = {.sensor = {}};
+    SetText(param.sensor.sensor_name, sensor);
+    module_.Send(kVfbSensorConfig, param);
+    return param.sensor.level_count;
+  }
+
+  void Prepare(uint32_t flags, uint32_t type = kVfbFrameNv21) {
+    module_.Send(kVfbPrepareProcess, {.prepare = {32, 24, flags, type}});
+  }
+
+  void SetLevel(uint32_t index, uint32_t flags) {
+    module_.Send(kVfbSetFaceBeautyLevel, {.level = {index, 0, flags}});
+  }
+
+  int Process(const TestFrame& frame) {
+    camera_image_t image = frame.image();
+    int rc = -1;
+    module_.Send(kVfbProcessImage, {.process = {&image, &rc}});
+    return rc;
+  }
+
+  void Post(const TestFrame& frame) {
+    module_.Send(kVfbProcessImageCb, {.process_cb = {frame.image(), Tally::AddTo, &done_}});
+  }
+
+  LogRecorder log_;
+  StandinCalls calls_;
+  Tally done_;
+  const Picture scene_ = TexturedPicture(32, 24, 1);
+  TestFrame frame_{scene_, 8, 2};
+  ModuleHandle<vfb_param_t> module_{init_vx_vfb_module()};
+};
+
+TEST_F(Vfb, TheLevelFollowsSensorAndMode) {
+  const struct {
+    const char* sensor;
+    uint32_t index, flags;
+    const char* last_setting;
+  } cases[] = {{"unknown", 8, 8, "set picture 0 0 face 0 0"},
+               {"imx179", 8, 8, "set picture 0 0 face 140 126"},
+               {"imx371", 8, 0, "set picture 0 0 face 210 126"},
+               {"imx298", 8, 8, "set picture 0 0 face 120 0"},
+               {"s5k3p8sp", 9, 8, "set picture 0 0 face 0 0"}};
+  for (const auto& [sensor, index, flags, last_setting] : cases) {
+    EXPECT_EQ(Configure(sensor), sensor == cases[0].sensor ? 0u : 9u);
+    Prepare(0);
+    SetLevel(index, flags);
+    Process(frame_);
+    EXPECT_EQ(calls_.Take("set").back(), last_setting) << sensor;
+  }
+}
+
+TEST_F(Vfb, WithoutAFaceThePictureIsSmoothedAndAnotherSizeGetsAnotherEngine) {
+  const ScratchDevice device;
+  const host::SettingOverride dump("persist.camera.svfb.dump", "1");
+  Configure("imx179");
+  SetLevel(4, kVfbFlagFaceMode);  // before there is an engine
+  Prepare(kVfbFlagFaceMode, kVfbFrameNv12);
+  EXPECT_EQ(Process(frame_), 0);
+  calls_.Fail("detect");
+  EXPECT_EQ(Process(TestFrame(Picture(2, 2))), 0);
+  module_.reset();
+  EXPECT_EQ(calls_.Take(),
+            (Calls{"create 32x24 30100001 flags 28", "set picture 0 0 face 0 0", "detect 0",
+                   "set picture 80 64 face 0 0", "process 0 30100001", "destroy",
+                   "create 2x2 30100001 flags 0", "set picture 80 64 face 0 0", "detect 1",
+                   "process 1 30100001", "destroy"}));
+  const std::string input = device.Read("/data/misc/camera/SVFB_In-0_40x24-0.dump");
+  EXPECT_EQ(input.size(), 40u * 24 * 3 / 2);
+  EXPECT_NE(input, device.Read("/data/misc/camera/SVFB_Out-0_40x24-0.dump"));
+  EXPECT_FALSE(device.Read("/data/misc/camera/SVFB_Out-1_2x2-0.dump").empty());
+}
+
+TEST_F(Vfb, WithoutEngineOrWorkerTheFrameComesBackUntouched) {
+  Prepare(0, 7);
+  EXPECT_EQ(Process(frame_), -1);
+  Post(frame_);
+  module_.Send(kStopWorkerEvent);
+  Prepare(0);
+  Post(frame_);
+  module_.reset();
+  EXPECT_EQ(done_.count(), 2);
+  EXPECT_EQ(calls_.Take("process"), Calls());
+  EXPECT_GE(log_.Count("to_GT_FMT: unhandled type = 7"), 1);
+  EXPECT_EQ(log_.Count("prepare_process: vfb engine create fail -1"), 1);
+  EXPECT_EQ(log_.Count("do_vfb: vfb engine create fail -1"), 2);
+}
+
+TEST_F(Vfb, TheEngineCanBeReplacedWhileTheWorkerIsBusy) {
+  const TestFrame larger(TexturedPicture(64, 48, 2));
+  Configure("imx179");
+  for (int i = 0; i < 30; ++i) {
+    Post(larger);
+    Prepare(kVfbFlagFaceMode);
+    SetLevel(i % 9, 0);
+    EXPECT_EQ(Process(frame_), 0);
+  }
+  module_.reset();
+  EXPECT_EQ(done_.count(), 30);
+  EXPECT_EQ(calls_.Take("process").size(), 60u);
+}
+
+}  // namespace
+}  // namespace vxcam::test

@@ -1,0 +1,48 @@
+#include "vxcam/watermark_module.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/core/module_handle.h"
+#include "tests/support/log_recorder.h"
+#include "tests/support/scratch_device.h"
+#include "tests/support/standin_calls.h"
+#include "tests/support/test_frame.h"
+
+namespace vxcam::test {
+namespace {
+
+int Draw(camera_image_t* image, const char* text) {
+  int rc = -1;
+  ModuleHandle<watermark_param_t>(init_vx_watermark_module())
+      .Send(kWatermarkProcessImage, {image, text, {{1, 2, 3, 4, 5}}, &rc});
+  return rc;
+}
+
+TEST(Watermark, DrawsTheSameOnAnyLayoutAndDumpsBothStates) {
+  const ScratchDevice device;
+  const host::SettingOverride dump("persist.camera.wmdump", "1");
+  StandinCalls calls;
+  for (const int side : {2, 40}) {
+    Picture packed(side, side, 77);
+    const TestFrame padded(packed, 6, 2, 3);
+    for (camera_image_t image : {packed.frame(), padded.image()})
+      EXPECT_EQ(Draw(&image, "Hi 42"), 0);
+    EXPECT_EQ(padded.picture(), packed);
+    EXPECT_NE(packed, Picture(side, side, 77));
+  }
+  EXPECT_EQ(calls.Take(), Calls(4, "draw Hi 42 1 ... 5"));
+  EXPECT_NE(device.Read("/data/misc/camera/_wm_in_0_40x40_0.yuv"),
+            device.Read("/data/misc/camera/_wm_out_0_40x40_0.yuv"));
+}
+
+TEST(Watermark, RefusesARecordWithoutImageOrText) {
+  const LogRecorder log;
+  Picture picture(8, 8);
+  camera_image_t image = picture.frame();
+  EXPECT_EQ(Draw(nullptr, "text"), -1);
+  EXPECT_EQ(Draw(&image, nullptr), -1);
+  EXPECT_EQ(log.Count("process_image: param null"), 2);
+}
+
+}  // namespace
+}  // namespace vxcam::test

@@ -1,0 +1,24 @@
+// Collects the calls that reach the stand-ins for as long as it lives. One at a time.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vxcam::test {
+
+using Calls = std::vector<std::string>;
+
+class StandinCalls {
+ public:
+  StandinCalls();
+  StandinCalls(const StandinCalls&) = delete;
+  ~StandinCalls();
+
+  // The calls since the last Take that begin with `prefix`. The others are forgotten.
+  Calls Take(std::string_view prefix = "");
+
+  // From now on the calls that begin with `prefix` return -5. None, without a prefix.
+  void Fail(std::string_view prefix);
+};
+
+}  // namespace vxcam::test
