@@ -85,10 +85,16 @@ TEST_F(Vfb, WithoutAFaceThePictureIsSmoothedAndAnotherSizeGetsAnotherEngine) {
                    "set picture 80 64 face 0 0", "process 0 30100001", "destroy",
                    "create 2x2 30100001 flags 0", "set picture 80 64 face 0 0", "detect 1",
                    "process 1 30100001", "destroy"}));
-  const std::string input = device.Read("/data/misc/camera/SVFB_In-0_40x24-0.dump");
-  EXPECT_EQ(input.size(), 40u * 24 * 3 / 2);
-  EXPECT_NE(input, device.Read("/data/misc/camera/SVFB_Out-0_40x24-0.dump"));
-  EXPECT_FALSE(device.Read("/data/misc/camera/SVFB_Out-1_2x2-0.dump").empty());
+
+  static int dumps = 0;  // they are numbered across the process
+  const auto read = [&](const std::string& side, const char* size) {
+    return device.Read("/data/misc/camera/SVFB_" + side + "-" + std::to_string(dumps) + size);
+  };
+  EXPECT_EQ(read("In", "_40x24-0.dump").size(), 40u * 24 * 3 / 2);
+  EXPECT_NE(read("In", "_40x24-0.dump"), read("Out", "_40x24-0.dump"));
+  ++dumps;
+  EXPECT_EQ(read("Out", "_2x2-0.dump").size(), 6u);
+  ++dumps;
 }
 
 TEST_F(Vfb, WithoutEngineOrWorkerTheFrameComesBackUntouched) {
