@@ -20,6 +20,7 @@ refuses() {
 [[ $("${vxcam[@]}" --help) == *'vxcam copy'* ]]
 [[ $("${vxcam[@]}" copy in.jpg -o once.jpg 2>&1) == 'Wrote once.jpg'*' ms.' ]]
 "${vxcam[@]}" copy once.jpg -o twice.jpg
+"${vxcam[@]}" burst --upscale 2 in.jpg once.jpg -o merged.jpg
 
 refuses 'no command'
 refuses 'unknown command' frob

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engines/superphoto/core/intake.h"
+#include "engines/superphoto/runtime/parallel.h"
 #include "tests/engines/superphoto/core/shots.h"
 
 namespace vxcam::superphoto {
@@ -30,6 +31,7 @@ class LoadedEngine {
   Picture picture;
 
  private:
+  const ScopedThreadPool pool_{3};  // as the drivers expect
   Shots shots_;
   HeapPtr<_VDSuperPhotoEngine> engine_;
 };

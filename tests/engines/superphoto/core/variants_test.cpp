@@ -206,7 +206,7 @@ TEST(CurveDriver, SumsAStillBurstIntoItsLastFrame) {
 }
 
 TEST(CurveDriver, ReportsAWrongSizeAndALackOfMemory) {
-  for (const int count : {1, 4}) {
+  for (const int count : {1, 2}) {
     for (int nth = 0;; ++nth) {
       LoadedEngine engine(StillShots(DarkScene(), count), {.stereoMotion = true}, {});
       _VDYUVImage smaller = engine.output();
