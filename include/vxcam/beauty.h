@@ -253,7 +253,7 @@ typedef struct FbBeautifierOps {
   FbStatus (*set_params)(FbBeautifier* beautifier, const FbParams* params);
   // The mask of the features that an analysed face is ready for.
   FbStatus (*get_face_result)(FbBeautifier* beautifier, int32_t id, uint32_t* ready_features);
-  // Fills one record per face.
+  // Fills one record per face, after judging the age and gender of those without landmarks.
   FbStatus (*get_default_params)(FbBeautifier* beautifier, const FbImage* image,
                                  const FbFace* faces, int32_t count, FbParams* params);
   // Brightens and colour-corrects the whole image, guided by its largest face.
@@ -282,7 +282,8 @@ typedef struct SfbEngineOps {
   // `levels` is {brightness, colour}.
   FbStatus (*apply_tone)(SfbEngine* engine, const FbImage* image, const SfbFace* faces,
                          int32_t count, const uint32_t levels[2]);
-  // Fits landmarks, age and gender, and analyses the faces.
+  // Fits landmarks, age and gender, and analyses the faces: 1 to 100 of them. A face whose eyes
+  // coincide or lie outside the image gets no landmarks.
   FbStatus (*detect_landmarks)(SfbEngine* engine, const FbImage* image, SfbFace* faces,
                                int32_t count);
   // Fills one record per face.

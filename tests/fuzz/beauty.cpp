@@ -89,8 +89,7 @@ void FuzzEngine(test::FuzzInput& input, int width, int height) {
     *input.OneOf({&point.x, &point.y, &face.rect.x, &face.rect.width, &face.roll, &face.yaw}) =
         input.Around(0, width);
   }
-  if (input.ConsumeBool() && engine->ops->detect_landmarks)
-    engine->ops->detect_landmarks(engine, picture.get(), faces, count);
+  if (input.ConsumeBool()) engine->ops->detect_landmarks(engine, picture.get(), faces, count);
   std::vector<SfbFaceParams> params(count + 1, AnyParams(input));
   if (input.ConsumeBool())
     engine->ops->get_default_params(engine, picture.get(), faces, count, params.data());

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "tools/landmark_trainer/detection.h"
+#include "tools/engine_trial/engine_trial.h"
 #include "tools/landmark_trainer/least_squares.h"
 #include "tools/landmark_trainer/samples.h"
 
@@ -34,38 +34,47 @@ constexpr Trial kTrials[] = {
     {"the same, rolled by up to 45 degrees", 140, kTenthOfFace, 4, true, 45},
 };
 
-// The detected face nearest to the staged one, if it is that face at all.
-std::optional<FfdFaceInput> DetectStagedFace(Scene& scene, float eye_distance) {
-  const auto distance = [&](const FfdFaceInput& face) {
-    return Length(Midpoint(GivenPixel(face.eyes[0]), GivenPixel(face.eyes[1])) -
-                  Midpoint(GivenPixel(scene.input.eyes[0]), GivenPixel(scene.input.eyes[1])));
-  };
-  const std::vector<FfdFaceInput> faces = DetectFaces(scene.picture);
-  const auto nearest = std::ranges::min_element(faces, {}, distance);
-  if (nearest == faces.end() || distance(*nearest) > eye_distance) return std::nullopt;
-  return *nearest;
+Shape ShapeOf(const FbPoint* points) {
+  Shape shape;
+  for (int i = 0; i < kLandmarkCount; ++i) shape[i] = Point{points[i].x, points[i].y} * kOneQ10;
+  return shape;
 }
 
-// The one place that knows how points are got from a scene. Nothing when the face is not fitted.
-std::optional<Shape> FitScene(Scene& scene, const Trial& trial) {
-  std::optional<FfdFaceInput> input =
-      trial.eye_error > 0 ? scene.input : DetectStagedFace(scene, trial.eye_distance);
-  if (!input) return std::nullopt;
-  if (!trial.with_mouth) input->mouth = {};
-
-  const FfdParams params = {.levels = trial.levels};
+std::optional<Shape> FitByKit(Scene& scene, const FfdFaceInput& input, uint32_t levels) {
+  const FfdParams params = {.levels = levels};
   FfdDetector* detector = nullptr;
   if (FfdGetFactory()->create_with_params(SystemHeap(), &params, &detector)) return std::nullopt;
   const FbImage image = scene.picture.image();
   const FbPoint* points = nullptr;
   std::optional<Shape> shape;
-  if (detector->ops->add_face(detector, &*input) == kFbOk &&
+  if (detector->ops->add_face(detector, &input) == kFbOk &&
       detector->ops->process(detector, &image) == kFbOk &&
       detector->ops->get_landmarks(detector, 0, &points, nullptr) == kFbOk) {
-    for (int i = 0; Point & p : shape.emplace()) p = Point{points[i].x, points[i].y} * kOneQ10, ++i;
+    shape = ShapeOf(points);
   }
   detector->ops->destroy(detector);
   return shape;
+}
+
+// Nothing when the face is not found.
+std::optional<Shape> FitScene(Scene& scene, const Trial& trial) {
+  if (trial.eye_error > 0) return FitByKit(scene, scene.input, trial.levels);
+  const auto [left, right] = scene.input.eyes;
+  dataset::EngineTrial engine(scene.picture, left, right);
+  SfbFace* face = engine.face();
+  if (!face) return std::nullopt;
+  if (!trial.with_mouth) face->mouth = {};
+  // The engine always asks for every level, so fewer are tried on the kit itself.
+  if (trial.levels < kLevelCount) {
+    return FitByKit(scene,
+                    {.rect = face->rect,
+                     .eyes = {face->eyes[0], face->eyes[1]},
+                     .mouth = face->mouth,
+                     .mode_weights = {face->yaw}},
+                    trial.levels);
+  }
+  engine.DetectLandmarks();
+  return face->landmarks ? std::optional(ShapeOf(face->landmarks)) : std::nullopt;
 }
 
 void RunTrial(const Studio& studio, const Trial& trial) {
@@ -73,10 +82,11 @@ void RunTrial(const Studio& studio, const Trial& trial) {
                            trial.max_roll,
                            0,
                            {trial.eye_error, trial.eye_error},
-                           trial.any_way_up};
+                           trial.any_way_up,
+                           /*in_colour=*/true};
   std::vector<std::optional<PointErrors>> faces(studio.face_count());
   ForEach(faces.size(), [&](size_t i) {
-    Scene scene = studio.Stage(i, staging, dataset::Random(1).Fork(i));
+    Scene scene = StageScene(studio, i, staging, dataset::Random(1).Fork(i));
     const std::optional<Shape> shape = FitScene(scene, trial);
     if (!shape) return;
     PointErrors& errors = faces[i].emplace();

@@ -33,7 +33,7 @@ Samples Collect(const Studio& studio, const Model& model, Moment moment, size_t 
   constexpr size_t kStride = 7919;
   Samples samples(count);
   ForEach(count, [&](size_t i) {
-    const Scene scene = studio.Stage(i * kStride, staging, seed.Fork(i));
+    const Scene scene = StageScene(studio, i * kStride, staging, seed.Fork(i));
     Sample& sample = samples[i];
     sample.face.description = scene.input;
     sample.face.mode_weights[0] = YawWeight(scene.input);

@@ -1,5 +1,6 @@
 #include "engines/beauty/api/detect_faces.h"
 
+#include "engines/beauty/api/kit_ptr.h"
 #include "engines/beauty/geometry/face_regions.h"
 #include "engines/beauty/geometry/points.h"
 #include "engines/beauty/image/image_copies.h"
@@ -23,10 +24,6 @@ constexpr std::pair<GT_FMT, FdFormat> kDetectorFormats[] = {
     {kFbFormatRgb, kFdFormatRgb},       {kFbFormatYuv422, kFdFormatYuv422},
     {kFbFormatYuv420, kFdFormatYuv420}, {kFbFormatNv12, kFdFormatNv12},
     {kFbFormatNv21, kFdFormatNv21}};
-
-struct DetectorDeleter {
-  void operator()(FdDetector* detector) const { detector->ops->destroy(detector); }
-};
 
 FdImage DetectorImage(const FbImage& image, int rotation) {
   FdImage described = {sizeof(FdImage), image.width, image.height, image.planes[0].stride};
@@ -73,7 +70,7 @@ FbStatus DetectFaces(FbHeap* heap, const FbImage& image, int rotation, HeapArray
   FdDetector* detector;
   if (FbStatus status = FdDetectorCreate(heap, &kDetectorParams, &detector))
     return ToEngineStatus(status);
-  const std::unique_ptr<FdDetector, DetectorDeleter> owner(detector);
+  const KitPtr<FdDetector> owner(detector);
   const FdImage described = DetectorImage(*copy, rotation);
   if (FbStatus status = detector->ops->detectStill(detector, &described, nullptr, nullptr))
     return ToEngineStatus(status);

@@ -1,6 +1,7 @@
 // The object behind SfbEngineOps: a beautifier, with the face kits in front of it.
 #include "engines/beauty/api/beautifier.h"
 #include "engines/beauty/api/detect_faces.h"
+#include "engines/beauty/api/face_kits.h"
 #include "engines/beauty/api/face_params.h"
 #include "engines/beauty/api/sfb_face.h"
 
@@ -67,6 +68,20 @@ FbStatus RetouchEachFace(Engine& engine, const FbImage* image, Faces faces,
   return overall;
 }
 
+// Tells each face which features it is ready for, and adds its inner lips.
+FbStatus Analyze(Engine& engine, const FbImage* image, std::span<SfbFace> faces) {
+  return WithFbFaces(engine, *image, faces, [&](Faces list) -> FbStatus {
+    const FbStatus status = engine.beautifier.AnalyzeFaces(image, list, nullptr);
+    if (status != kFbOk && status != kFbNothingDone) return status;
+    const bool anonymous = AreAnonymous(list);
+    for (int position = 1; SfbFace & face : faces) {
+      engine.beautifier.GetFaceResult(anonymous ? position++ : face.id, &face.ready_features);
+      if (face.landmark_count == kFbLandmarkSlots) PublishRawLandmarks(face);
+    }
+    return kFbOk;
+  });
+}
+
 void SfbEngineDestroy(SfbEngine* engine) {
   if (!engine) return;
   FbHeap* heap = static_cast<Engine*>(engine)->heap;
@@ -102,6 +117,16 @@ FbStatus SfbEngineApplyTone(SfbEngine* handle, const FbImage* image, const SfbFa
                      [&](Faces list) { return engine->beautifier.ApplyTone(image, list, &block); });
 }
 
+FbStatus SfbEngineDetectLandmarks(SfbEngine* handle, const FbImage* image, SfbFace* first,
+                                  int32_t count) {
+  Engine* engine = Checked(handle, image);
+  if (!engine || !first || count < 1 || uint32_t(count) > kMaxFaces) return kFbBadArgument;
+  const std::span faces(first, count);
+  if (FbStatus status = FitLandmarks(engine->heap, *image, faces)) return status;
+  if (FbStatus status = ClassifyFaces(engine->heap, *image, faces)) return status;
+  return Analyze(*engine, image, faces);
+}
+
 FbStatus SfbEngineGetDefaultParams(SfbEngine* handle, const FbImage* image, SfbFace* faces,
                                    int32_t count, SfbFaceParams* records) {
   Engine* engine = Checked(handle, image);
@@ -110,6 +135,7 @@ FbStatus SfbEngineGetDefaultParams(SfbEngine* handle, const FbImage* image, SfbF
   const auto params = HeapArray<FbParams>::Allocate(engine->heap, count);
   if (!params) return kFbNoMemory;
   std::for_each_n(faces, count, ApplyRawLandmarks);
+  ClassifyUnfittedFaces(engine->heap, *image, {faces, size_t(count)});
   const FbStatus status = WithFbFaces(*engine, *image, {faces, size_t(count)}, [&](Faces list) {
     return engine->beautifier.GetDefaultParams(image, list, params.data());
   });
@@ -150,15 +176,10 @@ FbStatus SfbEngineComputeTone(SfbEngine* handle, const FbImage* image, const Sfb
   });
 }
 
-constexpr SfbEngineOps kOps = {SfbEngineDestroy,
-                               SfbEngineFreeFaces,
-                               SfbEngineDetectFaces,
-                               SfbEngineApplyTone,
-                               nullptr,
-                               SfbEngineGetDefaultParams,
-                               SfbEngineProcess,
-                               SfbEngineSetRotation,
-                               SfbEngineComputeTone};
+constexpr SfbEngineOps kOps = {
+    SfbEngineDestroy,   SfbEngineFreeFaces,       SfbEngineDetectFaces,
+    SfbEngineApplyTone, SfbEngineDetectLandmarks, SfbEngineGetDefaultParams,
+    SfbEngineProcess,   SfbEngineSetRotation,     SfbEngineComputeTone};
 
 }  // namespace
 }  // namespace vxcam::beauty

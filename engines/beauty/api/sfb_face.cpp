@@ -18,6 +18,17 @@ void PlaceEyeSquares(const FbPoint (&centres)[2], Size image, FbRect (&squares)[
   for (int i : {0, 1}) squares[i] = {eyes[i].x - (side >> 1), eyes[i].y - (side >> 1), side, side};
 }
 
+int LandmarkCount(const SfbFace& face) {
+  return std::clamp<int>(face.landmark_count, 0, kFbLandmarkSlots);
+}
+
+void CopyEditablePoints(const FbPoint* from, FbPoint* to) {
+  if (!from || !to) return;
+  for (std::span<const uint8_t> slots : kEditableSlots) {
+    for (int slot : slots) to[slot] = from[slot];
+  }
+}
+
 }  // namespace
 
 FbFace SfbFaceToFbFace(const SfbFace& face, Size image) {
@@ -25,18 +36,26 @@ FbFace SfbFaceToFbFace(const SfbFace& face, Size image) {
   PlaceEyeSquares(face.eyes, image, converted.eyes);
   if (face.landmarks) {
     converted.landmarks = face.landmarks;
-    converted.landmark_count = std::clamp<int>(face.landmark_count, 0, kFbLandmarkSlots);
-    converted.age_code = face.landmarks[converted.landmark_count].x;
-    converted.gender_code = face.landmarks[converted.landmark_count].y;
+    converted.landmark_count = LandmarkCount(face);
+    converted.age_code = CodesOf(face).x;
+    converted.gender_code = CodesOf(face).y;
   }
   return converted;
 }
 
-void ApplyRawLandmarks(SfbFace& face) {
-  if (!face.raw_landmarks || !face.landmarks) return;
-  for (std::span<const uint8_t> slots : kEditableSlots) {
-    for (int slot : slots) face.landmarks[slot] = face.raw_landmarks[slot];
-  }
+void ApplyRawLandmarks(SfbFace& face) { CopyEditablePoints(face.raw_landmarks, face.landmarks); }
+
+void PublishRawLandmarks(SfbFace& face) { CopyEditablePoints(face.landmarks, face.raw_landmarks); }
+
+FbPoint& CodesOf(const SfbFace& face) { return face.landmarks[LandmarkCount(face)]; }
+
+bool AllocateLandmarks(FbHeap* heap, SfbFace& face) {
+  const auto provide = [heap](FbPoint*& points, int count) {
+    if (!points) points = HeapArray<FbPoint>::Zeroed(heap, count).Release();
+    return points != nullptr;
+  };
+  return provide(face.landmarks, kFbLandmarkSlots + 1) &&
+         provide(face.raw_landmarks, kFbLandmarkSlots);
 }
 
 void FreeLandmarks(FbHeap* heap, SfbFace& face) {

@@ -1,6 +1,7 @@
 #include "engines/beauty/api/face_params.h"
 #include "engines/beauty/geometry/points.h"
 #include "engines/common/pool_heap.h"
+#include "tests/engines/beauty/api/detection.h"
 #include "tests/support/face_scene.h"
 #include "tests/support/measure.h"
 #include "tests/support/scenes.h"
@@ -8,25 +9,6 @@
 
 namespace vxcam::beauty {
 namespace {
-
-// An engine with the faces that it has found in a picture.
-struct Detection {
-  Detection(FbHeap* heap, Picture& picture) : image(picture.image()) {
-    status = SfbEngineCreate2(heap, &engine);
-    if (status == kFbOk) status = engine->ops->detect_faces(engine, &image, &faces, &count);
-  }
-  ~Detection() {
-    if (!engine) return;
-    engine->ops->free_faces(engine, faces, count);
-    engine->ops->destroy(engine);
-  }
-
-  const FbImage image;
-  FbStatus status;
-  SfbEngine* engine = nullptr;
-  SfbFace* faces = nullptr;
-  int32_t count = 0;
-};
 
 Picture SmallPortrait() { return test::FaceScene({160, 110, 110}); }
 
@@ -74,6 +56,9 @@ TEST(SfbEngine, RefusesWhatItCannotWorkOn) {
   EXPECT_EQ(engine->ops->process(engine, &none.image, faces.data(), 101, &off, true),
             kFbBadArgument);
   EXPECT_EQ(engine->ops->process(engine, &none.image, nullptr, 0, nullptr, true), kFbOk);
+  for (int count : {0, -1, 101})
+    EXPECT_EQ(engine->ops->detect_landmarks(engine, &none.image, faces.data(), count),
+              kFbBadArgument);
   EXPECT_EQ(flat, Picture(64, 64));
   EXPECT_EQ(FbHeapCreate(nullptr, 0, nullptr), kFbUnsupported);
 }
@@ -133,6 +118,8 @@ FbStatus WholeRoad(FbHeap* heap, Picture& picture) {
     return status;
   EXPECT_EQ(std::tuple(params.teeth_whitening, params.skin_tone, params.spot_removal),
             std::tuple(50u, 60u, 80u));
+  if (FbStatus status = ops.detect_landmarks(found.engine, &found.image, found.faces, 1))
+    return status;
   if (FbStatus status = ops.apply_tone(found.engine, &found.image, found.faces, 1, levels))
     return status;
   return ops.process(found.engine, &found.image, found.faces, 1, &params, true);

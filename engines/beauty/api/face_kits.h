@@ -1,0 +1,20 @@
+// Runs the landmark kit and the age and gender kit on reduced gray copies of a still image.
+#pragma once
+
+#include <span>
+
+#include "vxcam/beauty.h"
+
+namespace vxcam::beauty {
+
+// Gives points to each face whose eyes are apart and in the image. A failure frees point arrays.
+[[nodiscard]] FbStatus FitLandmarks(FbHeap* heap, const FbImage& image, std::span<SfbFace> faces);
+
+// Stores the age and gender codes of each face that has a landmark array.
+[[nodiscard]] FbStatus ClassifyFaces(FbHeap* heap, const FbImage& image, std::span<SfbFace> faces);
+
+// The same for the faces without landmarks, which get empty arrays to hold their codes. A face
+// that cannot be classified, for whatever reason, is no error.
+void ClassifyUnfittedFaces(FbHeap* heap, const FbImage& image, std::span<SfbFace> faces);
+
+}  // namespace vxcam::beauty
