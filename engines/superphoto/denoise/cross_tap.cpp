@@ -13,7 +13,7 @@ void FilterCrosses(ConstPlane source, Plane destination, Range rows, int radius,
   Region{radius + 1, rows.first, source.width - radius - 1, rows.last + 1}.ForEach(
       [&](int x, int y) {
         const int centre = source.At(x, y);
-        WeightedSum<int> mean;
+        WeightedMean<int> mean;
         mean.Add(centre, kLevelWeightTop);
         for (const Offset tap : taps) {
           const int sample = source.ClampedRow(y + tap.y)[x + tap.x];

@@ -73,7 +73,7 @@ class Patterns {
     const ConstPlane source = filter_.source;
     const int length = offsets_.size() / kPatternCount;
     const int centre = source.At(x, y);
-    WeightedSum<int64_t> mean;
+    WeightedMean<int64_t> mean;
     mean.Add(centre, kLevelWeightTop);
     for (const Offset tap : offsets_.span().subspan(pattern * length, length)) {
       if (!source.Contains(x + tap.x, y + tap.y)) continue;

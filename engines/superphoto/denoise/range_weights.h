@@ -43,7 +43,7 @@ inline constexpr int kLevelWeightTop = 256;
 RangeWeights LevelWeights(int level);
 
 template <typename Sum>
-struct WeightedSum {
+struct WeightedMean {
   void Add(Sum sample, Sum sample_weight) {
     sum += sample_weight * sample;
     weight += sample_weight;

@@ -8,10 +8,10 @@ namespace vxcam::superphoto {
 
 // Green is always the second byte.
 struct PixelLayout {
-  constexpr Rgb Load(const uint8_t* row, int x) const {
+  constexpr RgbBytes Load(const uint8_t* row, int x) const {
     return {row[bytes * x + red], row[bytes * x + 1], row[bytes * x + blue]};
   }
-  constexpr void Store(Rgb pixel, uint8_t* row, int x) const {
+  constexpr void Store(RgbBytes pixel, uint8_t* row, int x) const {
     row[bytes * x + red] = pixel.r;
     row[bytes * x + 1] = pixel.g;
     row[bytes * x + blue] = pixel.b;
@@ -76,8 +76,8 @@ void FrameToRgb(const uint8_t* source, uint8_t* destination, int width, int heig
     for (int pair = 0; pair < width / 2; ++pair) {
       const uint8_t cb = SampleAt(in, kFrame.components.cb, pair);
       const uint8_t cr = SampleAt(in, kFrame.components.cr, pair);
-      const Rgb left = kRule(Ycc{in[0][2 * pair], cb, cr});
-      const Rgb right = kRule(Ycc{in[0][2 * pair + 1], cb, cr});
+      const RgbBytes left = kRule(Ycc{in[0][2 * pair], cb, cr});
+      const RgbBytes right = kRule(Ycc{in[0][2 * pair + 1], cb, cr});
       kPixel.Store(left, out, 2 * pair);
       kPixel.Store(right, out, 2 * pair + 1);
     }

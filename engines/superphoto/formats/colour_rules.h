@@ -6,7 +6,7 @@
 
 namespace vxcam::superphoto {
 
-struct Rgb {
+struct RgbBytes {
   uint8_t r;
   uint8_t g;
   uint8_t b;
@@ -15,12 +15,12 @@ struct Rgb {
 // Weights in Q8, chosen so that no result leaves a byte.
 struct FixedToYcc {
   struct Weights {
-    constexpr uint8_t operator()(Rgb p) const {
+    constexpr uint8_t operator()(RgbBytes p) const {
       return uint8_t(((r * p.r + g * p.g + b * p.b + 128) >> 8) + offset);
     }
     int r, g, b, offset;
   };
-  constexpr Ycc operator()(Rgb pixel) const { return {y(pixel), cb(pixel), cr(pixel)}; }
+  constexpr Ycc operator()(RgbBytes pixel) const { return {y(pixel), cb(pixel), cr(pixel)}; }
 
   Weights y, cb, cr;
 };
@@ -31,7 +31,7 @@ inline constexpr FixedToYcc kToFullYcc = {
     {76, 150, 29, 0}, {-43, -84, 127, 128}, {127, -106, -21, 128}};
 
 struct FixedToRgb {
-  constexpr Rgb operator()(Ycc p) const {
+  constexpr RgbBytes operator()(Ycc p) const {
     const int luma = gain * (std::max<int>(p.y, least_luma) - black) + rounding;
     const int cb = p.cb - 128, cr = p.cr - 128;
     return {ClampToByte((luma + red_cr * cr) >> shift),
@@ -66,20 +66,20 @@ inline constexpr FixedToRgb kFromLimitedYccRounded = {.gain = 298,
                                                       .black = 16};
 
 // In the two that follow, the order of the sums decides the last bit.
-constexpr Ycc ToFullYccInDouble(Rgb p) {
+constexpr Ycc ToFullYccInDouble(RgbBytes p) {
   return {SaturateCast<uint8_t>(0.299 * p.r + 0.587 * p.g + 0.114 * p.b),
           SaturateCast<uint8_t>(-0.1687 * p.r + 0.5 * p.b + 128 - 0.3313 * p.g),
           SaturateCast<uint8_t>(0.5 * p.r - 0.4187 * p.g - 0.0813 * p.b + 128)};
 }
 
-constexpr Rgb FromFullYccInDouble(Ycc p) {
+constexpr RgbBytes FromFullYccInDouble(Ycc p) {
   const double cb = p.cb - 128, cr = p.cr - 128;
   return {SaturateCast<uint8_t>(p.y + 1.402 * cr),
           SaturateCast<uint8_t>(p.y - 0.34414 * cb - 0.71414 * cr),
           SaturateCast<uint8_t>(p.y + 1.772 * cb)};
 }
 
-constexpr Rgb FromFullYccByShifts(Ycc p) {
+constexpr RgbBytes FromFullYccByShifts(Ycc p) {
   const int cb = p.cb - 128, cr = p.cr - 128;
   const int green =
       (cb >> 2) + (cb >> 4) + (cb >> 5) + (cr >> 1) + (cr >> 3) + (cr >> 4) + (cr >> 5);
