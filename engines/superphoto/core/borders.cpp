@@ -5,22 +5,11 @@
 #include "engines/superphoto/runtime/gray_image.h"
 
 namespace vxcam::superphoto {
-namespace {
-
-// `inner` lies inside the plane. Some bands may be empty.
-std::array<FbRect, 4> BandsAround(FbRect inner, ConstPlane plane) {
-  return {{{0, 0, plane.width, inner.y},
-           {0, Bottom(inner), plane.width, plane.height - Bottom(inner)},
-           {0, inner.y, inner.x, inner.height},
-           {Right(inner), inner.y, plane.width - Right(inner), inner.height}}};
-}
-
-}  // namespace
 
 void vdApplyCurveOutsideRect(ConstPlane source, Plane destination, int count, _VDRect rect,
                              MergeTable table) {
   if (table.empty()) return;
-  for (const FbRect band : BandsAround(AreaInside(rect, source.bounds()), source)) {
+  for (const FbRect band : BandsAround(AreaInside(rect, source.bounds()), source.bounds())) {
     for (int y = band.y; y < Bottom(band); ++y) {
       for (int x = band.x; x < Right(band); ++x)
         destination.At(x, y) = table[count * source.At(x, y)];
@@ -31,7 +20,7 @@ void vdApplyCurveOutsideRect(ConstPlane source, Plane destination, int count, _V
 void vdResizeBorderBands(Plane destination, ConstPlane source, BorderBands bands) {
   const _VDRect inner = {bands.left, bands.top, source.width - bands.right - 1,
                          source.height - bands.bottom - 1};
-  for (const FbRect band : BandsAround(AreaInside(inner, source.bounds()), source)) {
+  for (const FbRect band : BandsAround(AreaInside(inner, source.bounds()), source.bounds())) {
     if (IsEmpty(band)) continue;
     const int x = destination.width / source.width, y = destination.height / source.height;
     vdResizeNearest(source.Crop(band),

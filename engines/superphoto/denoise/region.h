@@ -8,10 +8,7 @@
 
 namespace vxcam::superphoto {
 
-struct Offset {
-  int x;
-  int y;
-};
+using Offset = FbPoint;
 
 // Columns x0 ... x1 - 1 of rows y0 ... y1 - 1.
 struct Region {

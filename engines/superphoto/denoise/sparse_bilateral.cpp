@@ -4,7 +4,6 @@
 #include "engines/superphoto/denoise/row_splitters.h"
 #include "engines/superphoto/denoise/sparse_taps.h"
 #include "engines/superphoto/filters/mask_strip.h"
-#include "engines/superphoto/filters/splitters.h"
 
 namespace vxcam::superphoto {
 namespace {

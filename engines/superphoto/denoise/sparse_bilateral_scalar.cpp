@@ -84,9 +84,7 @@ void FilterEdge(PlaneView<const T> image, PlaneView<T> work, FbRect area) {
 template <typename T>
 void Blend(PlaneView<const T> image, PlaneView<T> work, ConstPlane mask, FbRect area,
            int strength) {
-  const int64_t step_q8 =
-      SaturateCast(float(mask.width - 1) / float(std::max(image.width - 1, 1)) * kOneQ8);
-  const auto mask_index = [step_q8](int index) { return int(index * step_q8 >> 8); };
+  const MaskStepQ8 mask_index(mask.width, image.width);
   strength = std::clamp(strength, 0, kFullStrength);
   Region::Of(area).Within(image.bounds()).ForEach([&](int x, int y) {
     const int level = MaskLevel(mask, mask_index(x), mask_index(y), 8);

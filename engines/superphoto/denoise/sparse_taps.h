@@ -5,6 +5,7 @@
 
 #include "engines/common/plane.h"
 #include "engines/superphoto/denoise/region.h"
+#include "engines/superphoto/runtime/gray_image.h"
 
 namespace vxcam::superphoto {
 
@@ -35,11 +36,7 @@ constexpr std::array<Offset, 14> SparseTaps(int far_row, int near_row, int colum
 template <typename Body>
 void ForEachFrameStrip(FbRect picture, FbRect inner, const Body& body) {
   if (IsEmpty(inner)) return body(picture);
-  const int right = Right(inner), bottom = Bottom(inner);
-  body(FbRect{0, 0, picture.width, inner.y});
-  body(FbRect{0, bottom, picture.width, picture.height - bottom});
-  body(FbRect{0, inner.y, inner.x, inner.height});
-  body(FbRect{right, inner.y, picture.width - right, inner.height});
+  for (const FbRect band : BandsAround(inner, picture)) body(band);
 }
 
 }  // namespace vxcam::superphoto

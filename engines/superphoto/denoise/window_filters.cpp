@@ -10,7 +10,7 @@ constexpr int kBorderOwnWeight = 128;
 // Adds the samples of a window to `mean`, each with the weight weight_at(x, y).
 template <typename Sum, typename T, typename WeightAt>
 WeightedMean<Sum> SumWindow(PlaneView<const T> source, Region taps, int step,
-                           const WeightAt& weight_at, WeightedMean<Sum> mean = {}) {
+                            const WeightAt& weight_at, WeightedMean<Sum> mean = {}) {
   taps.ForEach([&](int x, int y) { mean.Add(Sum(source.At(x, y)), weight_at(x, y)); }, step);
   return mean;
 }

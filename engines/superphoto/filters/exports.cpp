@@ -16,7 +16,6 @@ namespace sp = vxcam::superphoto;
 namespace {
 
 using sp::HasData;
-using sp::Within;
 using Bytes = sp::PlanePair<uint8_t>;
 using Words = sp::PlanePair<int32_t>;
 
@@ -105,7 +104,7 @@ void vdGaussBlendVertical7bWithMask(const _VDGrayImage* src, _VDGrayImage* image
   if (!Bytes(src, detail)) return;
   Bytes(src, image)
       .Run(sp::vdGaussBlendVertical7bWithMask, sp::ViewOf(detail), Mask(mask),
-           Within(first_column, last_column, src->width));
+           sp::Range{std::max(first_column, 0), std::min(last_column, src->width - 1)});
 }
 
 void GaussFilterHorizontal17Int32(const _VDGrayImage* src, _VDGrayImage* dst, int threads) {

@@ -4,6 +4,7 @@
 
 #include "engines/superphoto/filters/mask_strip.h"
 #include "engines/superphoto/filters/separable.h"
+#include "engines/superphoto/runtime/gray_image.h"
 
 namespace vxcam::superphoto {
 namespace {
@@ -40,10 +41,7 @@ void SharpenInteriorRun(Taps columns, const uint8_t* in, const uint8_t* protecti
 void SharpenInterior(ConstPlane source, Plane destination, ConstPlane mask, int amount_q3,
                      FbRect area) {
   // The step along a row serves for the rows too.
-  const int64_t step_q8 = SaturateCast(float(mask.width - 1) / float(source.width - 1) * kOneQ8);
-  const auto mask_index = [&](int index) {
-    return int(std::min<int64_t>((index * step_q8) >> 8, INT32_MAX));
-  };
+  const MaskStepQ8 mask_index(mask.width, source.width);
   ForEachStrip({area.x, area.width}, [&](Strip strip) {
     MaskStrip protection(mask, strip, mask_index);
     uint8_t blur[kMaxStripWidth + 2 * kRadius];
@@ -65,10 +63,7 @@ struct Side {
 };
 
 std::array<Side, 4> SidesAround(FbRect interior, FbRect bounds) {
-  const FbRect top{0, 0, bounds.width, interior.y};
-  const FbRect bottom{0, Bottom(interior), bounds.width, bounds.height - Bottom(interior)};
-  const FbRect left{0, interior.y, interior.x, interior.height};
-  const FbRect right{Right(interior), interior.y, bounds.width - Right(interior), interior.height};
+  const auto [top, bottom, left, right] = BandsAround(interior, bounds);
   return {{{top, top}, {left, bounds}, {right, bounds}, {bottom, bottom}}};
 }
 

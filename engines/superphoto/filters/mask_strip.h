@@ -27,6 +27,19 @@ class MaskScale {
   float ratio_;
 };
 
+// The same with the last indices matched, by a step that is rounded down to 256ths.
+class MaskStepQ8 {
+ public:
+  MaskStepQ8(int mask_extent, int extent)
+      : step_q8_(SaturateCast(float(mask_extent - 1) / float(std::max(extent - 1, 1)) * kOneQ8)) {}
+  int operator()(int index) const {
+    return int(std::min<int64_t>(index * step_q8_ >> 8, INT32_MAX));
+  }
+
+ private:
+  int64_t step_q8_;
+};
+
 // Positions beyond the mask read its edge, and a mask without samples weighs 0 everywhere.
 class MaskStrip {
  public:

@@ -1,16 +1,11 @@
 // Two image records from a C caller, checked and turned into the views that a filter takes.
 #pragma once
 
-#include "engines/common/plane.h"
-#include "engines/superphoto/runtime/parallel.h"
+#include "engines/superphoto/runtime/gray_image.h"
 #include "engines/superphoto/runtime/records.h"
 #include "vxcam/superphoto_image.h"
 
 namespace vxcam::superphoto {
-
-constexpr Range Within(int first, int last, int extent) {
-  return {std::clamp(first, 0, extent), std::clamp(last, -1, extent - 1)};
-}
 
 template <typename T>
 class PlanePair {
@@ -29,10 +24,8 @@ class PlanePair {
 
   // In pixels, cut to the images. False when nothing is left.
   PlanePair Crop(_VDRect rect) const {
-    const Range columns = Within(rect.x0, rect.x1, first_.width / channels_);
-    const Range rows = Within(rect.y0, rect.y1, first_.height);
-    const FbRect area{columns.first * channels_, rows.first, columns.size() * channels_,
-                      rows.size()};
+    const FbRect pixels = AreaInside(rect, {0, 0, first_.width / channels_, first_.height});
+    const FbRect area{pixels.x * channels_, pixels.y, pixels.width * channels_, pixels.height};
     return IsEmpty(area) ? PlanePair()
                          : PlanePair(first_.Crop(area), second_.Crop(area), channels_);
   }

@@ -1,7 +1,5 @@
 #include "engines/superphoto/filters/splitters.h"
 
-#include "engines/common/bands.h"
-
 namespace vxcam::superphoto {
 namespace {
 
@@ -47,11 +45,6 @@ Range vdSplitRangeOverlap4(Part part, int last) {
   const int step = last / part.count;
   const int first = part.index * step;
   return EndingAt(part, {first, first + step + 4}, last);
-}
-
-void RunOrSpawn(int threads, Worker worker) {
-  if (threads < 0) return vdRunParallelOnThreads(-std::max(threads, -kMaxBands), worker);
-  vdRunParallel(std::max(threads, 1), worker);
 }
 
 }  // namespace vxcam::superphoto

@@ -17,7 +17,4 @@ Range vdSplitRange3x3(Part part, int last);
 // argument and in the result. A part stores all but the first two and the last two of its rows.
 Range vdSplitRangeOverlap4(Part part, int last);
 
-// Like vdRunParallel, but 0 runs on the caller and -n on n threads started for this call.
-void RunOrSpawn(int threads, Worker worker);
-
 }  // namespace vxcam::superphoto

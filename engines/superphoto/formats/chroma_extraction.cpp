@@ -1,6 +1,5 @@
 #include "engines/superphoto/formats/chroma_extraction.h"
 
-#include "engines/superphoto/filters/splitters.h"
 #include "engines/superphoto/formats/byte_mover.h"
 #include "engines/superphoto/runtime/records.h"
 #include "vxcam/superphoto_yuv.h"

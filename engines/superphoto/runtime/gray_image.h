@@ -2,6 +2,8 @@
 // interface.
 #pragma once
 
+#include <array>
+
 #include "engines/common/plane.h"
 #include "vxcam/superphoto_image.h"
 
@@ -19,6 +21,15 @@ constexpr FbRect AreaInside(_VDRect rect, FbRect bounds) {
   const int x0 = std::max(rect.x0, bounds.x), x1 = std::min(rect.x1, bounds.x + bounds.width - 1);
   const int y0 = std::max(rect.y0, bounds.y), y1 = std::min(rect.y1, bounds.y + bounds.height - 1);
   return x1 < x0 || y1 < y0 ? FbRect{} : FbRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// The bands above, below, left and right of `inner`, which lies inside `picture`, whose origin is
+// (0, 0). The first two take the corners. Some may be empty.
+constexpr std::array<FbRect, 4> BandsAround(FbRect inner, FbRect picture) {
+  return {{{0, 0, picture.width, inner.y},
+           {0, Bottom(inner), picture.width, picture.height - Bottom(inner)},
+           {0, inner.y, inner.x, inner.height},
+           {Right(inner), inner.y, picture.width - Right(inner), inner.height}}};
 }
 
 // The engine's memory comes from the C heap. Test the result.

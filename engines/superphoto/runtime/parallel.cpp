@@ -57,4 +57,9 @@ void vdRunParallelOnPersistentWorkers(int threads, Worker worker) {
   crew.Run(crew.size(), [&](int index) { worker({index, crew.size(), false}); });
 }
 
+void RunOrSpawn(int threads, Worker worker) {
+  if (threads < 0) return vdRunParallelOnThreads(-std::max(threads, -kMaxBands), worker);
+  vdRunParallel(std::max(threads, 1), worker);
+}
+
 }  // namespace vxcam::superphoto

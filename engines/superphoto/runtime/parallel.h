@@ -67,6 +67,9 @@ inline void vdRunParallelOnJoinedThreads(int threads, Worker worker) {
 // The same on a crew whose threads may run on any of the first eight processors.
 void vdRunParallelOnPersistentWorkers(int threads, Worker worker);
 
+// Like vdRunParallel, but 0 runs on the caller and -n on n threads started for this call.
+void RunOrSpawn(int threads, Worker worker);
+
 // The usual launcher: body(range) over disjoint, non-empty ranges that cover 0 ... count - 1.
 // Fewer than two threads means one call on the caller.
 template <typename Body>
