@@ -6,7 +6,7 @@
 // everywhere. Ranges and rectangles are inclusive and are cut to the image.
 //
 // An `image` is changed in place and a `scratch` is overwritten. Fewer than two threads means the
-// caller's, except that the code-4 Gaussian passes and VDFastImageSharpen take -n for n threads.
+// caller's, except that the code-4 Gaussian passes and the fast sharpener take -n for n threads.
 // Results do not depend on the count. Functions that return int give 0, or 1 with the output
 // untouched when the images are unfit or memory runs out; the others allocate nothing.
 #pragma once
@@ -159,16 +159,27 @@ VXCAM_EXPORT void VDFastImageSharpen(_VDGrayImage* src, _VDGrayImage* dst,
                                      _VDGrayImage* unused_scratch, const _VDGrayImage* mask,
                                      float amount, int unused_threshold, int unused_code,
                                      int threads);
+VXCAM_EXPORT void vdFastSharpenRun(_VDGrayImage* src, _VDGrayImage* dst, const _VDGrayImage* mask,
+                                   float amount, int threads);
 
 // Local contrast against a box blur of side `size`.
 VXCAM_EXPORT int vdDetailBoostBox(_VDGrayImage* image, _VDGrayImage* scratch, int size,
                                   float amount, int unused, int threads);
+// Two of its steps. The first turns rows of a blur of the image into its detail, 128 + image - blur
+// within 108 ... 148. The second adds the detail back, weighed by a smoothed copy of it.
+VXCAM_EXPORT void vdDetailDifference(const _VDGrayImage* image, _VDGrayImage* blur, int first_row,
+                                     int last_row);
+VXCAM_EXPORT void vdDetailBoost(_VDGrayImage* image, const _VDGrayImage* detail,
+                                const _VDGrayImage* smoothed_detail, float amount, int threads);
 
 // 3 x 3 sharpeners. The Laplacian does not write the outermost pixels.
 VXCAM_EXPORT void vdSharpenLaplacian3x3(const _VDGrayImage* src, _VDGrayImage* dst, int threshold,
                                         int threads);
 VXCAM_EXPORT void vdUnsharp3x3(const _VDGrayImage* src, _VDGrayImage* dst, _VDRect rect, int amount,
                                int threads);
+// One band of it, on the caller's thread; the flags are those of vdGaussBlur3x3SeparableNEON_impl.
+VXCAM_EXPORT void vdUnsharp3x3_impl(const _VDGrayImage* src, _VDGrayImage* dst, _VDRect rect,
+                                    int not_first, int not_last, int amount);
 
 // Sharpens differences from a box blur that exceed `threshold`; with `edge_test`, only on
 // gradients. `blur` receives the box blur.

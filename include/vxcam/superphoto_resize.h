@@ -65,6 +65,12 @@ VXCAM_EXPORT void vdResizeNearestRectByte1(const _VDGrayImage* source, _VDGrayIm
 VXCAM_EXPORT void vdResizeNearestRectByte2(const _VDGrayImage* source, _VDGrayImage* destination,
                                            const _VDRect* from, const _VDRect* to);
 
+// Half-size images; an odd last column or row is not read. The first takes the mean of each 2 x 2
+// block, as far as both images reach. The second filters with [1 3 3 1], ignores the destination's
+// size, and stores height / 2 rows of width / 2 bytes.
+VXCAM_EXPORT void vdDownscaleHalf(const _VDGrayImage* source, _VDGrayImage* destination);
+VXCAM_EXPORT void vdPyramidDownHalf(const _VDGrayImage* source, _VDGrayImage* destination);
+
 // Output (x, y) is source (2x, 2y), as far as both images reach.
 VXCAM_EXPORT void vdDecimateGrayHalf(const _VDGrayImage* source, _VDGrayImage* destination);
 // The same for NV21 or NV12 frames: each record describes the luma, which the chroma pairs follow.

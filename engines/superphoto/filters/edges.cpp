@@ -20,6 +20,13 @@ bool HasDiagonalGradient(const Pixels& pixels) {
   return std::abs(rightward + upward) > kFlatDiagonalGradient;
 }
 
+void UnsharpRow(ConstPlane source, int y, int amount, uint8_t* out) {
+  const int gain = std::clamp(amount, -kMaxUnsharpAmount, kMaxUnsharpAmount);
+  FilterRow3x3(source, y, {0, source.width}, out, [gain](const Pixels& pixels) {
+    return ClampToByte(pixels.centre() + ((gain * (16 * pixels.centre() - pixels.Sum(2))) >> 5));
+  });
+}
+
 }  // namespace
 
 void vdSharpenLaplacian3x3(ConstPlane source, Plane destination, int threshold, int threads) {
@@ -32,13 +39,14 @@ void vdSharpenLaplacian3x3(ConstPlane source, Plane destination, int threshold, 
 }
 
 void vdUnsharp3x3(ConstPlane source, Plane destination, int amount, int threads) {
-  const int gain = std::clamp(amount, -kMaxUnsharpAmount, kMaxUnsharpAmount);
-  const auto unsharp = [gain](const Pixels& pixels) {
-    return ClampToByte(pixels.centre() + ((gain * (16 * pixels.centre() - pixels.Sum(2))) >> 5));
-  };
-  ForEachRow3x3(source.height, threads, [&](int y) {
-    FilterRow3x3(source, y, {0, source.width}, destination.Row(y), unsharp);
-  });
+  ForEachRow3x3(source.height, threads,
+                [&](int y) { UnsharpRow(source, y, amount, destination.Row(y)); });
+}
+
+void vdUnsharp3x3Band(ConstPlane source, Plane destination, bool band_above, bool band_below,
+                      int amount) {
+  const Range rows = Seams{band_above, band_below}.Stored({0, source.height - 1});
+  for (int y = rows.first; y <= rows.last; ++y) UnsharpRow(source, y, amount, destination.Row(y));
 }
 
 void vdUnsharpBoxThreshold(int size, float amount, int threshold, bool edges_only,

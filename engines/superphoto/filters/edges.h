@@ -14,6 +14,9 @@ void vdSharpenLaplacian3x3(ConstPlane source, Plane destination, int threshold, 
 
 // source + amount / 2 * (source - its [1 2 1] blur).
 void vdUnsharp3x3(ConstPlane source, Plane destination, int amount, int threads);
+// One band of it, whose ends are as in vdGaussBlur3x3Separable.
+void vdUnsharp3x3Band(ConstPlane source, Plane destination, bool band_above, bool band_below,
+                      int amount);
 
 // source + amount * (source - its box blur) where that difference exceeds `threshold`; `blur`
 // receives the box blur. With `edges_only`, inner pixels change only on a diagonal gradient.

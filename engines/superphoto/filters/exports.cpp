@@ -95,13 +95,13 @@ void vdGaussBlur5WithMask(_VDGrayImage* image, _VDGrayImage* scratch, const _VDG
 
 void GaussBlendVertical7bWithMask(const _VDGrayImage* src, _VDGrayImage* image,
                                   _VDGrayImage* detail, const _VDGrayImage* mask, int threads) {
-  if (!Bytes(src, detail)) return;
+  if (!Bytes(src, detail) || !Bytes(image, detail)) return;
   Bytes(src, image).Run(sp::GaussBlendVertical7bWithMask, sp::ViewOf(detail), Mask(mask), threads);
 }
 void vdGaussBlendVertical7bWithMask(const _VDGrayImage* src, _VDGrayImage* image,
                                     _VDGrayImage* detail, const _VDGrayImage* mask,
                                     int first_column, int last_column) {
-  if (!Bytes(src, detail)) return;
+  if (!Bytes(src, detail) || !Bytes(image, detail)) return;
   Bytes(src, image)
       .Run(sp::vdGaussBlendVertical7bWithMask, sp::ViewOf(detail), Mask(mask),
            sp::Range{std::max(first_column, 0), std::min(last_column, src->width - 1)});
@@ -282,12 +282,28 @@ void GaussNegaVerticalRGB4(const _VDRGBImage* blurred, _VDRGBImage* image, float
 
 void VDFastImageSharpen(_VDGrayImage* src, _VDGrayImage* dst, _VDGrayImage*,
                         const _VDGrayImage* mask, float amount, int, int, int threads) {
+  vdFastSharpenRun(src, dst, mask, amount, threads);
+}
+
+void vdFastSharpenRun(_VDGrayImage* src, _VDGrayImage* dst, const _VDGrayImage* mask, float amount,
+                      int threads) {
   Bytes(src, dst).Run(sp::vdFastSharpenRun, Mask(mask), amount, threads);
 }
 
 int vdDetailBoostBox(_VDGrayImage* image, _VDGrayImage* scratch, int size, float amount, int,
                      int threads) {
   return Status(Bytes(image, scratch).Run(sp::vdDetailBoostBox, size, amount, threads));
+}
+
+void vdDetailDifference(const _VDGrayImage* image, _VDGrayImage* blur, int first_row,
+                        int last_row) {
+  Bytes(image, blur).Rows(first_row, last_row).Run(sp::vdDetailDifference);
+}
+
+void vdDetailBoost(_VDGrayImage* image, const _VDGrayImage* detail,
+                   const _VDGrayImage* smoothed_detail, float amount, int threads) {
+  if (!Bytes(image, smoothed_detail)) return;
+  Bytes(image, detail).Run(sp::vdDetailBoost, sp::ViewOf(smoothed_detail), amount, threads);
 }
 
 void vdSharpenLaplacian3x3(const _VDGrayImage* src, _VDGrayImage* dst, int threshold, int threads) {
@@ -298,16 +314,21 @@ void vdUnsharp3x3(const _VDGrayImage* src, _VDGrayImage* dst, _VDRect rect, int 
   Bytes(src, dst).Crop(rect).Run(sp::vdUnsharp3x3, amount, threads);
 }
 
+void vdUnsharp3x3_impl(const _VDGrayImage* src, _VDGrayImage* dst, _VDRect rect, int not_first,
+                       int not_last, int amount) {
+  Bytes(src, dst).Crop(rect).Run(sp::vdUnsharp3x3Band, not_first != 0, not_last != 0, amount);
+}
+
 void vdUnsharpBoxThreshold(int size, float amount, int threshold, int edge_test,
                            const _VDGrayImage* src, _VDGrayImage* dst, _VDGrayImage* blur,
                            int threads) {
-  if (!Bytes(src, dst) || !Bytes(src, blur)) return;
+  if (!Bytes(src, dst) || !Bytes(src, blur) || !Bytes(dst, blur)) return;
   sp::vdUnsharpBoxThreshold(size, amount, threshold, edge_test != 0, sp::ViewOf(src),
                             sp::ViewOf(dst), sp::ViewOf(blur), threads);
 }
 
 void vdGradientEdgeMap(const _VDGrayImage* src, _VDGrayImage* map, int16_t*) {
-  if (!HasData(src) || !HasData(map)) return;
+  if (!HasData(src) || !HasData(map) || src->data == map->data) return;
   if (map->width < src->width - 2 || map->height < src->height - 2) return;
   sp::vdGradientEdgeMap(sp::ViewOf(src), sp::ViewOf(map));
 }

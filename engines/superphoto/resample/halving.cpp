@@ -2,6 +2,7 @@
 #include "engines/superphoto/resample/halving.h"
 
 #include "engines/superphoto/runtime/gray_image.h"
+#include "engines/superphoto/runtime/records.h"
 #include "vxcam/superphoto_resize.h"
 
 namespace vxcam::superphoto {
@@ -9,8 +10,8 @@ namespace {
 
 template <typename Mean>
 void HalveBlocks(ConstPlane source, Plane destination, Mean mean) {
-  const int width = source.width / 2;
-  for (int y = 0; y < source.height / 2; ++y) {
+  const int width = std::min(source.width / 2, destination.width);
+  for (int y = 0; y < std::min(source.height / 2, destination.height); ++y) {
     const uint8_t* upper = source.Row(2 * y);
     const uint8_t* lower = source.Row(2 * y + 1);
     uint8_t* __restrict out = destination.Row(y);
@@ -79,11 +80,22 @@ void vdPyramidDownHalf(ConstPlane source, Plane destination) {
 using namespace vxcam;
 using namespace vxcam::superphoto;
 
+void vdDownscaleHalf(const _VDGrayImage* source, _VDGrayImage* destination) {
+  if (HasData(source) && HasData(destination)) vdDownscaleHalf(ViewOf(source), ViewOf(destination));
+}
+
+void vdPyramidDownHalf(const _VDGrayImage* source, _VDGrayImage* destination) {
+  if (!HasData(source) || !destination || !destination->data) return;
+  vdPyramidDownHalf(ViewOf(source), {destination->data, source->width / 2, source->height / 2});
+}
+
 void vdDecimateGrayHalf(const _VDGrayImage* source, _VDGrayImage* destination) {
+  if (!HasData(source) || !HasData(destination)) return;
   Decimate<1>(ViewOf(source), ViewOf(destination));
 }
 
 void vdDecimateNV21Half(const _VDGrayImage* source, _VDGrayImage* destination) {
+  if (!HasData(source) || !HasData(destination)) return;
   vdDecimateGrayHalf(source, destination);
   Decimate<2>(ChromaAfter(ViewOf(source)), ChromaAfter(ViewOf(destination)));
 }

@@ -90,14 +90,15 @@ TEST(Blur3x3, RectangleFormsStayInside) {
   expect({45, 0, 5, 20}, HalvedMild, [&](Image& out) {
     vdMildBlur3x3NEON(source, out, {45, -9, 99, 99}, 1);
   });
-  expect(
-      area,
-      [](const Image& in) {
-        return in.Map([&](int x, int y) {
-          return Level((640 * in.At(x, y) - 24 * Sum3x3(in, 2, x, y)) >> 8);
-        });
-      },
-      [&](Image& out) { vdUnsharp3x3(source, out, rect, 3, 4); });
+  const auto unsharp = [](const Image& in) {
+    return in.Map(
+        [&](int x, int y) { return Level((640 * in.At(x, y) - 24 * Sum3x3(in, 2, x, y)) >> 8); });
+  };
+  expect(area, unsharp, [&](Image& out) { vdUnsharp3x3(source, out, rect, 3, 4); });
+  expect(area, unsharp, [&](Image& out) {
+    vdUnsharp3x3_impl(source, out, {3, 2, 42, 9}, 0, 1, 3);
+    vdUnsharp3x3_impl(source, out, {3, 7, 42, 16}, 1, 0, 3);
+  });
   expect(
       area,
       [](const Image& in) {
@@ -116,6 +117,15 @@ TEST(Blur3x3, RectangleFormsStayInside) {
         vdGaussBlur3x3SeparableNEON_impl(source, out, {3, 2, 42, 9}, 0, 1);
         vdGaussBlur3x3SeparableNEON_impl(source, out, {3, 7, 42, 16}, 1, 0);
       });
+}
+
+TEST(Filters, RefuseOneImageInTwoRoles) {
+  const Image source = Scene(20, 20);
+  Image twice = source;
+  vdUnsharpBoxThreshold(5, 2, 0, 0, source, twice, twice, 1);
+  GaussBlendVertical7bWithMask(source, twice, twice, nullptr, 1);
+  vdGradientEdgeMap(twice, twice, nullptr);
+  EXPECT_TRUE(Same(twice, source));
 }
 
 TEST(Edges, LaplacianSharpensAboveTheThreshold) {

@@ -243,6 +243,14 @@ TEST(DetailBoost, WeighsDetailByItsSurroundings) {
   });
 }
 
+TEST(DetailBoost, StepsRunOnTheirOwn) {
+  Image image(3, 3, 100), detail(3, 3, 70);
+  vdDetailDifference(image, detail, 1, 9);
+  EXPECT_TRUE(Same(detail, image.Map([](int, int y) { return y == 0 ? 70 : 148; })));
+  vdDetailBoost(image, Image(3, 3, 148), Image(3, 3, 140), 1.5f, 2);
+  EXPECT_TRUE(Same(image, Image(3, 3, 128)));
+}
+
 TEST(DetailBoost, ReportsMissingMemory) {
   const Image source = Scene(9, 9), scratch = source.Blank();
   Image image = source;

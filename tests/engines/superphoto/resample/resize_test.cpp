@@ -210,10 +210,22 @@ TEST(Halving, RoundingDependsOnTheWidth) {
     const auto source = TestPlane::Generate(
         width, 5, [](int x, int y) { return x / 2 + 40 * (y / 2) + (x % 2 == 0 || y % 2 == 1); });
     TestPlane out(width / 2, 2);
-    superphoto::vdDownscaleHalf(source, out);
+    vdDownscaleHalf(Record(source), Record(out));
     EXPECT_EQ(out,
               TestPlane::Generate(width / 2, 2, [&](int x, int y) { return x + 40 * y + mean; }));
   }
+}
+
+TEST(Halving, RecordsWithoutDataWriteNothing) {
+  TestPlane picture(8, 12, 7);
+  _VDGrayImage present{8, 8, picture.data()}, missing{8, 8, nullptr};
+  for (const auto halve :
+       {vdDownscaleHalf, vdPyramidDownHalf, vdDecimateGrayHalf, vdDecimateNV21Half}) {
+    halve(&missing, &present);
+    halve(&present, &missing);
+    halve(nullptr, nullptr);
+  }
+  EXPECT_EQ(picture, TestPlane(8, 12, 7));
 }
 
 TEST(Halving, PyramidRepeatsTheEvenBorders) {
@@ -221,7 +233,7 @@ TEST(Halving, PyramidRepeatsTheEvenBorders) {
     const TestPlane source = RandomPlane(width, height, 8);
     const ConstPlane even = source.view().Crop({0, 0, width & ~1, height & ~1});
     TestPlane out(width / 2, height / 2);
-    superphoto::vdPyramidDownHalf(source, out);
+    vdPyramidDownHalf(Record(source), Record(out));
     EXPECT_EQ(out, TestPlane::Generate(width / 2, height / 2, [&](int x, int y) {
                 constexpr int kTaps[] = {1, 3, 3, 1};
                 int sum = 0;
