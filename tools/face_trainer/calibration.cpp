@@ -8,7 +8,7 @@ namespace vxcam::face::training {
 namespace {
 
 // The early loss is spent mostly on the first learners, which every window pays for.
-constexpr float kLossHalfLife = 12;  // learners
+constexpr float kLossHalfLife = 8;  // learners
 constexpr size_t kNegativesJudged = 3000;
 
 // A sample on its way through the cascade.

@@ -8,7 +8,7 @@
 namespace vxcam::face::training {
 namespace {
 
-constexpr int kDrawnSamples = 20'000;
+constexpr int kDrawnSamples = 28'000;
 constexpr size_t kRectangleCandidates = 8000;
 constexpr size_t kPromisingPerChoice = 40;
 constexpr int kVariantsPerPromising = 6;

@@ -46,7 +46,7 @@ struct Recipe {
   Jitter jitter = {1.2f, 0.03f, {0.99f, 1.22f}, 15};
   float point_sampled = 0.15f;       // the share drawn as the detector draws its own patches
   float negatives_on_faces = 0.25f;  // the share cut from faces
-  int positives = 60'000;
+  int positives = 80'000;
 
   // Calibration, on fresh positives: the share that reaches the last threshold, and the score of
   // the median one.

@@ -1,6 +1,8 @@
 // Makes up scenes and cuts windows from them.
 #include "tools/face_trainer/sampler.h"
 
+#include <numeric>
+
 #include "engines/face/detector/cascade/pose.h"
 
 namespace vxcam::face::training {
@@ -25,6 +27,16 @@ constexpr float kWrongPlace = 0.12f;  // of the side, beyond the jitter
 constexpr float kTooSmall = 0.8f;     // of the least size of a positive
 constexpr float kTooLarge = 1.3f;     // of the greatest
 constexpr float kWrongRoll = 29;
+
+// Dark-skinned or dimly lit. Such faces are the harder ones, so they are drawn twice as often.
+bool IsDark(const FacePhotograph& face) {
+  constexpr int kDarkLevel = 75;
+  const int side = face.image.width / 2;
+  const ConstPlane middle = face.image.view().Crop({side / 2, side / 2, side, side});
+  int sum = 0;
+  for (int y = 0; y < side; ++y) sum = std::accumulate(middle.Row(y), middle.Row(y) + side, sum);
+  return sum < kDarkLevel * Square(side);
+}
 
 // A face as a window sees it.
 struct Misfit {
@@ -75,8 +87,8 @@ void KeepIfPassing(const FdWindow& window, FdOrientation orientation, const FdCa
 Sampler::Sampler(const Photographs& photographs, const Recipe& recipe, uint64_t seed)
     : photographs_(photographs), recipe_(recipe), random_(seed) {
   for (const FacePhotograph& face : photographs.faces) {
-    if (std::abs(face.yaw) >= recipe.yaw.low && std::abs(face.yaw) <= recipe.yaw.high)
-      faces_in_view_.push_back(&face);
+    if (std::abs(face.yaw) < recipe.yaw.low || std::abs(face.yaw) > recipe.yaw.high) continue;
+    faces_in_view_.insert(faces_in_view_.end(), IsDark(face) ? 2 : 1, &face);
   }
 }
 

@@ -23,7 +23,10 @@ constexpr size_t kMiningPositives = 8000;
 constexpr CalibrationGoal kMiningGoal = {.recall = 0.985f, .early_loss = 0.02f};
 
 constexpr int kCalibrationPositives = 30'000;
-constexpr float kPrimaryEarlyLoss = 0.01f;
+// The weakest positives score too little to add up to a face, so the primary need not wait for
+// them.
+constexpr float kPrimaryRecallCut = 0.025f;
+constexpr float kPrimaryEarlyLoss = 0.015f;
 constexpr float kAlternateEarlyLoss = 0.005f;
 
 void MineAndRefit(const Recipe& recipe, Sampler& sampler, Booster& booster) {
@@ -61,9 +64,9 @@ TrainedModel Train(const Recipe& recipe, const Photographs& photographs) {
   const std::vector<Sample> positives = sampler.Positives(kCalibrationPositives);
   if (recipe.two_orders) {
     const auto negatives = booster.samples().subspan(booster.positive_count());
-    model.cascades.push_back(
-        CalibrateForSpeed(model.tables, positives, negatives,
-                          {recipe.recall, kPrimaryEarlyLoss, recipe.median_score}));
+    model.cascades.push_back(CalibrateForSpeed(
+        model.tables, positives, negatives,
+        {recipe.recall - kPrimaryRecallCut, kPrimaryEarlyLoss, recipe.median_score}));
   }
   model.cascades.push_back(Calibrate(model.tables, positives,
                                      {recipe.recall, kAlternateEarlyLoss, recipe.median_score}));
