@@ -1,26 +1,22 @@
 // Runs a window through a cascade.
 #include "engines/face/detector/cascade/cascade.h"
 
+#include <utility>
+
+#include "engines/face/detector/cascade/feature_bin.h"
+
 namespace vxcam::face {
 namespace {
 
 int StrictPrefix(const FdCascadeModel& model) { return (int(model.learners.size()) + 4) >> 3; }
 
-}  // namespace
-
-int FdForgivenMisses(const FdCascadeModel& model, int miss_budget, bool halved) {
-  if (miss_budget <= 0) return 0;
-  const int misses = miss_budget * StrictPrefix(model) >> 7;
-  return halved ? (misses + 1) >> 1 : misses;
-}
-
-int FdEvalStage(const FdWindow& window, FdOrientation orientation, const FdCascadeModel& model,
-                int forgiven_misses) {
-  const FdKernelGroup& evaluators = kKernelGroups[orientation];
+template <FdOrientation kOrientation>
+[[gnu::flatten]] int Evaluate(const FdWindow& window, const FdCascadeModel& model,
+                              int forgiven_misses) {
   const int16_t* const responses = model.responses;
   int32_t score = 0;
   for (const FdWeakLearner& learner : model.learners) {
-    const int bin = evaluators[learner.feature.type](window, learner.feature);
+    const int bin = AnyFeatureBin<kOrientation>(window, learner.feature);
     const int32_t response = responses[learner.table + bin];
     if (score + response >= learner.threshold) {
       score += response;
@@ -32,6 +28,23 @@ int FdEvalStage(const FdWindow& window, FdOrientation orientation, const FdCasca
     score += learner.threshold - model.learners[index - 1].threshold;
   }
   return int(model.score_scale * uint32_t(score - model.learners.back().threshold) >> 16);
+}
+
+}  // namespace
+
+int FdForgivenMisses(const FdCascadeModel& model, int miss_budget, bool halved) {
+  if (miss_budget <= 0) return 0;
+  const int misses = miss_budget * StrictPrefix(model) >> 7;
+  return halved ? (misses + 1) >> 1 : misses;
+}
+
+int FdEvalStage(const FdWindow& window, FdOrientation orientation, const FdCascadeModel& model,
+                int forgiven_misses) {
+  static constexpr auto kByOrientation = []<int... kAll>(std::integer_sequence<int, kAll...>) {
+    return std::array{Evaluate<FdOrientation(kAll)>...};
+  }
+  (std::make_integer_sequence<int, kOrientationCount>());
+  return kByOrientation[orientation](window, model, forgiven_misses);
 }
 
 }  // namespace vxcam::face

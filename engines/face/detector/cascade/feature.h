@@ -73,7 +73,7 @@ inline constexpr int kOrientationCount = 8;
 // Gives the feature's bin, below BinCount(type): the index into a learner's response table.
 using FdFeatureEvaluator = int (*)(const FdWindow&, const FdFeature&);
 
-// The evaluators of one orientation, by feature type.
+// The evaluators of one orientation, by feature type, for single features; a cascade inlines them.
 using FdKernelGroup = std::array<FdFeatureEvaluator, kFeatureTypeCount>;
 extern const std::array<FdKernelGroup, kOrientationCount> kKernelGroups;
 

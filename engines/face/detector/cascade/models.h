@@ -16,8 +16,8 @@ struct FdModelPair {
 
 // 22 units.
 extern const FdModelPair kUprightModel;
-extern const FdModelPair kRoll30Model;  // trained at -30 degrees
-extern const FdModelPair kRoll45Model;  // trained at -45 degrees
+extern const FdModelPair kRoll30Model;  // stored at -30 degrees
+extern const FdModelPair kRoll45Model;  // stored at -45 degrees
 extern const FdModelPair kHalfProfileModel;
 extern const FdModelPair kProfileModel;
 

@@ -1,0 +1,50 @@
+// One straight-line evaluator for each feature type in each orientation.
+#pragma once
+
+#include "engines/face/detector/cascade/feature_grid.h"
+
+namespace vxcam::face {
+
+// One bit per cell, first cell highest: set when the cell is brighter than the mean of the eight.
+template <FdOrientation kOrientation, int kLeftOut>
+inline int CensusBin(const FdWindow& window, const FdFeature& feature) {
+  const FeatureGrid<kOrientation, kLeftOut> grid(window, feature);
+  const uint32_t total = grid.Sum(0, 0, 3, 3) - grid.Sum(kLeftOut % 3, kLeftOut / 3);
+  uint32_t code = 0;
+#pragma GCC unroll 9
+  for (int cell = 0; cell < 9; ++cell) {
+    if (cell != kLeftOut) code = 2 * code + ((total - 8 * grid.Sum(cell % 3, cell / 3)) >> 31);
+  }
+  return int(code);
+}
+
+// The difference, freed of the window's contrast and scale; bin 32 begins at zero.
+template <FdOrientation kOrientation, int kType>
+inline int RectangleBin(const FdWindow& window, const FdFeature& feature) {
+  const int32_t difference = FeatureGrid<kOrientation, kType>(window, feature).Difference();
+  const int32_t contrast_q20 =
+      WrapMul(WrapMul(window.normaliser, difference) >> feature.shift, window.multiplier);
+  return std::clamp((contrast_q20 >> 15) + 32, 0, 63);
+}
+
+template <FdOrientation kOrientation, int kType>
+inline int FeatureBin(const FdWindow& window, const FdFeature& feature) {
+  if constexpr (IsCensus(kType))
+    return CensusBin<kOrientation, kType>(window, feature);
+  else
+    return RectangleBin<kOrientation, kType>(window, feature);
+}
+
+// Picks the evaluator by bisection. A model asks for the same types in the same order on every
+// window, so these branches are predicted, and the evaluators can be inlined.
+template <FdOrientation kOrientation, int kFirst = 0, int kEnd = kFeatureTypeCount>
+inline int AnyFeatureBin(const FdWindow& window, const FdFeature& feature) {
+  constexpr int kMiddle = (kFirst + kEnd + 1) / 2;
+  if constexpr (kFirst + 1 == kEnd)
+    return FeatureBin<kOrientation, kFirst>(window, feature);
+  else
+    return feature.type < kMiddle ? AnyFeatureBin<kOrientation, kFirst, kMiddle>(window, feature)
+                                  : AnyFeatureBin<kOrientation, kMiddle, kEnd>(window, feature);
+}
+
+}  // namespace vxcam::face
