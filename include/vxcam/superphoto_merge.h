@@ -11,8 +11,9 @@
 // outside a frame read its edge. A table has 255 * frame_count + 1 entries and maps frame_count
 // times the mean to the output byte; null gives the mean. Rectangles are inclusive.
 //
-// The result is 0, or 1 when the list or the forward grids are missing or memory runs out. A job
-// that is unfit in another way, or that its mode does not support, is logged and gives 0 too.
+// The result is 0, or 1 when the list or the forward grids are missing, `frame_count` is not 1 to
+// 1024, or memory runs out. A job that is unfit in another way, or that its mode does not support,
+// is logged and gives 0 too.
 #pragma once
 
 #include "vxcam/superphoto_image.h"
@@ -24,9 +25,11 @@ VXCAM_BEGIN_C
 // to ten frames through `table`, without upscaling; of a second list it writes only the border.
 // Other modes do nothing.
 //
-// `cell_grid` 1 warps every frame. With 0 or less the reference is read where it lies; with 0, what
-// is not strictly inside the rectangle is merged from only the frames that reach it. `upscale` 1
-// interpolates the frames. `second_planes` may be null.
+// `cell_grid` 1 warps every frame. With 0 or less, mode 0 reads the reference where it lies, and so
+// does mode 1 for up to ten frames without upscaling: give the reference identity matrices then.
+// With 0, except in mode 2, what is not strictly inside the rectangle is merged from only the
+// frames that reach it. `upscale` 1 interpolates the frames, but for more than ten in mode 0.
+// `second_planes` may be null.
 VXCAM_EXPORT int vdWarpMergeDispatch(const _VDGrayImage* planes, const _VDGrayImage* second_planes,
                                      _VDGrayImage* const* weights, const float* inverse_grids,
                                      const float* forward_grids, int x0, int x1, int y0, int y1,
@@ -67,8 +70,9 @@ VXCAM_EXPORT int warpAllAndMapRawBayer(const _VDBayerImage* mosaics, _VDGrayImag
                                        const uint8_t* table, int threads, int grid_size,
                                        int upscale);
 
-// The same from VD_RGB_48 frames, `frame_width` pixels wide and without padding; channel 0 goes to
-// the even rows. The reference is left out, and nothing is written unless `upscale` is 1.
+// The same from VD_RGB_48 frames, `frame_width` pixels wide, without padding and of the first one's
+// height; channel 0 goes to the even rows. The reference is left out, and nothing is written unless
+// `upscale` is 1.
 VXCAM_EXPORT int warpAllAndMapRGB2BayerSC(_VDRGBImage* const* frames, int frame_width,
                                           _VDBayerImage* output, _VDGrayImage* const* weights,
                                           const float* inverse_grids, const float* forward_grids,

@@ -17,7 +17,7 @@ typedef struct _VDFeatureMatch {
 } _VDFeatureMatch;
 
 // A point at (X, Y) from the image's centre moves by (t0 + t2 X + t3 Y, t1 + t2 Y - t3 X). Where no
-// motion is found the matrix is the identity, the scale is 1 and all else is 0.
+// motion is found, or memory runs out, the matrix is the identity, the scale 1 and all else 0.
 typedef struct _VDMotionModel {
   float t0;
   float t1;

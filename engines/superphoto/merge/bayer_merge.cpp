@@ -1,3 +1,4 @@
+// The three ways of stacking a mosaic, each a rule and a sampler for the common row loop.
 #include "engines/superphoto/merge/bayer_merge.h"
 
 #include "engines/superphoto/merge/bayer_samplers.h"

@@ -1,3 +1,4 @@
+// Reads each site of a mosaic from the lattice of its own colour.
 #include "engines/superphoto/merge/bayer_samplers.h"
 
 #include <tuple>

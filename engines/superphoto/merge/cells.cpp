@@ -1,3 +1,4 @@
+// The spans of the cells, and which cell stores the pixels where two of them overlap.
 #include "engines/superphoto/merge/cells.h"
 
 namespace vxcam::superphoto::inline merge {

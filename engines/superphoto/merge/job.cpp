@@ -1,3 +1,4 @@
+// The checks that let the kernels trust a job.
 #include "engines/superphoto/merge/job.h"
 
 #include "engines/superphoto/runtime/log.h"

@@ -1,3 +1,4 @@
+// Finds and words the first position of a job that lies outside its frame.
 #include "engines/superphoto/merge/range_report.h"
 
 #include <cstdio>

@@ -83,8 +83,8 @@ class AreaMerger {
     const int blocks = (columns.size() + block_width - 1) / block_width;
     const int blocks_per_strip = kStripWidth / block_width;
     for (int done = 0; done < blocks; done += blocks_per_strip) {
-      const Strip strip = {columns.first + done * block_width, done,
-                           std::min(blocks - done, blocks_per_strip), block_width};
+      const BlockStrip strip = {columns.first + done * block_width, done,
+                                std::min(blocks - done, blocks_per_strip), block_width};
       for (int y = rows.first; y <= rows.last; y += rule_.block_height) {
         AddFrames(strip, y, policy);
         Store(strip, y);
@@ -93,7 +93,7 @@ class AreaMerger {
   }
 
  private:
-  void AddFrames(const Strip& strip, int y, Policy policy) {
+  void AddFrames(const BlockStrip& strip, int y, Policy policy) {
     const int last = job_.frame_count() - 1;
     const Range columns = area_.columns.span;
     const Line reference = ReferenceLine(job_.forward_grids[last][area_.cell], columns, y, rule_);
@@ -110,7 +110,7 @@ class AreaMerger {
     }
   }
 
-  void Store(const Strip& strip, int y) const {
+  void Store(const BlockStrip& strip, int y) const {
     const Range columns = Overlap(area_.columns.owned, {strip.x, strip.x + strip.width() - 1});
     const Range rows = Overlap(area_.rows.owned, {y, y + rule_.block_height - 1});
     if (columns.empty()) return;

@@ -77,7 +77,7 @@ Line LineOf(const Transform& transform, Range columns, int y, int block_width, S
           SumAlong(transform.m + 3, columns, y, block_width, stepping, shift != Stepping::kLast)};
 }
 
-void Track::Trace(Line from_row_start, const Strip& strip) {
+void Track::Trace(Line from_row_start, const BlockStrip& strip) {
   count = strip.blocks;
   x_step = float(from_row_start.x.step);
   from_row_start.x.Skip(strip.blocks_before);

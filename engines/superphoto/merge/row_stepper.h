@@ -43,7 +43,7 @@ struct Stepping {
 Line LineOf(const Transform& transform, Range columns, int y, int block_width, Stepping stepping);
 
 // The columns of a row that are merged in one go: at most kStripWidth, in whole blocks.
-struct Strip {
+struct BlockStrip {
   int width() const { return blocks * block_width; }
 
   int x;
@@ -54,7 +54,7 @@ struct Strip {
 
 // The positions of a line within a strip, one for each block.
 struct Track {
-  void Trace(Line from_row_start, const Strip& strip);
+  void Trace(Line from_row_start, const BlockStrip& strip);
 
   // The positions on the pixels of `rect`. A line passes through only once, so they are one run;
   // when it is empty, `first` is `count`.

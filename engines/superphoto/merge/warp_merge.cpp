@@ -1,3 +1,4 @@
+// The dispatcher: one pass over the cells for each plane list, with the kernel of the mode.
 #include "engines/superphoto/merge/warp_merge.h"
 
 #include "engines/superphoto/merge/kernels.h"

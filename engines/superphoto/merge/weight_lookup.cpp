@@ -1,3 +1,4 @@
+// Scales the reference's position to a row of the weight images and a plan of their columns.
 #include "engines/superphoto/merge/weight_lookup.h"
 
 #include "engines/common/numeric.h"
@@ -24,7 +25,7 @@ int WeightLookup::IndexOf(float position, int frame_size, int image_size) const 
   return std::clamp(SaturateCast(scale_ * position), 0, image_size - 1);
 }
 
-void WeightLookup::Seek(const Line& reference, int output_row, const Strip& strip) {
+void WeightLookup::Seek(const Line& reference, int output_row, const BlockStrip& strip) {
   if (images_.empty()) return;
   const WeightPlacement::Follow follow = placement_.follow;
   const float y =
@@ -36,7 +37,7 @@ void WeightLookup::Seek(const Line& reference, int output_row, const Strip& stri
   if (!columns_ || x != planned_x_ || strip.x != planned_strip_) PlanColumns(x, strip);
 }
 
-void WeightLookup::PlanColumns(RunningSum x, const Strip& strip) {
+void WeightLookup::PlanColumns(RunningSum x, const BlockStrip& strip) {
   planned_x_ = x;
   planned_strip_ = strip.x;
   int columns[kStripWidth];

@@ -26,14 +26,14 @@ class WeightLookup {
  public:
   WeightLookup(WeightImages images, int frame_width, int frame_height, WeightPlacement placement);
 
-  void Seek(const Line& reference, int output_row, const Strip& strip);
+  void Seek(const Line& reference, int output_row, const BlockStrip& strip);
 
   // A byte for each column of the strip, valid until the next call. Null without an image.
   const uint8_t* BytesOf(int frame);
 
  private:
   int IndexOf(float position, int frame_size, int image_size) const;
-  void PlanColumns(RunningSum x, const Strip& strip);
+  void PlanColumns(RunningSum x, const BlockStrip& strip);
 
   WeightImages images_;
   WeightPlacement placement_;
