@@ -16,16 +16,8 @@ constexpr int kMostSweeps = 1000;
 
 int64_t Magnitude(int64_t x) { return int64_t(x < 0 ? -uint64_t(x) : uint64_t(x)); }
 
-// floor(sqrt(x)), one bit at a time; 0 for a negative x.
-int64_t SquareRoot(int64_t x) {
-  int64_t root = 0;
-  for (int64_t bit = int64_t{1} << 62; bit != 0; bit >>= 2) {
-    const bool fits = x >= root + bit;
-    if (fits) x -= root + bit;
-    root = (root >> 1) + (fits ? bit : 0);
-  }
-  return root;
-}
+// Rounded down; 0 for an x that has overflowed to a negative one.
+int64_t SquareRoot(int64_t x) { return x > 0 ? ISqrt64(x) : 0; }
 
 // A 64-bit fixed-point number. Overflow wraps; products round down and quotients toward zero.
 template <int kBits>

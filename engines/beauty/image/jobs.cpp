@@ -9,9 +9,10 @@
 namespace vxcam::beauty {
 namespace {
 
-struct Outcome {
+// The least is the one to report: errors, then other statuses, then success; each by job number.
+struct JobResult {
   auto Rank() const { return std::tuple(status == kFbOk, status > 0, job); }
-  bool operator<(const Outcome& other) const { return Rank() < other.Rank(); }
+  bool operator<(const JobResult& other) const { return Rank() < other.Rank(); }
 
   FbStatus status = kFbOk;
   int job = 0;
@@ -21,10 +22,10 @@ struct Outcome {
 
 FbStatus FbRunJobs(int count, FunctionRef<FbStatus(int job)> job) {
   std::atomic<int> next = 0;
-  Outcome gravest[kWorkerCount];
+  JobResult gravest[kWorkerCount];
   RunBands(std::min(count, kWorkerCount), [&](int worker) {
     for (int i = next++; i < count; i = next++) {
-      gravest[worker] = std::min(gravest[worker], Outcome{job(i), i});
+      gravest[worker] = std::min(gravest[worker], JobResult{job(i), i});
     }
   });
   return std::min_element(gravest, gravest + kWorkerCount)->status;

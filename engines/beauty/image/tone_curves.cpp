@@ -1,12 +1,11 @@
 #include "engines/beauty/image/tone_curves.h"
 
 #include "engines/beauty/image/histogram.h"
+#include "engines/beauty/image/level_tables.h"
 #include "engines/common/numeric.h"
 
 namespace vxcam::beauty {
 namespace {
-
-constexpr int kOneQ12 = 1 << 12;
 
 constexpr ByteTable kFullLift = {
     0,   4,   7,   9,   11,  13,  15,  17,  19,  21,  22,  24,  26,  27,  29,  30,  32,  33,  35,
@@ -55,14 +54,6 @@ int LiftQ12(int median) {
   return 16 * (kOneQ10 - (median > kDarkMedian ? weight : (weight + kOneQ10) / 2));
 }
 
-ByteTable LiftCurve(int lift_q12) {
-  ByteTable curve;
-  for (int i = 0; i < 256; ++i) {
-    curve[i] = uint8_t((lift_q12 * kFullLift[i] + (kOneQ12 - lift_q12) * i) / kOneQ12);
-  }
-  return curve;
-}
-
 }  // namespace
 
 FbStatus FbToneCurvesFromHistogram(const FbImage& picture, const FbImage& face,
@@ -73,8 +64,8 @@ FbStatus FbToneCurvesFromHistogram(const FbImage& picture, const FbImage& face,
   if (FbStatus status = MeasureLevels(face, kFaceShares, &of_face)) return status;
 
   const int lift_q12 = LiftQ12(of_face.median);
-  const ByteTable mild = LiftCurve(2 * lift_q12 / 3);
-  const ByteTable strong = LiftCurve(lift_q12);
+  const ByteTable mild = MixCurve(kFullLift, 2 * lift_q12 / 3);
+  const ByteTable strong = MixCurve(kFullLift, lift_q12);
   const int dark = mild[of_picture.low];
   const int face_white = strong[of_face.high];
   const int white = std::max<int>(mild[of_picture.high], face_white);

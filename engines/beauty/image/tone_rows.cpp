@@ -1,6 +1,6 @@
 #include "engines/beauty/image/tone_rows.h"
 
-#include "engines/beauty/image/byte_table.h"
+#include "engines/beauty/image/level_tables.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -39,10 +39,9 @@ Ycc ColorBalance::Apply(Rgb toned) const {
 FbStatus FbToneRows(const FbImage& image, int first_row, int end_row,
                     std::span<const int32_t, 256> curve_q8, uint8_t weight_q8,
                     const ColorBalance& balance) {
-  ByteTable table;
-  for (int v = 0; v < 256; ++v) {
-    table[v] = uint8_t(v + ((weight_q8 * (ClampToByte(curve_q8[v] >> 8) - v)) >> 8));
-  }
+  const ByteTable table = MakeTable([&](int level) {
+    return MixLevel(level, ClampToByte(curve_q8[level] >> 8), weight_q8 << 4);
+  });
   const auto curve = [&](int, Rgb c) { return Rgb{table[c.r], table[c.g], table[c.b]}; };
   return ToneRows(image, first_row, end_row, balance, [&](int) { return curve; });
 }
