@@ -1,6 +1,7 @@
 // The four bands around a rectangle.
 #include "engines/superphoto/core/borders.h"
 
+#include "engines/common/numeric.h"
 #include "engines/superphoto/resample/nearest.h"
 #include "engines/superphoto/runtime/gray_image.h"
 
@@ -17,15 +18,18 @@ void vdApplyCurveOutsideRect(ConstPlane source, Plane destination, int count, _V
   }
 }
 
-void vdResizeBorderBands(Plane destination, ConstPlane source, BorderBands bands) {
-  const _VDRect inner = {bands.left, bands.top, source.width - bands.right - 1,
-                         source.height - bands.bottom - 1};
-  for (const FbRect band : BandsAround(AreaInside(inner, source.bounds()), source.bounds())) {
-    if (IsEmpty(band)) continue;
-    const int x = destination.width / source.width, y = destination.height / source.height;
-    vdResizeNearest(source.Crop(band),
-                    destination.Crop({band.x * x, band.y * y, band.width * x, band.height * y}));
-  }
+void vdResizeBorderBands(Plane destination, ConstPlane source, _VDRect inner) {
+  if (IsEmpty(source.bounds())) return;
+  const auto bands = [&](ConstPlane plane) {
+    const int x = plane.width / source.width, y = plane.height / source.height;
+    const int right = plane.width - 1, bottom = plane.height - 1;
+    return std::array<_VDRect, 4>{{{0, 0, WrapMul(inner.x0, x), bottom},
+                                   {WrapMul(inner.x1, x), 0, right, bottom},
+                                   {0, 0, right, WrapMul(inner.y0, y)},
+                                   {0, WrapMul(inner.y1, y), right, bottom}}};
+  };
+  const std::array from = bands(source), to = bands(destination);
+  for (size_t i = 0; i < from.size(); ++i) vdResizeNearestRect(source, destination, from[i], to[i]);
 }
 
 }  // namespace vxcam::superphoto

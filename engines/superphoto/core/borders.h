@@ -10,15 +10,8 @@ namespace vxcam::superphoto {
 void vdApplyCurveOutsideRect(ConstPlane source, Plane destination, int count, _VDRect rect,
                              MergeTable table);
 
-// In the source's pixels.
-struct BorderBands {
-  int left;
-  int right;
-  int top;
-  int bottom;
-};
-
-// Into a destination that is a whole multiple of the source's size.
-void vdResizeBorderBands(Plane destination, ConstPlane source, BorderBands bands);
+// Enlarges the four bands that run from the source's edges up to and including those of `inner`.
+// Their inner edges move by the ratio of the two sizes, rounded down to a whole number.
+void vdResizeBorderBands(Plane destination, ConstPlane source, _VDRect inner);
 
 }  // namespace vxcam::superphoto

@@ -147,8 +147,8 @@ TEST(Variants, TheReferenceAloneFillsTheBorders) {
   test::TestPlane same(3, 3), doubled(6, 6);
   vdApplyCurveOutsideRect(source, same, 2, {1, 1, 2, 1}, table);
   EXPECT_TRUE(same == test::TestPlane::FromRows({{2, 4, 6}, {8, 0, 0}, {14, 16, 18}}));
-  vdResizeBorderBands(doubled, source, {.left = 1, .right = 0, .top = 0, .bottom = 1});
-  EXPECT_EQ(doubled.RowValues(3), (std::vector<uint8_t>{4, 4, 0, 0, 0, 0}));
+  vdResizeBorderBands(doubled, source, {0, 0, 2, 2});
+  EXPECT_EQ(doubled.RowValues(3), (std::vector<uint8_t>{4, 0, 0, 0, 6, 6}));
   EXPECT_EQ(doubled.RowValues(4), (std::vector<uint8_t>{7, 7, 8, 8, 9, 9}));
 }
 
