@@ -77,6 +77,10 @@ VXCAM_EXPORT const char* VDSuperPhoto_GetVersion(void);
 VXCAM_EXPORT int VDSuperPhoto_GetLowLightSceneValue(int reference, const uint8_t* luma, int width,
                                                     int height);
 
+// Takes the motions of the run in progress from luma pixels to chroma pixels. Motions last only as
+// long as their run, so between runs there is nothing to scale. On the thread of the run.
+VXCAM_EXPORT void vdScaleGridTranslations(_VDSuperPhotoEngine* engine);
+
 // The ISO, 200 to 2000, at which frames would differ by this many levels once aligned. Any thread.
 VXCAM_EXPORT int vdResidualToIsoSteep(float residual);
 

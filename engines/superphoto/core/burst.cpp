@@ -12,6 +12,8 @@ Burst::Burst(Engine& owner, std::span<const Slot> burst_frames, int reference_in
   validRect = {0, 0, reference().y.width - 1, reference().y.height - 1};
   vdSetIdentityGrids(forwardGrids[0], inverseGrids[0]);
 
+  engine.burst = this;
+
   const Size size = WeightImageSize(engine);
   weight_pixels_ = NewZeroedArray<uint8_t>(count * size.area());
   for (int i = 0; weight_pixels_ && i < count; ++i) {

@@ -24,6 +24,8 @@ class Burst {
   // It starts with the reference alone, valid all over. Test it: there may be no memory, too many
   // frames or no such reference.
   Burst(Engine& owner, std::span<const Slot> burst_frames, int reference_index);
+  Burst(const Burst&) = delete;
+  ~Burst() { engine.burst = nullptr; }
   explicit operator bool() const { return bool(weight_pixels_); }
 
   const Frame& reference() const { return frames[refIndex]; }

@@ -29,7 +29,7 @@ Size vdSetWorkScale(Burst& burst) {
 
 // The output buffer lends its memory to the merge: luma, then V and U in its chroma area.
 Frame PlanesInOutput(const Burst& burst, Size size, const _VDYUVImage& output) {
-  const Size chroma = size / (burst.reference().y.width / burst.reference().u.width);
+  const Size chroma = size / LumaPerChroma(burst.reference());
   const Size padded = {output.width + output.extraBytesPerRow, output.height + output.extraRows};
   return {.y = PlaneAt(output.data, size),
           .u = PlaneAt(output.data + padded.area() * 5 / 4, chroma),

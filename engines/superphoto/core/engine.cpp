@@ -63,6 +63,12 @@ Size WeightImageSize(const Engine& engine) {
   return tracked / vdGetMotionScale(tracked.width, tracked.height, engine.switches.algorithm);
 }
 
+int64_t vdGetOFMemoryUsage(const _VDOFRegistration& tracker, Algorithm algorithm) {
+  constexpr int kCornerBytesPerPixel = 4 * sizeof(float);
+  const int level = vdGetDetectionLevel(tracker.width, tracker.height, algorithm) + 1;
+  return kCornerBytesPerPixel * (SizeOf(tracker) / (2 << level)).area() + tracker.PyramidBytes();
+}
+
 _VDYUVImage vdGetOutputBuffer(const Engine& engine) {
   const auto [width, height] = engine.geometry.output;
   return {engine.setup.format, width, height, 0, 0, engine.resultCode ? nullptr : engine.output};

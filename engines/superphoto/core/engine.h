@@ -47,6 +47,8 @@ struct Findings {
   float curveGain = 0;
 };
 
+class Burst;
+
 struct Engine {
   int threads() const { return setup.threads; }
   std::span<Slot> frames() const { return slots.span().first(addedFrames); }
@@ -66,6 +68,7 @@ struct Engine {
   int addedFrames = 0;
   uint8_t* output = nullptr;
   int resultCode = 1;
+  Burst* burst = nullptr;  // for as long as a run lasts
 
   TrackerPtr registration;
   HeapArray<uint8_t> workBuffer;
@@ -77,6 +80,10 @@ HeapPtr<_VDSuperPhotoEngine> CreateEngine(const JobSetup& setup, const Switches&
 // For the images that are registered, which are small for Bayer frames.
 MotionSettings MotionSettingsOf(const Engine& engine);
 Size WeightImageSize(const Engine& engine);
+
+// A budget, in bytes, for registering a burst: the two pyramids, and four floats for each pixel of
+// the level that coarse tracking looks for corners on. The work buffer need only hold the pyramids.
+int64_t vdGetOFMemoryUsage(const _VDOFRegistration& tracker, Algorithm algorithm);
 
 // The picture of the last run; its data is null if that failed.
 _VDYUVImage vdGetOutputBuffer(const Engine& engine);

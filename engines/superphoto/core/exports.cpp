@@ -1,5 +1,6 @@
 // The engine's C interface.
 #include "engines/superphoto/core/bayer_pipeline.h"
+#include "engines/superphoto/core/framing.h"
 #include "engines/superphoto/core/intake.h"
 #include "engines/superphoto/core/pipeline.h"
 #include "engines/superphoto/runtime/log.h"
@@ -74,6 +75,10 @@ int VDSuperPhoto_Process(int lumaDenoise, int chromaDenoise, int sharpenAmount, 
 int VDSuperPhoto_ApplyBayerStacking(int nFrames, int refIndex, _VDBayerImage* output,
                                     _VDSuperPhotoEngine* engine) {
   return StatusOf(engine && StackMosaics(*engine, nFrames, refIndex, MosaicOf(output)));
+}
+
+void vdScaleGridTranslations(_VDSuperPhotoEngine* engine) {
+  if (engine && engine->burst) vdScaleGridTranslations(*engine->burst);
 }
 
 int VDReleaseSuperPhoto(_VDSuperPhotoEngine** engine) {

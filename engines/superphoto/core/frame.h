@@ -19,6 +19,9 @@ struct Frame {
   Mosaic mosaic = {};  // of a Bayer frame, which has no chroma
 };
 
+// Along either side. The frame must have chroma.
+inline int LumaPerChroma(const Frame& frame) { return frame.y.width / frame.u.width; }
+
 // With unset samples. Test it: there may be no memory.
 class OwnedFrame : public Frame {
  public:

@@ -64,9 +64,15 @@ void ScaleOutput(Burst& burst, Size from, Size to) {
   });
 }
 
+void vdScaleGridTranslations(Burst& burst) {
+  if (!burst.reference().u) return;
+  const float scale = 1.f / LumaPerChroma(burst.reference());
+  burst.TransformMotions([&](const MotionPair& motion) { return AtScale(motion, scale); });
+}
+
 void vdScaleGridsForChroma(Burst& burst) {
-  const int ratio = burst.reference().y.width / burst.reference().u.width;
-  burst.TransformMotions([&](const MotionPair& motion) { return AtScale(motion, 1.f / ratio); });
+  vdScaleGridTranslations(burst);
+  const int ratio = LumaPerChroma(burst.reference());
   _VDRect& rect = burst.validRect;
   rect = {(rect.x0 + 1) / ratio, (rect.y0 + 1) / ratio, rect.x1 / ratio, rect.y1 / ratio};
 }

@@ -23,6 +23,9 @@ MotionPair vdMakeScaleMatrices(Size from, Size to);
 // Makes grids that lead to a picture of one size lead to the same picture at another.
 void ScaleOutput(Burst& burst, Size from, Size to);
 
+// Takes the grids from luma pixels to chroma pixels. Frames without chroma keep theirs.
+void vdScaleGridTranslations(Burst& burst);
+
 // Takes the grids and the valid rectangle from luma pixels to chroma pixels.
 void vdScaleGridsForChroma(Burst& burst);
 

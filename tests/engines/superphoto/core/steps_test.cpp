@@ -154,6 +154,27 @@ TEST(Framing, AnIntermediateSizeThatGainsLittleShrinksToTheValidArea) {
   EXPECT_EQ(std::pair(burst.validRect.x1, burst.validRect.y1), std::pair(341, 259));
 }
 
+TEST(Framing, OnlyARunHasTranslationsToScale) {
+  LoadedEngine engine(Numbered(3));
+  {
+    Burst burst(engine, engine->frames(), 2);
+    AcceptAll(burst);
+    vdScaleGridTranslations(engine.handle());
+    EXPECT_EQ(burst.forwardGrids[1][15](0, 2), 0.5f);
+    EXPECT_EQ(burst.inverseGrids[2][0](0, 2), 1);
+    EXPECT_EQ(burst.forwardGrids[2][0](0, 0), 1);
+  }
+  EXPECT_EQ(engine->burst, nullptr);
+  vdScaleGridTranslations(engine.handle());
+}
+
+TEST(Motion, TheMemoryBudgetFollowsTheDetectionLevel) {
+  for (const auto& [width, bytes] : {std::pair{2000, 1866670}, {4000, 1333336}}) {
+    const TrackerPtr tracker = vdCreateOFRegistration(width, 200, false);
+    EXPECT_EQ(vdGetOFMemoryUsage(*tracker, Algorithm::kSuperPhoto), bytes);
+  }
+}
+
 TEST(Residual, IsTheWeightedDistanceOfTheAlignedFrames) {
   // The first frame lies 3 pixels to the right and is 2 levels brighter; the second, 6 darker.
   const auto striped = [](int shift, int level) {
