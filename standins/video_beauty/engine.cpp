@@ -1,4 +1,5 @@
-// Stands in for the video face-beautification engine: it finds no face, and softens the luma.
+// Stands in for the video face-beautification engine: it softens the luma, and finds one face in a
+// picture whose centre has the colour of skin.
 #include <new>
 
 #include "modules/vfb/vfb_library.h"
@@ -11,6 +12,7 @@ using namespace vxcam::standin;
 
 struct Engine : VfbEngine {
   int smoothing = 0;
+  uint32_t faces = 0;
 };
 
 Engine* Self(VfbEngine* engine) { return static_cast<Engine*>(engine); }
@@ -27,7 +29,19 @@ void SetParameters(VfbEngine* engine, const vfb_params_t* params) {
   Self(engine)->smoothing = std::max(params->smoothing, face.smoothing);
 }
 
-int Detect(VfbEngine*, uint32_t number, const FbImage*, int) { return Report("detect %d", number); }
+bool HasSkinAtCentre(const FbImage& image) {
+  const FbImagePlane& chroma = image.planes[1];
+  if (!chroma.data || image.width < 2 || image.height < 2) return false;
+  const uint8_t* pair = chroma.data + image.height / 4 * chroma.stride + image.width / 4 * 2;
+  const int v_first = image.format == kFbFormatNv21;
+  const int u = pair[v_first], v = pair[1 - v_first];
+  return u >= 100 && u <= 120 && v >= 145 && v <= 165;
+}
+
+int Detect(VfbEngine* engine, uint32_t number, const FbImage* image, int) {
+  Self(engine)->faces = HasSkinAtCentre(*image);
+  return Report("detect %d", number);
+}
 
 void Process(VfbEngine* engine, uint32_t number, const FbImage* image, int, int) {
   Report("process %d %x", number, image->format);
@@ -36,8 +50,8 @@ void Process(VfbEngine* engine, uint32_t number, const FbImage* image, int, int)
     Soften({luma.data, image->width, image->height, luma.stride}, Self(engine)->smoothing);
 }
 
-int GetFaces(VfbEngine*, VfbFaceList* list) {
-  list->count = 0;
+int GetFaces(VfbEngine* engine, VfbFaceList* list) {
+  list->count = std::min(list->count, Self(engine)->faces);
   return 0;
 }
 

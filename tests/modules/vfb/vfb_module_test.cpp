@@ -97,6 +97,19 @@ TEST_F(Vfb, WithoutAFaceThePictureIsSmoothedAndAnotherSizeGetsAnotherEngine) {
   ++dumps;
 }
 
+TEST_F(Vfb, WithAFaceTheLevelStaysOffTheRestOfThePicture) {
+  Picture portrait = scene_;
+  for (size_t i = 32 * 24; i < portrait.bytes.size(); ++i) portrait.bytes[i] = i % 2 ? 110 : 155;
+  Configure("imx179");
+  Prepare(kVfbFlagFaceMode);
+  SetLevel(4, kVfbFlagFaceMode);
+  EXPECT_EQ(Process(TestFrame(portrait, 8, 2)), 0);
+  EXPECT_EQ(calls_.Take(), (Calls{"create 32x24 30100002 flags 28", "set picture 0 0 face 0 0",
+                                  "set picture 0 0 face 40 48", "detect 0", "process 0 30100002"}));
+  Process(frame_);
+  EXPECT_EQ(calls_.Take("set"), Calls{"set picture 80 64 face 40 48"});
+}
+
 TEST_F(Vfb, WithoutEngineOrWorkerTheFrameComesBackUntouched) {
   Prepare(0, 7);
   EXPECT_EQ(Process(frame_), -1);
