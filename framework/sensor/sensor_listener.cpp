@@ -44,11 +44,13 @@ int SensorListener::getData(sensor_listener_interface_event_t* events, uint32_t 
   int total = 0;
   while (count > 0) {
     ASensorEvent batch[kMaxEventsPerRead];
-    const ssize_t read = queue_->read(batch, std::min(count, kMaxEventsPerRead));
+    const ssize_t wanted = std::min(count, kMaxEventsPerRead);
+    const ssize_t read = queue_->read(batch, wanted);
     if (read <= 0) break;
     std::transform(batch, batch + read, events + total, Convert);
     total += read;
     count -= read;
+    if (read < wanted) break;  // the queue is empty, and another read might wait
   }
   return total;
 }
