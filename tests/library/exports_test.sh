@@ -9,7 +9,7 @@ declared=$(cat "$headers"/*.h | sed 's|//.*||; /^#/d' | tr '\n' ' ' |
 hidden=$("$nm" "$library" | awk '$2 ~ /^[tdbr]$/ { print $3 }' | sort -u)
 wrong=$(
   comm -12 <(echo "$declared") <(echo "$hidden") | sed 's/^/not exported: /'
-  "$nm" -DC --defined-only "$library" | sed -n 's/^\w* \w \(vxcam::\)/exported: \1/p'
+  "$nm" -DC --defined-only "$library" | sed -n 's/^\w* \w \(vxcam::\|std::\)/exported: \1/p'
 )
 echo "$wrong"
 [ -z "$wrong" ]
