@@ -5,6 +5,12 @@ file(WRITE ${VXCAM_DEVICE_ROOT}/sys/class/power_supply/battery/capacity "100\n")
 file(MAKE_DIRECTORY ${VXCAM_DEVICE_ROOT}/data/misc/camera ${VXCAM_DEVICE_ROOT}/data/ardebug
                     ${VXCAM_DEVICE_ROOT}/system/etc)
 
+# Off the device, an installed library takes the folder along, without the dumps that lie in it.
+if(NOT VXCAM_ANDROID)
+  install(DIRECTORY ${VXCAM_DEVICE_ROOT} TYPE LIB PATTERN *.yuv EXCLUDE PATTERN *.dump EXCLUDE)
+  set_target_properties(vxcamera_native_modules PROPERTIES INSTALL_RPATH $ORIGIN/device/system/lib)
+endif()
+
 # Whatever runs a module may open a stand-in.
 add_custom_target(device_root)
 add_dependencies(framework_core device_root)
