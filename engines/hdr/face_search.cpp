@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include "engines/face/detector/described_image.h"
 #include "engines/hdr/resize.h"
 
 namespace vxcam::hdr {
@@ -9,15 +10,6 @@ namespace {
 
 constexpr int kSearchSide = 320;
 constexpr int kIdealFaceLuma = 140;
-
-FdImage DetectorImage(const FbImage& image) {
-  FdImage described = {sizeof(FdImage), image.width, image.height, image.planes[0].stride};
-  described.format = image.format == kFbFormatNv21   ? kFdFormatNv21
-                     : image.format == kFbFormatNv12 ? kFdFormatNv12
-                                                     : kFdFormatYuv420;
-  for (int i = 0; i < 3; ++i) described.planes[i] = {image.planes[i].stride, image.planes[i].data};
-  return described;
-}
 
 int MeanLevel(ConstPlane plane) {
   int sum = 0;
@@ -54,7 +46,7 @@ FaceList FaceSearch::HdrFaceSearch(const FbImage& frame, int most) const {
       HdrResize(frame, *copy) != kFbOk) {
     return {};
   }
-  const FdImage image = DetectorImage(*copy);
+  const FdImage image = face::DescribeImage(*copy);
   if (detector_->ops->detectStill(detector_, &image, nullptr, nullptr) != kFbOk) return {};
 
   const Plane luma = LumaPlane(*copy);

@@ -4,7 +4,7 @@
 #include "engines/beauty/geometry/face_regions.h"
 #include "engines/beauty/geometry/points.h"
 #include "engines/beauty/image/image_copies.h"
-#include "vxcam/face_detector.h"
+#include "engines/face/detector/described_image.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -17,24 +17,6 @@ constexpr FdParams kDetectorParams = {.size = sizeof(FdParams),
                                       .regionWidthPercent = 100,
                                       .regionHeightPercent = 100,
                                       .rolls = kRolls};
-
-constexpr std::pair<GT_FMT, FdFormat> kDetectorFormats[] = {
-    {kFbFormatGray, kFdFormatGray},     {kFbFormatYuyv, kFdFormatYuyv},
-    {kFbFormatUyvy, kFdFormatUyvy},     {kFbFormatRgbx, kFdFormatBgrx},
-    {kFbFormatRgb, kFdFormatRgb},       {kFbFormatYuv422, kFdFormatYuv422},
-    {kFbFormatYuv420, kFdFormatYuv420}, {kFbFormatNv12, kFdFormatNv12},
-    {kFbFormatNv21, kFdFormatNv21}};
-
-FdImage DetectorImage(const FbImage& image, int rotation) {
-  FdImage described = {sizeof(FdImage), image.width, image.height, image.planes[0].stride};
-  for (auto [format, code] : kDetectorFormats) {
-    if (format == image.format) described.format = code;
-  }
-  described.pixels = PlaneCount(image.format) == 1 ? image.planes[0].data : nullptr;
-  described.angleHint = rotation;
-  for (int i = 0; i < 3; ++i) described.planes[i] = {image.planes[i].stride, image.planes[i].data};
-  return described;
-}
 
 FbStatus ToEngineStatus(FbStatus status) {
   if (status == kFdNoFace) return kFbNothingDone;
@@ -71,7 +53,8 @@ FbStatus DetectFaces(FbHeap* heap, const FbImage& image, int rotation, HeapArray
   if (FbStatus status = FdDetectorCreate(heap, &kDetectorParams, &detector))
     return ToEngineStatus(status);
   const KitPtr<FdDetector> owner(detector);
-  const FdImage described = DetectorImage(*copy, rotation);
+  FdImage described = face::DescribeImage(*copy);
+  described.angleHint = rotation;
   if (FbStatus status = detector->ops->detectStill(detector, &described, nullptr, nullptr))
     return ToEngineStatus(status);
 
