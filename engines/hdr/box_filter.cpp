@@ -11,8 +11,9 @@ namespace {
 // Below this, starting threads costs more than it saves.
 constexpr int kLeastThreadedArea = 1 << 18;
 
-// Division by multiplication is exact for sums of up to this many bytes.
-constexpr int64_t kLargestReciprocalArea = 1 << 22;
+// A sum of this many bytes is below 2^24, so its product with a truncated Q24 reciprocal fits the
+// 32-bit lanes of NEON and falls short of the quotient by at most one.
+constexpr int64_t kLargestReciprocalArea = 1 << 16;
 
 template <int kSign>
 void AccumulateRow(const uint8_t* __restrict row, uint32_t* __restrict column_sums, int width) {
@@ -30,11 +31,13 @@ void AverageRow(const uint32_t* __restrict totals, int width, int radius, int ro
   const int64_t area = int64_t{2 * radius + 1} * rows;
   int x = 0;
   for (; x < std::min(radius, width); ++x) clipped(x);
-  if (area < kLargestReciprocalArea) {
-    const int shift = 31 + FbLog2(area);
-    const uint32_t reciprocal = DivideRoundingUp(uint64_t{1} << shift, area);
+  if (area <= kLargestReciprocalArea) {
+    const uint32_t divisor = uint32_t(area);
+    const uint32_t reciprocal_q24 = (1u << 24) / divisor;
     for (; x < width - radius; ++x) {
-      out[x] = uint64_t{totals[x + radius + 1] - totals[x - radius]} * reciprocal >> shift;
+      const uint32_t sum = totals[x + radius + 1] - totals[x - radius];
+      const uint32_t estimate = sum * reciprocal_q24 >> 24;
+      out[x] = estimate + (int32_t(sum - estimate * divisor) >= int32_t(divisor));
     }
   }
   for (; x < width; ++x) clipped(x);

@@ -12,8 +12,7 @@ using Histogram = std::array<uint32_t, 256>;
 
 struct LumaHistogram {
   Histogram bins;
-  uint32_t
-      nominal_count;  // pixels per grid cell into the image's area: a little over the bins' sum
+  uint32_t nominal_count;  // the image's area in grid cells: a little over the bins' sum
 };
 
 // One pixel in 16, or in 64 of a large frame.

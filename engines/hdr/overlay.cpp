@@ -68,7 +68,11 @@ void HdrOverlayBandYuv(const FbImage& source, ConstPlane darkness, OverlayStyle 
     MapLuma(source, darkness, destination,
             [&](uint8_t y, uint8_t dark) { return stretch[Screen(y, dark)]; });
   }
-  HdrApplyChromaLut(source, HdrLevelCurves[style.saturation], destination);
+  if (style.saturation == 0 && HasLumaPlane(source.format)) {
+    for (int i : {1, 2}) CopyPlane(PlaneBytes(source, i), PlaneBytes(destination, i));
+  } else {
+    HdrApplyChromaLut(source, HdrLevelCurves[style.saturation], destination);
+  }
 }
 
 void HdrOverlayBandRgb(const FbImage& source, ConstPlane darkness, bool strong,

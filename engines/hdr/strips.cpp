@@ -1,6 +1,7 @@
 #include "engines/hdr/strips.h"
 
 #include "engines/common/bands.h"
+#include "engines/common/numeric.h"
 
 namespace vxcam::hdr {
 namespace {
@@ -13,21 +14,26 @@ void EnlargeRow(ConstPlane map, int y, uint8_t* __restrict out, int width) {
   constexpr int kFactor = 1 << kShift;
   const uint8_t* above = map.ClampedRow(y >> kShift);
   const uint8_t* below = map.ClampedRow((y >> kShift) + 1);
-  const int fraction_q8 = (y % kFactor) << (8 - kShift);
-  const auto column_q8 = [&](int x) {
-    return 256 * above[x] + fraction_q8 * (below[x] - above[x]);
+  const uint16_t fraction = y % kFactor;
+  const auto column = [&](int x) -> uint16_t {  // in 1 / kFactor levels
+    return above[x] * (kFactor - fraction) + below[x] * fraction;
   };
-
-  int left = column_q8(0);
-  for (int x = 1; x < map.width; ++x, out += kFactor) {
-    const int right = column_q8(x);
-    const uint16_t start = left + 128;
-    const uint16_t step = (right - left) >> kShift;
+  const int last = map.width - 1;
+  for (int x = 0; x < last; ++x) {
+    const uint16_t start = column(x) * kFactor + kFactor * kFactor / 2;
+    const uint16_t step = column(x + 1) - column(x);
+    const auto put = [&](uint16_t i) {
+      out[x * kFactor + i] = uint16_t(start + i * step) >> 2 * kShift;
+    };
+    // A cell of 16 fills a vector; narrower ones unroll, so that a vector spans several cells.
+    if constexpr (kFactor < 16) {
+      for (uint16_t i = 0; i < kFactor; ++i) put(i);
+    } else {
 #pragma GCC unroll 1
-    for (uint16_t i = 0; i < kFactor; ++i) out[i] = uint16_t(start + i * step) >> 8;
-    left = right;
+      for (uint16_t i = 0; i < kFactor; ++i) put(i);
+    }
   }
-  std::fill_n(out, width - (map.width - 1) * kFactor, (left + 128) >> 8);
+  std::fill(out + last * kFactor, out + width, RoundShift<int>(column(last), kShift));
 }
 
 }  // namespace

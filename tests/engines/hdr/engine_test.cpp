@@ -86,6 +86,14 @@ TEST(HdrEngine, RegistrationChecksFormatSizeAndExposure) {
   EXPECT_EQ(engine.Process(2), kFbBadArgument);
   EXPECT_EQ(engine.Process(0, 10), kFbBadArgument);
   EXPECT_EQ(engine.Process(0, 0, {.flags = kHdrFlagFaces}), kFbBadArgument);
+
+  config.exposure_type = kHdrExposureRange;
+  config.range_c = {-100, 7};
+  TestEngine ranged(config);
+  for (int value : {-41, -40, 7, 8}) {
+    const HdrExposure exposure = {.type = kHdrExposureRange, .value_c = value};
+    EXPECT_EQ(ranged.Register(*frame, &exposure) == kFbOk, value == -40 || value == 7) << value;
+  }
 }
 
 TEST(HdrEngine, SuggestsExposuresAndFrames) {
@@ -256,6 +264,16 @@ TEST(HdrEngine, ContinuousModeGivesASteadyView) {
   EXPECT_LT(test::RmsDifference(pictures[5].view().Crop({0, 0, 572, 432}),
                                 pictures[1].view().Crop({4, 0, 572, 432})),
             3);
+
+  // A pair that fails leaves the last picture on show.
+  engine.Register(*Shifted(1, 0, 0));
+  ASSERT_EQ(engine.Process(), kFbOk);
+  const test::TestPlane last = engine.Luma();
+  engine.Register(*Shifted(2, 0, 0));
+  EXPECT_EQ(engine.Process(0, 10), kFbBadArgument);
+  engine.Register(*Shifted(1, 0, 0));
+  ASSERT_EQ(engine.Process(), kFbOk);
+  EXPECT_EQ(engine.Luma(), last);
 }
 
 TEST(HdrEngine, FailuresAndNeighboursNeverChangeTheResult) {
