@@ -242,7 +242,8 @@ typedef struct FbBeautifierOps {
   // Ends by releasing the heap.
   void (*destroy)(FbBeautifier* beautifier);
   // Retouches `image` in place. When `face_image` (a reduced copy) is given, the faces' rectangles
-  // are in its coordinates. `result` may be null; otherwise the caller releases it.
+  // are in its coordinates. `result` may be null; otherwise it receives an object for the caller to
+  // release, whatever the status, or null when there is no memory for one.
   FbStatus (*process)(FbBeautifier* beautifier, uint32_t mode, const FbImage* face_image,
                       const FbImage* image, const FbFace* faces, int32_t count, FbResult** result,
                       FbProgressFn progress, void* user);

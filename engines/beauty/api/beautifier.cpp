@@ -36,8 +36,11 @@ FbStatus FbBeautifierProcess(FbBeautifier* b, uint32_t /*mode*/, const FbImage* 
                              const FbImage* image, const FbFace* faces, int32_t count,
                              FbResult** result, FbProgressFn progress, void* user) {
   if (result) *result = nullptr;
-  if (!b || (count > 0 && !faces)) return kFbBadArgument;
-  if (count < 0) return kFbNothingDone;
+  if (!b) return kFbBadArgument;
+  if (count < 0 || (count > 0 && !faces)) {
+    if (result) *result = NewResult(Self(b)->host_heap()).release();
+    return count < 0 ? kFbNothingDone : kFbBadArgument;
+  }
   return Self(b)->Process(face_image, image, ListOf(faces, count), result, {progress, user});
 }
 

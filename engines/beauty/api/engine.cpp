@@ -14,7 +14,9 @@ constexpr uint32_t kToneOfFaces = 1, kToneOfAllSkin = 2;
 
 struct Engine : SfbEngine {
   Engine(const SfbEngineOps* table, FbHeap* host_heap)
-      : SfbEngine{table}, heap(host_heap), beautifier(host_heap, {}) {}
+      : SfbEngine{table},
+        heap(host_heap),
+        beautifier(host_heap, {.run_without_faces = true, .keep_small_faces = true}) {}
 
   FbHeap* const heap;
   Beautifier beautifier;
@@ -53,12 +55,16 @@ FbStatus RetouchEachFace(Engine& engine, const FbImage* image, Faces faces,
       std::ranges::count(records, kToneOfAllSkin, &SfbFaceParams::skin_tone_area_mode);
   const auto largest =
       std::ranges::max_element(faces, {}, [](const FbFace& face) { return Area(face.rect); });
+  const bool anonymous = AreAnonymous(faces);
   FbStatus overall = kFbOk;
   for (size_t i = 0; i < faces.size(); ++i) {
     SfbFaceParams record = records[i];
     if (tones_all_skin)
       record.skin_tone_area_mode = &faces[i] == &*largest ? kToneOfAllSkin : kToneOfFaces;
-    const FbStatus status = Retouch(engine, image, faces.subspan(i, 1), record);
+    // Alone in its call, an anonymous face would be given the first face's analysis.
+    FbFace face = faces[i];
+    if (anonymous) face.id = int(i) + 1;
+    const FbStatus status = Retouch(engine, image, {&face, 1}, record);
     if (status == kFbNothingDone || status == kFbPartlyDone) {
       overall = kFbPartlyDone;
     } else if (status != kFbOk) {

@@ -136,8 +136,7 @@ FbStatus MeasureRoughness(FbHeap* heap, const FbImage& image, const FbFace& face
     if (IsEmpty(square)) continue;
     const FbRect eye =
         to_crop({square.x - middle.x, square.y - middle.y, square.width, square.height});
-    const FbRect grown = {eye.x - kEyeMargin, eye.y - kEyeMargin, eye.width + 2 * kEyeMargin,
-                          eye.height + 2 * kEyeMargin};
+    const FbRect grown = Grow(eye, kEyeMargin, kEyeMargin);
     FbFillRectBlack(GrayImage(contrast.view()), Intersect(grown, size));
   }
   *roughness = RoughnessOf(contrast.view());

@@ -41,6 +41,20 @@ TEST_F(BeautifierTest, OnlyFeaturesWithALevelRun) {
   result->ops->release(result);
 }
 
+TEST_F(BeautifierTest, ARefusedFaceListStillGivesAResult) {
+  TestBeautifier beautifier(Enlarging());
+  FbBeautifier* b = beautifier.object;
+  const FbImage image = picture_.image();
+  for (auto [count, status] : {std::pair{1, kFbBadArgument}, {-1, kFbNothingDone}}) {
+    FbResult* result;
+    EXPECT_EQ(b->ops->process(b, 0, nullptr, &image, nullptr, count, &result, nullptr, nullptr),
+              status);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->ops->query(result, kFbNotRun), 0x1ffffu);
+    result->ops->release(result);
+  }
+}
+
 TEST_F(BeautifierTest, UnusableFacesLeaveThePictureAlone) {
   const FbFace good = face_.Record();
   FbFace outside = face_.Record(2), narrow_eye = good;
@@ -102,6 +116,21 @@ TEST_F(BeautifierTest, RectanglesMayBeThoseOfAReducedCopy) {
   const FbRect changed = picture_.ChangesFrom(before_), wanted = expected.ChangesFrom(before_);
   EXPECT_NEAR(changed.x, wanted.x, 8);
   EXPECT_NEAR(changed.width, wanted.width, 16);
+}
+
+TEST_F(BeautifierTest, ToneNeedsFacesInsideThePicture) {
+  TestBeautifier beautifier;
+  FbBeautifier* b = beautifier.object;
+  const FbImage image = picture_.image();
+  const FbToneLevels levels = {sizeof(FbToneLevels), 255, 255};
+  for (auto [x, status] : {std::pair{441, kFbBadArgument}, {440, kFbOk}}) {
+    const FbFace face = {.rect = {x, 0, 200, 200}};
+    uint8_t brightness = 0, color = 0;
+    EXPECT_EQ(b->ops->compute_tone(b, &image, &face, 1, &brightness, &color), status);
+    EXPECT_EQ(brightness != 0, status == kFbOk);
+    EXPECT_EQ(b->ops->apply_tone(b, &image, &face, 1, &levels), status);
+    EXPECT_EQ(picture_ != before_, status == kFbOk);
+  }
 }
 
 TEST_F(BeautifierTest, TheHostCanCancelAtTheStartOrTheEnd) {
