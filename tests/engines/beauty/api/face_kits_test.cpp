@@ -132,6 +132,28 @@ TEST(SfbFaceKits, HopelessFacesDoNotDisturbAGoodOne) {
   }
 }
 
+TEST(SfbFaceKits, AnonymousFacesRetouchedOneByOneKeepTheirOwnAnalysis) {
+  const auto retouched = [](int first_id, int second_id) {
+    Sitting sitting(Scene(), {{.id = first_id, .rect = {0, 0, 40, 40}}, Described(kPlaced)});
+    sitting.faces[1].id = second_id;
+    EXPECT_EQ(sitting.Fit(), kFbOk);
+    const SfbFaceParams params[2] = {{}, {.eye_enlarging = 255, .face_reshaping = 255}};
+    SfbEngine* engine = sitting.engine;
+    EXPECT_GE(engine->ops->process(engine, &sitting.image, sitting.faces.data(), 2, params, true),
+              kFbOk);
+    return sitting.picture;
+  };
+  const Picture numbered = retouched(7, 3);
+  EXPECT_NE(numbered, Scene());
+  EXPECT_EQ(retouched(0, 0), numbered);
+}
+
+TEST(SfbFaceKits, AFreshEngineSuggestsSkinLevelsForASmallFace) {
+  Sitting sitting(Scene(), {Described(kPlaced), {.id = 2, .rect = {0, 0, 20, 20}}});
+  ASSERT_EQ(sitting.Fit(), kFbOk);
+  EXPECT_EQ(sitting.Suggest()[1].skin_smoothing, 50u);
+}
+
 TEST(SfbFaceKits, TheDefaultsKeepTheCodesOfAFittedFace) {
   Sitting sitting(Scene(), {Described(kPlaced)});
   ASSERT_EQ(sitting.Fit(), kFbOk);
