@@ -116,7 +116,7 @@ void AddInnerLips(FbHeap* heap, const PreparedImage& picture, const FbFace& face
 void RankIds(Faces faces, uint32_t* ids) {
   const auto merit = [&](uint32_t id) {
     const FbFace& face = *std::ranges::find(faces, int32_t(id), &FbFace::id);
-    return std::pair(HasEyes(face), int64_t{face.rect.width} * face.rect.height);
+    return std::pair(HasEyes(face), Area(face.rect));
   };
   for (size_t i = 0; i < faces.size(); ++i) {
     ids[i] = faces[i].id;

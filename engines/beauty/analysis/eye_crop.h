@@ -1,24 +1,12 @@
 // An eye square as an upright picture of a fixed width, and the way back to the image.
 #pragma once
 
+#include "engines/beauty/context/faces.h"
 #include "engines/common/ycc_view.h"
 
 namespace vxcam::beauty {
 
 inline constexpr int kEyeCropWidth = 100;
-
-// Where the top of the head points.
-enum class Orientation { kUp, kRight, kLeft, kDown };
-
-constexpr Orientation OrientationOf(int roll) {
-  if (roll >= -45 && roll <= 45) return Orientation::kUp;
-  if (roll <= -135 || roll >= 135) return Orientation::kDown;
-  return roll > 0 ? Orientation::kRight : Orientation::kLeft;
-}
-
-constexpr bool IsSideways(Orientation orientation) {
-  return orientation == Orientation::kRight || orientation == Orientation::kLeft;
-}
 
 // An eye that is upside down is only flipped: it is symmetric enough. The square lies in the image.
 // kFbBadArgument when it is too flat to give a row, or kFbNoMemory.

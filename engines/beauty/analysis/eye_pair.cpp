@@ -176,7 +176,7 @@ FbStatus FbFindEyeHighlight(FbHeap* heap, Channel luma, FbRect rect, FbPoint* hi
 
   RegionList spots;
   if (FbStatus status = FbLabelRegions(heap, copy.view(), &spots, brightest)) return status;
-  const auto box_area = [](const FbRegion& spot) { return spot.box().width * spot.box().height; };
+  const auto box_area = [](const FbRegion& spot) { return Area(spot.box()); };
   const FbRegion& largest = *std::ranges::max_element(spots, {}, box_area);
   if (pixels / box_area(largest) < 10) return kFbFailed;
   const FbRect box = largest.box();

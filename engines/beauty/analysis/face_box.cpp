@@ -72,8 +72,7 @@ FbStatus MeasureReach(FbHeap* heap, Plane mask, const FbFace& face, int angle, S
 Corners BoxCorners(FbRect face, Bearing eye_line) {
   const int grow_x = (4 * eye_line.distance - face.width) / 2;
   const int grow_y = (5 * eye_line.distance - face.height) / 3;
-  Corners corners = CornersOf(
-      {face.x - grow_x, face.y - grow_y, face.width + 2 * grow_x, face.height + 2 * grow_y});
+  Corners corners = CornersOf(Grow(face, grow_x, grow_y));
   for (FbPoint& corner : corners) {
     corner = Rotate(corner, Centre(face), Rotation::Clockwise(eye_line.angle));
   }
@@ -82,8 +81,9 @@ Corners BoxCorners(FbRect face, Bearing eye_line) {
 
 FbStatus MeasureBox(FbHeap* heap, const PreparedImage& picture, Plane mask, const FbFace& face,
                     FbFaceBoxRecord& box) {
-  const FbFace small = FbCopyScaledFace(face, ScaleQ10::Between(picture.size, picture.work_size));
-  if (!FaceFits(small, {mask.width, mask.height})) return kFbNothingDone;
+  const Size size = {mask.width, mask.height};
+  const FbFace small = ScaledInto(face, ScaleQ10::Between(picture.size, picture.work_size), size);
+  if (!FaceFits(small, size)) return kFbNothingDone;
   const Bearing eye_line = FbRectCentresAngle(face.eyes[0], face.eyes[1], face.roll);
   Sides reach;
   if (FbStatus status = MeasureReach(heap, mask, small, eye_line.angle, &reach)) return status;
@@ -105,9 +105,7 @@ bool ReachesInto(const FbFaceBoxRecord& box, FbRect face) {
 }
 
 bool TouchesLarger(FbRect bounds, FbRect other) {
-  return bounds.x <= Right(other) && other.x <= Right(bounds) && bounds.y <= Bottom(other) &&
-         other.y <= Bottom(bounds) &&
-         int64_t{bounds.width} * bounds.height < int64_t{other.width} * other.height;
+  return Touch(bounds, other) && Area(bounds) < Area(other);
 }
 
 void WithdrawOverlappingBoxes(Faces faces, Size image, FaceCache& cache) {

@@ -2,6 +2,7 @@
 
 #include "engines/beauty/context/outcome.h"
 #include "engines/beauty/geometry/face_records.h"
+#include "engines/beauty/geometry/face_regions.h"
 #include "engines/beauty/geometry/points.h"
 #include "engines/beauty/geometry/region_fill.h"
 #include "engines/beauty/image/dilate.h"
@@ -48,8 +49,7 @@ FbStatus RemoveSpecks(FbHeap* heap, Plane mask) {
 // `point` is relative to the region's box.
 bool IsNear(const FbRegion& region, FbPoint point) {
   const ConstPlane labels = region.mask.view();
-  const ConstPlane window =
-      labels.Crop(Intersect({point.x - 2, point.y - 2, 5, 5}, labels.bounds()));
+  const ConstPlane window = labels.Crop(Intersect(CentredOn(point, 5, 5), labels.bounds()));
   int count = 0;
   for (int y = 0; y < window.height; ++y) {
     for (int x = 0; x < window.width; ++x) count += window.At(x, y) != kRegionOutside;
@@ -81,7 +81,7 @@ FbStatus MaskFaceSkin(FbHeap* heap, const PreparedImage& picture, Faces faces, O
   for (FbRegion& region : regions) region.candidate = region.count() > picture.area_scale();
   const Size size = {skin.width, skin.height};
   for (const FbFace& face : faces) {
-    Claim(regions, FbCopyScaledFace(face, ScaleQ10::Between(picture.size, size)), size);
+    Claim(regions, ScaledInto(face, ScaleQ10::Between(picture.size, size), size), size);
   }
   for (FbRegion& region : regions) region.candidate = region.mark;
   FillPlane(skin, 0);

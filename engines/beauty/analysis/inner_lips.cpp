@@ -12,7 +12,7 @@ namespace vxcam::beauty {
 namespace {
 
 // One edge of the band, from rows of the patch to a point for each pixel of the mouth's width.
-// False when the heap fails.
+// Empty when the heap fails.
 HeapArray<FbPoint> EdgeInImage(FbHeap* heap, const MouthPlace& place, std::span<int32_t> rows) {
   const auto [centre, width, height] = place.in_image;
   const auto depths = HeapArray<int32_t>::Allocate(heap, width);
@@ -33,15 +33,14 @@ void FindInPicture(FbHeap* heap, const PreparedImage& picture, const FbFace& fac
                    const FbMouthContourRecord& contours, Landmarks& landmarks) {
   if (!contours.valid || !FaceFits(face, picture.size)) return;
   const std::optional<MouthPlace> place = LocateMouth(face, picture.size);
-  OwnedPlane luma, cr;
-  if (!place || FbSampleRotatedLumaChroma(heap, picture.image, place->grid, &luma, &cr)) return;
+  if (!place) return;
 
-  const OwnedPlane band = OwnedPlane::Allocate(heap, place->grid.width, place->grid.height);
+  OwnedPlane band;
   const auto top_rows = HeapArray<int32_t>::Allocate(heap, place->grid.width);
   const auto bottom_rows = HeapArray<int32_t>::Allocate(heap, place->grid.width);
-  if (!band || !top_rows || !bottom_rows ||
-      FbCurveBandMap(heap, place->face_width, luma.view(), cr.view(), contours, band.view(),
-                     top_rows.span(), bottom_rows.span()) != kFbOk) {
+  if (!top_rows || !bottom_rows ||
+      FindMouthBand(heap, picture.image, *place, contours, &band, top_rows.span(),
+                    bottom_rows.span()) != kFbOk) {
     return;
   }
 
@@ -88,8 +87,8 @@ FbStatus FbFacePartGeometry(FbHeap* heap, const PreparedImage& picture, std::spa
     const auto is_taken = [&](int slot) { return work.landmarks[slot] != FbPoint{}; };
     if (std::ranges::any_of(kInnerLips, is_taken)) continue;
     if (work.analysis) {
-      FindInPicture(heap, picture, FbCopyScaledFace(work.face, to_image), work.analysis->mouth,
-                    work.landmarks);
+      FindInPicture(heap, picture, ScaledInto(work.face, to_image, picture.size),
+                    work.analysis->mouth, work.landmarks);
     }
     Interpolate(work.landmarks, &MouthColumn::inner_top);
     Interpolate(work.landmarks, &MouthColumn::inner_bottom);

@@ -3,6 +3,7 @@
 #include "engines/beauty/geometry/face_regions.h"
 #include "engines/beauty/geometry/points.h"
 #include "engines/beauty/image/box_filter.h"
+#include "engines/beauty/image/pointwise.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -98,16 +99,12 @@ int LipCanvas::Across(const Spline& curve, int along) const {
 
 void LipCanvas::Paint(Extent along, Extent across) const {
   const auto [x, y] = along_x_ ? std::pair(along, across) : std::pair(across, along);
-  const Plane mask = mask_.view();
-  const FbRect rect = {x.first, y.first, x.end - x.first, y.end - y.first};
-  FillPlane(mask.Crop(Intersect(rect, mask.bounds())), 255);
+  FillWithin(mask_.view(), {x.first, y.first, x.end - x.first, y.end - y.first}, 255);
 }
 
 FbStatus LipCanvas::Finish(FbHeap* heap, int passes, OwnedPlane* mask) {
   const Plane view = mask_.view();
-  const auto reduce = [&](int value) { return value / step_ & ~1; };
-  const FbRect lips = OuterLipBounds(landmarks_, image_);
-  const FbRect reduced = {reduce(lips.x), reduce(lips.y), reduce(lips.width), reduce(lips.height)};
+  const FbRect reduced = Even(Divide(OuterLipBounds(landmarks_, image_), step_));
   const FbRect rect = Intersect(GrownByAFifth(reduced, view.width, view.height), view.bounds());
   for (int pass = 0; pass < passes; ++pass) {
     if (FbStatus status = FbBoxFilter(heap, view, rect, kSofteningSide)) return status;

@@ -1,6 +1,5 @@
 #include "engines/beauty/analysis/mouth_band.h"
 
-#include "engines/beauty/analysis/mouth_patch.h"
 #include "engines/beauty/image/linear_resize.h"
 #include "engines/beauty/image/small_means.h"
 
@@ -90,6 +89,18 @@ FbStatus FbCurveBandMap(FbHeap* heap, int face_width, ConstPlane luma, ConstPlan
   ExtendLevel(top, guides.first, guides.last);
   ExtendLevel(bottom, guides.first, guides.last);
   return count < kLeastBandPixels ? kFbNothingDone : kFbOk;
+}
+
+FbStatus FindMouthBand(FbHeap* heap, const FbImage& image, const MouthPlace& place,
+                       const FbMouthContourRecord& contours, OwnedPlane* mask,
+                       std::span<int32_t> top, std::span<int32_t> bottom) {
+  OwnedPlane luma, cr;
+  if (FbStatus status = FbSampleRotatedLumaChroma(heap, image, place.grid, &luma, &cr))
+    return status;
+  *mask = OwnedPlane::Allocate(heap, place.grid.width, place.grid.height);
+  if (!*mask) return kFbNoMemory;
+  return FbCurveBandMap(heap, place.face_width, luma.view(), cr.view(), contours, mask->view(), top,
+                        bottom);
 }
 
 }  // namespace vxcam::beauty

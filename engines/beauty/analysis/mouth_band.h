@@ -1,6 +1,7 @@
 // The band between the lips, where the teeth are.
 #pragma once
 
+#include "engines/beauty/analysis/mouth_patch.h"
 #include "engines/beauty/context/face_cache.h"
 
 namespace vxcam::beauty {
@@ -15,5 +16,10 @@ namespace vxcam::beauty {
 FbStatus FbCurveBandMap(FbHeap* heap, int face_width, ConstPlane luma, ConstPlane cr,
                         const FbMouthContourRecord& contours, Plane mask,
                         std::span<int32_t> top = {}, std::span<int32_t> bottom = {});
+
+// FbCurveBandMap on patches taken from `image`, into a new mask.
+FbStatus FindMouthBand(FbHeap* heap, const FbImage& image, const MouthPlace& place,
+                       const FbMouthContourRecord& contours, OwnedPlane* mask,
+                       std::span<int32_t> top = {}, std::span<int32_t> bottom = {});
 
 }  // namespace vxcam::beauty

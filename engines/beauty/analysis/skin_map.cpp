@@ -60,11 +60,7 @@ constexpr ChromaLimits kSaturatedLimits = {{{133, 128}, {69, 166}, {38, 64}, {73
 constexpr ChromaLimits kPaleLimits = {{{138, 123}, {79, 161}, {38, 59}, {73, 22}, {35, 37}},
                                       {{138, 123}, {69, 156}, {33, 69}, {83, 17}, {50, 52}}};
 
-constexpr bool IsBlueOrGrey(Ycc pixel) {
-  const bool blue = pixel.cb > 168 && pixel.cr >= 104 && pixel.cr <= 152;
-  const bool grey = pixel.cb >= 119 && pixel.cb <= 137 && pixel.cr >= 119 && pixel.cr <= 137;
-  return blue || grey;
-}
+constexpr bool IsBlue(Ycc pixel) { return pixel.cb > 168 && pixel.cr >= 104 && pixel.cr <= 152; }
 
 template <typename Visit>
 void ForEachPixel(const YccView& view, FbRect rect, Visit visit) {
@@ -85,7 +81,7 @@ FbStatus MeasureMoments(const FbImage& image, FbRect rect, ColorMoments* moments
   int64_t products[3][3] = {};
   ForEachPixel(YccView::Of(image), Intersect(rect, {0, 0, image.width, image.height}),
                [&](Ycc pixel) {
-                 if (IsBlueOrGrey(pixel)) return;
+                 if (IsBlue(pixel) || IsGrey(pixel)) return;
                  const int color[3] = {pixel.y, pixel.cb, pixel.cr};
                  ++count;
                  for (int i = 0; i < 3; ++i) {

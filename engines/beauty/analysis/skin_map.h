@@ -7,17 +7,14 @@
 
 #include "engines/beauty/context/prepared_image.h"
 #include "engines/beauty/image/eigen.h"
+#include "engines/beauty/image/skin_color_rule.h"
 #include "engines/common/numeric.h"
 #include "vxcam/beauty.h"
 
 namespace vxcam::beauty {
 
 struct SkinModel {
-  // The squared distance of the chroma from grey.
-  constexpr int saturation() const { return Square(color.cb - 128) + Square(color.cr - 128); }
-
-  constexpr int64_t luma_q12() const { return int64_t{color.y} << 12; }
-  constexpr int64_t saturation_q12() const { return int64_t{saturation()} << 12; }
+  constexpr int saturation() const { return SquaredChroma(color); }
 
   Ycc color;
   Matrix3 axes;  // Q7; columns 0 and 1 are the directions in which the skin varies least

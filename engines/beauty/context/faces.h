@@ -10,6 +10,19 @@ namespace vxcam::beauty {
 
 using Faces = std::span<const FbFace>;
 
+// Where the top of the head points.
+enum class Orientation { kUp, kRight, kLeft, kDown };
+
+constexpr Orientation OrientationOf(int roll) {
+  if (roll >= -45 && roll <= 45) return Orientation::kUp;
+  if (roll <= -135 || roll >= 135) return Orientation::kDown;
+  return roll > 0 ? Orientation::kRight : Orientation::kLeft;
+}
+
+constexpr bool IsSideways(Orientation orientation) {
+  return orientation == Orientation::kRight || orientation == Orientation::kLeft;
+}
+
 inline bool HasEyes(const FbFace& face) { return !IsEmpty(face.eyes[0]) && !IsEmpty(face.eyes[1]); }
 
 // In face coordinates: below this the eye features have too little to go by.

@@ -57,6 +57,12 @@ FbRect FbOffsetClipRectForFormat(FbRect rect, EdgeOffsets offsets, int image_wid
   return FbRectAlignEven({x, y, width, height}, format);
 }
 
+FbRect TurnedBounds(FbPoint centre, int width, int height, int angle) {
+  const int cos = std::abs(FbCos5Pct[NegatedAngleIndex(angle)]);
+  const int sin = std::abs(FbSin5Pct[NegatedAngleIndex(angle)]);
+  return CentredOn(centre, (width * cos + height * sin) / 100, (height * cos + width * sin) / 100);
+}
+
 std::optional<MouthEstimate> FbMouthFromEyes(FbRect face, FbRect eye_a, FbRect eye_b, int angle) {
   constexpr int kDropQ10 = 1142;
   constexpr int kHeightPercent = 70;
@@ -69,13 +75,11 @@ FbRect FbMouthRectFromEyes(int image_width, int image_height, FbRect eye_a, FbRe
   constexpr int kDropQ10 = 1132;
   constexpr int kHeightPercent = 60;
   const MouthEstimate mouth = EstimateMouth(eye_a, eye_b, angle, kDropQ10, kHeightPercent);
-  const int cos = std::abs(FbCos5Pct[NegatedAngleIndex(angle)]);
-  const int sin = std::abs(FbSin5Pct[NegatedAngleIndex(angle)]);
-  const int width = (mouth.width * cos + mouth.height * sin) / 100;
-  const int height = (mouth.height * cos + mouth.width * sin) / 100;
-  const int x = std::max(mouth.centre.x - width / 2, 0);
-  const int y = std::max(mouth.centre.y - height / 2, 0);
-  return {x, y, std::min(width, image_width - x) & ~1, std::min(height, image_height - y) & ~1};
+  const FbRect box = TurnedBounds(mouth.centre, mouth.width, mouth.height, angle);
+  const int x = std::max(box.x, 0);
+  const int y = std::max(box.y, 0);
+  return {x, y, std::min(box.width, image_width - x) & ~1,
+          std::min(box.height, image_height - y) & ~1};
 }
 
 FbRect FbGrowFaceRectByAngle(const FbFace& face, int image_width, int image_height) {

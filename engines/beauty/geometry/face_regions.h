@@ -14,6 +14,26 @@ constexpr bool FbRectInsideRect(FbRect inner, FbRect outer) {
          Bottom(inner) <= Bottom(outer);
 }
 
+// By these amounts in all, half of each before it.
+constexpr FbRect Widen(FbRect rect, int more_width, int more_height) {
+  return {rect.x - more_width / 2, rect.y - more_height / 2, rect.width + more_width,
+          rect.height + more_height};
+}
+
+constexpr FbRect CentredOn(FbPoint centre, int width, int height) {
+  return Widen({centre.x, centre.y, 0, 0}, width, height);
+}
+
+// Every field, truncated.
+constexpr FbRect Divide(FbRect rect, int divisor) {
+  return {rect.x / divisor, rect.y / divisor, rect.width / divisor, rect.height / divisor};
+}
+
+// Every field, rounded down.
+constexpr FbRect Even(FbRect rect) {
+  return {rect.x & ~1, rect.y & ~1, rect.width & ~1, rect.height & ~1};
+}
+
 constexpr FbPoint EyeCentre(FbRect eye) {
   return {eye.x + (eye.width - 1) / 2, eye.y + (eye.height - 1) / 2};
 }
@@ -38,6 +58,9 @@ inline FbRect FbOffsetClipRect(FbRect rect, EdgeOffsets offsets, int image_width
                                int image_height) {
   return FbOffsetClipRectForFormat(rect, offsets, image_width, image_height, kFbFormatNv12);
 }
+
+// The upright box around a rectangle that is turned about its centre.
+FbRect TurnedBounds(FbPoint centre, int width, int height, int angle);
 
 // In the face's own frame: `width` runs along the eye line.
 struct MouthEstimate {

@@ -60,6 +60,16 @@ void BlendRow(Channel channel, int y, int first, int end, const CellMap& weights
   }
 }
 
+// `indices` may be the samples themselves.
+void MoveTowardTable(CellRun run, const uint8_t* indices, const ByteTable& table) {
+  uint8_t targets[CellRun::kLongest];
+  for (int i = 0; i < run.count; ++i) targets[i] = table[indices[i]];
+  for (int i = 0; i < run.count; ++i) {
+    const int weight = run.weights[i];
+    run.samples[i] = uint16_t(targets[i] * weight + run.samples[i] * (kOneQ8 - weight)) >> 8;
+  }
+}
+
 }  // namespace
 
 void BlendCells(Channel channel, FbRect rect, const CellMap& weights, const CellMap& values,
@@ -82,13 +92,16 @@ void BlendCells(Channel channel, FbRect rect, const CellMap& weights, const Cell
   });
 }
 
-void MoveTowardTable(CellRun run, const uint8_t* indices, const ByteTable& table) {
-  uint8_t targets[CellRun::kLongest];
-  for (int i = 0; i < run.count; ++i) targets[i] = table[indices[i]];
-  for (int i = 0; i < run.count; ++i) {
-    const int weight = run.weights[i];
-    run.samples[i] = uint16_t(targets[i] * weight + run.samples[i] * (kOneQ8 - weight)) >> 8;
-  }
+void FbLutBlendMasked(const YccView& picture, FbRect rect, const YccTables& tables,
+                      const CellMap& weights) {
+  const auto blend = [&](Channel channel, const ByteTable& table) {
+    if (table == kIdentityTable) return;
+    BlendCells(channel, rect, weights, {},
+               [&](CellRun run) { MoveTowardTable(run, run.samples, table); });
+  };
+  blend(picture.y, tables.y);
+  blend(picture.cb, tables.cb);
+  blend(picture.cr, tables.cr);
 }
 
 FbStatus FbCellBlendLut(Component component, const FbImage& image, const CellMap& weights,

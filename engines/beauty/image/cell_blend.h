@@ -1,9 +1,9 @@
 // Changing one channel of a picture under coarse maps, which are interpolated on the way.
 #pragma once
 
-#include "engines/beauty/image/byte_table.h"
 #include "engines/beauty/image/cell_walker.h"
 #include "engines/beauty/image/formats.h"
+#include "engines/beauty/image/level_tables.h"
 #include "engines/common/function_ref.h"
 
 namespace vxcam::beauty {
@@ -31,10 +31,12 @@ struct CellRun {
 void BlendCells(Channel channel, FbRect rect, const CellMap& weights, const CellMap& values,
                 FunctionRef<void(CellRun)> blend);
 
-// Moves each sample toward table[index] by weight / 256. `indices` may be the samples themselves.
-void MoveTowardTable(CellRun run, const uint8_t* indices, const ByteTable& table);
+// Through BlendCells, moves the samples of all three channels toward their own table entries by
+// weight / 256.
+void FbLutBlendMasked(const YccView& picture, FbRect rect, const YccTables& tables,
+                      const CellMap& weights);
 
-// MoveTowardTable with the indices read from a map. kFbUnsupported unless IsRetouchFormat;
+// Moves each sample toward table[index] by weight / 256. kFbUnsupported unless IsRetouchFormat;
 // kFbBadArgument for an invalid image, a rectangle that is not inside or an empty map.
 FbStatus FbCellBlendLut(Component component, const FbImage& image, const CellMap& weights,
                         const CellMap& indices, FbRect rect, const ByteTable& table);

@@ -6,19 +6,6 @@
 
 namespace vxcam::beauty {
 
-// What each sample becomes at full strength.
-struct YccTables {
-  // Toward `color`, luma half as far as chroma, so that what lies beneath keeps its shading.
-  static constexpr YccTables Tint(Ycc color, int weight_q12) {
-    return {FbLevelMixTableHalf(weight_q12, color.y), FbLevelMixTable(weight_q12, color.cb),
-            FbLevelMixTable(weight_q12, color.cr)};
-  }
-
-  ByteTable y;
-  ByteTable cb;
-  ByteTable cr;
-};
-
 // Moves the samples of `rect` toward their table entries by mask / 256 of the way, and dark pixels
 // less: black takes a fifth of that. Chroma goes by the first of its pixels.
 //

@@ -3,6 +3,7 @@
 
 #include "engines/beauty/image/byte_table.h"
 #include "engines/common/numeric.h"
+#include "engines/common/ycc_view.h"
 
 namespace vxcam::beauty {
 
@@ -36,5 +37,18 @@ constexpr ByteTable FbLevelMixTableHalf(int weight_q12, uint32_t target) {
 constexpr ByteTable MixCurve(const ByteTable& curve, int weight_q12) {
   return MakeTable([&](int i) { return MixLevel(i, curve[i], weight_q12); });
 }
+
+// What each sample becomes at full strength.
+struct YccTables {
+  // Toward `color`, luma half as far as chroma, so that what lies beneath keeps its shading.
+  static constexpr YccTables Tint(Ycc color, int weight_q12) {
+    return {FbLevelMixTableHalf(weight_q12, color.y), FbLevelMixTable(weight_q12, color.cb),
+            FbLevelMixTable(weight_q12, color.cr)};
+  }
+
+  ByteTable y;
+  ByteTable cb;
+  ByteTable cr;
+};
 
 }  // namespace vxcam::beauty

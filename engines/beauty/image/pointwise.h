@@ -2,8 +2,14 @@
 #pragma once
 
 #include "engines/common/plane.h"
+#include "engines/common/rect.h"
 
 namespace vxcam::beauty {
+
+// Sets as much of `rect` as lies in the plane.
+inline void FillWithin(Plane plane, FbRect rect, uint8_t value) {
+  FillPlane(plane.Crop(Intersect(rect, plane.bounds())), value);
+}
 
 // Each sample becomes change(sample).
 template <typename Change>

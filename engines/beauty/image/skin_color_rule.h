@@ -1,9 +1,18 @@
 // The fixed test of whether a colour can be skin.
 #pragma once
 
+#include "engines/common/numeric.h"
 #include "engines/common/ycc_view.h"
 
 namespace vxcam::beauty {
+
+// The squared distance from grey.
+constexpr int SquaredChroma(Ycc pixel) { return Square(pixel.cb - 128) + Square(pixel.cr - 128); }
+
+// Both Cb and Cr are nearer to neutral than `band`.
+inline bool IsGrey(Ycc pixel, int band = 10) {
+  return std::abs(pixel.cb - 128) < band && std::abs(pixel.cr - 128) < band;
+}
 
 // Skin lies beyond two lines in the Cb-Cr plane, which move outward with the picture's chroma level
 // (0 ... 25). Strong reds and dark pixels are ruled out; near-greys are not.

@@ -1,7 +1,7 @@
 // The fixed tone curves of teeth and eyes.
 #pragma once
 
-#include "engines/beauty/image/color_blend.h"
+#include "engines/beauty/image/level_tables.h"
 
 namespace vxcam::beauty {
 

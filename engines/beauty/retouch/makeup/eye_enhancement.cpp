@@ -69,7 +69,7 @@ FbStatus FbEyeEnhance(const RetouchContext& context, FbRect square) {
   if (!FbRectInside(square, picture.face_size.width, picture.face_size.height))
     return kFbNothingDone;
   const FbRect eye = picture.face_to_image()(square);
-  const int side = std::max(eye.width, eye.height);
+  const int side = LongerSide(eye);
   const int margin = std::max(RoundShift(side, 2), kLeastMargin);
   // Even, as the tables are applied: else the blurred copy would lie a pixel beside the picture.
   const FbRect rect = FbOffsetClipRect(eye, EdgeOffsets::Grow(margin, margin), picture.size.width,

@@ -1,5 +1,5 @@
 // A ring of light in each iris, as far as the lids leave it open.
-#include "engines/beauty/analysis/eye_crop.h"
+#include "engines/beauty/context/faces.h"
 #include "engines/beauty/context/outcome.h"
 #include "engines/beauty/geometry/face_records.h"
 #include "engines/beauty/geometry/plane_rotation.h"
@@ -61,7 +61,7 @@ FbStatus CutToLids(FbHeap* heap, ConstPlane opacity, const Irises& irises, Owned
                                    std::min(irises.size().width, irises.size().height));
   const int top = mask.height / 2 - TimesQ10(irises.open_above, to_ring_q10);
   const int bottom = mask.height / 2 + TimesQ10(irises.open_below, to_ring_q10);
-  FillPlane(mask.Crop(Intersect({0, top, mask.width, bottom - top + 1}, mask.bounds())), 255);
+  FillWithin(mask, {0, top, mask.width, bottom - top + 1}, 255);
   if (FbStatus status = FbBoxFilterRepeat(heap, mask, mask.height / 4, kSofteningPasses))
     return status;
   MultiplyPlanes(mask, opacity);

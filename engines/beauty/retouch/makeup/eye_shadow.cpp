@@ -1,6 +1,8 @@
 // Eye shadow: three layers of colour, each under a template that is warped into a mask.
 #include "engines/beauty/analysis/lip_mask.h"
+#include "engines/beauty/geometry/face_regions.h"
 #include "engines/beauty/image/color_blend.h"
+#include "engines/beauty/image/pointwise.h"
 #include "engines/beauty/retouch/makeup/each_face.h"
 #include "engines/beauty/retouch/makeup/stages.h"
 #include "engines/beauty/retouch/makeup/template_warp.h"
@@ -48,11 +50,9 @@ struct ShadowMask {
                  const FbImage& image) const {
     if (FbStatus status = FbTemplateWarp(GrayImage(plane), shape, points, kMaskInk)) return status;
     const FbRect drawn = FbLandmarkBounds(plane.width, plane.height, shape.mesh.slots, points);
-    const auto enlarge = [&](int value) { return value * step & ~1; };
-    const FbStatus status = FbColorBlend(
-        image, {enlarge(drawn.x), enlarge(drawn.y), enlarge(drawn.width), enlarge(drawn.height)},
-        tables, plane);
-    FillPlane(plane.Crop(Intersect(drawn, plane.bounds())), 0);
+    const FbRect pixels = Even(FbRectScale(drawn, step * kOneQ10, step * kOneQ10));
+    const FbStatus status = FbColorBlend(image, pixels, tables, plane);
+    FillWithin(plane, drawn, 0);
     return status;
   }
 

@@ -1,5 +1,6 @@
 // The stages that work under a mask of the lips: colour, liner, sharpening.
 #include "engines/beauty/analysis/lip_mask.h"
+#include "engines/beauty/geometry/face_regions.h"
 #include "engines/beauty/geometry/points.h"
 #include "engines/beauty/image/color_blend.h"
 #include "engines/beauty/image/weighted_lut.h"
@@ -64,7 +65,7 @@ FbStatus SharpenLips(const RetouchContext& context, const Landmarks& landmarks) 
   const PreparedImage& picture = context.picture;
   const FbRect rect = LipRect(landmarks, picture.size);
   const int blur_side =
-      std::max(rect.width, rect.height) / kBlursPerMouth[context.settings.lip_sharpening_style - 1];
+      LongerSide(rect) / kBlursPerMouth[context.settings.lip_sharpening_style - 1];
   if (blur_side < 2) return kFbOk;  // the mouth has no detail that fine
 
   OwnedPlane lips, blurred;
@@ -73,10 +74,9 @@ FbStatus SharpenLips(const RetouchContext& context, const Landmarks& landmarks) 
   if (FbStatus status = FbCopyRectBlurred(context.heap, picture.image, rect, blur_side, &blurred))
     return status;
   const ConstPlane mask = lips.view();
-  const auto reduce = [&](int value) { return value / (picture.size.width / mask.width) & ~1; };
-  const FbRect under = {reduce(rect.x), reduce(rect.y), reduce(rect.width), reduce(rect.height)};
-  const int strength =
-      209 - 60 * context.settings.level(kFbLipSharpening) / 255;  // gain 0.3 to 2.5
+  const FbRect under = Even(Divide(rect, picture.size.width / mask.width));
+  // A lower strength sharpens more: the gain runs from 0.3 to 2.5.
+  const int strength = 209 - 60 * context.settings.level(kFbLipSharpening) / 255;
   return FbApplyLutWeighted(Component::kY, picture.image, blurred.view(), rect, kIdentityTable,
                             mask.Crop(Intersect(under, mask.bounds())), strength);
 }

@@ -3,6 +3,7 @@
 #include "engines/beauty/analysis/mouth_patch.h"
 #include "engines/beauty/context/outcome.h"
 #include "engines/beauty/geometry/face_records.h"
+#include "engines/beauty/geometry/face_regions.h"
 #include "engines/beauty/geometry/plane_rotation.h"
 #include "engines/beauty/geometry/points.h"
 #include "engines/beauty/image/box_filter.h"
@@ -23,28 +24,11 @@ struct TeethMask {
   FbRect rect;
 };
 
-FbRect CentredOn(FbPoint centre, int width, int height) {
-  return {centre.x - width / 2, centre.y - height / 2, width, height};
-}
-
-FbRect TurnedBounds(const PatchGrid& grid) {
-  const int cos = std::abs(FbCos5Pct[NegatedAngleIndex(grid.angle)]);
-  const int sin = std::abs(FbSin5Pct[NegatedAngleIndex(grid.angle)]);
-  return CentredOn(grid.centre, (cos * grid.width + sin * grid.height) / 100,
-                   (sin * grid.width + cos * grid.height) / 100);
-}
-
 // 1 on the teeth, turned as they lie in the picture.
 FbStatus FindTeeth(FbHeap* heap, const FbImage& image, const MouthPlace& mouth,
                    const FbMouthContourRecord& contours, OwnedPlane& teeth) {
-  OwnedPlane luma, cr;
-  if (FbStatus status = FbSampleRotatedLumaChroma(heap, image, mouth.grid, &luma, &cr))
-    return status;
-  const OwnedPlane band = OwnedPlane::Allocate(heap, mouth.grid.width, mouth.grid.height);
-  if (!band) return kFbNoMemory;
-  if (FbStatus status =
-          FbCurveBandMap(heap, mouth.face_width, luma.view(), cr.view(), contours, band.view()))
-    return status;
+  OwnedPlane band;
+  if (FbStatus status = FindMouthBand(heap, image, mouth, contours, &band)) return status;
   return FbRotatePlane(heap, band.view(), -mouth.grid.angle, teeth);
 }
 
@@ -77,33 +61,25 @@ FbStatus Soften(FbHeap* heap, ConstPlane teeth, FbPoint centre, FbRect picture, 
   return kFbOk;
 }
 
-void FbLutBlendMasked(Channel channel, const TeethMask& mask, int step, const ByteTable& table) {
-  const FbRect rect = FbRectScale(mask.rect, step * kOneQ10, step * kOneQ10);
-  const CellMap weights = {mask.weights.view(), {FbLog2(step), FbLog2(step)}, {rect.x, rect.y}};
-  BlendCells(channel, rect, weights, {},
-             [&](CellRun run) { MoveTowardTable(run, run.samples, table); });
-}
-
 FbStatus WhitenTeeth(const RetouchContext& context, const FbFaceWork& work,
                      const YccTables& tables) {
   const PreparedImage& picture = context.picture;
   if (!work.analysis || !work.analysis->mouth.valid) return kFbNothingDone;
   const auto mouth = LocateMouth(InImageSpace(work.face, picture), picture.size);
   if (!mouth) return kFbBadArgument;
-  const int step = mouth->grid.step;
+  const auto [centre, width, height, angle, step] = mouth->grid;
   const FbRect reduced = {0, 0, picture.size.width / step, picture.size.height / step};
-  if (!FbRectInside(TurnedBounds(mouth->grid), reduced.width, reduced.height))
+  if (!FbRectInside(TurnedBounds(centre, width, height, angle), reduced.width, reduced.height))
     return kFbNothingDone;
 
   OwnedPlane teeth;
   TeethMask mask;
   if (FbStatus status = FindTeeth(context.heap, picture.image, *mouth, work.analysis->mouth, teeth))
     return status;
-  if (FbStatus status = Soften(context.heap, teeth.view(), mouth->grid.centre, reduced, mask))
-    return status;
-  FbLutBlendMasked(picture.ycc.y, mask, step, tables.y);
-  FbLutBlendMasked(picture.ycc.cb, mask, step, tables.cb);
-  FbLutBlendMasked(picture.ycc.cr, mask, step, tables.cr);
+  if (FbStatus status = Soften(context.heap, teeth.view(), centre, reduced, mask)) return status;
+  const FbRect rect = FbRectScale(mask.rect, step * kOneQ10, step * kOneQ10);
+  const CellMap weights = {mask.weights.view(), {FbLog2(step), FbLog2(step)}, {rect.x, rect.y}};
+  FbLutBlendMasked(picture.ycc, rect, tables, weights);
   return kFbOk;
 }
 

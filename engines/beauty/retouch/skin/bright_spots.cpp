@@ -59,9 +59,7 @@ int MarkAbove(int threshold, Channel luma, ConstPlane mask, FbRect head, Plane m
 
 void ClearFeatures(const FbFace& face, Size space, Plane marks) {
   const ScaleQ10 scale = ScaleQ10::Between(space, {marks.width, marks.height});
-  const auto clear = [&](FbRect rect) {
-    FillPlane(marks.Crop(Intersect(scale(rect), marks.bounds())), 0);
-  };
+  const auto clear = [&](FbRect rect) { FillWithin(marks, scale(rect), 0); };
   for (const FbRect eye : face.eyes) {
     if (FbRectInsideRect(eye, face.rect)) clear(eye);
   }

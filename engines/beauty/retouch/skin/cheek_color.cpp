@@ -1,6 +1,7 @@
 // Cheek colour: a tint under two soft blobs a face, as far as they lie on skin.
 #include "engines/beauty/analysis/skin_map.h"
 #include "engines/beauty/geometry/face_records.h"
+#include "engines/beauty/geometry/face_regions.h"
 #include "engines/beauty/image/box_filter.h"
 #include "engines/beauty/image/color_blend.h"
 #include "engines/beauty/image/histogram.h"
@@ -78,8 +79,7 @@ FbStatus Tint(const RetouchContext& context, ConstPlane mask, std::span<Blush> b
   const FbImage& image = context.picture.image;
   const ScaleQ10 to_image = ScaleQ10::Between({mask.width, mask.height}, context.picture.size);
   for (auto& [rect] : blushes) {
-    rect = to_image({rect.x - cheek_side / 2, rect.y - cheek_side / 2, rect.width + cheek_side,
-                     rect.height + cheek_side});
+    rect = to_image(Widen(rect, cheek_side, cheek_side));
     rect = FbRectAlignEven(FbRectClip(rect, image.width, image.height), image.format);
   }
   const int weight_q12 = context.settings.level(kFbCheekColor) * 4096 / 380;

@@ -1,5 +1,6 @@
 #include "engines/beauty/retouch/skin/face_color.h"
 
+#include "engines/beauty/geometry/face_regions.h"
 #include "engines/beauty/image/color_stats.h"
 
 namespace vxcam::beauty {
@@ -16,8 +17,7 @@ int LumaFloor(int mean_luma, SkinTolerance tolerance, int face_side, int picture
 
 FbStatus FaceColor::Measure(const FbImage& work, FbRect sample, SkinTolerance tolerance,
                             int face_side, int picture_side) {
-  const auto even = [](FbRect rect) { return FbRectAlignEven(rect, kFbFormatYuv420); };
-  sample = even(Intersect(even(sample), {0, 0, work.width, work.height}));
+  sample = Even(Intersect(Even(sample), {0, 0, work.width, work.height}));
   if (IsEmpty(sample)) return kFbNothingDone;
   FbColorStats stats;
   if (FbStatus status = FbRegionColorStats(work, sample, &stats)) return status;

@@ -41,13 +41,8 @@ int FaceMargin(const FbFace& face) {
 }
 
 FbRect Widened(FbRect rect, int more_width, int more_height, const FbImage& image) {
-  const FbRect wide = {rect.x - more_width / 2, rect.y - more_height / 2, rect.width + more_width,
-                       rect.height + more_height};
+  const FbRect wide = Widen(rect, more_width, more_height);
   return FbRectAlignEven(FbRectClip(wide, image.width, image.height), image.format);
-}
-
-FbRect Divided(FbRect rect, int divisor) {
-  return {rect.x / divisor, rect.y / divisor, rect.width / divisor, rect.height / divisor};
 }
 
 // Replaces each sample by compare(sample, the mean of its window).
@@ -65,7 +60,7 @@ FbStatus MapSmoothness(FbHeap* heap, const FbImage& patch, Plane smoothness) {
   constexpr int kWindow = 5;
   constexpr int kRoughDetail = 15;
   const int divisor = FbNearestPow2(Multiple(LongerSide(smoothness.bounds()), kDetailSide));
-  const FbRect size = FbRectAlignEven(Divided(smoothness.bounds(), divisor), patch.format);
+  const FbRect size = FbRectAlignEven(Divide(smoothness.bounds(), divisor), patch.format);
   if (IsEmpty(size)) return kFbNothingDone;
   const OwnedPlane small = OwnedPlane::Allocate(heap, size.width, size.height);
   if (!small) return kFbNoMemory;
@@ -137,7 +132,7 @@ class FaceSoftener {
 
  private:
   FbRect Reduced(FbRect rect) const {
-    return FbRectAlignEven(Divided(rect, 1 << shift_), image_.format);
+    return FbRectAlignEven(Divide(rect, 1 << shift_), image_.format);
   }
 
   FbStatus FindSpots(Plane weights) const {
@@ -159,7 +154,7 @@ class FaceSoftener {
     const OwnedPlane area = OwnedPlane::Filled(heap_, weights.width, weights.height, 0);
     if (!area) return kFbNoMemory;
     FbFace face = face_;
-    face.rect = Divided(face_.rect, 1 << shift_);
+    face.rect = Divide(face_.rect, 1 << shift_);
     face.rect.x -= Reduced(blended_).x;
     face.rect.y -= Reduced(blended_).y;
     FbMarkFaceRect(image_.format, face, 255, area.view());

@@ -19,15 +19,11 @@ int ChromaLevel(const YccView& view, FbRect rect, int step) {
   for (int y = rect.y; y < Bottom(rect); y += step) {
     for (int x = rect.x; x < Right(rect); x += step, ++count) {
       const Ycc pixel = NearestPixel(view, x, y);
-      sum += Square(pixel.cb - 128) + Square(pixel.cr - 128);
+      sum += SquaredChroma(pixel);
     }
   }
   const int saturation = count ? int(FbISqrt(uint32_t(sum / count))) : 15;
   return std::min((53 * saturation + 345) / 100, 25);
-}
-
-bool IsGrey(Ycc pixel, int band) {
-  return std::abs(pixel.cb - 128) < band && std::abs(pixel.cr - 128) < band;
 }
 
 // Leaves only the insides of the large patches of skin. kFbNothingDone when there is none.
@@ -149,7 +145,6 @@ class FacePainter {
 }  // namespace
 
 FbStatus FbSkinMapBase(FbHeap* heap, const FbImage& work, SkinMask* mask) {
-  constexpr int kGreyBand = 10;
   if (!FbImageIsValid(&work)) return kFbBadArgument;
   if (!IsMeasuredFormat(work.format)) return kFbUnsupported;
   mask->map = OwnedPlane::Allocate(heap, work.width, work.height);
@@ -162,7 +157,7 @@ FbStatus FbSkinMapBase(FbHeap* heap, const FbImage& work, SkinMask* mask) {
   for (int y = 0; y < map.height; ++y) {
     for (int x = 0; x < map.width; x += group) {
       const Ycc pixel = NearestPixel(view, x, y);
-      const bool is_skin = PassesSkinColorRule(pixel, level) && !IsGrey(pixel, kGreyBand);
+      const bool is_skin = PassesSkinColorRule(pixel, level) && !IsGrey(pixel);
       map.At(x, y) = map.ClampedAt(x + group - 1, y) = is_skin ? kSkin : kNotSkin;
     }
   }

@@ -1,5 +1,6 @@
 #include "engines/beauty/retouch/skin/skin_regions.h"
 
+#include "engines/beauty/context/faces.h"
 #include "engines/beauty/geometry/region_fill.h"
 #include "engines/beauty/image/dilate.h"
 #include "engines/beauty/image/pointwise.h"
@@ -13,8 +14,7 @@ constexpr int kLeastSkinPixels = 5;
 // Where a face's skin may be, in the map: twice as long as the face and half as wide again.
 FbRect Surroundings(const FbFaceWork& record, ConstPlane map) {
   const auto [x, y, w, h] = record.work_rect;
-  const int roll = record.face.roll;
-  const bool on_its_side = (roll > 45 && roll < 135) || (roll < -45 && roll > -135);
+  const bool on_its_side = IsSideways(OrientationOf(record.face.roll));
   const int left = std::max(x - (on_its_side ? w / 2 : w / 4), 0);
   const int top = std::max(y - (on_its_side ? h / 4 : h / 2), 0);
   return {left, top, std::min(w + (on_its_side ? w : w / 2), map.width - 1 - left),

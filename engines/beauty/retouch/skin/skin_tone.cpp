@@ -60,7 +60,7 @@ class ToneArea {
     for (const FbFaceWork& record : context_.faces) {
       const auto [x, y, w, h] = FbRectScale(record.face.rect, factor, factor);
       const FbRect interior = {x + w / 6, y, w - w / 3, h - (w - w / 3) / 6};
-      FillPlane(area.Crop(Intersect(interior, area.bounds())), 0);
+      FillWithin(area, interior, 0);
     }
     if (FbStatus status = FbBoxFilterRepeat(context_.heap, area, Window(8), 2)) return status;
     return FbBoxFilterWeighted(context_.heap, map_, Window(8), area);
@@ -104,13 +104,6 @@ class ToneArea {
   int face_side_;  // in map pixels
 };
 
-void ApplyCurve(const ByteTable& curve, ConstPlane map, Size size, Channel channel) {
-  if (curve == kIdentityTable) return;
-  const CellMap weights = {map, {kMapShift, kMapShift}};
-  BlendCells(channel, {0, 0, size.width, size.height}, weights, {},
-             [&](CellRun run) { MoveTowardTable(run, run.samples, curve); });
-}
-
 }  // namespace
 
 FbStatus FbSkinTone(const RetouchContext& context) {
@@ -132,12 +125,11 @@ FbStatus FbSkinTone(const RetouchContext& context) {
   }
   if (FbStatus status = ToneArea(context, map.view()).Shape()) return status;
 
-  const SkinToneCurves curves =
+  const YccTables curves =
       MakeSkinToneCurves(SkinToneMode(settings.skin_tone_curve_mode), settings.level(kFbSkinTone),
                          skin, settings.skin_tone_color);
-  ApplyCurve(curves.y, map.view(), picture.size, picture.ycc.y);
-  ApplyCurve(curves.cb, map.view(), picture.size, picture.ycc.cb);
-  ApplyCurve(curves.cr, map.view(), picture.size, picture.ycc.cr);
+  FbLutBlendMasked(picture.ycc, {0, 0, picture.size.width, picture.size.height}, curves,
+                   {map.view(), {kMapShift, kMapShift}});
   return kFbOk;
 }
 

@@ -45,23 +45,23 @@ constexpr int ShareOf(int weight_q12, int numerator, int denominator) {
   return numerator * 4096 / denominator * weight_q12 >> 12;
 }
 
-SkinToneCurves Whiten(int level, const SkinModel& skin) {
+YccTables Whiten(int level, const SkinModel& skin) {
   const int weight = WeightOf(2 * level / 3 + 30);
   return {MixCurve(kWhitenY, ShareOf(weight, kWhitenStrength[skin.color.y / 10], 10)),
           MixCurve(kPaleCb, weight * 30 / 100), kIdentityTable};
 }
 
-SkinToneCurves Lighten(int weight) {
+YccTables Lighten(int weight) {
   const int chroma = ShareOf(weight, 12, 10);
   return {MixCurve(kLightenY, weight), MixCurve(kPaleCb, chroma), MixCurve(kPaleCr, chroma)};
 }
 
-SkinToneCurves Deepen(int weight) {
+YccTables Deepen(int weight) {
   return {MixCurve(kDeepenY, weight), MixCurve(kRichCb, weight), MixCurve(kRichCr, weight)};
 }
 
 // The paler the skin, the more colour it gains.
-SkinToneCurves Tan(int weight, const SkinModel& skin) {
+YccTables Tan(int weight, const SkinModel& skin) {
   const ByteTable y = MixCurve(kTanY, ShareOf(weight, kTanStrength[skin.color.y / 10], 10));
   const int saturation = std::max(skin.saturation(), 200);
   if (saturation > 600) return {y, kIdentityTable, MixCurve(kSlightlyRich, weight)};
@@ -73,10 +73,10 @@ SkinToneCurves Tan(int weight, const SkinModel& skin) {
 }
 
 // The pull toward the target is held in a band that widens with the target's saturation.
-SkinToneCurves Tint(int level, Ycc target) {
+YccTables Tint(int level, Ycc target) {
   constexpr int kWidest = 3200;
   const int weight = level * 2728 >> 8;
-  const int width = std::min(SkinModel{target}.saturation(), kWidest);
+  const int width = std::min(SquaredChroma(target), kWidest);
   const auto toward = [&](int chroma) {
     return MakeTable([&](int i) {
       const auto bound = [&](int far) { return (far * width + i * (kWidest - width)) / kWidest; };
@@ -89,7 +89,7 @@ SkinToneCurves Tint(int level, Ycc target) {
 
 }  // namespace
 
-SkinToneCurves MakeSkinToneCurves(SkinToneMode mode, int level, const SkinModel& skin, Ycc target) {
+YccTables MakeSkinToneCurves(SkinToneMode mode, int level, const SkinModel& skin, Ycc target) {
   switch (mode) {
     case SkinToneMode::kWhiten:
       return Whiten(level, skin);

@@ -3,6 +3,7 @@
 #include "engines/beauty/context/outcome.h"
 #include "engines/beauty/geometry/points.h"
 #include "engines/beauty/image/box_filter.h"
+#include "engines/beauty/image/pointwise.h"
 #include "engines/beauty/image/small_means.h"
 #include "engines/beauty/retouch/skin/skin_regions.h"
 #include "engines/beauty/retouch/skin/stages.h"
@@ -58,9 +59,7 @@ int TwoMaskPixels(int mask_side, int side) {
 
 // Hides the edge of the rectangle from the wide blur that follows.
 void ClearFrame(Plane weights, int thickness) {
-  const auto clear = [&](FbRect rect) {
-    FillPlane(weights.Crop(Intersect(rect, weights.bounds())), 0);
-  };
+  const auto clear = [&](FbRect rect) { FillWithin(weights, rect, 0); };
   clear({0, 0, weights.width, thickness});
   clear({0, weights.height - thickness - 1, weights.width, thickness});
   clear({0, 0, thickness, weights.height - 1});

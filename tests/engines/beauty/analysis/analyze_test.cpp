@@ -183,6 +183,16 @@ TEST(Analysis, MeasuresTheSkinBesideCloseSetEyes) {
   }
 }
 
+TEST(Analysis, BoxesAFaceWhoseRectangleEndsAtTheBorder) {
+  DrawnFace drawn;
+  Scene scene(kFbFormatNv12, {drawn});
+  FbFace face = drawn.Record();
+  face.rect.y = 202;  // in the work size, both of these round up
+  face.rect.height = 758;
+  EXPECT_EQ(scene.Analyze({face}), kFbOk);
+  EXPECT_TRUE(scene.cache.Find(1)->face_box.done);
+}
+
 TEST(Analysis, StaysWithinTheCallersLandmarks) {
   DrawnFace drawn;
   Scene scene(kFbFormatNv12, {drawn});

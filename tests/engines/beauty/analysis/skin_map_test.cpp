@@ -65,7 +65,7 @@ TEST(SkinMap, TellsAFaceFromTheWall) {
                                                 {640, 480}, map, &model),
                 kFbOk);
       EXPECT_NEAR(model.color.cr, DrawnFace::kSkin.cr, 3);
-      EXPECT_EQ(model.saturation_q12() == 557 * 4096, source == 2);
+      EXPECT_EQ(model.saturation() == 557, source == 2);
       EXPECT_GT(test::Mean(map.view().Crop(small.Place(DrawnFace::kCheek))),
                 source == 2 ? 100 : 200);
       EXPECT_LT(test::Mean(map.view().Crop({0, 0, 40, 240})), 10);

@@ -101,6 +101,16 @@ TEST(Makeup, EveryStyleLooksDifferent) {
   }
 }
 
+TEST(LipColor, SparesTheTeethOfAFaceWhoseRectangleEndsAtTheBorder) {
+  Portrait portrait = Portrait::Large();
+  FbFace record = portrait.face.Record();
+  record.rect.y = 202;  // on the way back from face coordinates, both of these round up
+  record.rect.height = 758;
+  TestBeautifier(ParamsFor(MaskOf(kFbLipColor))).Process(portrait.after.image(), {record});
+  EXPECT_GT(portrait.Rise(kCr, DrawnFace::kLowerLip), 20);
+  EXPECT_NEAR(portrait.Rise(kCr, {-30, 217, 60, 6}), 0, 2);
+}
+
 TEST(LipSharpening, RaisesTheContrastOfLipsLargeEnoughForItsStyle) {
   const DrawnFace face({200, 100}, 120);
   Portrait portrait = {face, DrawnPicture(kFbFormatNv12, {face}, 400, 300)};
