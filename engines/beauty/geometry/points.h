@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "engines/common/rect.h"
+#include "engines/common/point.h"
 #include "engines/common/trigonometry.h"
 
 namespace vxcam::beauty {
@@ -27,15 +27,8 @@ constexpr int TimesQ16(int64_t value, int factor) {
 // The factor that takes size `from` to size `to`, truncated; 0 when `from` is 0.
 constexpr int RatioQ10(int to, int from) { return from ? int(int64_t{to} * kOneQ10 / from) : 0; }
 
-constexpr FbPoint Centre(FbRect rect) {
-  return {rect.x + rect.width / 2, rect.y + rect.height / 2};
-}
 constexpr FbPoint Midpoint(FbPoint a, FbPoint b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
 constexpr FbPoint Transposed(FbPoint point) { return {point.y, point.x}; }
-
-constexpr int64_t SquaredDistance(FbPoint a, FbPoint b) {
-  return Square(int64_t{a.x} - b.x) + Square(int64_t{a.y} - b.y);
-}
 
 // Rounded down.
 inline int Distance(FbPoint a, FbPoint b) { return int(ISqrt64(SquaredDistance(a, b))); }

@@ -31,12 +31,6 @@ uint8_t SampleBilinear(ConstPlane source, int64_t x_q10, int64_t y_q10) {
 
 }  // namespace
 
-FbRect Enclose(FbRect a, FbRect b) {
-  const int x = std::min(a.x, b.x);
-  const int y = std::min(a.y, b.y);
-  return {x, y, std::max(Right(a), Right(b)) - x, std::max(Bottom(a), Bottom(b)) - y};
-}
-
 bool EdgesWithin(FbRect box, FbRect reference, int share_q10) {
   const int across =
       std::max(std::abs(box.x - reference.x), std::abs(Right(box) - Right(reference)));

@@ -6,6 +6,7 @@
 
 #include "engines/common/numeric.h"
 #include "engines/common/plane.h"
+#include "engines/common/point.h"
 
 namespace vxcam::face {
 
@@ -13,12 +14,6 @@ constexpr int MulQ10(int64_t value, int factor_q10) {
   return int(RoundShift(value * factor_q10, 10));
 }
 
-constexpr FbPoint Centre(FbRect rect) {
-  return {rect.x + (rect.width >> 1), rect.y + (rect.height >> 1)};
-}
-constexpr int64_t SquaredDistance(FbPoint a, FbPoint b) {
-  return Square(int64_t{a.x} - b.x) + Square(int64_t{a.y} - b.y);
-}
 inline int64_t FdOverlapArea(FbRect a, FbRect b) { return Area(Intersect(a, b)); }
 
 // A box that starts no further up or left than the corner of `bounds`, keeping its size, and then
@@ -29,9 +24,6 @@ constexpr FbRect FitBox(FbRect box, FbRect bounds) {
   return {x, y, std::clamp(bounds.width - 1 - x, 0, box.width),
           std::clamp(bounds.height - 1 - y, 0, box.height)};
 }
-
-// The smallest box around both. An empty one counts as a point.
-FbRect Enclose(FbRect a, FbRect b);
 
 // True when each edge of `box` is nearer to that of `reference` than a share of the latter's size.
 bool EdgesWithin(FbRect box, FbRect reference, int share_q10);

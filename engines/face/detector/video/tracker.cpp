@@ -77,7 +77,7 @@ class FrameTracker {
     const FbRect bounds = detector_.bounds();
     FbRect region = CentredScanRegion(detector_);
     for (const Face& face : faces_) {
-      region = Enclose(region, LocalSearchRegion(bounds, FdSquareBox(bounds, face.det_rect)));
+      region = Union(region, LocalSearchRegion(bounds, FdSquareBox(bounds, face.det_rect)));
     }
     const bool integrated = FdPrepareScan(detector_, region, ScanKind::kFull);
     ReportStep();

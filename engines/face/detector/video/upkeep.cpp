@@ -70,7 +70,7 @@ FbRect TrackRegion(FaceList& faces, FbRect bounds) {
   FbRect region = {Centre(bounds).x, Centre(bounds).y, 0, 0};
   for (const Face& face : faces) {
     const FbRect rect = ExpectedRect(face);
-    region = Enclose(region, SquareAbout(rect, MulQ10(rect.width, kTrackBoxQ10), bounds));
+    region = Union(region, SquareAbout(rect, MulQ10(rect.width, kTrackBoxQ10), bounds));
   }
   const FbPoint corner = {region.x & ~1, region.y & ~1};
   return FbRectClip({corner.x, corner.y, AlignUp(Right(region), 2) - corner.x,
