@@ -158,7 +158,8 @@ FbStatus FdDetectEx(Detector& detector, const FdDetectExRequest* request, int32_
   }
 
   *score = 0;
-  if (IsRightAngle(request->angle)) {
+  // Video keeps only parts of its frames, and sets whole ones aside for the scan.
+  if (IsRightAngle(request->angle) && !detector.settings.video()) {
     for (const BoxInImage& source : {large, smallest}) {
       if (!IsCurrentFrame(detector, source.image)) continue;
       return JudgeInFrame(detector, source.box, request->angle, *score);

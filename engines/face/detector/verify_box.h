@@ -5,7 +5,7 @@
 
 namespace vxcam::face {
 
-// A picture of the last frame's size is taken to be that frame. `score` is written unless the
+// A still picture of the last one's size is taken to be that picture. `score` is written unless the
 // request is refused.
 FbStatus FdDetectEx(Detector& detector, const FdDetectExRequest* request, int32_t* score);
 

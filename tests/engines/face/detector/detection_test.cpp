@@ -244,6 +244,17 @@ TEST(BoxCheck, UsesTheSmallPictureWhileTheFaceIsLargeEnoughThere) {
   EXPECT_EQ(query.Ask(finder, &small), kFbBadArgument - 100);
 }
 
+TEST(BoxCheck, JudgesThePictureThatIsPassedBetweenVideoFrames) {
+  const BoxQuery query = QueryFor({230, 110, 60});
+  const Picture earlier = FaceScene({80, 110, 60});
+  Finder finder(kHdr.With(kFdFlagVideo));
+  for (int frame = 0; frame < 13; ++frame) {
+    finder.Find(frame < 10 ? earlier : query.picture);
+    if (frame < 10) continue;
+    EXPECT_GT(query.Ask(finder), 0) << frame;
+  }
+}
+
 TEST(BoxCheck, RefusesBadBoxesAndSurvivesOddOnes) {
   Finder finder(kHdr);
   BoxQuery query = QueryFor(kPlainFace);
