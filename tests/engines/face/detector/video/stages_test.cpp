@@ -137,6 +137,17 @@ TEST(VideoSchedule, TheEntryPointsDifferInWhatVouchesForASize) {
   }
 }
 
+TEST(VideoSchedule, LosingTheLastFaceShortensTheIntervalAndRestartsTheAverage) {
+  Stage stage(kHdr.With(kFdFlagAdaptiveInterval));
+  Detector& detector = stage.detector;
+  const FdFrameTiming timing = {.frameCost = 90, .costBudget = 100};
+  detector.effort.TakeTiming(&timing, detector.settings, detector.tuning);
+  ASSERT_EQ(detector.effort.average_window, 2);
+  AdaptInterval(detector);
+  EXPECT_EQ(detector.tuning.scan_interval, 1);
+  EXPECT_EQ(detector.effort.average_window, 1);
+}
+
 TEST(VideoLighting, CyclesWithoutFacesAndSuitsThoseThatAreFound) {
   using enum SceneClass;
   Stage stage;
@@ -155,6 +166,8 @@ TEST(VideoLighting, CyclesWithoutFacesAndSuitsThoseThatAreFound) {
     stage.Add(kBox).colour = {false, {0, 200}, mean, deviation, {}, {}, skin};
     return adapt();
   };
+  EXPECT_EQ(add(100, 50, {90, 10, 0}), std::pair(0, kNormal)) << "too little skin to tell";
+  stage.detector.faces.Clear();
   EXPECT_EQ(add(100, 50, {0, 10, 90}), std::pair(2, kNormal));
   EXPECT_EQ(add(200, 10, {0, 50, 50}), std::pair(1, kSecondLook));
   EXPECT_EQ(add(30, 10, {0, 0, 100}), std::pair(0, kDark));
