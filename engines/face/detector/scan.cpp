@@ -1,5 +1,6 @@
 #include "engines/face/detector/scan.h"
 
+#include "engines/face/detector/cascade/sieve.h"
 #include "engines/face/detector/geometry.h"
 #include "engines/face/detector/neighbourhood.h"
 #include "engines/face/detector/record.h"
@@ -86,14 +87,11 @@ class ScaleScan {
   FbStatus Run(GridSlice slice) {
     if (grid_.windows() == 0) return kFbOk;
     const bool to_the_end = slice.budget >= grid_.windows() - slice.start;
-    const FbPoint first = OriginOf(slice.start);
-    const FbPoint stop = to_the_end ? grid_.end : OriginOf(slice.start + slice.budget);
-    const int y_end = std::min(stop.y + grid_.step.y, grid_.end.y);
-    for (int y = StepTo(grid_.start.y, first.y, stride_.y); y < y_end && !done_; y += stride_.y) {
+    first_ = OriginOf(slice.start);
+    stop_ = to_the_end ? grid_.end : OriginOf(slice.start + slice.budget);
+    for (int y = StepTo(grid_.start.y, first_.y, stride_.y); HasRow(y) && !done_; y += stride_.y) {
       MarkFacesInRow(y);
-      const int x_begin = y < first.y + grid_.step.y ? first.x : grid_.start.x;
-      const int x_end = y < stop.y ? grid_.end.x : stop.x;
-      for (int x = StepTo(grid_.start.x, x_begin, stride_.x); x < x_end && !done_;) {
+      for (int x = RowBegin(y); x < RowEnd(y) && !done_;) {
         x = gate_.Passes(x, y) ? Visit(x, y) : x + stride_.x;
       }
     }
@@ -119,8 +117,35 @@ class ScaleScan {
             grid_.start.y + index / grid_.columns * grid_.step.y};
   }
 
+  bool HasRow(int y) const { return y < std::min(stop_.y + grid_.step.y, grid_.end.y); }
+  int RowBegin(int y) const {
+    return y < first_.y + grid_.step.y ? StepTo(grid_.start.x, first_.x, stride_.x) : grid_.start.x;
+  }
+  int RowEnd(int y) const { return y < stop_.y ? grid_.end.x : stop_.x; }
+
+  // Looks ahead, at the windows that the walk will come to unless it finds a face on its way.
+  void SiftFrom(int x, int y) {
+    sieve_.Clear();
+    const auto hides = [&](const Face& face) { return HidesInRow(face, y) && Covers(face, x, y); };
+    while (HasRow(y) && !sieve_.full()) {
+      if (x >= RowEnd(y)) {
+        y += stride_.y;
+        x = RowBegin(y);
+        continue;
+      }
+      if (gate_.Passes(x, y) && !detector_.faces.FindIf(hides)) sieve_.Add(x, y);
+      x += stride_.x;
+    }
+    unsifted_ = {y, x};
+    for (const FdPose pose : poses_) {
+      if (scorer_.Serves(pose)) sieve_.Sift(detector_.Search(pose));
+    }
+  }
+
   int Visit(int x, int y) {
     if (const Face* face = FaceUnder(x, y)) return Skip(x, *face, stride_.x) + stride_.x;
+    if (std::pair(y, x) >= unsifted_) SiftFrom(x, y);
+    if (sieve_.Rejects(x, y)) return x + stride_.x;
     int normaliser = scorer_.Normaliser(x, y);
     int window_hits = 0;
     for (const FdPose pose : poses_) {
@@ -180,22 +205,26 @@ class ScaleScan {
     return std::min(StepTo(x, edge - 1 - step, step), grid_.end.x - 1);
   }
 
-  // A face recorded in a row hides nothing until the next row.
-  void MarkFacesInRow(int y) {
-    for (Face& face : detector_.faces) {
-      const FbRect rect = face.det_rect;
-      face.in_scan_row = !detector_.tuning.scan_over_faces && face.miss_count <= 1 &&
-                         std::max(y, rect.y) < std::min(Bottom(rect) - 1, y + side_) &&
-                         (face.frontal() || side_ <= MulQ10(rect.width, kInsideProfileQ10));
-    }
+  bool HidesInRow(const Face& face, int y) const {
+    const FbRect rect = face.det_rect;
+    return !detector_.tuning.scan_over_faces && face.miss_count <= 1 &&
+           std::max(y, rect.y) < std::min(Bottom(rect) - 1, y + side_) &&
+           (face.frontal() || side_ <= MulQ10(rect.width, kInsideProfileQ10));
   }
 
-  // The first face that covers over a fifth of the window.
+  // Over a fifth of the window.
+  bool Covers(const Face& face, int x, int y) const {
+    return FdOverlapArea({x, y, side_, side_}, face.det_rect) > MulQ10(side_ * side_, kFifthQ10);
+  }
+
+  // A face recorded in a row hides nothing until the next row.
+  void MarkFacesInRow(int y) {
+    for (Face& face : detector_.faces) face.in_scan_row = HidesInRow(face, y);
+  }
+
   const Face* FaceUnder(int x, int y) const {
-    return detector_.faces.FindIf([&](const Face& face) {
-      return face.in_scan_row &&
-             FdOverlapArea({x, y, side_, side_}, face.det_rect) > MulQ10(side_ * side_, kFifthQ10);
-    });
+    return detector_.faces.FindIf(
+        [&](const Face& face) { return face.in_scan_row && Covers(face, x, y); });
   }
 
   Detector& detector_;
@@ -208,6 +237,10 @@ class ScaleScan {
   const WindowGrid grid_;
   const SkinGate gate_;
   const FbPoint stride_;
+  FbPoint first_ = {};  // of the slice
+  FbPoint stop_ = {};
+  WindowSieve sieve_{scorer_.level()};
+  std::pair<int, int> unsifted_ = {};  // the row and column at which the sieve's windows end
   bool done_ = false;
   FbStatus status_ = kFbOk;
 };

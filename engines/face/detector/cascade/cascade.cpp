@@ -8,8 +8,6 @@
 namespace vxcam::face {
 namespace {
 
-int StrictPrefix(const FdCascadeModel& model) { return (int(model.learners.size()) + 4) >> 3; }
-
 template <FdOrientation kOrientation>
 [[gnu::flatten]] int Evaluate(const FdWindow& window, const FdCascadeModel& model,
                               int forgiven_misses) {

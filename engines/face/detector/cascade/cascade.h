@@ -25,12 +25,16 @@ struct FdCascadeModel {
 
 inline constexpr int kWindowRejected = -1;
 
+// The first eighth of the learners, whose misses are never forgiven.
+inline int StrictPrefix(const FdCascadeModel& model) {
+  return (int(model.learners.size()) + 4) >> 3;
+}
+
 // How many missed thresholds a window is forgiven at a tolerance of up to 128. Windows whose
 // evidence is weaker (turned off the right angles, or small) get half.
 int FdForgivenMisses(const FdCascadeModel& model, int miss_budget, bool halved);
 
-// kWindowRejected at the first missed threshold, else the calibrated score, 0..65535. Misses in the
-// first eighth of the model are never forgiven.
+// kWindowRejected at the first missed threshold, else the calibrated score, 0..65535.
 int FdEvalStage(const FdWindow& window, FdOrientation orientation, const FdCascadeModel& model,
                 int forgiven_misses = 0);
 

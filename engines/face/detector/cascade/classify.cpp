@@ -31,9 +31,8 @@ int FdClassifyWindow(const FdLevel& level, FdSearch& search, int x, int y, unsig
   const auto [models, orientation] = FdSelectModel(search.pose, level.window_size());
   if (!models) return kWindowOutside;
   const FdCascadeModel& model = request & kAlternateModel ? models->alternate : models->primary;
-  const bool weak_evidence = !large || !IsRightAngle(search.pose.roll);
   return FdEvalStage(window, *orientation, model,
-                     FdForgivenMisses(model, search.miss_budget, weak_evidence));
+                     search.ForgivenMisses(model, level.window_size()));
 }
 
 int FdVerifyWindow(const FdLevel& level, FdPose pose, int x, int y) {

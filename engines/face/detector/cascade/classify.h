@@ -19,6 +19,11 @@ inline constexpr unsigned kKeepPose = 16;        // no roll and yaw check
 
 // What a series of classifications shares.
 struct FdSearch {
+  int ForgivenMisses(const FdCascadeModel& model, int window_size) const {
+    const bool weak_evidence = window_size != kLargeWindow || !IsRightAngle(pose.roll);
+    return FdForgivenMisses(model, miss_budget, weak_evidence);
+  }
+
   FdPose pose;                   // the roll and yaw check writes its result back
   int miss_budget = 0;           // up to 128; 0 or less is strict
   bool roll_check = true;        // check the roll of small windows too

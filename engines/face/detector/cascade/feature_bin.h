@@ -1,6 +1,8 @@
 // One straight-line evaluator for each feature type in each orientation.
 #pragma once
 
+#include <utility>
+
 #include "engines/face/detector/cascade/feature_grid.h"
 
 namespace vxcam::face {
@@ -18,12 +20,10 @@ inline int CensusBin(const FdWindow& window, const FdFeature& feature) {
   return int(code);
 }
 
-// The difference, freed of the window's contrast and scale; bin 32 begins at zero.
-template <FdOrientation kOrientation, int kType>
-inline int RectangleBin(const FdWindow& window, const FdFeature& feature) {
-  const int32_t difference = FeatureGrid<kOrientation, kType>(window, feature).Difference();
-  const int32_t contrast_q20 =
-      WrapMul(WrapMul(window.normaliser, difference) >> feature.shift, window.multiplier);
+// A rectangle feature's difference, freed of the window's contrast and scale; bin 32 begins at
+// zero.
+inline int BinOfDifference(int32_t difference, int normaliser, int shift, int multiplier) {
+  const int32_t contrast_q20 = WrapMul(WrapMul(normaliser, difference) >> shift, multiplier);
   return std::clamp((contrast_q20 >> 15) + 32, 0, 63);
 }
 
@@ -32,7 +32,8 @@ inline int FeatureBin(const FdWindow& window, const FdFeature& feature) {
   if constexpr (IsCensus(kType))
     return CensusBin<kOrientation, kType>(window, feature);
   else
-    return RectangleBin<kOrientation, kType>(window, feature);
+    return BinOfDifference(FeatureGrid<kOrientation, kType>(window, feature).Difference(),
+                           window.normaliser, feature.shift, window.multiplier);
 }
 
 // Picks the evaluator by bisection. A model asks for the same types in the same order on every
@@ -45,6 +46,22 @@ inline int AnyFeatureBin(const FdWindow& window, const FdFeature& feature) {
   else
     return feature.type < kMiddle ? AnyFeatureBin<kOrientation, kFirst, kMiddle>(window, feature)
                                   : AnyFeatureBin<kOrientation, kMiddle, kEnd>(window, feature);
+}
+
+template <FdOrientation kOrientation, int... kTypes>
+constexpr auto KernelGroup(auto pick, std::integer_sequence<int, kTypes...>) {
+  return std::array{pick.template operator()<kOrientation, kTypes>()...};
+}
+
+template <int... kOrientations>
+constexpr auto KernelGroups(auto pick, std::integer_sequence<int, kOrientations...>) {
+  constexpr auto kTypes = std::make_integer_sequence<int, kFeatureTypeCount>();
+  return std::array{KernelGroup<FdOrientation(kOrientations)>(pick, kTypes)...};
+}
+
+// What `pick<orientation, type>()` returns, by orientation and feature type.
+constexpr auto KernelTable(auto pick) {
+  return KernelGroups(pick, std::make_integer_sequence<int, kOrientationCount>());
 }
 
 }  // namespace vxcam::face

@@ -47,6 +47,7 @@ class FdLevel {
   int window_size() const { return window_size_; }
   int scale() const { return scale_; }
   int side() const { return side_; }  // pixels
+  int stride() const { return integrals_.sums.stride; }
 
   // The window, and the row and column before it, lie in the scan region.
   bool Contains(int x, int y) const {

@@ -1,0 +1,163 @@
+// Runs many windows through a cascade together.
+#include "engines/face/detector/cascade/sieve.h"
+
+#include "engines/face/detector/cascade/feature_bin.h"
+#include "engines/face/detector/cascade/models.h"
+
+namespace vxcam::face {
+namespace {
+
+// The bin of a census feature, or the difference of a rectangle feature, in each window.
+template <FdOrientation kOrientation, int kType>
+[[gnu::flatten]] void MeasureAll(FdWindow first, FdFeature feature, const int32_t* offsets,
+                                 int count, int32_t* __restrict values) {
+  for (int i = 0; i < count; ++i) {
+    FdWindow window = first;
+    window.origin += offsets[i];
+    if constexpr (IsCensus(kType))
+      values[i] = CensusBin<kOrientation, kType>(window, feature);
+    else
+      values[i] = FeatureGrid<kOrientation, kType>(window, feature).Difference();
+  }
+}
+
+constexpr auto kMeasurers = KernelTable(
+    []<FdOrientation kOrientation, int kType>() { return &MeasureAll<kOrientation, kType>; });
+
+}  // namespace
+
+// The windows that are on their way through one cascade, by the rules of FdEvalStage.
+class WindowSieve::Field {
+ public:
+  void Add(int offset, int normaliser) {
+    offsets_[count_] = offset;
+    normalisers_[count_++] = normaliser;
+  }
+
+  // Returns the offsets of those that pass.
+  std::span<const int32_t> Run(const FdWindow& first, FdOrientation orientation,
+                               const FdCascadeModel& model, int forgiven_misses) {
+    std::fill_n(margins_, count_, 0);
+    std::fill_n(spare_misses_, count_, forgiven_misses);
+    int32_t threshold = 0;
+    for (int index = 0; count_ > 0 && index < std::ssize(model.learners); ++index) {
+      const FdWeakLearner& learner = model.learners[index];
+      Measure(first, orientation, learner.feature);
+      const int rejected = Score(model.responses + learner.table, learner.threshold - threshold,
+                                 index < StrictPrefix(model) ? forgiven_misses + 1 : 1);
+      threshold = learner.threshold;
+      // Carrying a few along costs less than closing their gaps.
+      if (rejected > count_ / 8) DropRejected();
+    }
+    DropRejected();
+    return {offsets_, size_t(count_)};
+  }
+
+ private:
+  void Measure(const FdWindow& first, FdOrientation orientation, FdFeature feature) {
+    const int count = count_;
+    kMeasurers[orientation][feature.type](first, feature, offsets_, count, bins_);
+    if (IsCensus(feature.type)) return;
+    const int multiplier = first.multiplier;
+    for (int i = 0; i < count; ++i) {
+      bins_[i] = BinOfDifference(bins_[i], normalisers_[i], feature.shift, multiplier);
+    }
+  }
+
+  // `rise` is that of the threshold. Returns how many windows are rejected by now.
+  int Score(const int16_t* responses, int32_t rise, int miss_cost) {
+    const int count = count_;
+    int32_t gains[kCapacity];
+    for (int i = 0; i < count; ++i) gains[i] = responses[bins_[i]];
+    int rejected = 0;
+    for (int i = 0; i < count; ++i) {
+      const int32_t gain = gains[i] - rise;
+      const int32_t missed = (margins_[i] + gain) >> 31;  // a mask
+      margins_[i] += gain & ~missed;
+      spare_misses_[i] -= miss_cost & missed;
+      rejected += spare_misses_[i] < 0;
+    }
+    return rejected;
+  }
+
+  void DropRejected() {
+    const int count = count_;
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+      offsets_[kept] = offsets_[i];
+      normalisers_[kept] = normalisers_[i];
+      margins_[kept] = margins_[i];
+      spare_misses_[kept] = spare_misses_[i];
+      kept += spare_misses_[i] >= 0;
+    }
+    count_ = kept;
+  }
+
+  int count_ = 0;
+  int32_t offsets_[kCapacity];
+  int32_t normalisers_[kCapacity];
+  int32_t margins_[kCapacity];       // of the score over the last threshold
+  int32_t spare_misses_[kCapacity];  // negative once rejected
+  int32_t bins_[kCapacity];
+};
+
+void WindowSieve::Clear() {
+  count_ = 0;
+  passed_.reset();
+}
+
+void WindowSieve::Add(int x, int y) {
+  const int normaliser = level_.Contains(x, y) ? level_.Normaliser(x, y) : kNoContrast;
+  if (normaliser == kNoContrast) return;
+  offsets_[count_] = OffsetOf(x, y);
+  normalisers_[count_++] = normaliser;
+}
+
+// The roll and yaw check sends some windows to other poses. Each pose takes its own in turn.
+void WindowSieve::Sift(const FdSearch& search) {
+  if (count_ == 0) return;
+  FdPose poses[kCapacity];
+  for (int i = 0; i < count_; ++i) {
+    FdWindow window = level_.Window(1, 1, normalisers_[i]);
+    window.origin += offsets_[i];
+    poses[i] = window.window_size == kLargeWindow
+                   ? FdRollYawCheck(window, search.pose, search.roll_check)
+                   : search.pose;
+  }
+  std::bitset<kCapacity> taken;
+  for (int first = 0; first < count_; ++first) {
+    if (taken[first]) continue;
+    FdSearch turned = search;
+    turned.pose = poses[first];
+    Field field;
+    for (int i = first; i < count_; ++i) {
+      if (poses[i] != turned.pose) continue;
+      field.Add(offsets_[i], normalisers_[i]);
+      taken[i] = true;
+    }
+    Run(field, turned);
+  }
+}
+
+bool WindowSieve::Rejects(int x, int y) const {
+  const int index = IndexOf(OffsetOf(x, y));
+  return index < count_ && offsets_[index] == OffsetOf(x, y) && !passed_[index];
+}
+
+void WindowSieve::Run(Field& field, const FdSearch& search) {
+  const auto [models, orientation] = FdSelectModel(search.pose, level_.window_size());
+  if (!models) return;
+  const int forgiven = search.ForgivenMisses(models->primary, level_.window_size());
+  for (const int offset :
+       field.Run(level_.Window(1, 1, kNoContrast), *orientation, models->primary, forgiven)) {
+    passed_[IndexOf(offset)] = true;
+  }
+}
+
+int WindowSieve::OffsetOf(int x, int y) const { return (y - 1) * level_.stride() + x - 1; }
+
+int WindowSieve::IndexOf(int offset) const {
+  return int(std::lower_bound(offsets_.data(), offsets_.data() + count_, offset) - offsets_.data());
+}
+
+}  // namespace vxcam::face
