@@ -86,7 +86,11 @@ class ServiceHost {
     return rc == 0;
   }
 
-  void Listen() { client.Send(kServiceSetCallback, {.set_callback = {OnStream, this}}); }
+  // Waits, so that another client's stream cannot overtake the callback.
+  void Listen() {
+    client.Send(kServiceSetCallback, {.set_callback = {OnStream, this}});
+    Flush();
+  }
 
   // The client's process, once every event sent so far has run.
   service_proc_t* Flush() {
