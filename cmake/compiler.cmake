@@ -26,6 +26,11 @@ add_compile_options(
   -ffp-contract=off -fno-math-errno -fno-trapping-math
   "$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions;-fno-rtti>")
 
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # Clang flags what GCC 12's own library uses inside std::stable_sort.
+  add_compile_options(-Wno-deprecated-declarations)
+endif()
+
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   # 128-bit vectors with the integer operations that NEON has.
   add_compile_options(-march=x86-64-v2)

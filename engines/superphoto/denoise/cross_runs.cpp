@@ -49,8 +49,8 @@ void Scatter(const uint8_t* run, Strip points, int step, uint8_t* row) {
 
 void GatherCrosses(ConstGrid grid, CrossShape shape, int y, Strip points, CrossRuns& crosses) {
   const auto& [reach, usable] = shape;
-  const auto row_or_own = [y, usable = usable](int row) {
-    return row >= usable.y && row < Bottom(usable) ? row : y;
+  const auto row_or_own = [y, area = usable](int row) {
+    return row >= area.y && row < Bottom(area) ? row : y;
   };
   auto& [centre, left, right, above, below] = crosses;
   Gather(grid.Row(y), grid.step, points, centre);

@@ -62,7 +62,7 @@ void Darken(CellRun run) {
     const uint8_t luma = run.samples[i];
     const uint8_t weight = run.weights[i];
     const uint8_t dimmed = uint16_t(run.values[i] * weight + luma * (255 - weight)) >> 8;
-    run.samples[i] = (weight > 0) & (run.values[i] < luma) ? dimmed : luma;
+    run.samples[i] = ((weight > 0) & (run.values[i] < luma)) ? dimmed : luma;
   }
 }
 

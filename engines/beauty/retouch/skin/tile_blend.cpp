@@ -51,7 +51,7 @@ int16_t GradedWeight(int16_t weight, int16_t pixel, int16_t target, int16_t inne
                      int16_t floor) {
   const int16_t penalty = pixel < inner ? 26 : pixel < floor ? 13 : 0;
   const int16_t spared = std::min<int16_t>(weight - 38, 38);
-  return (pixel > outer) & (pixel < target) ? weight - penalty : spared;
+  return ((pixel > outer) & (pixel < target)) ? weight - penalty : spared;
 }
 
 template <int kStep, bool kGraded>

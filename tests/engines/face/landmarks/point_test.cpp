@@ -17,7 +17,7 @@ TEST(Descriptor, PutsARampIntoTheBinOfItsDirection) {
                         {2, 4, 6, 7},   {4, 3, 7, 7},   {3, 0, 7, 0}};
   for (const auto [dx, dy, bin_a, bin_b] : cases) {
     const auto block = TestPlane::Generate(
-        12, 12, [dx = dx, dy = dy](int x, int y) { return 128 + dx * x + dy * y; });
+        12, 12, [step_x = dx, step_y = dy](int x, int y) { return 128 + step_x * x + step_y * y; });
     Descriptor a = {}, b = {};
     for (int cell = 0; cell < 9; ++cell) a[8 * cell + bin_a] = b[8 * cell + bin_b] = 65536 / 9;
     EXPECT_EQ(FfdPatchDescriptorA(block), a) << dx << "," << dy;
