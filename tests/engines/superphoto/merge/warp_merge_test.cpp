@@ -109,6 +109,31 @@ TEST(WarpMerge, LargeFramesMatchPlainArithmetic) {
   }
 }
 
+// The model runs on the same machine as the kernels; the checksums also hold them to x86-64.
+TEST(WarpMerge, GiveTheSameBytesForAnyThreadCountOnEveryMachine) {
+  const LogRecorder quiet;
+  const sp::ScopedThreadPool pool(8);
+  constexpr FbPoint kSizes[] = {{38, 22}, {37, 23}, {1002, 750}};
+  constexpr uint32_t kChecksums[4][2] = {{149779266u, 1532214625u},
+                                         {2966751292u, 749424410u},
+                                         {3665710940u, 3843841280u},
+                                         {34537684u, 3693626296u}};
+  Random random(7);
+  for (int mode = 0; mode < 4; ++mode) {
+    for (const bool upscale : {false, true}) {
+      uint32_t checksum = 0;
+      for (const auto [width, height] : kSizes) {
+        const Burst burst = RandomBurst(mode, upscale, 5, width, height, random);
+        const auto merged = burst.Merge(1);
+        EXPECT_EQ(burst.Merge(4), merged);
+        EXPECT_EQ(burst.Merge(8), merged);
+        checksum = 31 * checksum + Checksum(merged[0]) + 7 * Checksum(merged[1]);
+      }
+      EXPECT_EQ(checksum, kChecksums[mode][upscale]) << mode << ", upscale " << upscale;
+    }
+  }
+}
+
 TEST(WarpMerge, ShiftedFramesMergeBackToTheScene) {
   const TestPlane scene = RandomPlane(176, 136, 3, 40, 215);
   constexpr FbPoint kShifts[] = {{0, 4}, {6, 0}, {16, 10}, {2, 16}, {8, 8}};
