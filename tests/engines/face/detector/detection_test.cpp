@@ -180,6 +180,21 @@ TEST_P(Detection, TheSecondPassFindsFacesOfOddColourAndPrefersTheLeastOdd) {
   tint(Grow(right.box(), 33, 33), 160, 160);
   EXPECT_TRUE(one_pass.Find(picture).empty());
   ExpectOneFace(two_passes.Find(picture), right);
+
+  // Faces too dim for the first pass, in a picture without colour: the skin mask that the last
+  // picture left behind has no say.
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      test::ChromaOf(picture).At(x, y / 2) = 128;
+      const FbRect pixel = {x, y, 1, 1};
+      for (const FacePlacement face : {left, right}) {
+        if (!IsEmpty(Intersect(pixel, Grow(face.box(), 10, 10))))
+          test::LumaOf(picture).At(x, y) /= 8;
+      }
+    }
+  }
+  EXPECT_TRUE(one_pass.Find(picture).empty());
+  EXPECT_EQ(two_passes.Find(picture).size(), 2u);
 }
 
 TEST(Confidence, IsPositiveForAFaceAndTheSameOnEveryWalk) {

@@ -126,6 +126,14 @@ TEST(Scene, SkinIsClassifiedWeighedAndModelled) {
                         stats.half_weight_q10, stats.weight_q10}),
             (std::array{37, 23, (70 << 16) / 100, 640, 1024}));
 
+  // A box that would reach past the mask is unset, however little it needs; one that ends on its
+  // last block still counts.
+  const ConstIntegralPlane sums = finder.state().frame.integrals.mask_sums.view();
+  ASSERT_EQ(std::pair(sums.width, sums.height), std::pair(64, 16));
+  EXPECT_TRUE(FdMaskBoxTest(sums, {48, 0}, 15, 15, 15 * 15 * kClearSkin));
+  EXPECT_FALSE(FdMaskBoxTest(sums, {48, 1}, 15, 15, 0));
+  EXPECT_FALSE(FdMaskBoxTest(sums, {49, 0}, 15, 15, 0));
+
   const ColourModel model = MeasureColourModel(frame, {16, 0, 32, 32}, true);
   EXPECT_EQ(model.skin_counts, (std::array{0, 5 * 13, 8 * 13}));
   EXPECT_EQ((std::array{model.luma_mean, model.luma_deviation, model.luma.high}),
