@@ -24,6 +24,16 @@ bool Spans(const camera_image_t* frame, uint32_t stride, uint32_t scanlines) {
   return frame && frame->planes[0].stride == stride && frame->planes[0].scanlines == scanlines;
 }
 
+// The engine writes its picture as one block from the luma's base: width x height luma, then
+// height / 2 rows of chroma.
+bool Holds(const camera_image_t* frame, int width, int height) {
+  if (width <= 0 || height <= 0 || !Spans(frame, uint32_t(width), uint32_t(height))) return false;
+  const camera_plane_t& chroma = frame->planes[1];
+  const size_t luma_bytes = size_t{uint32_t(width)} * uint32_t(height);
+  return chroma.base + chroma.offset == frame->planes[0].base + luma_bytes &&
+         chroma.stride == uint32_t(width) && chroma.scanlines >= uint32_t(height / 2);
+}
+
 class SuperPhotoModule final : public Module<SuperPhotoModule> {
   void process_image(superphoto_param_t* param) {
     if (!param || !param->frames || param->count == 0 || !param->frames[0] || !param->out)
@@ -62,7 +72,7 @@ class SuperPhotoModule final : public Module<SuperPhotoModule> {
     }
 
     const bool fits =
-        Spans(param.out, VDSuperPhoto_GetOuputWidth(engine), VDSuperPhoto_GetOuputHeight(engine));
+        Holds(param.out, VDSuperPhoto_GetOuputWidth(engine), VDSuperPhoto_GetOuputHeight(engine));
     const int status = fits ? VDSuperPhoto_AddOutputBuffer(param.out->planes[0].base, engine) : 1;
     if (status != 0) VX_LOGE("%s: Add output frame(%d) fail, ret=%d", caller, param.count, status);
     return status == 0;

@@ -11,12 +11,13 @@ namespace {
 
 class SuperPhotoModuleTest : public testing::Test {
  protected:
-  int Merge(Shots shots, Picture& out) {
+  int Merge(Shots shots, Picture& out, uint32_t chroma_rows_short = 0) {
     std::vector<camera_image_t> frames;
     std::vector<camera_image_t*> list;
     for (Picture& shot : shots) frames.push_back(shot.frame());
     for (camera_image_t& frame : frames) list.push_back(&frame);
     camera_image_t result = out.frame();
+    result.planes[1].scanlines -= chroma_rows_short;
     int rc = -1;
     module_.Send(kSuperPhotoProcessImage,
                  {0, 7, list.data(), &result, "unknown", "shot", uint32_t(list.size()), 0, &rc});
@@ -61,9 +62,14 @@ TEST_F(SuperPhotoModuleTest, BuffersThatDoNotFitAreRefused) {
   EXPECT_EQ(Merge({tiny}, out), -1);
   EXPECT_EQ(Merge({frame, smaller}, out), -1);
   EXPECT_EQ(Merge({frame, frame}, smaller), -1);
-  for (const char* line : {"Error in initialization, ret=1", "Add input frame(1) fail, ret=1",
-                           "Add output frame(2) fail, ret=1"})
-    EXPECT_EQ(log_.Count(std::string("VXCAMERA_SUPERPHOTO: process_image: ") + line), 1) << line;
+  // Luma of the right size, but a row of chroma too few.
+  EXPECT_EQ(Merge({frame, frame}, out, 1), -1);
+  const std::pair<const char*, int> lines[] = {{"Error in initialization, ret=1", 1},
+                                               {"Add input frame(1) fail, ret=1", 1},
+                                               {"Add output frame(2) fail, ret=1", 2}};
+  for (const auto& [line, count] : lines)
+    EXPECT_EQ(log_.Count(std::string("VXCAMERA_SUPERPHOTO: process_image: ") + line), count)
+        << line;
 }
 
 TEST_F(SuperPhotoModuleTest, TheTuningGoesBySensorModeCountAndKey) {
