@@ -89,6 +89,7 @@ TEST(SfbEngine, ToneIsRatedWithoutAChangeAndLiftsADimFace) {
     EXPECT_EQ(found.engine->ops->compute_tone(found.engine, &found.image, found.faces, 1,
                                               &brightness, &color),
               kFbOk);
+    EXPECT_TRUE(brightness >= 1 && brightness <= 5);
     EXPECT_TRUE(color >= 1 && color <= 5);
     EXPECT_EQ(picture, before);
     return brightness;
@@ -97,11 +98,21 @@ TEST(SfbEngine, ToneIsRatedWithoutAChangeAndLiftsADimFace) {
     return found.engine->ops->apply_tone(found.engine, &found.image, found.faces, 1, levels.data());
   };
   const uint32_t well_lit = rate();
-  std::transform(picture.luma(), picture.chroma(), picture.luma(), [](int y) { return y / 2; });
+  // A dim face before a background that ramps from dark to mid gray.
+  const FbRect rect = found.faces[0].rect;
+  const Plane luma = test::LumaOf(picture);
+  for (int y = 0; y < luma.height; ++y) {
+    for (int x = 0; x < luma.width; ++x) {
+      uint8_t& level = luma.At(x, y);
+      const bool in_face = !IsEmpty(Intersect({x, y, 1, 1}, rect));
+      level = in_face ? level / 2 : uint8_t(10 + 110 * x / (luma.width - 1));
+    }
+  }
   EXPECT_LT(rate(), well_lit);
 
-  const ConstPlane face = test::LumaOf(picture).Crop(found.faces[0].rect);
+  const ConstPlane face = luma.Crop(rect);
   const double dim = test::Mean(face);
+  EXPECT_NEAR(dim, 70, 15);
   EXPECT_EQ(apply({0, 0}), kFbNothingDone);
   EXPECT_EQ(apply({255, 0}), kFbOk);
   EXPECT_GE(test::Mean(face), dim + 30);
@@ -133,6 +144,50 @@ TEST(SfbEngine, APoolHeapGivesTheSamePicture) {
   ASSERT_EQ(FdPoolHeapCreate(memory.data(), memory.size(), &pool), kFbOk);
   ASSERT_GE(WholeRoad(pool, picture), kFbOk);
   EXPECT_EQ(picture, expected);
+}
+
+// Ids start again at 1 for each picture, so nothing of an earlier one's analysis may be kept.
+TEST(SfbEngine, TheNextPictureIsRetouchedAsByAFreshEngine) {
+  const SfbFaceParams params = {.eye_enlarging = 255, .lip_color = 255, .lip_rgb = {200, 30, 30}};
+  const auto retouch = [&](const Detection& found) {
+    const SfbEngineOps& ops = *found.engine->ops;
+    EXPECT_EQ(ops.detect_landmarks(found.engine, &found.image, found.faces, found.count), kFbOk);
+    EXPECT_EQ(ops.process(found.engine, &found.image, found.faces, 1, &params, false), kFbOk);
+  };
+  const Picture second = test::FaceScene({190, 130, 90}, 320, 240);
+  Picture expected = second;
+  {
+    const Detection fresh(FbDefaultHeap(), expected);
+    ASSERT_EQ(fresh.count, 1);
+    retouch(fresh);
+  }
+  Picture first = SmallPortrait(), picture = second;
+  Detection found(FbDefaultHeap(), first);
+  ASSERT_EQ(found.count, 1);
+  retouch(found);
+  const FbImage image = picture.image();
+  const SfbEngineOps& ops = *found.engine->ops;
+  ops.free_faces(found.engine, found.faces, found.count);
+  ASSERT_EQ(ops.detect_faces(found.engine, &image, &found.faces, &found.count), kFbOk);
+  ASSERT_EQ(found.count, 1);
+  EXPECT_EQ(ops.detect_landmarks(found.engine, &image, found.faces, 1), kFbOk);
+  EXPECT_EQ(ops.process(found.engine, &image, found.faces, 1, &params, false), kFbOk);
+  EXPECT_NE(picture, second);
+  EXPECT_EQ(picture, expected);
+}
+
+TEST(SfbEngine, RepeatedIdsAfterAGoodCallChangeNothing) {
+  Picture picture = SmallPortrait();
+  const Detection found(FbDefaultHeap(), picture);
+  ASSERT_EQ(found.count, 1);
+  const SfbEngineOps& ops = *found.engine->ops;
+  const SfbFaceParams params = {.eye_enlarging = 255, .face_reshaping = 255};
+  ASSERT_EQ(ops.process(found.engine, &found.image, found.faces, 1, &params, false), kFbOk);
+  const Picture retouched = picture;
+  SfbFace twins[] = {found.faces[0], found.faces[0]};
+  for (SfbFace& twin : twins) twin.id = 4;
+  EXPECT_EQ(ops.process(found.engine, &found.image, twins, 2, &params, false), kFbBadArgument);
+  EXPECT_EQ(picture, retouched);
 }
 
 TEST(SfbEngine, AFailedAllocationNeverLeaksOrSwapsColours) {
