@@ -9,10 +9,18 @@ namespace {
 
 void FbHeapRelease(FbHeap*) {}
 
+// Under the address sanitizer blocks have their exact size, so that it sees what the spare bytes
+// would hide: a write just past a block's end.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kExactBlocks = true;
+#else
+constexpr bool kExactBlocks = false;
+#endif
+
 void* FbHeapAlloc(FbHeap*, uint32_t size) {
   constexpr size_t kSpareBytes = 16;
   if (size == 0 || size > INT32_MAX) return nullptr;
-  return std::malloc(AlignUp(size + kSpareBytes, 4));
+  return std::malloc(kExactBlocks ? size : AlignUp(size + kSpareBytes, 4));
 }
 
 void FbHeapFree(FbHeap*, void* block) { std::free(block); }

@@ -16,7 +16,8 @@ namespace vxcam {
 // malloc and free as they are.
 FbHeap* SystemHeap();
 
-// The beautifier's default heap: the C heap with 16 spare bytes a block. Refuses empty blocks.
+// The beautifier's default heap: the C heap with 16 spare bytes a block, none under the address
+// sanitizer. Refuses empty blocks.
 FbHeap* FbDefaultHeap();
 
 // Null for a size that is negative or beyond 2 GiB.
