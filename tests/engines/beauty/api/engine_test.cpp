@@ -59,8 +59,17 @@ TEST(SfbEngine, RefusesWhatItCannotWorkOn) {
   for (int count : {0, -1, 101})
     EXPECT_EQ(engine->ops->detect_landmarks(engine, &none.image, faces.data(), count),
               kFbBadArgument);
+  uint32_t brightness = 7, color = 7;
+  EXPECT_EQ(engine->ops->compute_tone(engine, &none.image, faces.data(), 0, &brightness, &color),
+            kFbBadArgument);
+  EXPECT_EQ(std::pair(brightness, color), std::pair(7u, 7u));
   EXPECT_EQ(flat, Picture(64, 64));
   EXPECT_EQ(FbHeapCreate(nullptr, 0, nullptr), kFbUnsupported);
+
+  EXPECT_EQ(SfbEngineCreate(nullptr), kFbBadArgument);
+  SfbEngine* on_the_default_heap;
+  ASSERT_EQ(SfbEngineCreate(&on_the_default_heap), kFbOk);
+  on_the_default_heap->ops->destroy(on_the_default_heap);
 }
 
 TEST(SfbEngine, ParameterRecordsSurviveTheRoundTrip) {
