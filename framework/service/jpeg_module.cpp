@@ -24,19 +24,19 @@ class LoggedScope {
 
 void dump_jpeg_module_param(const jpeg_encode_param_t& request) {
   const camera_plane_t& luma = request.image->planes[0];
-  const std::pair<const char*, uint32_t> fields[] = {
-      {"width", luma.width},
-      {"height", luma.height},
-      {"stride", luma.stride},
-      {"scanline", luma.scanlines},
-      {"rotation", request.rotation},
-      {"quality", request.quality},
-      {"thumbnail_width", request.thumbnail_width},
-      {"thumbnail_height", request.thumbnail_height},
-      {"mobicat_mask", uint8_t(request.exif.mobicat)},
+  const std::pair<const char*, uint32_t> lines[] = {
+      {"%s : width = %d", luma.width},
+      {"%s : height = %d", luma.height},
+      {"%s : stride = %d", luma.stride},
+      {"%s : scanline = %d", luma.scanlines},
+      {"%s : rotation = %d", request.rotation},
+      {"%s : quality = %d", request.quality},
+      {"%s : thumbnail_width = %d", request.thumbnail_width},
+      {"%s : thumbnail_height = %d", request.thumbnail_height},
+      {"%s : mobicat_mask = %d", uint8_t(request.exif.mobicat)},
   };
   VX_LOGD("%s : yuv_buf = %p", __func__, luma.base);
-  for (const auto& [name, value] : fields) VX_LOGD("%s : %s = %d", __func__, name, value);
+  for (const auto& [format, value] : lines) VX_LOGD(format, __func__, value);
 }
 
 // Stands between the encoder and a request's callback, so that the module knows when the library
