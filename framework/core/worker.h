@@ -42,10 +42,6 @@ class Worker {
   EventThread thread_;
 };
 
-// The events that a module with a worker sends to itself.
-inline constexpr uint32_t kWorkDoneEvent = 100;
-inline constexpr uint32_t kStopWorkerEvent = 101;
-
 // How the host is told that its frame is done.
 struct FrameCallback {
   void operator()() const {

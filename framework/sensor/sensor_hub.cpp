@@ -79,7 +79,7 @@ void SensorHub::FanOut() {
   for (const auto& event : std::span(events, count)) {
     if (event.type >= kSensorTypeCount) continue;
     clients_.ForEach([&](const Client& client) {
-      if (client.subscriptions[event.type] > 0) client.thread->Send(kDataEvent, event);
+      if (client.subscriptions[event.type] > 0) client.thread->Send(kSensorListenerData, event);
     });
   }
 }

@@ -6,6 +6,7 @@
 #include "framework/core/semaphore.h"
 #include "platform/descriptor.h"
 #include "vxcam/sensor_listener.h"
+#include "vxcam/sensor_module.h"
 
 namespace vxcam {
 
@@ -15,9 +16,6 @@ constexpr char kSensorLogTag[] = "VXCAMERA_SENSOR";
 // pipe, which takes no memory and so cannot lose one. Only one hub may exist at a time.
 class SensorHub {
  public:
-  // What a client receives, with a sensor_listener_interface_event_t.
-  static constexpr uint32_t kDataEvent = 104;
-
   ~SensorHub();
   [[nodiscard]] bool Start();
 

@@ -22,7 +22,7 @@ class SensorModule final : public Module<SensorModule> {
 
   void OnStop() override {
     if (!hub_) return;
-    thread().Send(kRemoveListener);  // behind the subscriptions that are still queued
+    thread().Send(kSensorRemoveListener);  // behind the subscriptions that are still queued
     if (--g_hub_users == 0) delete std::exchange(g_hub, nullptr);
   }
 
@@ -73,7 +73,6 @@ class SensorModule final : public Module<SensorModule> {
     });
   }
 
-  static constexpr uint32_t kRemoveListener = 102;
   static constexpr const char* kSensorNames[] = {"accelerometer", "gyroscope", "light",
                                                  "proximity"};
 
@@ -93,8 +92,8 @@ class SensorModule final : public Module<SensorModule> {
       Async<&SensorModule::disable<kSensorLight>>(kSensorLightDisable),
       Async<&SensorModule::enable<kSensorProximity>>(kSensorProximityEnable),
       Async<&SensorModule::disable<kSensorProximity>>(kSensorProximityDisable),
-      Sync<&SensorModule::remove_listener>(kRemoveListener),
-      Async<&SensorModule::send_listener_data>(SensorHub::kDataEvent),
+      Sync<&SensorModule::remove_listener>(kSensorRemoveListener),
+      Async<&SensorModule::send_listener_data>(kSensorListenerData),
   };
 
   ~SensorModule() override {

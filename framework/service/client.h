@@ -52,7 +52,7 @@ class ServiceClient final : public Module<ServiceClient> {
   // The slot of the open job that holds `frame`, or -1.
   int SlotOf(const camera_image_t* frame) const;
 
-  enum InternalEvent { kGetProc = 100, kProcGone, kAddImageDone, kDiscardOpenJob };
+  enum : uint32_t { kDiscardOpenJob = kServiceAddImageDone + 1 };
 
   using Param = service_param_t;
   static constexpr char kLogTag[] = "VXCAMERA_SERVICE";
@@ -71,9 +71,9 @@ class ServiceClient final : public Module<ServiceClient> {
       Async<&ServiceClient::add_exif>(kServiceAddExif),
       Async<&ServiceClient::start_job>(kServiceStartJob),
       Async<&ServiceClient::cancel_job>(kServiceCancelJob),
-      Sync<&ServiceClient::get_proc>(kGetProc),
-      Async<&ServiceClient::disconnect_cb>(kProcGone),
-      {kAddImageDone, add_image_done, 0},
+      Sync<&ServiceClient::get_proc>(kServiceGetProc),
+      Async<&ServiceClient::disconnect_cb>(kServiceProcGone),
+      {kServiceAddImageDone, add_image_done, 0},
       Sync<&ServiceClient::DiscardOpenJob>(kDiscardOpenJob),
   };
 };

@@ -116,7 +116,7 @@ void image_copy(void* record, void* client) {
   CopyFrame(*copy.source, *copy.destination);
   // Better that the host hears on the wrong thread than waits for its frame for ever.
   EventThread& client_thread = static_cast<ServiceClient*>(client)->thread();
-  if (!client_thread.Send(ServiceClient::kAddImageDone, copy)) ReportCopied(copy);
+  if (!client_thread.Send(kServiceAddImageDone, copy)) ReportCopied(copy);
 }
 
 void add_image_done(void* record, void* client) {

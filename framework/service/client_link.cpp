@@ -107,6 +107,6 @@ void service_proc_disconnect_callback(void* client) {
   if (!client) return VX_LOGE("%s: priv is NULL", __func__);
   // The client may have been ended since it connected.
   ServiceClient::ForEachInstance([&](ServiceClient& instance) {
-    if (&instance == client) instance.thread().Send(ServiceClient::kProcGone);
+    if (&instance == client) instance.thread().Send(kServiceProcGone);
   });
 }

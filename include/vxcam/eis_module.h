@@ -15,6 +15,13 @@ enum {
   kEisProcessImage = 1,    // S, frame: its pixels must last until the callback names its handle
 };
 
+// The module sends these to itself; a host does not.
+enum {
+  kEisCreate = 100,            // A, null
+  kEisDestroy = 101,           // S, null: from deinit_module; the engine gives back its frames
+  kEisProcessImageDone = 102,  // A, a frame that the engine has finished with
+};
+
 // Called once for each frame, on the module's thread, at the latest during deinit_module. With
 // `dropped` 1 the buffer holds no result.
 typedef void (*eis_frame_callback_t)(void* handle, uint64_t timestamp_ns, uint32_t dropped);

@@ -14,6 +14,12 @@ enum {
   kFaceBeautySensorConfig = 4,      // S, sensor
 };
 
+// For the module's own use; a host does not send them.
+enum {
+  kFaceBeautyProcessImageCbDone = 100,   // A, {callback, cookie}: calls callback(cookie)
+  kFaceBeautyDeinitProcessThread = 101,  // S, null: from deinit_module
+};
+
 enum { kFaceBeautyMaxFaces = 30 };
 
 // Its content is between the host and the device's library.

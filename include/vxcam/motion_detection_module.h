@@ -20,6 +20,12 @@ enum {
   kMotionPreprocessPrevious = 6,  // S, preprocess
 };
 
+// The module sends these to itself; a host does not.
+enum {
+  kMotionProcessImageCbDone = 100,   // A: the worker's answer to process_cb
+  kMotionDeinitProcessThread = 101,  // S, null: from deinit_module
+};
+
 // The result when there has been no frame. The other results are the library's.
 enum { kMotionNoResult = 3 };
 

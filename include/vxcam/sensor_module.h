@@ -18,6 +18,12 @@ enum {
   kSensorProximityDisable = 7,      // disable
 };
 
+// The library sends these to an instance's own thread; a host does not.
+enum {
+  kSensorRemoveListener = 102,  // S, null: from deinit_module; withdraws all its subscriptions
+  kSensorListenerData = 104,    // A, a sensor_listener_interface_event_t (sensor_listener.h)
+};
+
 typedef union sensor_callback_t {
   void (*vector)(float x, float y, float z, int64_t timestamp_ns, void* cookie);
   void (*scalar)(float value, int64_t timestamp_ns, void* cookie);

@@ -30,6 +30,13 @@ enum {
   kServiceCancelJob = 11,   // A, null: discards the job that has not been started
 };
 
+// The library sends these to a client's own thread; a host does not.
+enum {
+  kServiceGetProc = 100,       // S, the process that the client is linked to
+  kServiceProcGone = 101,      // A, null: the process is being torn down
+  kServiceAddImageDone = 102,  // A, a copied frame: service_frame_copy_t (service_proc.h)
+};
+
 // Where no step writes a picture, the stream shows frame 0 (or the reference frame of a burst for
 // the device's HDR library). Only a failed SuperPhoto merge or a failed post-process gives no
 // stream.

@@ -15,6 +15,12 @@ enum {
   kVfbSetFaceBeautyLevel = 4,  // A, level
 };
 
+// The module sends these to itself; a host does not.
+enum {
+  kVfbProcessImageCbDone = 100,   // A: the worker has done a frame of process_cb
+  kVfbDeinitProcessThread = 101,  // S, null: from deinit_module
+};
+
 // In `flags` and `mode_flags`: look for faces, and use the levels meant for them.
 enum { kVfbFlagFaceMode = 8 };
 

@@ -24,7 +24,11 @@ int64_t ClockOffsetUs() {
 }
 
 class EisModule final : public Module<EisModule>, EisCompletions {
-  void OnStop() override { thread().Send(kDestroy); }
+  bool OnStart() override {
+    thread().Send(kEisCreate);
+    return true;
+  }
+  void OnStop() override { thread().Send(kEisDestroy); }
 
   void create() {}
 
@@ -63,14 +67,12 @@ class EisModule final : public Module<EisModule>, EisCompletions {
 
   // Without memory for the event, the wrong thread is better than a frame that never returns.
   void eng_eis_callback(eis_done_t done) override {
-    if (!thread().Send(kProcessImageDone, done)) process_image_done(&done);
+    if (!thread().Send(kEisProcessImageDone, done)) process_image_done(&done);
   }
 
   void process_image_done(eis_done_t* done) {
     if (done && callback_) callback_(done->handle, done->timestamp_ns, done->dropped);
   }
-
-  enum : uint32_t { kCreate = 100, kDestroy, kProcessImageDone };
 
   eis_frame_callback_t callback_ = nullptr;  // changes only while there is no engine
   std::optional<GyroQueue> gyro_;
@@ -84,9 +86,9 @@ class EisModule final : public Module<EisModule>, EisCompletions {
   static constexpr camera_event_t kEvents[] = {
       Sync<&EisModule::prepare_process>(kEisPrepareProcess),
       Sync<&EisModule::process_image>(kEisProcessImage),
-      Async<&EisModule::create>(kCreate),
-      Sync<&EisModule::destroy>(kDestroy),
-      Async<&EisModule::process_image_done>(kProcessImageDone),
+      Async<&EisModule::create>(kEisCreate),
+      Sync<&EisModule::destroy>(kEisDestroy),
+      Async<&EisModule::process_image_done>(kEisProcessImageDone),
   };
 };
 

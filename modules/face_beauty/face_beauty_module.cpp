@@ -24,7 +24,7 @@ class FaceBeautyModule final : public Module<FaceBeautyModule> {
   bool OnStart() override {
     return worker_.Start<&FaceBeautyModule::process_face_beauty>("vx_fb_proc", this);
   }
-  void OnStop() override { thread().Send(kStopWorkerEvent); }
+  void OnStop() override { thread().Send(kFaceBeautyDeinitProcessThread); }
   void deinit_process_thread() { worker_.Stop("fbPrivData"); }
 
   void process_image_preview(fb_process_t* record) { process_image(record, Mode::kPreview); }
@@ -109,8 +109,8 @@ class FaceBeautyModule final : public Module<FaceBeautyModule> {
       Sync<&FaceBeautyModule::process_image_snapshot>(kFaceBeautyProcessSnapshot),
       Async<&FaceBeautyModule::set_face_beauty_level>(kFaceBeautySetLevel),
       Sync<&FaceBeautyModule::sensor_config>(kFaceBeautySensorConfig),
-      Async<&FaceBeautyModule::process_image_cb_done>(kWorkDoneEvent),
-      Sync<&FaceBeautyModule::deinit_process_thread>(kStopWorkerEvent),
+      Async<&FaceBeautyModule::process_image_cb_done>(kFaceBeautyProcessImageCbDone),
+      Sync<&FaceBeautyModule::deinit_process_thread>(kFaceBeautyDeinitProcessThread),
   };
 
   ~FaceBeautyModule() override {

@@ -77,7 +77,7 @@ class MotionModule final : public Module<MotionModule> {
     VX_LOGE("%s: sensor init failed", "init_module");
     return false;
   }
-  void OnStop() override { thread().Send(kStopWorkerEvent); }
+  void OnStop() override { thread().Send(kMotionDeinitProcessThread); }
   void deinit_process_thread() { worker_.Stop("mdPrivData"); }
 
   void preprocess_previous_image(md_preprocess_t* record) {
@@ -129,7 +129,8 @@ class MotionModule final : public Module<MotionModule> {
   // On the worker.
   void process_motion_detection(Answer* answer) {
     if (library_) answer->result = Motion_Detection_Process(library_, result_buffer_);
-    if (!stopped_ && !thread().Send(kWorkDoneEvent, *answer)) process_image_cb_done(answer);
+    if (!stopped_ && !thread().Send(kMotionProcessImageCbDone, *answer))
+      process_image_cb_done(answer);
   }
 
   // An answer may have been on its way when the host asked for no more.
@@ -186,8 +187,8 @@ class MotionModule final : public Module<MotionModule> {
       Sync<&MotionModule::stop_callback>(kMotionStopCallback),
       Sync<&MotionModule::preprocess_current_image>(kMotionPreprocessCurrent),
       Sync<&MotionModule::preprocess_previous_image>(kMotionPreprocessPrevious),
-      Async<&MotionModule::process_image_cb_done>(kWorkDoneEvent),
-      Sync<&MotionModule::deinit_process_thread>(kStopWorkerEvent),
+      Async<&MotionModule::process_image_cb_done>(kMotionProcessImageCbDone),
+      Sync<&MotionModule::deinit_process_thread>(kMotionDeinitProcessThread),
   };
 
   ~MotionModule() override {

@@ -12,7 +12,7 @@ namespace {
 
 class VfbModule final : public Module<VfbModule> {
   bool OnStart() override { return worker_.Start<&VfbModule::process_vfb>("vx_vfb_proc", this); }
-  void OnStop() override { thread().Send(kStopWorkerEvent); }
+  void OnStop() override { thread().Send(kVfbDeinitProcessThread); }
   void deinit_process_thread() { worker_.Stop("vfbPrivData"); }
 
   void sensor_config(camera_sensor_config_t* record) {
@@ -49,7 +49,7 @@ class VfbModule final : public Module<VfbModule> {
   void process_vfb(vfb_process_cb_t* record) {
     beautifier_.do_vfb(record->frame);
     const FrameCallback done = {record->callback, record->cookie};
-    if (!thread().Send(kWorkDoneEvent, done)) done();
+    if (!thread().Send(kVfbProcessImageCbDone, done)) done();
   }
 
   void process_image_cb_done(FrameCallback* done) {
@@ -76,8 +76,8 @@ class VfbModule final : public Module<VfbModule> {
       Async<&VfbModule::prepare_process>(kVfbPrepareProcess),
       Async<&VfbModule::process_image_cb>(kVfbProcessImageCb),
       Async<&VfbModule::set_face_beauty_level>(kVfbSetFaceBeautyLevel),
-      Async<&VfbModule::process_image_cb_done>(kWorkDoneEvent),
-      Sync<&VfbModule::deinit_process_thread>(kStopWorkerEvent),
+      Async<&VfbModule::process_image_cb_done>(kVfbProcessImageCbDone),
+      Sync<&VfbModule::deinit_process_thread>(kVfbDeinitProcessThread),
   };
 };
 

@@ -94,10 +94,9 @@ class ServiceHost {
 
   // The client's process, once every event sent so far has run.
   service_proc_t* Flush() {
-    constexpr uint32_t kGetProc = 100;
     service_proc_t* proc = nullptr;
     service_proc_t** query = &proc;
-    client.get()->send_event(client.get(), kGetProc, &query);
+    client.get()->send_event(client.get(), kServiceGetProc, &query);
     return proc;
   }
 

@@ -70,7 +70,7 @@ TEST_F(FaceBeauty, WithoutLibraryOrWorkerTheFrameComesBackUntouched) {
   calls_.Fail("init");
   EXPECT_EQ(Process(kFaceBeautyProcessSnapshot), -1);
   Post(image_);
-  module_.Send(kStopWorkerEvent);
+  module_.Send(kFaceBeautyDeinitProcessThread);
   Post(image_);
   module_.reset();
   EXPECT_EQ(done_.count(), 2);

@@ -82,7 +82,7 @@ TEST_F(Motion, AnswersOnceItHasFrames) {
   Show(kMotionPreprocessCurrent, 2);
   EXPECT_EQ(Detect(), 1);
   EXPECT_EQ(AskAndWait(), 1);
-  module_.Send(kStopWorkerEvent);
+  module_.Send(kMotionDeinitProcessThread);
   EXPECT_EQ(AskAndWait(), kMotionNoResult);
   EndAndWait(module_, log_);
   EXPECT_EQ(calls_.Take().back(), "deinit");

@@ -114,7 +114,7 @@ TEST_F(Vfb, WithoutEngineOrWorkerTheFrameComesBackUntouched) {
   Prepare(0, 7);
   EXPECT_EQ(Process(frame_), -1);
   Post(frame_);
-  module_.Send(kStopWorkerEvent);
+  module_.Send(kVfbDeinitProcessThread);
   Prepare(0);
   Post(frame_);
   module_.reset();
