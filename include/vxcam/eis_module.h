@@ -49,6 +49,7 @@ typedef struct eis_frame_t {
   void* handle;  // comes back in the callback; for the gyro stabiliser, an eis_host_buffer_t
 } eis_frame_t;
 VXCAM_ASSERT_ABI32(offsetof(eis_frame_t, timestamp_ns) == 72);
+VXCAM_ASSERT_ABI32(offsetof(eis_frame_t, value_a) == 80);
 VXCAM_ASSERT_ABI32(offsetof(eis_frame_t, handle) == 84);
 
 typedef union eis_param_t {

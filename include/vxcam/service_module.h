@@ -32,7 +32,7 @@ enum {
 
 // The library sends these to a client's own thread; a host does not.
 enum {
-  kServiceGetProc = 100,       // S, the process that the client is linked to
+  kServiceGetProc = 100,       // S, {service_proc_t** out}: the process that it is linked to
   kServiceProcGone = 101,      // A, null: the process is being torn down
   kServiceAddImageDone = 102,  // A, a copied frame: service_frame_copy_t (service_proc.h)
 };

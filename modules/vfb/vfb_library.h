@@ -10,6 +10,7 @@ struct vfb_face_params_t {
   uint8_t toning;
   uint8_t tail[14];
 };
+static_assert(sizeof(vfb_face_params_t) == 20);
 
 // How the whole picture is treated. Only the engine knows what the options mean.
 struct vfb_params_t {
