@@ -14,10 +14,10 @@ enum {
   kFaceBeautySensorConfig = 4,      // S, sensor
 };
 
-// For the module's own use; a host does not send them.
+// Two more. The module does not send the first itself; the second comes from deinit_module.
 enum {
-  kFaceBeautyProcessImageCbDone = 100,   // A, {callback, cookie}: calls callback(cookie)
-  kFaceBeautyDeinitProcessThread = 101,  // S, null: from deinit_module
+  kFaceBeautyProcessImageCbDone = 100,   // A, process_cb_done: calls the callback
+  kFaceBeautyDeinitProcessThread = 101,  // S, null
 };
 
 enum { kFaceBeautyMaxFaces = 30 };
@@ -53,6 +53,11 @@ typedef struct fb_process_cb_t {
 } fb_process_cb_t;
 VXCAM_ASSERT_ABI32(offsetof(fb_process_cb_t, faces) == 196);
 
+typedef struct fb_process_cb_done_t {
+  void (*callback)(void* cookie);  // on the module's thread; may be null
+  void* cookie;
+} fb_process_cb_done_t;
+
 typedef struct fb_level_t {
   float level;  // ten times the library's level
 } fb_level_t;
@@ -60,6 +65,7 @@ typedef struct fb_level_t {
 typedef union fb_param_t {
   fb_process_t process;
   fb_process_cb_t process_cb;
+  fb_process_cb_done_t process_cb_done;
   fb_level_t level;
   camera_sensor_config_t sensor;
 } fb_param_t;

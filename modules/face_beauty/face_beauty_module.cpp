@@ -42,8 +42,8 @@ class FaceBeautyModule final : public Module<FaceBeautyModule> {
     FrameCallback{record->callback, record->cookie}();
   }
 
-  void process_image_cb_done(FrameCallback* done) {
-    if (done) (*done)();
+  void process_image_cb_done(fb_process_cb_done_t* done) {
+    if (done) FrameCallback{done->callback, done->cookie}();
   }
 
   void process_image(fb_process_t* record, Mode mode) {

@@ -72,8 +72,9 @@ TEST_F(FaceBeauty, WithoutLibraryOrWorkerTheFrameComesBackUntouched) {
   Post(image_);
   module_.Send(kFaceBeautyDeinitProcessThread);
   Post(image_);
+  module_.Send(kFaceBeautyProcessImageCbDone, {.process_cb_done = {Tally::AddTo, &done_}});
   module_.reset();
-  EXPECT_EQ(done_.count(), 2);
+  EXPECT_EQ(done_.count(), 3);
   EXPECT_EQ(frame_.picture(), scene_);
   EXPECT_EQ(log_.Count("process_image: FaceBeauty_Init return null"), 2);
   EXPECT_EQ(log_.Count("process_image_preview_cb: process_thread is null"), 1);
