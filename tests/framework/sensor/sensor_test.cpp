@@ -91,6 +91,31 @@ TEST(SensorModule, FansEachEventOutOnceAndKeepsASensorOnWhileAnyoneListens) {
   EXPECT_EQ(light.values, (std::vector<float>{400, 13}));
 }
 
+TEST(SensorModule, ASubscriberThatWithdrawsHearsNoMoreOfItsSensor) {
+  const struct {
+    uint32_t enable;  // the disable event follows it
+    int sensor;
+    bool vector;
+  } kinds[] = {{kSensorAccelerometerEnable, android::kSensorAccelerometer, true},
+               {kSensorGyroscopeEnable, kGyro, true},
+               {kSensorLightEnable, kLight, false},
+               {kSensorProximityEnable, android::kSensorProximity, false}};
+  const Instance instance(init_vx_sensor_module());
+  for (const auto& kind : kinds) {
+    Subscriber gone, stays;
+    for (Subscriber* subscriber : {&gone, &stays}) {
+      instance.Send(kind.enable, kind.vector ? subscriber->Vector(5) : subscriber->Scalar());
+    }
+    ASSERT_TRUE(AwaitSensor(kind.sensor, true));
+    instance.Send(kind.enable + 1, {.disable = {&gone}});
+    FeedSensorEvent(kind.sensor, 1, 7, 8, 9);
+    ASSERT_TRUE(stays.events.Await()) << kind.sensor;
+    EXPECT_EQ(gone.events.count(), 0) << kind.sensor;
+    instance.Send(kind.enable + 1, {.disable = {&stays}});
+    EXPECT_TRUE(AwaitSensor(kind.sensor, false));
+  }
+}
+
 TEST(SensorModule, ComesAndGoesOnManyThreadsAtOnce) {
   std::vector<std::jthread> hosts;
   for (int i = 0; i < 3; ++i) {

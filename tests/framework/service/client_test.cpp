@@ -26,6 +26,9 @@ TEST_F(ClientTest, NeedsABatteryAboveTwoPercentAndNoOpenJob) {
   device.Remove(device.kBattery);
   EXPECT_FALSE(Admits(host));
   EXPECT_EQ(log.Count("check_battery_capacity: open battery failed."), 1);
+  std::filesystem::create_directory(device.Path(device.kBattery));
+  EXPECT_FALSE(Admits(host));
+  EXPECT_EQ(log.Count("check_battery_capacity: read battery failed"), 1);
 }
 
 TEST_F(ClientTest, LimitsTheJobsThatWait) {

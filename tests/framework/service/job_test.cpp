@@ -72,6 +72,32 @@ TEST_F(JobTest, ShowsFrameZeroWhereNoStepWritesTheOutput) {
   EXPECT_EQ(log.Count("do_vdhdr: init module failed"), 1);
 }
 
+TEST_F(JobTest, StillGivesAPictureWhenAStepHasNoModuleOrFails) {
+  Script<superphoto_param_t>("superphoto", [](uint32_t, superphoto_param_t& param) {
+    Paint(*param.out, 90);
+    *param.rc = 0;
+  });
+  TestJob hdr = Job(kServiceJobHdr), video = Job(kServiceJobSuperPhoto);
+  hdr.settings.area.hdr.beautify = 1;
+  hdr.settings.watermark = {"text"};
+  video.settings.area.superphoto.beautify = 1;
+  video.settings.area.superphoto.use_video_beauty = 1;
+  EXPECT_EQ(ServiceHost::Run(hdr), frame.picture());
+  EXPECT_EQ(ServiceHost::Run(video), Picture(32, 16, 90));
+  modules["face_beauty"] = [](uint32_t, void*) {};  // its result stays -1
+  EXPECT_EQ(ServiceHost::Run(hdr), frame.picture());
+
+  service_job_t empty = {};
+  camera_image_t out = frame.image();
+  EXPECT_EQ(do_hdr(&empty, &out, ServiceHost().Flush()), -1);
+  for (const char* line :
+       {"do_hdr: init module failed", "do_face_beauty: init module failed",
+        "do_watermark: init watermark module failed", "do_vfb: init module failed",
+        "do_face_beauty: process fb failed", "do_hdr: failed to find image"}) {
+    EXPECT_GE(log.Count(line), 1) << line;
+  }
+}
+
 TEST_F(JobTest, AbandonsAJobWhoseOutputCannotHoldItsFrame) {
   const std::function<void(TestJob&)> damages[] = {
       [](TestJob& job) { job.frames.clear(); },
