@@ -2,6 +2,7 @@
 
 #include "modules/superphoto/tuning.h"
 #include "tests/engines/superphoto/core/shots.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/scratch_device.h"
 #include "tests/support/service_host.h"
@@ -70,6 +71,23 @@ TEST_F(SuperPhotoModuleTest, BuffersThatDoNotFitAreRefused) {
   for (const auto& [line, count] : lines)
     EXPECT_EQ(log_.Count(std::string("VXCAMERA_SUPERPHOTO: process_image: ") + line), count)
         << line;
+}
+
+TEST_F(SuperPhotoModuleTest, AFailedMergeIsNeverReportedAsDone) {
+  const Shots shots = StillShots(Scene({96, 64}), 3);
+  Picture expected(96, 64);
+  ASSERT_EQ(Merge(shots, expected), 0);
+  int refusals = 0;
+  for (int nth = 0;; ++nth) {
+    Picture out(96, 64);
+    const test::ScopedFault fault(test::Fault::kAllocation, nth);
+    const int rc = Merge(shots, out);
+    EXPECT_TRUE(rc == 0 ? out == expected : rc == -1 && fault.struck()) << nth;
+    refusals += rc != 0;
+    if (!fault.struck()) break;
+  }
+  EXPECT_GT(refusals, 0);
+  EXPECT_GT(log_.Count("VXCAMERA_SUPERPHOTO: process_image: Error in initialization, ret=1"), 0);
 }
 
 TEST_F(SuperPhotoModuleTest, TheTuningGoesBySensorModeCountAndKey) {
