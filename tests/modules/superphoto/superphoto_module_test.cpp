@@ -10,6 +10,15 @@
 namespace vxcam::superphoto {
 namespace {
 
+// The first row below the middle of the line, found at `column`, where the line has ended.
+int LineEnd(const Picture& picture, int column, int scale) {
+  for (int y = scale * (kLinePatch.y + kLinePatch.height / 2); y < picture.height; ++y) {
+    const FbRect across = {column - scale, y, 2 * scale + 1, 1};
+    if (test::Mean(LumaOf(picture).Crop(across)) < kGray + kLineContrast / 2) return y;
+  }
+  return picture.height;
+}
+
 class SuperPhotoModuleTest : public testing::Test {
  protected:
   int Merge(Shots shots, Picture& out, uint32_t chroma_rows_short = 0) {
@@ -37,7 +46,9 @@ TEST_F(SuperPhotoModuleTest, MergesAndEnlarges) {
     Picture out(640 * factor, 480 * factor, 0);
     ASSERT_EQ(Merge(shots, out), 0);
     ExpectFlat(out, Scaled(kFlat, factor), 0.7 * kNoise, 3);
-    EXPECT_NEAR(LineProfile(out, factor).column, factor * (kLinePatch.x + 48) * 480.0 / 477,
+    const int column = LineProfile(out, factor).column;
+    EXPECT_NEAR(column, factor * (kLinePatch.x + 48) * 480.0 / 477, 3 * factor);
+    EXPECT_NEAR(LineEnd(out, column, factor), factor * Bottom(kLinePatch) * 480.0 / 477,
                 3 * factor);
     for (int y = 0; y < out.height * 3 / 2; ++y)
       ASSERT_GT(test::Mean({out.luma() + y * out.width, out.width, 1}), 80) << y;
