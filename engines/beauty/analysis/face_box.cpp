@@ -85,7 +85,7 @@ FbStatus MeasureBox(FbHeap* heap, const PreparedImage& picture, Plane mask, cons
   const FbFace small = ScaledInto(face, ScaleQ10::Between(picture.size, picture.work_size), size);
   if (!FaceFits(small, size)) return kFbNothingDone;
   const Bearing eye_line = FbRectCentresAngle(face.eyes[0], face.eyes[1], face.roll);
-  Sides reach;
+  Sides reach = {};
   if (FbStatus status = MeasureReach(heap, mask, small, eye_line.angle, &reach)) return status;
   box = {.left_offset = TimesQ10(reach.left, picture.work_to_image().x),
          .right_offset = TimesQ10(reach.right, picture.work_to_image().x),
