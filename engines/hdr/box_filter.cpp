@@ -1,6 +1,6 @@
 #include "engines/hdr/box_filter.h"
 
-#include <numeric>
+#include <cstring>
 
 #include "engines/common/numeric.h"
 #include "engines/hdr/strips.h"
@@ -43,6 +43,24 @@ void AverageRow(const uint32_t* __restrict totals, int width, int radius, int ro
   for (; x < width; ++x) clipped(x);
 }
 
+// totals[x] = column_sums[0] + ... + column_sums[x], four at a time: the compiler will not
+// vectorise a recurrence by itself. The sums wrap alike in either order.
+void RunningTotals(const uint32_t* __restrict column_sums, int width, uint32_t* __restrict totals) {
+  using Lanes = uint32_t __attribute__((vector_size(16)));
+  Lanes carry = {};
+  int x = 0;
+  for (; x + 4 <= width; x += 4) {
+    Lanes lanes;
+    std::memcpy(&lanes, column_sums + x, sizeof lanes);
+    lanes += __builtin_shufflevector(Lanes{}, lanes, 3, 4, 5, 6);
+    lanes += __builtin_shufflevector(Lanes{}, lanes, 2, 3, 4, 5);
+    const Lanes running = lanes + carry;
+    std::memcpy(totals + x, &running, sizeof running);
+    carry += lanes[3];
+  }
+  for (uint32_t total = carry[0]; x < width; ++x) totals[x] = total += column_sums[x];
+}
+
 // `scratch` has room for 2 * width + 1 sums.
 void FilterRows(ConstPlane source, int radius, FbRect rows, uint32_t* scratch, Plane destination) {
   const int width = source.width;
@@ -55,7 +73,7 @@ void FilterRows(ConstPlane source, int radius, FbRect rows, uint32_t* scratch, P
     while (bottom < std::min(y + radius + 1, source.height))
       AccumulateRow<1>(source.Row(bottom++), column_sums, width);
     while (top < y - radius) AccumulateRow<-1>(source.Row(top++), column_sums, width);
-    std::partial_sum(column_sums, column_sums + width, totals + 1);
+    RunningTotals(column_sums, width, totals + 1);
     AverageRow(totals, width, radius, bottom - top, destination.Row(y));
   }
 }
