@@ -6,9 +6,11 @@
 
 #include "framework/core/module_handle.h"
 #include "framework/core/text_field.h"
+#include "modules/sfb/tuning.h"
 #include "platform/device_path.h"
 #include "platform/host/settings.h"
 #include "tests/support/face_scene.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/scratch_device.h"
 
@@ -23,11 +25,15 @@ struct Sfb {
     return param.sensor.level_count;
   }
 
-  Picture Process(Picture picture) {
+  Picture Process(Picture picture, int* rc_out = nullptr) {
     camera_image_t frame = picture.frame();
     int rc = -1;
     module.Send(kSfbProcessImage, {.process = {&frame, &rc}});
-    EXPECT_EQ(rc, 0);
+    if (rc_out) {
+      *rc_out = rc;
+    } else {
+      EXPECT_EQ(rc, 0);
+    }
     return picture;
   }
 
@@ -62,6 +68,61 @@ TEST(SfbModule, EachPictureIsRetouchedAfresh) {
     EXPECT_NE(used.Process(first), first);
     EXPECT_EQ(used.Process(second), fresh.Process(second));
   }
+}
+
+// The host keeps its own copy of the frame when the module does not report success.
+TEST(SfbModule, AFailedRetouchIsNotReportedAsSuccess) {
+  const Picture scene = test::FaceScene({300, 220, 200}, 640, 480);
+  for (const char* sensor : {"imx298", "unknown"}) {
+    SCOPED_TRACE(sensor);
+    Sfb sfb;
+    sfb.Configure(sensor);
+    int refused = 0;
+    for (int nth = 0;; nth += 1 + nth / 4) {  // ever more sparsely
+      test::LogRecorder log;
+      int rc;
+      {
+        const test::ScopedFault fault(test::Fault::kAllocation, nth);
+        sfb.Process(scene, &rc);
+        if (!fault.struck()) break;
+      }
+      const bool failed =
+          log.Count("beautification failed") + log.Count("sfb engine cfg malloc failed") > 0;
+      EXPECT_EQ(rc, failed ? -1 : 0) << nth;
+      refused += failed;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
+// The engine swaps the chroma of an NV21 frame for its stages and back again.
+TEST(SfbEngine, TheSensorTemplateTreatsEitherChromaOrderAlike) {
+  const Picture scene = test::FaceScene({300, 220, 200}, 640, 480);
+  SfbEngine* engine;
+  ASSERT_EQ(SfbEngineCreate(&engine), kFbOk);
+  Picture nv21 = scene, nv12 = scene;
+  const size_t luma_size = size_t(scene.width) * scene.height;
+  for (size_t i = luma_size; i < nv12.bytes.size(); i += 2)
+    std::swap(nv12.bytes[i], nv12.bytes[i + 1]);
+  FbImage images[] = {nv21.image(), nv12.image()};
+  images[1].format = kFbFormatNv12;
+  SfbFaceParams params =
+      std::ranges::find(kSfbSensors, "imx298", &sfb_sensor_cfg_t::sensor)->FaceTemplate();
+  params.skin_smoothing = 6 * kSfbSmoothingPerLevel;
+  for (const FbImage& image : images) {
+    SfbFace* faces = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(engine->ops->detect_faces(engine, &image, &faces, &count), kFbOk);
+    ASSERT_EQ(count, 1);
+    EXPECT_GE(engine->ops->process(engine, &image, faces, count, &params, true), kFbOk);
+    engine->ops->free_faces(engine, faces, count);
+  }
+  engine->ops->destroy(engine);
+  EXPECT_NE(nv21, scene);
+  EXPECT_TRUE(std::equal(nv21.bytes.begin(), nv21.bytes.begin() + luma_size, nv12.bytes.begin()));
+  for (size_t i = luma_size; i < nv12.bytes.size(); i += 2)
+    std::swap(nv12.bytes[i], nv12.bytes[i + 1]);
+  EXPECT_EQ(nv21, nv12);
 }
 
 TEST(SfbModule, DumpsOnRequest) {
