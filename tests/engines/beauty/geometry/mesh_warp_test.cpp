@@ -151,6 +151,9 @@ TEST(MeshWarp, EvaluateBoundsTheSourceOfARectangle) {
     EXPECT_NEAR(Bottom(source), Bottom(kJaw) + spare, 1);
     EXPECT_EQ(mesh.Evaluate({200, 190}, {-9, -9, 999, 999}, mode), (FbRect{0, 0, 200, 190}));
   }
+  // Nothing left of the rectangle, or a target too small for the grid: only the cut.
+  EXPECT_EQ(mesh.Evaluate({400, 380}, {400, 0, 10, 10}), FbRect{});
+  EXPECT_EQ(mesh.Evaluate({1, 380}, {0, 100, 9, 10}), (FbRect{0, 100, 1, 10}));
 }
 
 }  // namespace
