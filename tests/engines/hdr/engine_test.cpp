@@ -151,6 +151,7 @@ TEST(HdrEngine, EveryFormatTakesShadowsFromTheLightFrameAndHighlightsFromTheDark
       const test::TestPlane luma = engine.Luma();
       const ConstPlane right = luma.view().Crop({luma.width() - 80, 0, 80, luma.height()});
       EXPECT_GE(Mean(luma.view().Crop({0, 0, 80, luma.height()})), 35);
+      EXPECT_GE(Mean(right), 160);
       EXPECT_LE(Mean(right), 225);
       EXPECT_GE(Deviation(right), 10);
       if (!IsRgb(format)) {
@@ -245,6 +246,17 @@ TEST(HdrEngine, AwkwardSizesFitTheirBlock) {
       EXPECT_GT(Mean(engine.Luma()), 60);
     }
   }
+}
+
+TEST(HdrEngine, ATwelveMegapixelPairFitsItsBlock) {
+  TestEngine engine(ConfigFor(kFbFormatNv21, 4000, 3000, kHdrFlagFaces));
+  ASSERT_EQ(engine.Merge(*HalfDark(kFbFormatNv21, 4000, 3000, 1),
+                         *HalfDark(kFbFormatNv21, 4000, 3000, 4)),
+            kFbOk);
+  const Plane luma = LumaPlane(*engine.result);
+  EXPECT_EQ(luma.bounds(), (FbRect{0, 0, 4000, 3000}));
+  EXPECT_GE(Mean(luma.Crop({0, 0, 1000, 3000})), 35);
+  EXPECT_GE(Deviation(luma.Crop({3000, 0, 1000, 3000})), 10);
 }
 
 TEST(HdrEngine, ContinuousModeGivesASteadyView) {

@@ -12,6 +12,7 @@ Picture Exposed(Picture picture, int percent) {
 }
 
 TEST(HdrFaces, ADimFaceAsksForTheLightFrame) {
+  // HdrEngineEvaluateImage: the histogram alone asks for the dark frame.
   // The second size is searched at a width of 238, whose rows would need padding.
   for (int width : {512, 448}) {
     Picture picture(width, 600);

@@ -106,7 +106,7 @@ TEST(HdrKernels, FullWeightIsExactOnlyInTheDividingForms) {
   }
 }
 
-TEST(HdrAligner, FindsShiftsAndLeavesFeaturelessFramesAlone) {
+TEST(HdrAligner, FindsShiftsLeavesFeaturelessFramesAloneAndForgetsOnReset) {
   TestPlane scene = test::TexturedPlane(1500, 700, 3), flat(640, 480, 90);
   const auto view = [&](int x, int y, int width) {
     return GrayImage(scene.view().Crop({x, y, width, 480}));
@@ -126,6 +126,15 @@ TEST(HdrAligner, FindsShiftsAndLeavesFeaturelessFramesAlone) {
   EXPECT_EQ(follower.HdrAlignerGetShift(), (FbPoint{100, 0}));
   EXPECT_EQ(follower.HdrAlignerAddImage(view(0, 0, 600)), kFbBadArgument);
   EXPECT_EQ(follower.HdrAlignerAddImage(view(0, 0, 600)), kFbOk);
+
+  // After a reset the next frame is a new reference, whatever its size, and nothing has moved.
+  ASSERT_EQ(follower.HdrAlignerAddImage(view(30, 0, 600)), kFbOk);
+  EXPECT_NE(follower.HdrAlignerGetShift(), (FbPoint{0, 0}));
+  follower.HdrAlignerReset();
+  EXPECT_EQ(follower.HdrAlignerGetShift(), (FbPoint{0, 0}));
+  ASSERT_EQ(follower.HdrAlignerAddImage(view(0, 0, 640)), kFbOk);
+  ASSERT_EQ(follower.HdrAlignerAddImage(view(0, 0, 640)), kFbOk);
+  EXPECT_EQ(follower.HdrAlignerGetShift(), (FbPoint{0, 0}));
 }
 
 TEST(HdrMergeMap, AFaceComesFromTheFrameThatExposesItBetter) {
