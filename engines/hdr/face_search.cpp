@@ -22,6 +22,7 @@ int MeanLevel(ConstPlane plane) {
 
 FaceSearch::~FaceSearch() {
   if (detector_) detector_->ops->destroy(detector_);
+  if (pool_) HeapRelease(pool_);
 }
 
 FbStatus FaceSearch::Open(FbHeap* heap) {
@@ -30,10 +31,9 @@ FbStatus FaceSearch::Open(FbHeap* heap) {
                                 .regionWidthPercent = 90,
                                 .regionHeightPercent = 90};
   heap_ = heap;
-  block_ = HeapArray<uint8_t>::Allocate(heap, kBlockBytes);
-  FbHeap* pool;
-  const bool opened = block_ && JuxHdr2(block_.data(), kBlockBytes, &pool) == kFbOk &&
-                      JuxHdr1(pool, &kParams, &detector_) == kFbOk;
+  block_ = HeapArray<uint8_t>::Zeroed(heap, kBlockBytes);
+  const bool opened = block_ && JuxHdr2(block_.data(), kBlockBytes, &pool_) == kFbOk &&
+                      JuxHdr1(pool_, &kParams, &detector_) == kFbOk;
   return opened ? kFbOk : kFbNoMemory;
 }
 

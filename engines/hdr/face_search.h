@@ -39,7 +39,8 @@ class FaceSearch {
 
  private:
   FbHeap* heap_ = nullptr;
-  HeapArray<uint8_t> block_;
+  HeapArray<uint8_t> block_;  // released after the detector, and freed after its heap
+  FbHeap* pool_ = nullptr;
   FdDetector* detector_ = nullptr;
 };
 

@@ -48,6 +48,30 @@ TEST(HdrLibrary, RefusesBadConfigurations) {
   }
 }
 
+TEST(HdrLibrary, HeapsAndVersion) {
+  HdrLib* lib = HdrLibGet();
+  EXPECT_EQ(lib->ops->get_version(nullptr), nullptr);
+  EXPECT_EQ(lib->ops->get_version(lib)->formats[9], GT_FMT{kFbFormatNv21});
+  EXPECT_STREQ(HdrVersion, "HDR Library v.2.1.0.2MT4");
+
+  std::vector<uint8_t> block(1024);
+  FbHeap* heap = SystemHeap();
+  EXPECT_EQ(lib->ops->create_heap(lib, block.data(), 1023, &heap), kFbBadArgument);
+  EXPECT_EQ(heap, nullptr);
+  ASSERT_EQ(lib->ops->create_heap(lib, block.data(), 1024, &heap), kFbOk);
+  EXPECT_NE(HeapAlloc(heap, 8), nullptr);
+
+  // Without a heap the engine lives on the C heap.
+  const HdrConfig config = ConfigFor(kFbFormatNv21, 64, 64);
+  HdrEngine* engine;
+  ASSERT_EQ(lib->ops->create_engine(lib, nullptr, &config, &engine), kFbOk);
+  const OwnedImage frame = HalfDark(kFbFormatNv21, 64, 64, 1);
+  const FbImage* result;
+  EXPECT_EQ(engine->ops->register_image(engine, &*frame, nullptr), kFbOk);
+  EXPECT_EQ(engine->ops->process(engine, 0, 0, nullptr, &result), kFbOk);
+  engine->ops->destroy(engine);
+}
+
 TEST(HdrLibrary, MemoryFiguresOfATwelveMegapixelFrame) {
   HdrLib* lib = HdrLibGet();
   HdrConfig config = ConfigFor(kFbFormatNv21, 4000, 3000);
