@@ -1,5 +1,6 @@
 #include "engines/hdr/aligner.h"
 #include "engines/hdr/box_filter.h"
+#include "engines/hdr/deghost.h"
 #include "engines/hdr/kernels.h"
 #include "engines/hdr/merge_map.h"
 #include "engines/hdr/overlay.h"
@@ -151,6 +152,27 @@ TEST(HdrMergeMap, AFaceComesFromTheFrameThatExposesItBetter) {
     EXPECT_EQ(map.view().At(80, 60) > 105, from_dark);
     EXPECT_NE(map.view().At(80, 60), 105);
   }
+}
+
+TEST(HdrDeghost, WhatOnlyTheDarkFrameShowsTakesTheLightFramesContent) {
+  HdrStageContext context = {SystemHeap(), 2};
+  const auto scene = [](int gain) {
+    return Paint(kFbFormatYuv420, 640, 480,
+                 [=](int x, int y) { return gain * int(70 + 50 * Tartan(x, y)); });
+  };
+  const OwnedImage light = scene(2), dark = scene(1), undisturbed = scene(1);
+  const FbRect square = CentredRect(*dark, 48, 48), inside = CentredRect(*dark, 24, 24);
+  FillPlane(LumaPlane(*dark).Crop(square), 20);
+  const double expected = test::Mean(LumaPlane(*undisturbed).Crop(inside));
+  ASSERT_LT(test::Mean(LumaPlane(*dark).Crop(inside)), expected - 50);
+
+  const OwnedPlane weights = crtMergeMap(context, *light, {}, {});
+  ASSERT_EQ(AlgDeghost(context, {*dark, HdrLumaHistogram(*dark)},
+                       {*light, HdrLumaHistogram(*light)}, {weights.view(), 2}),
+            kFbOk);
+  EXPECT_NEAR(test::Mean(LumaPlane(*dark).Crop(inside)), expected, 10);
+  const FbRect far = {0, 0, 200, 100};
+  EXPECT_LE(test::MaxDifference(LumaPlane(*dark).Crop(far), LumaPlane(*undisturbed).Crop(far)), 0);
 }
 
 TEST(HdrOverlay, OneThreadGivesTheSameBytes) {
