@@ -146,6 +146,8 @@ TEST(HdrEngine, SuggestsExposuresAndFrames) {
 TEST(HdrEngine, OneFrameIsOnlyToneMappedAndKeepsItsColours) {
   TestEngine engine(ConfigFor(kFbFormatNv21, 640, 480));
   for (auto [level, expected] : {std::pair{40, 51}, {128, 127}, {200, 187}}) {
+    // A third frame starts a new set.
+    for (int other : {0, 255}) ASSERT_EQ(engine.Register(*Flat(other)), kFbOk);
     ASSERT_EQ(engine.Register(*Flat(level)), kFbOk);
     ASSERT_EQ(engine.Process(), kFbOk);
     EXPECT_EQ(engine.result->format, kFbFormatNv21);
@@ -287,6 +289,7 @@ TEST(HdrEngine, ContinuousModeGivesASteadyView) {
   HdrConfig config = ConfigFor(kFbFormatYuv420, 640, 480);
   config.mode = kHdrModeContinuous;
   TestEngine engine(config);
+  EXPECT_EQ(engine.Process(), kHdrNothingRegistered);
   std::vector<test::TestPlane> pictures;
   for (int i = 0; i < 6; ++i) {
     // The third pair has moved 8 pixels; its picture is shown half way there.
