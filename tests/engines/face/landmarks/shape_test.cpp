@@ -118,7 +118,7 @@ TEST(Patch, PixelsAndPointsGoTheSameWayAndPointsComeBack) {
                                  {.eyes = {{130, 100}, {120, 140}}},
                                  {.eyes = {{140, 130}, {100, 125}}},
                                  {.eyes = {{30, 60}, {35, 20}}},
-                                 {.eyes = {{20, 20}, {42, 20}}, .mouth = {31, 42}}};
+                                 {.eyes = {{20, 20}, {40, 20}}, .mouth = {30, 44}}};
   const auto ramp = TestPlane::Generate(250, 250, [](int x, int y) { return (2 * x + y) / 3; });
   for (const FfdFaceInput& input : inputs) {
     const FfdFace face = PlacedFace(input);
@@ -126,6 +126,7 @@ TEST(Patch, PixelsAndPointsGoTheSameWayAndPointsComeBack) {
     ASSERT_EQ(
         FfdNormalizeFacePatch(SystemHeap(), face, ramp, kPatchLayouts[0], kLevel1.reference, patch),
         kFbOk);
+    EXPECT_EQ(patch.xform.scale == kOneQ10, &input == std::end(inputs) - 1);
     const Shape back = FfdMapShapeBack(patch.points, patch.xform);
     for (int i = 0; i < kJaw.first; ++i) {
       const Point in_image = WholePixels(face.cache.shape[i]),
