@@ -287,6 +287,27 @@ TEST(VideoMissedFace, IsFollowedByColourAndProfiles) {
   }
 }
 
+// Profiles taken from a chequer beside the face would lead it there, off its colour.
+TEST(VideoMissedFace, DropsProfilesThatLeadOffItsColour) {
+  Stage stage;
+  Picture shown(kBounds.width, kBounds.height, 100);
+  FillPlane(test::LumaOf(shown).Crop(Grow(kBox, 4, 4)), 200);
+  const FbRect chequer = {120, 120, 40, 40};
+  for (int y = 0; y < chequer.height; ++y) {
+    for (int x = 0; x < chequer.width; ++x)
+      test::LumaOf(shown).At(chequer.x + x, chequer.y + y) = (x / 4 + y / 4) % 2 ? 20 : 240;
+  }
+  stage.Load(shown);
+  Face& face = stage.Add(kBox);
+  face.colour = {.luma = {190, 210}, .luma_mean = 200, .luma_deviation = 9};
+  face.miss_count = 1;
+  FdTrackByProfiles(stage.picture.image, stage.picture.mask_rect, face.profiles, chequer);
+  FdTrackMissedFace(stage.detector, face);
+  ASSERT_EQ(stage.count(), 1);
+  EXPECT_EQ(face.det_rect, kBox);
+  EXPECT_FALSE(face.profiles);
+}
+
 TEST(VideoMissedFace, StaysPutOnlyWhileItMayBeHidden) {
   using enum SceneClass;
   const struct {
