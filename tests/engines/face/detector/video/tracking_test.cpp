@@ -198,9 +198,14 @@ TEST_P(Tracking, AnAbortOrAFailedAllocationIsReportedAndLosesNoFace) {
     EXPECT_EQ(finder.Faces().at(0).id, id);
     if (left >= 0) break;
   }
-  finder.heap.FailAllocation(0);
-  EXPECT_EQ(finder.Detect(ImageOf(picture)), kFbNoMemory);
-  EXPECT_EQ(finder.Find(picture).at(0).id, id);
+  for (int nth = 0;; ++nth) {
+    finder.heap.FailAllocation(nth);
+    const FbStatus status = finder.Detect(ImageOf(picture));
+    if (!finder.heap.has_failed()) break;
+    // Eyes that could not be sought are only missing from this frame.
+    EXPECT_TRUE(status == kFbNoMemory || status == kFbOk) << nth;
+    EXPECT_EQ(finder.Find(picture).at(0).id, id) << nth;
+  }
 }
 
 TEST_P(Tracking, SpareTimeGoesToMoreRollsAndALimitEndsTheScan) {
