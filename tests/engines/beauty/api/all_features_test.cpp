@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "tests/engines/beauty/portrait.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/scenes.h"
 
 namespace vxcam::beauty {
@@ -141,6 +142,26 @@ TEST(AllFeatures, AFailedAllocationNeverLeaksOrSwapsColours) {
     EXPECT_EQ(beautifier.heap.live_blocks(), blocks) << nth;
     EXPECT_NEAR(Mean(portrait.after.Cb({0, 0, 40, 40})), DrawnFace::kBackground.cb, 2) << nth;
   }
+}
+
+// Work whose thread cannot start runs on the caller, so the picture is the same.
+TEST(AllFeatures, AThreadThatCannotStartChangesNothing) {
+  Portrait portrait = Portrait::Small();
+  const auto retouch = [&] {
+    portrait.after = portrait.before;
+    TestBeautifier beautifier(kEverything);
+    return beautifier.Process(portrait.after.image(), {portrait.face.Record()}).status;
+  };
+  ASSERT_EQ(retouch(), kFbOk);
+  const DrawnPicture expected = portrait.after;
+  int failed = 0;
+  for (bool struck = true; struck; ++failed) {
+    const ScopedFault fault(Fault::kThreadStart, failed);
+    EXPECT_EQ(retouch(), kFbOk) << failed;
+    EXPECT_TRUE(portrait.after == expected) << failed;
+    struck = fault.struck();
+  }
+  EXPECT_GT(failed, 1);  // the retouch starts threads at all
 }
 
 }  // namespace
