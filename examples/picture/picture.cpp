@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 // After <cstdio>, which it needs.
 #include <jpeglib.h>
@@ -14,6 +17,8 @@ namespace vxcam {
 namespace {
 
 constexpr int64_t kMaxPixels = 200'000'000;
+constexpr int kExifMarker = JPEG_APP0 + 1;
+constexpr int kUpright = 1;
 
 // Turns libjpeg's errors, and its warnings about damaged data, into a jump.
 struct ErrorTrap : jpeg_error_mgr {
@@ -49,10 +54,93 @@ void ReadRowPair(jpeg_decompress_struct& codec, JSAMPARRAY rows, int y, Picture&
   }
 }
 
+// The EXIF orientation, 1 to 8, of the first EXIF segment saved from the file's header; kUpright
+// when there is none or it cannot be trusted. The segment comes from outside, so every offset in
+// it is checked against its end before it is read.
+int ExifOrientation(const jpeg_decompress_struct& codec) {
+  constexpr std::string_view kExifHeader("Exif\0\0", 6);
+  constexpr size_t kTiffHeaderSize = 8, kEntrySize = 12;
+  constexpr uint32_t kOrientationTag = 0x0112, kShortType = 3;
+  for (jpeg_saved_marker_ptr marker = codec.marker_list; marker; marker = marker->next) {
+    const std::string_view segment(reinterpret_cast<const char*>(marker->data),
+                                   marker->data_length);
+    if (marker->marker != kExifMarker || !segment.starts_with(kExifHeader)) continue;
+    const std::span<const uint8_t> tiff(marker->data + kExifHeader.size(),
+                                        segment.size() - kExifHeader.size());
+    if (tiff.size() < kTiffHeaderSize || tiff[0] != tiff[1] || (tiff[0] != 'I' && tiff[0] != 'M'))
+      return kUpright;
+    // Only for spans already known to lie inside `tiff`.
+    const auto number = [&tiff, big_endian = tiff[0] == 'M'](size_t at, size_t bytes) {
+      uint32_t value = 0;
+      for (size_t i = 0; i < bytes; ++i)
+        value |= uint32_t(tiff[at + i]) << 8 * (big_endian ? bytes - 1 - i : i);
+      return value;
+    };
+    const uint32_t directory = number(4, 4);
+    if (number(2, 2) != 42 || directory > tiff.size() - 2) return kUpright;
+    const size_t entries = directory + 2;
+    const uint32_t count = number(directory, 2);
+    if (count > (tiff.size() - entries) / kEntrySize) return kUpright;
+    for (size_t at = entries; at < entries + count * kEntrySize; at += kEntrySize) {
+      if (number(at, 2) != kOrientationTag) continue;
+      const uint32_t value = number(at + 8, 2);
+      const bool sound = number(at + 2, 2) == kShortType && number(at + 4, 4) == 1;
+      return sound && value >= 1 && value <= 8 ? int(value) : kUpright;
+    }
+    return kUpright;
+  }
+  return kUpright;
+}
+
+// Upright pixel (x, y) is stored pixel (x, y), or (y, x) when transposed; then counted from the
+// stored picture's right or bottom edge when mirrored.
+struct Turn {
+  bool transpose;
+  bool mirror_columns;
+  bool mirror_rows;
+};
+
+// By EXIF orientation, from 1.
+constexpr Turn kTurns[] = {{false, false, false}, {false, true, false}, {false, true, true},
+                           {false, false, true},  {true, false, false}, {true, false, true},
+                           {true, true, true},    {true, true, false}};
+
+// `stored` is `width` x `height` elements of kBytes bytes, without padding; `upright` has room for
+// as many.
+template <size_t kBytes>
+void TurnPlane(const uint8_t* stored, int width, int height, Turn turn, uint8_t* upright) {
+  const ptrdiff_t column_step = turn.mirror_columns ? -1 : 1;
+  const ptrdiff_t row_step = turn.mirror_rows ? -width : width;
+  const ptrdiff_t across = turn.transpose ? row_step : column_step;
+  const ptrdiff_t down = turn.transpose ? column_step : row_step;
+  const int columns = turn.transpose ? height : width;
+  const int rows = turn.transpose ? width : height;
+  ptrdiff_t line = (turn.mirror_columns ? width - 1 : 0) +
+                   (turn.mirror_rows ? ptrdiff_t(height - 1) * width : 0);
+  for (int y = 0; y < rows; ++y, line += down) {
+    ptrdiff_t at = line;
+    for (int x = 0; x < columns; ++x, at += across, upright += kBytes)
+      std::memcpy(upright, stored + at * kBytes, kBytes);
+  }
+}
+
+// The picture as it is meant to be seen, from one stored as EXIF `orientation` says. Even sizes
+// stay even, and the Cr Cb pairs move whole.
+Picture Upright(Picture stored, int orientation) {
+  if (orientation == kUpright) return stored;
+  const Turn turn = kTurns[orientation - 1];
+  Picture upright =
+      turn.transpose ? Picture(stored.height, stored.width) : Picture(stored.width, stored.height);
+  TurnPlane<1>(stored.luma(), stored.width, stored.height, turn, upright.luma());
+  TurnPlane<2>(stored.chroma(), stored.width / 2, stored.height / 2, turn, upright.chroma());
+  return upright;
+}
+
 bool Decode(jpeg_decompress_struct& codec, ErrorTrap& trap, std::span<const uint8_t> stream,
             Picture& picture) {
   if (setjmp(trap.jump)) return false;
   jpeg_mem_src(&codec, stream.data(), stream.size());
+  jpeg_save_markers(&codec, kExifMarker, 0xffff);
   jpeg_read_header(&codec, TRUE);
   const int width = codec.image_width & ~1;
   const int height = codec.image_height & ~1;
@@ -64,6 +152,7 @@ bool Decode(jpeg_decompress_struct& codec, ErrorTrap& trap, std::span<const uint
   JSAMPARRAY rows =
       codec.mem->alloc_sarray(j_common_ptr(&codec), JPOOL_IMAGE, 3 * codec.output_width, 2);
   for (int y = 0; y < height; y += 2) ReadRowPair(codec, rows, y, picture);
+  picture = Upright(std::move(picture), ExifOrientation(codec));
   return true;
 }
 

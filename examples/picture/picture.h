@@ -32,7 +32,8 @@ struct Picture {
   std::vector<uint8_t> bytes;
 };
 
-// An odd last row or column is dropped. Nothing is returned for a missing or damaged file, and
+// The picture is turned upright as the file's EXIF orientation says, after an odd last row or
+// column of the file has been dropped. Nothing is returned for a missing or damaged file, and
 // `error` then says why.
 std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* error = nullptr);
 std::optional<Picture> LoadJpeg(const std::string& path, std::string* error = nullptr);

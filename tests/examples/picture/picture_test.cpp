@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "examples/picture/picture.h"
+
+// After <cstdio>, which it needs.
+#include <jpeglib.h>
+
+namespace vxcam {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Ycc {
+  uint8_t y, cb, cr;
+};
+
+// The file is four flat quadrants, A B over C D, split at column 32 and row 16: the reader drops
+// the odd last column and row, and every 8 x 8 block of either plane is one colour, so the JPEG
+// keeps them within a level or two. No two quadrants share a colour, nor one swaps another's Cb Cr.
+constexpr int kWidth = 65, kHeight = 33, kTolerance = 2;
+constexpr Ycc kQuadrants[] = {{40, 90, 160}, {90, 160, 210}, {160, 210, 40}, {210, 40, 90}};
+
+// With the marker segments, each APP1, right after the file's own header.
+Bytes Encode(const std::vector<Bytes>& segments) {
+  jpeg_error_mgr errors;
+  jpeg_compress_struct codec = {.err = jpeg_std_error(&errors)};
+  jpeg_create_compress(&codec);
+  unsigned char* stream = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&codec, &stream, &size);
+  codec.image_width = kWidth;
+  codec.image_height = kHeight;
+  codec.input_components = 3;
+  codec.in_color_space = JCS_YCbCr;
+  jpeg_set_defaults(&codec);
+  jpeg_set_quality(&codec, 95, TRUE);
+  jpeg_start_compress(&codec, TRUE);
+  for (const Bytes& segment : segments)
+    jpeg_write_marker(&codec, JPEG_APP0 + 1, segment.data(), segment.size());
+  uint8_t row[3 * kWidth];
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const Ycc& colour = kQuadrants[2 * (y >= kHeight / 2) + (x >= kWidth / 2)];
+      row[3 * x] = colour.y;
+      row[3 * x + 1] = colour.cb;
+      row[3 * x + 2] = colour.cr;
+    }
+    JSAMPROW rows = row;
+    jpeg_write_scanlines(&codec, &rows, 1);
+  }
+  jpeg_finish_compress(&codec);
+  jpeg_destroy_compress(&codec);
+  Bytes file(stream, stream + size);
+  std::free(stream);
+  return file;
+}
+
+// An EXIF segment whose first directory holds the width, then the orientation at byte 36.
+Bytes Exif(uint16_t orientation, bool big_endian = false) {
+  const uint8_t mark = big_endian ? 'M' : 'I';
+  Bytes segment = {'E', 'x', 'i', 'f', 0, 0, mark, mark};
+  const auto put = [&](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+      segment.push_back(value >> 8 * (big_endian ? bytes - 1 - i : i));
+  };
+  put(42, 2);
+  put(8, 4);  // the directory follows the header
+  put(2, 2);
+  const struct { uint16_t tag, value; } entries[] = {{0x0100, kWidth}, {0x0112, orientation}};
+  for (const auto& [tag, value] : entries) {
+    put(tag, 2);
+    put(3, 2);  // one unsigned short, in the first half of the value's four bytes
+    put(1, 4);
+    put(value, 2);
+    put(0, 2);
+  }
+  put(0, 4);  // no second directory
+  return segment;
+}
+
+// `layout` names the quadrants of the picture read, left to right and top to bottom.
+void ExpectQuadrants(const std::optional<Picture>& picture, int width, int height,
+                     std::string_view layout) {
+  ASSERT_TRUE(picture) << layout;
+  ASSERT_EQ(picture->width, width) << layout;
+  ASSERT_EQ(picture->height, height) << layout;
+  int wrong = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Ycc& colour = kQuadrants[layout[2 * (y >= height / 2) + (x >= width / 2)] - 'A'];
+      const uint8_t* pair = picture->chroma() + size_t(y / 2) * width + (x & ~1);
+      const uint8_t read[] = {picture->luma()[size_t(y) * width + x], pair[1], pair[0]};
+      const uint8_t meant[] = {colour.y, colour.cb, colour.cr};
+      for (int i = 0; i < 3; ++i) wrong += std::abs(read[i] - meant[i]) > kTolerance;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << layout;
+}
+
+TEST(Picture, EveryOrientationReadsUpright) {
+  // Worked by hand from what each value says of the file's first row and first column.
+  const char* layouts[] = {"ABCD", "BADC", "DCBA", "CDAB", "ACBD", "CADB", "DBCA", "BDAC"};
+  for (uint16_t orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE(orientation);
+    const bool across = orientation >= 5;
+    ExpectQuadrants(DecodeJpeg(Encode({Exif(orientation, orientation % 2)})), across ? 32 : 64,
+                    across ? 64 : 32, layouts[orientation - 1]);
+  }
+  // Phones often write a second APP1 segment, which is not EXIF, and it may come first.
+  const Bytes metadata = {'m', 'e', 't', 'a', 0, 'I', 'I', 42, 0};
+  ExpectQuadrants(DecodeJpeg(Encode({metadata, Exif(6)})), 32, 64, "CADB");
+}
+
+TEST(Picture, UntrustworthyOrientationIsIgnored) {
+  // Each spoils a segment that would otherwise turn the picture a quarter.
+  const struct {
+    const char* what;
+    void (*spoil)(Bytes& segment);
+  } cases[] = {
+      {"cut in the header", [](Bytes& s) { s.resize(12); }},
+      {"cut in the orientation's entry", [](Bytes& s) { s.resize(36); }},
+      {"a byte order mark of neither kind", [](Bytes& s) { s[7] = 'M'; }},
+      {"the other byte order than its numbers'", [](Bytes& s) { s[6] = s[7] = 'M'; }},
+      {"a directory past the end", [](Bytes& s) { s[10] = 37; }},
+      {"a directory offset that wraps around",
+       [](Bytes& s) { s[10] = s[11] = s[12] = s[13] = 0xff; }},
+      {"more entries than fit", [](Bytes& s) { s[14] = s[15] = 0xff; }},
+      {"an orientation that is not a short", [](Bytes& s) { s[30] = 4; }},
+      {"an orientation of two values", [](Bytes& s) { s[32] = 2; }},
+      {"an orientation of 9", [](Bytes& s) { s[36] = 9; }},
+      {"no EXIF signature", [](Bytes& s) { s[5] = 1; }},
+  };
+  for (const auto& [what, spoil] : cases) {
+    Bytes segment = Exif(6);
+    spoil(segment);
+    SCOPED_TRACE(what);
+    ExpectQuadrants(DecodeJpeg(Encode({segment})), 64, 32, "ABCD");
+  }
+}
+
+}  // namespace
+}  // namespace vxcam
