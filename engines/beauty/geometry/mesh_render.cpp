@@ -110,6 +110,12 @@ void RenderBand(const WarpGrid& grid, const SourceWindow& window, const YccView&
     for (int x = band.x; x < Right(band);) {
       WarpGrid::Run run = grid.RunFrom(x, y);
       run.length = std::min(run.length, Right(band) - x);
+      // A cell that no face moved keeps its pixels: rendering it would only shift them by the
+      // rounding of the steps.
+      if (run.still) {
+        x += run.length;
+        continue;
+      }
       run.source_q8.x -= window.origin().x * kOneQ8;
       run.source_q8.y -= window.origin().y * kOneQ8;
       (StaysInside(from.y, run) ? RenderRun<kLumaStep, false>

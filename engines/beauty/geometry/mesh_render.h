@@ -7,7 +7,8 @@ namespace vxcam::beauty {
 
 inline constexpr int kRenderWindowBytes = 4 << 20;
 
-// Luma is sampled bilinearly and chroma from the nearest sample, within the region's own columns.
+// Luma is sampled bilinearly and chroma from the nearest sample, within the region's own columns;
+// cells of the grid that are at rest are left as they are.
 // The work goes strip by strip on four threads, from a copy of about `window_bytes`; neither
 // shows in the result.
 //

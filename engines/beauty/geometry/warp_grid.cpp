@@ -99,9 +99,16 @@ WarpGrid::Run WarpGrid::RunFrom(int x, int y) const {
   const FbPoint left = Linear(upper[0], lower[0], row.fraction_q8);
   const FbPoint right = Linear(upper[1], lower[1], row.fraction_q8);
   const int rest_of_cell_q20 = (1 << 20) - int(x * pace & 0xfffff);
+  const auto at_rest = [&](const FbPoint* node, int column_offset, int row_offset) {
+    return node[column_offset] == FbPoint{(column.cell + column_offset) * step_q8_.x,
+                                          (row.cell + row_offset) * step_q8_.y};
+  };
+  const bool still = target_ == image_ && at_rest(upper, 0, 0) && at_rest(upper, 1, 0) &&
+                     at_rest(lower, 0, 1) && at_rest(lower, 1, 1);
   return {Linear(left, right, column.fraction_q8),
           {int((right.x - left.x) * pace >> 20), int((right.y - left.y) * pace >> 20)},
-          DivideRoundingUp(rest_of_cell_q20, cells_per_pixel_q20_.x)};
+          DivideRoundingUp(rest_of_cell_q20, cells_per_pixel_q20_.x),
+          still};
 }
 
 FbPoint WarpGrid::CubicSource(int x, int y, Order order) const {

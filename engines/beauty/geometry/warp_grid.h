@@ -14,6 +14,7 @@ class WarpGrid {
     FbPoint source_q8;
     FbPoint step_q8;
     int length;
+    bool still;  // the cell's corners are where Reset put them, in a target of the image's size
   };
 
   enum class Order { kVerticalFirst, kHorizontalFirst };

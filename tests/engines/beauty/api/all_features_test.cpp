@@ -48,9 +48,9 @@ TEST(AllFeatures, EachWorksAloneAndTogetherTheyKeepTheirOrder) {
 // Planar and interleaved chroma differ because the eye warp samples them differently.
 TEST(AllFeatures, GiveTheSameSamplesInEitherByteOrderAndOnEveryMachine) {
   constexpr std::pair<GT_FMT, uint32_t> kCases[] = {
-      {kFbFormatNv21, 3541451383},   {kFbFormatNv12, 3541451383},   {kFbFormatYuv420, 343660421},
-      {kFbFormatYuv422, 2495652461}, {kFbFormatYuv444, 2982860818}, {kFbFormatYuyv, 3561557069},
-      {kFbFormatUyvy, 3561557069}};
+      {kFbFormatNv21, 1864678031},   {kFbFormatNv12, 1864678031},   {kFbFormatYuv420, 3040672188},
+      {kFbFormatYuv422, 3755402146}, {kFbFormatYuv444, 2982860818}, {kFbFormatYuyv, 2849303011},
+      {kFbFormatUyvy, 2849303011}};
   for (const auto& [format, checksum] : kCases) {
     Portrait portrait = Middling(format);
     EXPECT_EQ(portrait.Retouch(kEverything), kFbOk);

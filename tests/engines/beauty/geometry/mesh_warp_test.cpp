@@ -34,9 +34,24 @@ TEST(FaceReshape, NarrowsTheJawButNotTheForehead) {
   }
 }
 
+// The face's box reaches far beyond the jaw, and above the eyes when the face is turned; there the
+// grid is at rest.
+TEST(FaceReshape, LeavesWhatLiesAboveTheEyesAlone) {
+  for (const GT_FMT format : kFormats) {
+    for (const auto& [roll, above_the_eyes] : {std::pair{0, FbRect{0, 0, 400, 120}},
+                                               {20, FbRect{0, 0, 400, 60}},
+                                               {-90, FbRect{0, 0, 120, 380}}}) {
+      WarpCall call(format, roll);
+      const uint32_t whole = call.Checksum(), kept = call.Checksum(above_the_eyes);
+      ASSERT_EQ(FbFaceReshape(call.context), kFbOk);
+      EXPECT_NE(call.Checksum(), whole);
+      EXPECT_EQ(call.Checksum(above_the_eyes), kept) << std::hex << format << std::dec << roll;
+    }
+  }
+}
+
 TEST(FaceReshape, GivesTheSameBytesEverywhereEvenWithoutThreads) {
-  constexpr uint32_t kChecksums[] = {597379309u, 2162429110u, 4029162827u, 2534034034u,
-                                     2882572804u};
+  constexpr uint32_t kChecksums[] = {212443850u, 3905398991u, 2667631841u, 599777488u, 543776454u};
   for (int i = 0; i < 5; ++i) {
     WarpCall call(kFormats[i], 20);
     const test::ScopedFault fault(test::Fault::kThreadStart, i);

@@ -1,6 +1,8 @@
 // A call of the beautifier on one analysed face, with eyes 80 pixels apart.
 #pragma once
 
+#include <optional>
+
 #include "engines/beauty/context/retouch_context.h"
 #include "engines/beauty/geometry/points.h"
 #include "tests/support/measure.h"
@@ -46,10 +48,12 @@ struct WarpCall {
     }
   }
 
-  uint32_t Checksum() const {
+  // Of the whole image, or of a part that starts on a chroma sample.
+  uint32_t Checksum(std::optional<FbRect> part = {}) const {
+    const FbImage image = part ? CropImage(*pixels, *part) : *pixels;
     uint32_t sum = 0;
-    for (int i = 0; i < PlaneCount(pixels->format); ++i)
-      sum = sum * 31 + test::Checksum(PlaneBytes(*pixels, i));
+    for (int i = 0; i < PlaneCount(image.format); ++i)
+      sum = sum * 31 + test::Checksum(PlaneBytes(image, i));
     return sum;
   }
 
