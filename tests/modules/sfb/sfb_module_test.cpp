@@ -100,10 +100,13 @@ TEST(SfbEngine, TheSensorTemplateTreatsEitherChromaOrderAlike) {
   const Picture scene = test::FaceScene({300, 220, 200}, 640, 480);
   SfbEngine* engine;
   ASSERT_EQ(SfbEngineCreate(&engine), kFbOk);
-  Picture nv21 = scene, nv12 = scene;
   const size_t luma_size = size_t(scene.width) * scene.height;
-  for (size_t i = luma_size; i < nv12.bytes.size(); i += 2)
-    std::swap(nv12.bytes[i], nv12.bytes[i + 1]);
+  const auto swap_chroma = [luma_size](Picture& picture) {
+    for (size_t i = luma_size; i < picture.bytes.size(); i += 2)
+      std::swap(picture.bytes[i], picture.bytes[i + 1]);
+  };
+  Picture nv21 = scene, nv12 = scene;
+  swap_chroma(nv12);
   FbImage images[] = {nv21.image(), nv12.image()};
   images[1].format = kFbFormatNv12;
   SfbFaceParams params =
@@ -120,8 +123,7 @@ TEST(SfbEngine, TheSensorTemplateTreatsEitherChromaOrderAlike) {
   engine->ops->destroy(engine);
   EXPECT_NE(nv21, scene);
   EXPECT_TRUE(std::equal(nv21.bytes.begin(), nv21.bytes.begin() + luma_size, nv12.bytes.begin()));
-  for (size_t i = luma_size; i < nv12.bytes.size(); i += 2)
-    std::swap(nv12.bytes[i], nv12.bytes[i + 1]);
+  swap_chroma(nv12);
   EXPECT_EQ(nv21, nv12);
 }
 
