@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kRestartPatternBits = 0b10100;
 constexpr float kMostShare = 0.5f;
+constexpr float kAllMapped = 1.0f;
 
 // kPatternCount patterns, one after the other.
 HeapArray<Offset> DrawPatterns(TapWindow window) {
@@ -40,9 +41,16 @@ HeapArray<Offset> DrawPatterns(TapWindow window) {
   return patterns;
 }
 
-// A pixel takes `share` times the gain of its filtered value and twice `share` of its mapped one.
-// Without a share it is skipped.
-using ShareAt = FunctionRef<std::optional<float>(int x, int y)>;
+// A pixel takes `filtered` times the gain of its filtered value, and `mapped` of that value through
+// the output map. Without shares it is skipped.
+struct Shares {
+  float filtered;
+  float mapped;
+};
+using ShareAt = FunctionRef<std::optional<Shares>(int x, int y)>;
+
+// The two-row filters take twice as much of the map as of the gain.
+constexpr Shares Doubled(float share) { return {share, 2 * share}; }
 
 class Patterns {
  public:
@@ -58,11 +66,11 @@ class Patterns {
       uint32_t random = Scramble(top);
       int pattern = int(random % kPatternCount);
       for (int x = region.x0; x < region.x1; ++x) {
-        const std::optional<float> share = share_at(x, top);
-        if (!share) continue;
+        const std::optional<Shares> shares = share_at(x, top);
+        if (!shares) continue;
         if (++pattern == kPatternCount) pattern = (random = Scramble(random)) & kRestartPatternBits;
         for (int y = top; y < std::min(top + rows_together, region.y1); ++y) {
-          Store(x, y, float(Mean(x, y, pattern)), *share);
+          Store(x, y, float(Mean(x, y, pattern)), *shares);
         }
       }
     }
@@ -83,13 +91,14 @@ class Patterns {
     return int(mean.sum / mean.weight);
   }
 
-  void Store(int x, int y, float mean, float share) const {
+  void Store(int x, int y, float mean, Shares shares) const {
     const uint8_t* const in = filter_.source.Row(y);
     uint8_t* const out = filter_.destination.Row(y);
-    const float gain = share * filter_.gain;
+    const float gain = shares.filtered * filter_.gain;
     const auto smoothed = [&](int pixel) { return gain * mean + (1 - gain) * float(pixel); };
     const auto mapped = [&](float value) {
-      return value * (1 - 2 * share) + float(filter_.map[SaturateCast<uint8_t>(value)]) * 2 * share;
+      return value * (1 - shares.mapped) +
+             float(filter_.map[SaturateCast<uint8_t>(value)]) * shares.mapped;
     };
     out[x] = SaturateCast<uint8_t>(mapped(smoothed(in[x])));
     if (filter_.keep_neighbours || x < 2) return;
@@ -150,11 +159,14 @@ bool vdMaskedPatternFilter(const PatternFilter& filter, int threads) {
   const Patterns patterns(filter);
   if (!patterns) return false;
   const MaskScale mask_index(filter.mask.height, filter.source.height);
-  const auto share_at = [&](int x, int y) -> std::optional<float> {
+  const auto share_at = [&](int x, int y) -> std::optional<Shares> {
     const int byte = filter.mask.ClampedAt(mask_index(x), mask_index(y));
     if (byte == 0) return {};
+    // The filtered share is boosted above faint bytes. The mapped one grows with the byte until the
+    // pixel is all mapped, from 127 on: beyond that it would push the pixel past the map's value.
     const float share = float(byte) / 254;
-    return byte > 11 ? std::min(1.75f * share, kMostShare) : share;
+    return Shares{byte > 11 ? std::min(1.75f * share, kMostShare) : share,
+                  std::min(2 * share, kAllMapped)};
   };
   for (const Region strip : Strips(filter)) patterns.Filter(strip, 1, share_at);
   const Region inner = Interior(filter);
@@ -170,10 +182,10 @@ bool vdPatternRangeFilter(const PatternFilter& filter) {
   if (!HasSamples(filter.mask)) return true;
   const Patterns patterns(filter);
   if (!patterns) return false;
-  const auto share_at = [&](int x, int y) -> std::optional<float> {
+  const auto share_at = [&](int x, int y) -> std::optional<Shares> {
     const int byte = MaskOverRegion(filter, x, y);
     if (byte == 0) return {};
-    return float(byte) * 0.005f;
+    return Doubled(float(byte) * 0.005f);
   };
   for (const Region strip : Strips(filter)) patterns.Filter(strip, 2, share_at);
   patterns.Filter(Interior(filter), 2, share_at);
@@ -184,14 +196,14 @@ bool vdWeightedPatternRangeFilter_impl(const PatternFilter& filter, const Factor
   if (!HasSamples(filter.mask)) return true;
   const Patterns patterns(filter);
   if (!patterns) return false;
-  patterns.Filter(filter.region, 2, [&](int x, int y) -> std::optional<float> {
+  patterns.Filter(filter.region, 2, [&](int x, int y) -> std::optional<Shares> {
     const int byte = MaskOverRegion(filter, x, y);
     const std::optional<int> row = MapIndex(map.row, FactorMap::kRows, x, y);
     const std::optional<int> column = MapIndex(map.column, FactorMap::kColumns, x, y);
     if (byte == 0 || !row || !column) return {};
     const float factor = map.factors.ClampedAt(*column, *row);
     if (factor == 0) return {};
-    return MappedShare(factor, *row, byte);
+    return Doubled(MappedShare(factor, *row, byte));
   });
   return true;
 }

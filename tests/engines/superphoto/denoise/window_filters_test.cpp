@@ -161,22 +161,45 @@ PatternFilter FilterOf(const TestPlane& source, TestPlane& destination, ConstPla
           kInverting, mask,         true};
 }
 
+// The shares that a mask byte gives: of the gain for the filtered value, and of the mapped value.
+std::pair<float, float> SharesOf(int byte) {
+  const float share = float(byte) / 254;
+  const float filtered = byte > 11 ? std::min(1.75f * share, 0.5f) : share;
+  return {filtered, std::min(2 * share, 1.0f)};
+}
+
 TEST(PatternFilter, WithoutJitterIsTheWindowMeanByTheMask) {
-  const TestPlane image = Scene(30, 20), mask = TestPlane::FromRows({{0, 11}, {12, 255}});
+  const TestPlane image = Scene(30, 20), mask = TestPlane::FromRows({{0, 11, 72}, {12, 127, 255}});
   TestPlane result(30, 20, 1);
   ASSERT_TRUE(vdMaskedPatternFilter(FilterOf(image, result, mask), 3));
-  EXPECT_EQ(
-      result, TestPlane::Generate(30, 20, [&](int x, int y) {
-        const float a = y < 10 ? (x < 10 ? 0 : 11.f / 254) : x < 10 ? 1.75f * (12.f / 254) : 0.5f;
-        if (a == 0 || x == 29 || y == 19) return 1;
-        const float v =
-            a * 1.5f * float(WindowMean(image, image, x, y, 3)) + (1 - a * 1.5f) * image.At(x, y);
-        return int(v * (1 - 2 * a) + float(255 - int(v)) * 2 * a);
-      }));
+  EXPECT_EQ(result, TestPlane::Generate(30, 20, [&](int x, int y) {
+              const int byte = mask.At(x / 10, y / 10);
+              if (byte == 0 || x == 29 || y == 19) return 1;
+              const auto [filtered, mapped] = SharesOf(byte);
+              const float gain = filtered * 1.5f;
+              const float v =
+                  gain * float(WindowMean(image, image, x, y, 3)) + (1 - gain) * image.At(x, y);
+              return int(v * (1 - mapped) + float(255 - int(v)) * mapped);
+            }));
+}
+
+TEST(PatternFilter, TheMaskByteSetsTheMappedShare) {
+  // Without gain a flat 100 stays 100, and the inverting map gives 155: the result is
+  // 100 + 55 * min(2 * byte / 254, 1), truncated.
+  const int cases[][2] = {{0, 7},    {1, 100},   {11, 104},  {12, 105},
+                          {72, 131}, {127, 155}, {128, 155}, {255, 155}};
+  const TestPlane flat(4, 4, 100);
+  for (const auto& [byte, expected] : cases) {
+    TestPlane result(4, 4, 7);
+    PatternFilter filter = FilterOf(flat, result, TestPlane(1, 1, uint8_t(byte)));
+    filter.gain = 0;
+    ASSERT_TRUE(vdMaskedPatternFilter(filter, 1));
+    EXPECT_EQ(result.At(1, 1), expected) << byte;
+  }
 }
 
 TEST(PatternFilter, LowersNoiseAndKeepsAnEdgeOnAnyThreads) {
-  const TestPlane noisy = NoisyHalves(96), mask(5, 7, 100);
+  const TestPlane noisy = NoisyHalves(96), mask(5, 7, 127);  // all mapped
   std::vector<TestPlane> results(4, noisy);
   for (int i = 0; i < 4; ++i) {
     PatternFilter filter = FilterOf(noisy, results[i], mask, 2);
