@@ -29,8 +29,8 @@ void vdCrossTapRangeFilter(ConstPlane source, Plane destination, ConstPlane guid
                            int level, int threads) {
   CopyPlane(source, destination);
   const int radius = 2 * ((std::max(window, 1) - 1) / 4);
-  // Without a crew, one more row is filtered at the bottom.
-  const Range rows{radius + 1, source.height - radius - (threads > 0 ? 2 : 1)};
+  // As many rows are only copied at the bottom as at the top, whatever the crew.
+  const Range rows{radius + 1, source.height - radius - 2};
   if (level <= 1 || rows.empty()) return;
 
   const RangeWeights weights = LevelWeights(level);

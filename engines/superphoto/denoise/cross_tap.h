@@ -7,8 +7,8 @@ namespace vxcam::superphoto {
 
 // `source` and `destination` have one size and do not overlap. A guide is twice as large; an empty
 // view means none. The window's radius, rounded down to an even number, is the reach of the taps
-// and about the width of the border that is only copied. Levels below 2 copy everything. The rows
-// are shared by a crew of `threads` that lives for this call.
+// and one less than the number of rows that are only copied at the top and at the bottom. Levels
+// below 2 copy everything. The rows are shared by a crew of `threads` that lives for this call.
 void vdCrossTapRangeFilter(ConstPlane source, Plane destination, ConstPlane guide, int window,
                            int level, int threads);
 

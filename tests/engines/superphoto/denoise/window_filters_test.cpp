@@ -48,8 +48,9 @@ TestPlane CrossTapped(const TestPlane& image, ConstPlane guide, int window, int 
 TEST(CrossTap, MatchesTheModelAndCopiesTheBorder) {
   const TestPlane image = Scene(33, 27), guide = Scene(66, 54, 2);
   for (const int threads : {0, 1, 3, 40}) {
+    // Seven rows at the top and at the bottom, on every thread count.
     const auto outside = [&](int x, int y, int last_x) {
-      return x <= 6 || x > last_x || y <= 6 || y > (threads ? 19 : 20);
+      return x <= 6 || x > last_x || y <= 6 || y > 19;
     };
     EXPECT_EQ(CrossTapped(image, {}, 13, 4, threads),
               TestPlane::Generate(33, 27, [&](int x, int y) -> int {
