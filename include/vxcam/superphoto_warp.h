@@ -13,7 +13,8 @@ VXCAM_BEGIN_C
 // (clipped; null means everywhere). They return 0, or -1 with nothing written when a matrix is not
 // finite, mirrors the image or turns it by 90 degrees or more.
 
-// Bilinear, truncated. Pixels written are cleared in `mask`, if there is one. All have one size.
+// Bilinear, truncated. Pixels written are cleared in `mask`, if there is one. All have one size:
+// a mask of another one is refused with -1.
 VXCAM_EXPORT int vdWarpAffineGray(const _VDGrayImage* source, _VDGrayImage* destination,
                                   _VDGrayImage* mask, const float toSource[6],
                                   const float toDestination[6], const _VDRect* rect);

@@ -92,6 +92,7 @@ void SampleSpan(ConstPlane source, SourceWalk walk, int count, uint8_t* out) {
 
 int vdWarpAffineGray(ConstPlane source, Plane destination, Plane mask, const Transform& to_source,
                      const Transform& to_destination, const _VDRect* rect) {
+  if (mask && mask.bounds() != destination.bounds()) return -1;
   const AffineWarp warp = {to_source,
                            to_destination,
                            source.bounds(),

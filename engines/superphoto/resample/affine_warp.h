@@ -19,7 +19,7 @@ namespace vxcam::superphoto {
 // disjoint rectangles may run at the same time.
 //
 // Returns 0, or -1 with nothing written when a matrix is not finite, mirrors the image or turns it
-// by 90 degrees or more, or when the image is a single row.
+// by 90 degrees or more, when the image is a single row, or when the mask has another size.
 int vdWarpAffineGray(ConstPlane source, Plane destination, Plane mask, const Transform& to_source,
                      const Transform& to_destination, const _VDRect* rect);
 

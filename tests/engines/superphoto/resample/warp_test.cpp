@@ -86,7 +86,7 @@ TEST(AffineWarp, TruncatesAndKeepsToItsRectangle) {
   EXPECT_EQ(out, expected);
 }
 
-TEST(AffineWarp, RefusesMirrorsQuarterTurnsAndNaN) {
+TEST(AffineWarp, RefusesMirrorsQuarterTurnsNaNAndMasksOfAnotherSize) {
   const TestPlane source(20, 20, 50);
   const Motion kRefused[] = {{kIdentity, {-1, 0, 19, 0, 1, 0}}, {kIdentity, {1, 0, 0, 0, -1, 19}},
                              {kIdentity, {0, -1, 19, 1, 0, 0}}, {kIdentity, Shift(NAN, 0)},
@@ -97,6 +97,12 @@ TEST(AffineWarp, RefusesMirrorsQuarterTurnsAndNaN) {
                                            nullptr),
               -1);
     EXPECT_EQ(out, TestPlane(20, 20, 7));
+  }
+  for (const auto& [width, height] : {std::pair{19, 20}, {20, 19}, {21, 21}}) {
+    TestPlane out(20, 20, 7), mask(width, height, 1);
+    EXPECT_EQ(superphoto::vdWarpAffineGray(source, out, mask, kIdentity, kIdentity, nullptr), -1);
+    EXPECT_EQ(out, TestPlane(20, 20, 7));
+    EXPECT_EQ(mask, TestPlane(width, height, 1));
   }
 }
 
