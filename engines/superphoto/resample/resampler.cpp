@@ -59,7 +59,8 @@ FbRect Footprint(const _VDResampleTable* table, FbRect area, int width, int heig
   return FbRectInside(read, width, height) ? read : FbRect{};
 }
 
-// Shrinks `window`, in pixels, of an image measured in bytes to the image's top left.
+// Shrinks `window`, in pixels, of an image measured in bytes to the image's top left. The rows
+// pass packs the window's rows from the top, so the columns pass may read no others.
 template <int kPixelBytes, typename Weight>
 int ShrinkInPlace(Plane image, FbRect window, _VDResampleTable& table, const Weight* weights_x,
                   const Weight* weights_y, FbRect output) {
@@ -68,7 +69,7 @@ int ShrinkInPlace(Plane image, FbRect window, _VDResampleTable& table, const Wei
       !FbRectInside(output, width, image.height)) {
     return VD_RESAMPLE_REFUSED;
   }
-  if (IsEmpty(Footprint(&table, output, window.width, image.height))) return VD_RESAMPLE_REFUSED;
+  if (IsEmpty(Footprint(&table, output, window.width, window.height))) return VD_RESAMPLE_REFUSED;
 
   const Plane source =
       image.Crop({window.x * kPixelBytes, window.y, window.width * kPixelBytes, window.height});

@@ -184,8 +184,13 @@ TEST(Resampler, PreparedTablesGiveTheSamePicture) {
   TestPlane colour(3 * 50, 30);
   CopyPlane(Tripled(source), colour.view().Crop({3 * 7, 4, 3 * 40, 24}));
   _VDRGBImage image = Rgb(colour);
-  const _VDRect window = {7, 4, 0, 28}, overhanging = {11, 4, 0, 28};
-  EXPECT_EQ(vdCropResampleRGBFixedInPlace(&image, &overhanging, table.record, 20, 12), -1);
+  // The crop must hold the columns of the table, and the rows that its vertical pass reads.
+  const _VDRect window = {7, 4, 0, 28}, overhanging = {11, 4, 0, 28}, too_short = {7, 4, 0, 20};
+  for (const _VDRect& refused : {overhanging, too_short}) {
+    const TestPlane before = colour;
+    EXPECT_EQ(vdCropResampleRGBFixedInPlace(&image, &refused, table.record, 20, 12), -1);
+    EXPECT_EQ(colour, before);
+  }
   ASSERT_EQ(vdCropResampleRGBFixedInPlace(&image, &window, table.record, 20, 12), 0);
   EXPECT_LE(MaxDifference(colour.view().Crop({0, 0, 60, 12}), Tripled(fixed.view().Crop(corner))),
             1);
