@@ -33,7 +33,7 @@ VXCAM_EXPORT int vdWarpAffineMaskedQ16(const _VDGrayImage* source, _VDGrayImage*
                                        const float toDestination[6], float unusedGain,
                                        const _VDRect* rect);
 // Adds w to `weights` and sample * gain * w to `sums`, where w is (5 - mask) * 255 on a source
-// pixel and falls to half of that between four.
+// pixel and falls to half of that between four. Mask levels above 5 count as 5, which weighs 0.
 VXCAM_EXPORT int vdWarpAffineAccumulateWeighted(const _VDGrayImage* source, _VDGrayImage* sums,
                                                 _VDGrayImage* weights, const _VDGrayImage* mask,
                                                 const float toSource[6],

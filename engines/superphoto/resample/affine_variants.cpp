@@ -108,12 +108,14 @@ int vdWarpAffineAccumulateWeighted(const _VDGrayImage* source, _VDGrayImage* sum
                                    _VDGrayImage* weights, const _VDGrayImage* mask,
                                    const float toSource[6], const float toDestination[6],
                                    float gain, const _VDRect* rect) {
+  // From this level on a sample is left out, as in the merge: higher bytes weigh nothing either.
   constexpr int kRejectedLevel = 5;
   const ScaledMask levels(ViewOf(mask), ViewOf(sums).width);
   return Accumulate(WarpBetween(source, sums, toSource, toDestination, rect, TrimUntilInside),
                     ViewOf(source), ViewOf<int32_t>(sums), ViewOf<int32_t>(weights),
                     [&](int x, int y, const SourceWalk& at, uint8_t sample) {
-                      const int weight = WrapMul(Closeness(at), kRejectedLevel - levels.At(x, y));
+                      const int kept = kRejectedLevel - std::min(levels.At(x, y), kRejectedLevel);
+                      const int weight = WrapMul(Closeness(at), kept);
                       return Contribution{SaturateCast(sample * gain * float(weight)), weight};
                     });
 }

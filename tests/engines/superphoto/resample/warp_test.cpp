@@ -143,6 +143,19 @@ TEST(AffineWarp, Accumulates) {
   vdWarpAffineAccumulateWeighted(Record(source), Record(sums), Record(between), nullptr,
                                  Shift(0.5f, 0.5f).m, Shift(-0.5f, -0.5f).m, 1, nullptr);
   EXPECT_EQ(between.At(3, 3), 127 * 5);
+
+  // Levels of 5 and above leave a sample out, as they do in the merge.
+  const TestPlane by_column = TestPlane::FromRows({{0, 1, 4, 5, 6, 255}});
+  constexpr int kWeightOfLevel[] = {1275, 1020, 255, 0, 0, 0};
+  Wide level_sums(12, 8), level_weights(12, 8);
+  vdWarpAffineAccumulateWeighted(Record(source), Record(level_sums), Record(level_weights),
+                                 Record(by_column), m, m, 1, nullptr);
+  EXPECT_EQ(level_weights, Wide::Generate(12, 8, [&](int x, int y) {
+              return x < 11 && y < 7 ? kWeightOfLevel[x / 2] : 0;
+            }));
+  EXPECT_EQ(level_sums, Wide::Generate(12, 8, [&](int x, int y) {
+              return x < 11 && y < 7 ? kWeightOfLevel[x / 2] * source.At(x, y) : 0;
+            }));
 }
 
 TEST(AffineWarp, MaskedWarpFollowsTheMasksScaleAndTheSourcesSize) {
