@@ -46,11 +46,8 @@ float UnclippedShare(int strength) {
   return strength >= 6 ? kFromSix[strength - 6] : float(0.999 + strength * 0.0002);
 }
 
-// A median at or beyond an end gets the limit that the gamma tends to there.
 float LimitedGamma(float median) {
-  if (median <= 0) return kLowestGamma;
-  if (median >= 1) return kHighestGamma;
-  return std::clamp(GammaToMidGray(median), kLowestGamma, kHighestGamma);
+  return GammaToMidGrayWithin(median, kLowestGamma, kHighestGamma);
 }
 
 GammaCurve getGamma(const Histogram& histogram, int type, int strength) {

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "engines/superphoto/tone/gamma.h"
 #include "tests/support/scenes.h"
 #include "vxcam/superphoto_tone.h"
 
@@ -65,6 +66,13 @@ TEST(SuggestedMapping, DegenerateScenesAndWildSettingsGiveRisingMappings) {
     }
   }
   EXPECT_EQ(Suggest(TestPlane(64, 64, 0), Gamma(1), 0, 10, 10), Gamma(0.4));
+}
+
+TEST(SuggestedMapping, TheGammaTendsToItsBoundsAtAndBeyondTheEnds) {
+  const std::pair<float, float> cases[] = {{-1, 0.4f}, {0, 0.4f},    {0.1f, 0.4f}, {0.25f, 0.5f},
+                                           {0.5f, 1},  {0.6f, 1.2f}, {1, 1.2f},    {1.5f, 1.2f}};
+  for (const auto& [level, gamma] : cases)
+    EXPECT_FLOAT_EQ(superphoto::GammaToMidGrayWithin(level, 0.4f, 1.2f), gamma) << level;
 }
 
 }  // namespace
