@@ -192,7 +192,8 @@ TEST(PatternFilter, TheMaskByteSetsTheMappedShare) {
   const TestPlane flat(4, 4, 100);
   for (const auto& [byte, expected] : cases) {
     TestPlane result(4, 4, 7);
-    PatternFilter filter = FilterOf(flat, result, TestPlane(1, 1, uint8_t(byte)));
+    const TestPlane mask(1, 1, uint8_t(byte));
+    PatternFilter filter = FilterOf(flat, result, mask);
     filter.gain = 0;
     ASSERT_TRUE(vdMaskedPatternFilter(filter, 1));
     EXPECT_EQ(result.At(1, 1), expected) << byte;
