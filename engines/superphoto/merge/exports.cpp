@@ -85,6 +85,13 @@ sp::MergeTable TableOf(const uint8_t* table, int frame_count) {
 
 sp::CellGrid CellGridOf(int flag) { return sp::CellGrid(std::clamp(flag, -1, 1)); }
 
+// A caller's own layout of cells: every frame has `columns` x `rows` of them. Grids that the
+// device could not address, as planes cannot be (see job.cpp), are refused on every machine.
+bool IsCellLayout(int columns, int rows, int frame_count) {
+  const int64_t cells = int64_t{columns} * rows * frame_count;
+  return columns >= 1 && rows >= 1 && cells <= INT32_MAX / int64_t{sizeof(sp::Transform)};
+}
+
 }  // namespace
 
 int vdWarpMergeDispatch(const _VDGrayImage* planes, const _VDGrayImage* second_planes,
@@ -116,7 +123,9 @@ int vdAccumulateWarpedFrames(const _VDGrayImage* planes, _VDGrayImage* const* we
                              const _VDRect* rect, const float* forward_cell, const float*,
                              int cell_columns, int cell_rows, int frame_count, int cell_grid,
                              const uint8_t* table) {
-  if (!IsJob(planes, forward_cell, frame_count) || !rect) return kFailed;
+  if (!IsJob(planes, forward_cell, frame_count) || !rect ||
+      !IsCellLayout(cell_columns, cell_rows, frame_count))
+    return kFailed;
   const RecordList<uint8_t> list(planes, frame_count);
   const auto images = WeightsOf(weights, frame_count - 1);
   const Collected<sp::TransformGrid> grids(frame_count, [&](int i) {

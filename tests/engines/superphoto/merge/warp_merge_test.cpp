@@ -205,6 +205,23 @@ TEST(WarpMerge, AccumulatesOneRectangle) {
   EXPECT_EQ(output, TestPlane::FromRows({{9, 2, 1, 1, 1, 1}}));
 }
 
+// A count below one, or one that puts the grids beyond what the device can address, is refused
+// before any cell is read.
+TEST(WarpMerge, AccumulationRefusesImpossibleCellCounts) {
+  const std::vector<TestPlane> frames(2, TestPlane(4, 2, 100));
+  const Transform cells[] = {Transform::Identity(), Transform::Identity()};
+  const _VDRect rect = {0, 0, 3, 1};
+  constexpr FbPoint kCounts[] = {{-1, 1}, {1, 0}, {0, 4}, {-4, -4}, {65536, 65536}, {INT32_MAX, 2}};
+  for (const auto [columns, rows] : kCounts) {
+    TestPlane output(4, 2, 9);
+    EXPECT_EQ(vdAccumulateWarpedFrames(Records(frames, &output).list(), nullptr, &rect, cells[0].m,
+                                       nullptr, columns, rows, 2, 1, nullptr),
+              1)
+        << columns << " x " << rows;
+    EXPECT_EQ(output, TestPlane(4, 2, 9)) << columns << " x " << rows;
+  }
+}
+
 TEST(WarpMerge, WildMatricesStayInsideTheFrames) {
   const LogRecorder quiet;
   constexpr float kWild[] = {NAN, INFINITY, -INFINITY, 3e38f, -3e9f, 5000, -1, 0, 1e-40f};
