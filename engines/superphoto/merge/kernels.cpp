@@ -90,6 +90,8 @@ void vdAccumulateWarpedFrames(const WarpMergeJob& job, const Area& area) {
 }
 
 void vdWarpMergeNearest(const WarpMergeJob& job, const Area& area, RangeReport& report) {
+  // Every longer burst merges by phase, sixteen and nineteen frames too: copying the reference for
+  // just those two lengths would throw away all other pictures of the burst.
   if (job.frame_count() > kMaxShortBurst) return MergeByPhase(job, area);
   if (!job.upscale) return MergeNearestPixels(job, area, job.paired || KeepsScale(job, area.cell));
   if (job.unweighted) return UpscaleWithoutWeights(job, area);

@@ -95,6 +95,8 @@ class Model {
   void MergeCell() {
     if (b_.mode == 3) return n_ >= 2 && n_ <= 10 && !b_.upscale && !second_ ? Blocks() : void();
     if (b_.mode == 2) return n_ > 10 ? void() : b_.upscale ? ByteUpscale() : BytePairs();
+    // Beyond ten frames, sixteen and nineteen among them, every frame is merged by phase: no
+    // burst is cut down to its reference.
     if (b_.mode == 1) return n_ > 10 ? Phase() : b_.upscale ? Upscale() : Nearest();
     if (n_ > 10 || (n_ == 1 && !b_.upscale)) return Accumulate();
     b_.upscale ? TableUpscale() : Nearest();

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <numeric>
 
+#include "engines/superphoto/merge/cells.h"
 #include "engines/superphoto/runtime/parallel.h"
 #include "platform/device_path.h"
 #include "tests/engines/superphoto/merge/model.h"
@@ -75,7 +76,7 @@ TEST(WarpMerge, EveryKernelMatchesPlainArithmetic) {
   Random random(1);
   for (int mode = 0; mode < 4; ++mode) {
     for (const bool upscale : {false, true}) {
-      for (const int count : {1, 2, 4, 5, 6, 7, 10, 11, 16}) {
+      for (const int count : {1, 2, 4, 5, 6, 7, 10, 11, 16, 19}) {
         for (const auto [width, height] : kSizes)
           ExpectModel(RandomBurst(mode, upscale, count, width, height, random), 1 + count % 4);
       }
@@ -188,6 +189,134 @@ TEST(WarpMerge, WorkedValues) {
     std::iota(burst.tables[0].begin(), burst.tables[0].end(), 0);
     EXPECT_EQ(burst.Merge()[0], TestPlane(8, 8, uint8_t(c.expected))) << &c - kCases;
   }
+}
+
+std::vector<uint8_t> Repeated(int count, uint8_t value, std::vector<uint8_t> then = {}) {
+  std::vector<uint8_t> values(count, value);
+  values.insert(values.end(), then.begin(), then.end());
+  return values;
+}
+
+// Flat frames through identity grids, each value worked by hand from the kernels' rules.
+TEST(WarpMerge, WorkedValuesOfFlatBursts) {
+  const LogRecorder quiet;
+  const struct {
+    int mode;
+    bool upscale;
+    bool paired;
+    std::vector<uint8_t> samples;  // one for each frame, the reference last
+    std::vector<uint8_t> bytes;    // one for each other frame
+    int expected;                  // with tables, the index
+    bool weighted = true;
+  } kCases[] = {
+      // Through the table, (float)n / T times the sum: 0.2f * 995, 0.4f * 85 and 0.3f * 7.
+      {0, false, false, {99, 100}, {0}, 199},
+      {0, false, false, {250, 17}, {5}, 34},
+      {0, false, false, {2, 1, 0}, {3, 2}, 2},
+      // Upscaled, the integer quotient n S / T: 21 / 10 and 1990 / 10; one frame is its sample.
+      {0, true, false, {2, 1, 0}, {3, 2}, 2},
+      {0, true, false, {99, 100}, {0}, 199},
+      {0, true, false, {77}, {}, 77},
+      // Eleven frames go to the general routine: 11 * 5005 / 45.
+      {0, false, false, Repeated(10, 100, {201}), Repeated(10, 1), 1223},
+      // Upscaled merges truncate, by dividing alone and by 0.1f in pairs: 99.5 gives 99. A total
+      // of 41 tells the two apart: 41 / 41 is 1, while 41 * (1 / 41.f) falls short of it.
+      {1, true, false, {99, 100}, {0}, 99},
+      {1, true, true, {99, 100}, {0}, 99},
+      {1, true, false, {250, 17}, {5}, 17},
+      {1, true, false, Repeated(9, 1), Repeated(7, 0, {4}), 1},
+      {1, true, true, Repeated(9, 1), Repeated(7, 0, {4}), 0},
+      // Without weights the upscaled mean takes 0.33333334f, just above a third: 21 of it is 7.
+      {1, true, false, {7, 7, 7}, {}, 7, false},
+      // From eleven frames on, every frame is weighted by its phase, 255 on a pixel's centre:
+      // (5 * 200 + 10 * 2 * 10) / (5 + 10 * 2), and without weights (200 + 10 * 10) / 11.
+      {1, false, false, Repeated(10, 10, {200}), Repeated(10, 3), 48},
+      {1, false, false, Repeated(10, 10, {200}), {}, 27, false},
+      // Sixteen and nineteen frames merge like any other long burst, and do not drop all but the
+      // reference: 350 / 16 and 380 / 19.
+      {1, false, false, Repeated(15, 10, {200}), Repeated(15, 0), 21},
+      {1, true, false, Repeated(15, 10, {200}), Repeated(15, 0), 21},
+      {1, false, false, Repeated(18, 10, {200}), Repeated(18, 0), 20},
+  };
+  for (const auto& c : kCases) {
+    std::vector<TestPlane> frames;
+    for (const uint8_t sample : c.samples) frames.emplace_back(8, 8, sample);
+    Burst burst = StillBurst(c.mode, frames);
+    burst.upscale = c.upscale;
+    if (c.paired) burst.frames[1] = burst.frames[0];
+    burst.weights.clear();
+    for (const uint8_t byte : c.bytes) burst.weights.emplace_back(2, 2, byte);
+    // The reference's image is never read; it keeps a burst of one frame weighted.
+    if (c.weighted) burst.weights.emplace_back(2, 2, 0);
+    std::iota(burst.tables[0].begin(), burst.tables[0].end(), 0);
+    const auto merged = burst.Merge();
+    for (int list = 0; list <= c.paired; ++list)
+      EXPECT_EQ(merged[list], TestPlane(8, 8, uint8_t(c.expected))) << &c - kCases;
+  }
+}
+
+// A frame half a pixel off the output's grid joins with the mean of four pixels and the phase
+// weight 127, the reference on its pixels' centres with 255: (255 * 200 + 10 * 127 * 50) / 1525,
+// and with the weight bytes 3, (1275 * 200 + 10 * 254 * 50) / 3815.
+TEST(WarpMerge, PhaseWeightsFavourPixelCentres) {
+  const TestPlane columns = TestPlane::Generate(8, 8, [](int x, int) { return x % 2 ? 100 : 0; });
+  for (const bool weighted : {false, true}) {
+    std::vector frames(10, columns);
+    frames.emplace_back(8, 8, 200);
+    Burst burst = StillBurst(1, frames);
+    burst.grids.assign(10, UniformGrid(Similarity(1, 0.5f, 0.5f)));
+    burst.grids.push_back(UniformGrid(Transform::Identity()));
+    burst.weights.assign(weighted ? 11 : 0, TestPlane(2, 2, 3));
+    // The last column and row would need pixels beyond the frames.
+    const ConstPlane inside = burst.Merge()[0].view().Crop({0, 0, 7, 7});
+    EXPECT_EQ(MaxDifference(inside, TestPlane(7, 7, weighted ? 100 : 75)), 0) << weighted;
+  }
+}
+
+// Only the pixels strictly inside the rectangle keep the cells' values. On the edges the nearest
+// merge weighs the reference 5 * 255 and adds one to the total, 255000 / 1276; the merge through
+// a table leaves out a frame whose weight byte is not 0 and sums the reference alone, 2 * 201.
+TEST(WarpMerge, BorderPassesTakeTheRectanglesEdges) {
+  const struct {
+    int mode;
+    uint8_t samples[2];
+    uint8_t byte;
+    uint8_t edge;
+    uint8_t inside;  // 0.2f * 1000, and table[int(2 / 9.f * 1405)]
+  } kCases[] = {{1, {50, 200}, 5, 199, 200}, {0, {100, 201}, 1, 201, 156}};
+  for (const auto& c : kCases) {
+    Burst burst = StillBurst(c.mode, {{8, 8, c.samples[0]}, {8, 8, c.samples[1]}});
+    burst.weights = {{2, 2, c.byte}};
+    burst.cell_grid = 0;
+    burst.rect = {2, 2, 5, 5};
+    TestPlane expected(8, 8, c.edge);
+    FillPlane(expected.view().Crop({3, 3, 2, 2}), c.inside);
+    EXPECT_EQ(burst.Merge(2)[0], expected) << c.mode;
+  }
+}
+
+// A third of the way from 0 to 255: 21845 / 65536 of 255 in fixed point, with weight images, and
+// 0.33333334f * 255 in single precision without.
+TEST(WarpMerge, UpscalingBlendsInFixedPointOnlyWithWeights) {
+  const TestPlane edge = TestPlane::Generate(8, 8, [](int x, int) { return x ? 255 : 0; });
+  for (const bool weighted : {true, false}) {
+    Burst burst = StillBurst(1, {edge});
+    burst.upscale = true;
+    burst.grids = {UniformGrid(Similarity(1, 1 / 3.f, 0))};
+    if (!weighted) burst.weights.clear();
+    const ConstPlane first_column = burst.Merge()[0].view().Crop({0, 0, 1, 8});
+    EXPECT_EQ(MaxDifference(first_column, TestPlane(1, 8, weighted ? 84 : 85)), 0) << weighted;
+  }
+}
+
+// Of n parts, part i takes the cells 16 i / n to 16 (i + 1) / n - 1.
+TEST(WarpMerge, SplitsTheCellsIntoRuns) {
+  constexpr struct {
+    sp::Part part;
+    sp::Range cells;
+  } kCases[] = {{{0, 1}, {0, 15}},  {{1, 3}, {5, 9}},  {{2, 3}, {10, 15}},
+                {{0, 32}, {0, -1}}, {{1, 32}, {0, 0}}, {{31, 32}, {15, 15}}};
+  for (const auto& c : kCases) EXPECT_EQ(sp::vdSplitBands16(c.part), c.cells) << c.part.index;
 }
 
 TEST(WarpMerge, AccumulatesOneRectangle) {
