@@ -21,6 +21,10 @@ void AddCoveringFrame(const FrameRow<uint8_t>& from, RowSums<int32_t>& sums) {
 
 }  // namespace
 
+// Sampling: the nearest pixels, the reference's at the output pixel itself.
+// Steps: from half a pixel on, both coordinates adding the translation first; times the reciprocal.
+// Weights: 1 for each frame that counts.
+// Rounding: the table's index n * sum / count, or without a table sum / count; truncated.
 void vdMergeBorderStrip(const WarpMergeJob& job, const Area& strip) {
   const Rule rule = {.stepping = {.offset = 0.5f, .shift = Stepping::kFirst},
                      .reference = ReferencePath::kUnwarped};

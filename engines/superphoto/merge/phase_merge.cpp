@@ -8,6 +8,12 @@ namespace {
 
 // Positions carry the offset, so that pixel c has its centre at c + kCentre.
 constexpr float kCentre = 0.5f;
+
+// Steps: from half a pixel on, both coordinates adding the translation first; always times the
+// reciprocal.
+// Weights: the phase weight of PhaseWeight, times 5 less the byte at the reference's truncated
+// position, scaled by one column less than the images have; without images the phase alone.
+// Rounding: sum / total, truncated.
 constexpr Rule kPhaseRule = {.stepping = {.offset = kCentre, .shift = Stepping::kFirst},
                              .weights = {.snap = WeightPlacement::kTruncated}};
 
@@ -72,12 +78,15 @@ void AddBorderReference(const FrameRow<uint8_t>& from, bool unweighted, RowSums<
 
 }  // namespace
 
+// Sampling: bilinear in single precision; without weight images the reference's nearest pixel.
 void MergeByPhase(const WarpMergeJob& job, const Area& area) {
   MergeArea<int32_t>(job, area, kPhaseRule, [&](const auto& from, auto& sums) {
     AddInterpolatedFrame(from, job.unweighted, sums);
   });
 }
 
+// Sampling: each frame's nearest pixel, if its position lies in the frame; the reference's always,
+// its position moved onto the frame.
 void MergeBorderStripByPhase(const WarpMergeJob& job, const Area& strip) {
   MergeArea<int32_t>(job, strip, kPhaseRule, [&](const auto& from, auto& sums) {
     (from.is_reference ? AddBorderReference : AddBorderFrame)(from, job.unweighted, sums);

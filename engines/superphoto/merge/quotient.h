@@ -24,8 +24,10 @@ bool AllEqual(const Sum* values, int count) {
 }
 
 // Away from ghosts a whole strip has one total, which spares a division for each pixel. The exact
-// quotient then needs no floating point either, and so runs in vectors on the device too: the
-// reciprocal's excess, below 1, stays under 2^24 / total when it is multiplied by a 16-bit sum.
+// quotient then needs no floating point either, and so runs in vectors on the device too. With
+// r = ceil(2^24 / total), sum * r / 2^24 exceeds sum / total by sum * (r * total - 2^24) /
+// (total * 2^24). While the sum is below 2^16 and the total at most 256 that excess is below
+// 1 / total, too little to reach the next integer, and sum * r stays below 2^32.
 inline constexpr int kLargestCommonTotal = 256;
 inline void DivideRowBy(Quotient quotient, const uint16_t* __restrict sums, uint32_t total,
                         int count, uint8_t* __restrict means) {

@@ -13,15 +13,19 @@ namespace vxcam::superphoto::inline merge {
 
 inline constexpr int kMaxBlockHeight = 2;
 
+// How the reference, the last frame, moves along an output row. The engine's transforms scale and
+// shift the reference without turning it, so that its y is the same all along a row and holding it
+// changes nothing there; only a turned reference shows which kernels hold it.
 enum class ReferencePath {
   kWarped,         // like any other frame
   kHeld,           // y keeps its value from the start of the row
   kHeldOneStepIn,  // y keeps its value from the second column
-  kUnwarped,       // at the output position
+  kUnwarped,       // at the output pixel: x moves one column at a time, y is the output's row
 };
 
+// What a kernel computes; kernels.cpp says it for each.
 struct Rule {
-  // The output pixels that share one position in each frame.
+  // The output pixels that share one position in each frame, and so one weight.
   int block_width = 1;
   int block_height = 1;
   Stepping stepping;

@@ -1,6 +1,17 @@
-// A running sum looks serial, but is not. Between two powers of two the floats are evenly spaced,
-// so every addition rounds alike and the sum's bit pattern is an arithmetic progression. A row is
-// a few such legs, which vector units fill and a strip can skip.
+// A running sum looks serial, but is not: its terms can be had without the chain of additions,
+// with the same bits.
+//
+// The floats between two powers of two, 2^e <= |v| < 2^(e+1), are evenly spaced, one unit
+// u = 2^(e-23) apart, and their bit patterns are consecutive integers. Each of them is a multiple
+// of u, so v + s lies as far from the multiples of u as s does, whatever v is: adding the same
+// step s rounds alike every time, and moves the bit pattern by the same integer. While the sums
+// stay between the same two powers of two their bit patterns thus form an arithmetic progression,
+// a leg, which vector units fill with integer additions and a strip skips with one multiplication.
+//
+// Two things end a leg. A sum that crosses a power of two meets a spacing twice or half as wide.
+// And a tie, a sum exactly halfway between two multiples of u, rounds to the even one: then the
+// first addition may round otherwise than the rest, which all land on even multiples and round
+// alike. A row is a few legs.
 #include "engines/superphoto/merge/row_stepper.h"
 
 #include <bit>
@@ -24,7 +35,8 @@ Leg TakeLeg(RunningSum& sum, int limit) {
   const auto c = std::bit_cast<uint32_t>(second.Next());
   Leg leg = {a, b - a, 1};
 
-  // A tie can round the first addition differently from all later ones, hence two are compared.
+  // Two additions are compared, for a tie can round the first one otherwise than all later ones;
+  // a, b and c sharing sign and exponent keeps the leg between two powers of two.
   if (c - b == b - a && (a ^ c) <= kMantissa) {
     // On the way down the power of two itself is left out: just below it the spacing is finer.
     const uint32_t room = b >= a ? kMantissa - (a & kMantissa) : (a & kMantissa) - 1;

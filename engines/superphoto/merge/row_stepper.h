@@ -29,10 +29,14 @@ struct Line {
   RunningSum y;
 };
 
-// The kernels round the same line in slightly different ways.
+// The kernels round the same line in slightly different ways, and single precision shows it.
 struct Stepping {
-  enum Shift { kLast, kFirst, kFirstInY };  // when the translation joins a coordinate's sum
-  enum Step { kReciprocal, kDivision };     // how the distance between the ends is shared out
+  // When the translation joins a coordinate's sum: (m1 y + m0 x) + m2 with kLast, (m2 + m1 y) +
+  // m0 x with kFirst, and kFirstInY for the y coordinate alone.
+  enum Shift { kLast, kFirst, kFirstInY };
+  // How the distance between the row's ends is shared out among its columns: times the double
+  // reciprocal of their count, or divided by it.
+  enum Step { kReciprocal, kDivision };
 
   float offset = 0;  // 0.5 makes truncation find the nearest pixel
   Shift shift = kLast;

@@ -109,7 +109,10 @@ class Neighbours {
 float FractionOf(float position) { return position - float(int(position)); }
 
 // Here a position fits 16.16 exactly and the product of its fractions fits 31 bits. The fractions
-// then need no floating-point arithmetic, which compilers keep out of ARMv7's vector unit.
+// then need no floating-point arithmetic, which compilers keep out of ARMv7's vector unit. Below
+// 32768 a position times 65536 fits an int. From 128 on a float has at most 16 fraction bits, so
+// its 16.16 fraction is exact, and from 256 on at most 15, so that a column's fraction is even and
+// halves without loss.
 constexpr FbRect kExactIn16Bits = {256, 128, 32768 - 256, 32768 - 128};
 
 Fractions ExactFractions(float x, float y) {
