@@ -268,8 +268,10 @@ TEST(WarpMerge, PhaseWeightsFavourPixelCentres) {
     burst.grids.push_back(UniformGrid(Transform::Identity()));
     burst.weights.assign(weighted ? 11 : 0, TestPlane(2, 2, 3));
     // The last column and row would need pixels beyond the frames.
-    const ConstPlane inside = burst.Merge()[0].view().Crop({0, 0, 7, 7});
-    EXPECT_EQ(MaxDifference(inside, TestPlane(7, 7, weighted ? 100 : 75)), 0) << weighted;
+    const TestPlane merged = burst.Merge()[0];
+    EXPECT_EQ(MaxDifference(merged.view().Crop({0, 0, 7, 7}), TestPlane(7, 7, weighted ? 100 : 75)),
+              0)
+        << weighted;
   }
 }
 
@@ -304,8 +306,10 @@ TEST(WarpMerge, UpscalingBlendsInFixedPointOnlyWithWeights) {
     burst.upscale = true;
     burst.grids = {UniformGrid(Similarity(1, 1 / 3.f, 0))};
     if (!weighted) burst.weights.clear();
-    const ConstPlane first_column = burst.Merge()[0].view().Crop({0, 0, 1, 8});
-    EXPECT_EQ(MaxDifference(first_column, TestPlane(1, 8, weighted ? 84 : 85)), 0) << weighted;
+    const TestPlane merged = burst.Merge()[0];
+    EXPECT_EQ(MaxDifference(merged.view().Crop({0, 0, 1, 8}), TestPlane(1, 8, weighted ? 84 : 85)),
+              0)
+        << weighted;
   }
 }
 
