@@ -32,8 +32,8 @@ ReferencePath IfWarped(const WarpMergeJob& job, ReferencePath path) {
 }
 
 // A row's step is the distance between its ends over the columns between them. Short bursts
-// divide by the columns; longer ones multiply by the reciprocal, which is formed once for the row
-// and saves a division for every further frame. The two can differ in the step's last bit.
+// divide by the columns, longer ones multiply by the reciprocal of their count. The two can differ
+// in the step's last bit, and each burst length keeps the one that its outputs were made with.
 Stepping::Step StepOf(const WarpMergeJob& job) {
   const int most_frames_divided = job.upscale ? 6 : 4;
   return job.frame_count() <= most_frames_divided ? Stepping::kDivision : Stepping::kReciprocal;
