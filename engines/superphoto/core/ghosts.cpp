@@ -1,6 +1,8 @@
 // The ghost masks of a burst, and their sum.
 #include "engines/superphoto/core/ghosts.h"
 
+#include <cmath>
+
 #include "engines/common/numeric.h"
 #include "engines/superphoto/ghost/measurement.h"
 
@@ -19,6 +21,12 @@ constexpr int kExposureMaskTop = 16;
 _VDRect Scaled(_VDRect rect, float ratio) {
   return {SaturateCast(rect.x0 * ratio + 0.5), SaturateCast(rect.y0 * ratio + 0.5),
           SaturateCast(rect.x1 * ratio), SaturateCast(rect.y1 * ratio)};
+}
+
+// A burst that could not be measured, or gave no number, counts as free of ghosts.
+float LimitedLevel(std::optional<float> level) {
+  const float value = level.value_or(kLowestLevel);
+  return std::isnan(value) ? kLowestLevel : std::clamp(value, kLowestLevel, kHighestLevel);
 }
 
 // Modulo 256.
@@ -44,7 +52,7 @@ float vdGetGhostLevel(Burst& burst) {
       std::span(burst.weightImages).first(burst.mergeCount), Scaled(burst.validRect, ratio),
       engine.workBuffer.span().subspan(tracker.PyramidBytes()), sensitivity, GhostMode::kScored,
       burst.ghostScores, engine.threads());
-  return std::clamp(level.value_or(kLowestLevel), kLowestLevel, kHighestLevel);
+  return LimitedLevel(level);
 }
 
 float GhostScoreLimit(int sensitivity, bool noisy) {
