@@ -4,6 +4,14 @@
 
 namespace vxcam {
 
+uint64_t OneBlockSize(const camera_image_t& frame) {
+  const auto& [luma, chroma] = frame.planes;
+  const uint64_t luma_bytes = uint64_t{luma.stride} * luma.scanlines;
+  const bool behind = luma.base && chroma.base && chroma.stride == luma.stride &&
+                      uintptr_t(RowOf(chroma)) == uintptr_t(luma.base) + luma_bytes;
+  return behind ? luma_bytes + uint64_t{chroma.stride} * chroma.scanlines : 0;
+}
+
 std::optional<camera_image_t> PackedLayout(const camera_image_t& frame, uint32_t scale) {
   bool fits = true;
   const auto narrow = [&](uint64_t value) {

@@ -17,6 +17,10 @@ constexpr uint64_t ContiguousSize(uint32_t stride, uint32_t rows) {
   return luma + luma / 2;
 }
 
+// The bytes that a library given only the luma's base may read from there: both planes when the
+// chroma lies directly behind the luma rows at their stride, else none.
+uint64_t OneBlockSize(const camera_image_t& frame);
+
 // The geometry of `frame` times `scale`, with its sizes worked out and no memory yet. Nothing when
 // a figure would not fit 32 bits.
 std::optional<camera_image_t> PackedLayout(const camera_image_t& frame, uint32_t scale = 1);

@@ -155,15 +155,15 @@ class VideoRefiner final : public eis_engine_t {
   };
   enum Age { kOldest, kDelayed2, kDelayed1, kHeldFrames };
 
-  // The library reads a frame with the stream's geometry, and later writes a result over it.
+  // The library reads a frame with the stream's geometry, and later writes a result over it, as one
+  // block from the luma's base.
   bool Fits(const camera_image_t& frame) const {
-    const auto& [luma, chroma] = frame.planes;
-    const uint64_t room = ContiguousSize(luma.stride, luma.scanlines);
+    const uint64_t room = OneBlockSize(frame);
     const bool fits =
-        luma.base && chroma.base && stream_.width <= stream_.stride &&
+        frame.planes[0].base && frame.planes[1].base && stream_.width <= stream_.stride &&
         room >= ContiguousSize(stream_.stride, std::max(stream_.height, stream_.scanlines)) &&
         room >= ContiguousSize(output_.width, output_.scanlines());
-    if (!fits) VX_LOGE("process_image: the frame is too small for this stream");
+    if (!fits) VX_LOGE("process_image: the frame does not fit this stream");
     return fits;
   }
 

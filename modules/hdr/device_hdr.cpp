@@ -60,12 +60,15 @@ void LogFrame(const char* name, const camera_image_t& frame) {
 }
 
 // The dark frame's geometry stands for all four, so none may be smaller or laid out otherwise.
+// Each is read or written as one block from its luma's base.
 bool SharesGeometry(const Bracket& bracket) {
   const camera_plane_t& model = bracket.dark.planes[0];
   for (const auto* frame : {&bracket.dark, &bracket.light, &bracket.reference, &bracket.out}) {
     const camera_plane_t& luma = frame->planes[0];
-    if (!luma.base || luma.stride != model.stride || luma.scanlines != model.scanlines)
+    if (!luma.base || luma.stride != model.stride || luma.scanlines != model.scanlines ||
+        OneBlockSize(*frame) < ContiguousSize(model.stride, model.scanlines)) {
       return false;
+    }
   }
   return model.width <= model.stride && model.height <= model.scanlines;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "framework/core/frame.h"
 #include "framework/core/frame_dump.h"
 #include "framework/core/module.h"
 #include "framework/core/text_field.h"
@@ -18,20 +19,16 @@ constexpr char kDumpProperty[] = "persist.camera.csdump";
 // One burst at a time in the whole process: each takes every core, and much memory.
 constinit std::mutex g_burst_mutex;
 
-// The engine knows no planes and no padding. To it a frame is stride x scanlines pixels, with the
-// chroma directly behind them.
+// The engine knows no planes and no padding. It reads and writes a frame as one block from the
+// luma's base: stride x scanlines luma, then scanlines / 2 rows of chroma directly behind it.
 bool Spans(const camera_image_t* frame, uint32_t stride, uint32_t scanlines) {
-  return frame && frame->planes[0].stride == stride && frame->planes[0].scanlines == scanlines;
+  return frame && frame->planes[0].stride == stride && frame->planes[0].scanlines == scanlines &&
+         OneBlockSize(*frame) >= uint64_t{stride} * (scanlines + scanlines / 2);
 }
 
-// The engine writes its picture as one block from the luma's base: width x height luma, then
-// height / 2 rows of chroma.
+// The output's stride and scanlines are the width and height of the engine's picture.
 bool Holds(const camera_image_t* frame, int width, int height) {
-  if (width <= 0 || height <= 0 || !Spans(frame, uint32_t(width), uint32_t(height))) return false;
-  const camera_plane_t& chroma = frame->planes[1];
-  const size_t luma_bytes = size_t{uint32_t(width)} * uint32_t(height);
-  return chroma.base + chroma.offset == frame->planes[0].base + luma_bytes &&
-         chroma.stride == uint32_t(width) && chroma.scanlines >= uint32_t(height / 2);
+  return width > 0 && height > 0 && Spans(frame, uint32_t(width), uint32_t(height));
 }
 
 class SuperPhotoModule final : public Module<SuperPhotoModule> {

@@ -28,6 +28,14 @@ void Dump(const char* side, const char* file_side, int number, const camera_plan
   DumpBytes(path, luma.base, ContiguousSize(luma.stride, luma.height));
 }
 
+// A dump is one block from the luma's base.
+bool CanDump(const camera_image_t& frame) {
+  const camera_plane_t& luma = frame.planes[0];
+  if (OneBlockSize(frame) >= ContiguousSize(luma.stride, luma.height)) return true;
+  VX_LOGE("do_vfb: the frame cannot be dumped");
+  return false;
+}
+
 }  // namespace
 
 void VideoBeautifier::Configure(const vfb_sensor_cfg_t& sensor) {
@@ -74,7 +82,7 @@ bool VideoBeautifier::do_vfb(const camera_image_t& frame) {
 
   const bool face_mode = stream_.flags & kVfbFlagFaceMode;
   const uint32_t faces = face_mode ? FindFaces(image) : 0;
-  const bool dump = face_mode && dumping_;
+  const bool dump = face_mode && dumping_ && CanDump(frame);
   const int dump_number = dump ? g_dump_number++ : 0;
   if (dump) Dump("input", "In", dump_number, luma, faces);
   engine_->ops->process(engine_.get(), frame_number_++, &image, 0, kAngle);

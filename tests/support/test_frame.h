@@ -31,6 +31,20 @@ class TestFrame {
   }
   TestFrame(TestFrame&&) = default;
 
+  // The same frame with its chroma in a buffer of its own: nothing lies behind the luma rows.
+  static TestFrame ChromaApart(const Picture& picture, uint32_t extra_columns = 0,
+                               uint32_t extra_rows = 0) {
+    TestFrame frame(picture, extra_columns, extra_rows);
+    camera_plane_t& luma = frame.image_.planes[0];
+    camera_plane_t& chroma = frame.image_.planes[1];
+    frame.apart_.assign(RowOf(chroma), RowOf(chroma) + chroma.size);
+    frame.bytes_ = std::vector(frame.bytes_.begin(), frame.bytes_.begin() + luma.size);
+    luma.base = frame.bytes_.data();
+    chroma.base = frame.apart_.data();
+    frame.image_.buffer = luma.base;
+    return frame;
+  }
+
   // A copy, for some modules change the descriptors that they are given.
   camera_image_t image() const { return image_; }
 
@@ -50,6 +64,7 @@ class TestFrame {
   static constexpr uint8_t kPadding = 0x5a;
 
   std::vector<uint8_t> bytes_;
+  std::vector<uint8_t> apart_;  // the chroma, when it has a buffer of its own
   camera_image_t image_;
 };
 

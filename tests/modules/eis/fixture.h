@@ -40,9 +40,13 @@ class EisTest : public testing::Test {
   }
 
   // The host's own record says that frame n is from n seconds and 7 nanoseconds.
-  HostBuffer& Send(const Picture& picture, uint64_t time = 0) {
+  HostBuffer& Send(const Picture& picture, uint64_t time = 0, bool chroma_apart = false) {
     const uint32_t number = buffers_.size();
-    buffers_.push_back({{}, this, int(number), TestFrame(picture, kExtraColumns, kExtraRows)});
+    buffers_.push_back({{},
+                        this,
+                        int(number),
+                        chroma_apart ? TestFrame::ChromaApart(picture, kExtraColumns, kExtraRows)
+                                     : TestFrame(picture, kExtraColumns, kExtraRows)});
     HostBuffer& buffer = buffers_.back();
     const camera_plane_t luma = buffer.frame.image().planes[0];
     buffer.record = {{luma.width, luma.height, luma.stride, luma.scanlines},

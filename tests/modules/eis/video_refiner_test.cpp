@@ -41,6 +41,17 @@ TEST_F(VideoRefiner, EveryFrameReturnsOnceAcrossASecondPrepareAndTeardown) {
   EXPECT_EQ(log_.Count("X (No_Gryo)"), 2);
 }
 
+// The result would later be written over it as one block from the luma's base.
+TEST_F(VideoRefiner, AFrameWithoutChromaBehindItsLumaIsDroppedAtOnce) {
+  const host::SettingOverride no_gyro("camera.eis.gyroEnable", "0");
+  Prepare(kSmall);
+  Send(Picture(48, 32), 0, true);
+  SendSmall(3);
+  module_.reset();
+  EXPECT_EQ(returns_.front(), Return(0, 0, 1));
+  EXPECT_EQ(log_.Count("process_image: the frame does not fit this stream"), 1);
+}
+
 TEST_F(VideoRefiner, TheOldestBufferGetsThePackedResultAndOneFrameIsDumped) {
   const ScratchDevice device;
   const host::SettingOverride dump("camera.eis.dump", "1");

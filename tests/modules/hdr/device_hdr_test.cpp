@@ -28,10 +28,17 @@ class DeviceHdrTest : public testing::Test {
  protected:
   DeviceHdrTest() { device_.Write(kCalibration, "single"); }
 
-  // The event's result, and the level of the output.
-  std::pair<int, int> Merge(uint32_t count = 3, uint32_t light_scanlines = 2) {
-    const TestFrame dark(Picture(16, 8, 40), 4, 2), light(Picture(16, 8, 200), 4, light_scanlines),
-        reference(Picture(16, 8, kReference), 4, 2), out(Picture(16, 8, kUntouched), 4, 2);
+  // The event's result, and the level of the output. Frame `chroma_apart` (3 for the output) has
+  // its chroma in a buffer of its own.
+  std::pair<int, int> Merge(uint32_t count = 3, uint32_t light_scanlines = 2,
+                            int chroma_apart = -1) {
+    const auto frame = [&](int index, uint8_t level, uint32_t extra_rows = 2) {
+      const Picture picture(16, 8, level);
+      return index == chroma_apart ? TestFrame::ChromaApart(picture, 4, extra_rows)
+                                   : TestFrame(picture, 4, extra_rows);
+    };
+    const TestFrame dark = frame(0, 40), light = frame(1, 200, light_scanlines),
+                    reference = frame(2, kReference), out = frame(3, kUntouched);
     std::vector frames = {dark.image(), light.image(), reference.image()};
     camera_image_t result = out.image();
     int rc = 77;
@@ -61,6 +68,7 @@ TEST_F(DeviceHdrTest, MergesWithTheReferenceFirstAndTheCalibrationOfItsIso) {
 TEST_F(DeviceHdrTest, FallsBackOnTheReferenceOrRefuses) {
   EXPECT_EQ(Merge(2), std::pair(1, kUntouched));
   EXPECT_EQ(Merge(3, 0), std::pair(1, kUntouched));
+  for (const int apart : {0, 1, 2, 3}) EXPECT_EQ(Merge(3, 2, apart), std::pair(1, kUntouched));
   calls_.Fail("init");
   EXPECT_EQ(Merge(), std::pair(1, kReference));
   EXPECT_EQ(calls_.Take(), (Calls{"init", "uninit"}));

@@ -6,6 +6,7 @@
 #include "tests/support/log_recorder.h"
 #include "tests/support/scratch_device.h"
 #include "tests/support/service_host.h"
+#include "tests/support/test_frame.h"
 
 namespace vxcam::superphoto {
 namespace {
@@ -23,11 +24,15 @@ class SuperPhotoModuleTest : public testing::Test {
  protected:
   int Merge(Shots shots, Picture& out, uint32_t chroma_rows_short = 0) {
     std::vector<camera_image_t> frames;
-    std::vector<camera_image_t*> list;
     for (Picture& shot : shots) frames.push_back(shot.frame());
-    for (camera_image_t& frame : frames) list.push_back(&frame);
     camera_image_t result = out.frame();
     result.planes[1].scanlines -= chroma_rows_short;
+    return Merge(std::move(frames), result);
+  }
+
+  int Merge(std::vector<camera_image_t> frames, camera_image_t result) {
+    std::vector<camera_image_t*> list;
+    for (camera_image_t& frame : frames) list.push_back(&frame);
     int rc = -1;
     module_.Send(kSuperPhotoProcessImage,
                  {0, 7, list.data(), &result, "unknown", "shot", uint32_t(list.size()), 0, &rc});
@@ -74,11 +79,19 @@ TEST_F(SuperPhotoModuleTest, BuffersThatDoNotFitAreRefused) {
   EXPECT_EQ(Merge({tiny}, out), -1);
   EXPECT_EQ(Merge({frame, smaller}, out), -1);
   EXPECT_EQ(Merge({frame, frame}, smaller), -1);
-  // Luma of the right size, but a row of chroma too few.
+  // Luma of the right size, but a row of chroma too few, or the chroma not behind the luma, where
+  // the engine reads and writes it.
   EXPECT_EQ(Merge({frame, frame}, out, 1), -1);
+  const test::TestFrame apart = test::TestFrame::ChromaApart(frame), whole(frame);
+  camera_image_t short_chroma = whole.image();
+  short_chroma.planes[1].scanlines -= 1;
+  for (const camera_image_t& input : {apart.image(), short_chroma}) {
+    EXPECT_EQ(Merge({whole.image(), input}, whole.image()), -1);
+    EXPECT_EQ(Merge({whole.image(), whole.image()}, input), -1);
+  }
   const std::pair<const char*, int> lines[] = {{"Error in initialization, ret=1", 1},
-                                               {"Add input frame(1) fail, ret=1", 1},
-                                               {"Add output frame(2) fail, ret=1", 2}};
+                                               {"Add input frame(1) fail, ret=1", 3},
+                                               {"Add output frame(2) fail, ret=1", 4}};
   for (const auto& [line, count] : lines)
     EXPECT_EQ(log_.Count(std::string("VXCAMERA_SUPERPHOTO: process_image: ") + line), count)
         << line;

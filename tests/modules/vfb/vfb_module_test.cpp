@@ -97,6 +97,17 @@ TEST_F(Vfb, WithoutAFaceThePictureIsSmoothedAndAnotherSizeGetsAnotherEngine) {
   ++dumps;
 }
 
+// The dump reads one block from the luma's base.
+TEST_F(Vfb, AFrameWithoutChromaBehindItsLumaIsBeautifiedButNotDumped) {
+  const ScratchDevice device;
+  const host::SettingOverride dump("persist.camera.svfb.dump", "1");
+  Prepare(kVfbFlagFaceMode);
+  EXPECT_EQ(Process(TestFrame::ChromaApart(scene_, 8, 2)), 0);
+  EXPECT_EQ(calls_.Take("process"), Calls{"process 0 30100002"});
+  EXPECT_TRUE(std::filesystem::is_empty(device.Path("/data/misc/camera")));
+  EXPECT_EQ(log_.Count("do_vfb: the frame cannot be dumped"), 1);
+}
+
 TEST_F(Vfb, WithAFaceTheLevelStaysOffTheRestOfThePicture) {
   Picture portrait = scene_;
   for (size_t i = 32 * 24; i < portrait.bytes.size(); ++i) portrait.bytes[i] = i % 2 ? 110 : 155;
