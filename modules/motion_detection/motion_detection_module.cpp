@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <ctime>
+#include <mutex>
 
 #include "framework/core/module.h"
 #include "framework/core/worker.h"
@@ -81,6 +82,7 @@ class MotionModule final : public Module<MotionModule> {
   void deinit_process_thread() { worker_.Stop("mdPrivData"); }
 
   void preprocess_previous_image(md_preprocess_t* record) {
+    const std::lock_guard lock(library_mutex_);
     if (!Given(__func__, record) || !init_lib(record->frame)) return;
     MD_3A_info info = ConditionsOf(record->exposure);
     gyro_.Restart();
@@ -88,6 +90,7 @@ class MotionModule final : public Module<MotionModule> {
   }
 
   void preprocess_current_image(md_preprocess_t* record) {
+    const std::lock_guard lock(library_mutex_);
     if (!Given(__func__, record) || !init_lib(record->frame)) return;
     MD_3A_info info = ConditionsOf(record->exposure);
     std::ranges::copy(gyro_.Read(), info.gyro);
@@ -115,6 +118,7 @@ class MotionModule final : public Module<MotionModule> {
 
   void process_image(md_process_t* record) {
     if (!Given(__func__, record)) return;
+    const std::lock_guard lock(library_mutex_);
     const bool ready = library_ && record->result;
     if (ready) *record->result = Motion_Detection_Process(library_, record->result_buffer);
     if (record->rc) *record->rc = ready ? 0 : -1;
@@ -128,7 +132,10 @@ class MotionModule final : public Module<MotionModule> {
 
   // On the worker.
   void process_motion_detection(Answer* answer) {
-    if (library_) answer->result = Motion_Detection_Process(library_, result_buffer_);
+    {
+      const std::lock_guard lock(library_mutex_);
+      if (library_) answer->result = Motion_Detection_Process(library_, result_buffer_);
+    }
     if (!stopped_ && !thread().Send(kMotionProcessImageCbDone, *answer))
       process_image_cb_done(answer);
   }
@@ -168,7 +175,8 @@ class MotionModule final : public Module<MotionModule> {
               static_cast<MotionModule*>(instance));
   }
 
-  std::atomic<void*> library_ = nullptr;
+  std::mutex library_mutex_;  // the library is called on the module's thread and on the worker
+  void* library_ = nullptr;   // under the mutex while both threads run
   std::atomic<bool> stopped_ = false;
   uint32_t luma_size_ = 0;
   alignas(8) uint8_t result_buffer_[kMotionResultBufferSize] = {};  // the worker's

@@ -99,6 +99,16 @@ TEST_F(Motion, NoCallbackComesAfterTheStop) {
   EXPECT_EQ(answers_.count(), answered);
 }
 
+TEST_F(Motion, TheLibraryIsCalledOnceAtATime) {
+  Show(kMotionPreprocessPrevious, 1);
+  for (int i = 0; i < 100; ++i) {
+    Ask();
+    Show(kMotionPreprocessCurrent, 1 + i % 2);
+  }
+  EXPECT_TRUE(answers_.Await(100));
+  EXPECT_EQ(calls_.Take("overlapping"), Calls());
+}
+
 TEST_F(Motion, SumsTheGyroscopeSinceThePreviousFrame) {
   ASSERT_TRUE(host::AwaitSensor(android::kSensorGyroscope, true));
   EXPECT_EQ(host::StateOfSensor(android::kSensorGyroscope).period_ns, 5 * kNanosPerMilli);
