@@ -1,6 +1,8 @@
 // The pattern that every module follows. modules/temp is the smallest example.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <mutex>
 
 #include "framework/core/allocation.h"
@@ -16,6 +18,9 @@ namespace vxcam {
 //   kLogTag, kThreadName
 //   Param      the public record type that asynchronous events are copied as
 //   kEvents    rows of Sync<&Type::handler>(id) and Async<&Type::handler>(id)
+//
+// and may hide kOwnEvents: the ids that only the instance sends itself, through thread(), which
+// send_event refuses.
 //
 // Handlers run one at a time on the instance's thread, so state that only they touch needs no lock.
 // The destructor runs after that thread has ended.
@@ -42,6 +47,10 @@ class Module {
       Log(LogPriority::kError, Type::kLogTag, "%s: %s is null", __func__, Type::kNoInstanceText);
       return Type::kNoInstanceResult;
     }
+    if (std::ranges::find(Type::kOwnEvents, event) != std::ranges::end(Type::kOwnEvents)) {
+      Log(LogPriority::kError, Type::kLogTag, "%s: event %u is the module's own", __func__, event);
+      return 0;
+    }
     instance->thread_.SendBytes(event, param, sizeof(typename Type::Param));
     return 0;
   }
@@ -63,6 +72,7 @@ class Module {
   // What send_event says and returns for an object that is no live instance. A type may hide them.
   static constexpr char kNoInstanceText[] = "priv data";
   static constexpr int kNoInstanceResult = 0;
+  static constexpr std::array<uint32_t, 0> kOwnEvents = {};
 
   // For the events that a module sends to itself, with their own sizes.
   EventThread& thread() { return thread_; }

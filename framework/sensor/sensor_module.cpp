@@ -83,6 +83,8 @@ class SensorModule final : public Module<SensorModule> {
   using Param = sensor_param_t;
   static constexpr const char* kLogTag = kSensorLogTag;
   static constexpr char kThreadName[] = "vx_sensor";
+  // From a host it would leave the instance out of the hub's count, and the hub would never end.
+  static constexpr std::array<uint32_t, 1> kOwnEvents = {kSensorRemoveListener};
   static constexpr camera_event_t kEvents[] = {
       Async<&SensorModule::enable<kSensorAccelerometer>>(kSensorAccelerometerEnable),
       Async<&SensorModule::disable<kSensorAccelerometer>>(kSensorAccelerometerDisable),

@@ -58,6 +58,8 @@ class ServiceClient final : public Module<ServiceClient> {
   static constexpr char kLogTag[] = "VXCAMERA_SERVICE";
   static constexpr char kThreadName[] = "vxcam_service";
   static constexpr int kNoInstanceResult = -1;
+  // A host's copy record would be freed, and its discard would drop the job.
+  static constexpr std::array<uint32_t, 2> kOwnEvents = {kServiceAddImageDone, kDiscardOpenJob};
   static constexpr camera_event_t kEvents[] = {
       Sync<&ServiceClient::create>(kServiceCreate),
       Async<&ServiceClient::destroy>(kServiceDestroy),

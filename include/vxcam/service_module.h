@@ -30,7 +30,7 @@ enum {
   kServiceCancelJob = 11,   // A, null: discards the job that has not been started
 };
 
-// The library sends these to a client's own thread; a host does not.
+// The library sends these to a client's own thread; a host does not, and send_event refuses 102.
 enum {
   kServiceGetProc = 100,       // S, {service_proc_t** out}: the process that it is linked to
   kServiceProcGone = 101,      // A, null: the process is being torn down

@@ -134,6 +134,14 @@ TEST(SensorModule, ComesAndGoesOnManyThreadsAtOnce) {
   EXPECT_FALSE(StateOfSensor(android::kSensorAccelerometer).enabled);
 }
 
+// An instance withdraws from the hub with it as it ends, and the last one out ends the hub.
+TEST(SensorModule, AHostCannotWithdrawAnInstanceFromTheHub) {
+  const LogRecorder log;
+  Instance(init_vx_sensor_module()).Send(kSensorRemoveListener);
+  EXPECT_EQ(log.Count("listener_func: exit"), 1);
+  EXPECT_EQ(log.Count("send_event: event 102 is the module's own"), 1);
+}
+
 TEST(SensorModule, EndsCleanlyWhateverFails) {
   const LogRecorder log;
   Subscriber subscriber;

@@ -137,5 +137,28 @@ TEST_F(ClientTest, RefusesAnEleventhFrameAndOneLargerThanDeclared) {
   EXPECT_EQ(host.delivered.count(), 1);
 }
 
+// A client sends itself a finished copy, and the order to drop its job as it ends.
+TEST_F(ClientTest, AHostCannotSendTheEventsThatAClientKeepsForItself) {
+  ServiceHost host;
+  const TestJob job = Job(kServiceJobCopy);
+  ASSERT_TRUE(host.Open(job.type));
+  host.Fill(job);
+  camera_image_t stranger = frame.image();
+  Tally copies_done;
+  const auto done = [](camera_image_t*, void* tally) { Tally::AddTo(tally); };
+  service_param_t copy = {};
+  const service_frame_copy_t record = {nullptr, &stranger, done, &copies_done};
+  std::memcpy(&copy, &record, sizeof(record));
+  host.client.Send(kServiceAddImageDone, copy);
+  host.client.Send(kServiceAddImageDone + 1);
+  host.AddExif();
+  host.client.Send(kServiceStartJob);
+  host.End();
+  EXPECT_EQ(copies_done.count(), 0);
+  EXPECT_EQ(host.delivered.count(), 1);
+  EXPECT_EQ(log.Count("send_event: event 102 is the module's own"), 1);
+  EXPECT_EQ(log.Count("send_event: event 103 is the module's own"), 1);
+}
+
 }  // namespace
 }  // namespace vxcam::test
