@@ -95,12 +95,10 @@ using namespace vxcam;
 
 camera_module_t* init_vx_service_module() { return ServiceClient::init_module(); }
 
+// The caller's reference is taken while the link is held, so no teardown comes between.
 service_proc_t* getServiceProc(void*) {
   const std::lock_guard lock(g_link_mutex);
-  // A live process refers to itself, so this is good until its creator destroys it.
-  ServiceProc* const proc = ServiceClient::FindProc().release();
-  if (proc) ServiceProc::Release()(proc);
-  return proc;
+  return ServiceClient::FindProc().release();
 }
 
 void service_proc_disconnect_callback(void* client) {

@@ -95,6 +95,10 @@ void service_proc_clean_up(service_proc_t** proc) {
   if (proc && *proc) Unwrap(std::exchange(*proc, nullptr))->TearDown();
 }
 
+void service_proc_release(service_proc_t* proc) {
+  if (proc) ServiceProc::Release()(Unwrap(proc));
+}
+
 void service_proc_send_event(service_proc_t* proc, uint32_t id, void* param) {
   if (proc) Unwrap(proc)->Send(id, static_cast<service_proc_param_t*>(param));
 }

@@ -106,8 +106,11 @@ VXCAM_EXPORT void do_watermark(service_job_t* job, camera_image_t* out, service_
 
 // The client's side. `client` is the address under which a "service" instance knows itself.
 
-// The process that any client is linked to, or null.
+// The process that any client is linked to, or null. The caller holds a reference to it and gives
+// it back with service_proc_release: until then the process may be torn down, and then refuses
+// requests, but it is not freed.
 VXCAM_EXPORT service_proc_t* getServiceProc(void* client);
+VXCAM_EXPORT void service_proc_release(service_proc_t* proc);
 
 // Tells the client, if it still lives, that its process is going away.
 VXCAM_EXPORT void service_proc_disconnect_callback(void* client);

@@ -17,7 +17,9 @@ TEST_F(ProcessTest, IsSharedAndOnlyItsCreatorEndsIt) {
   EXPECT_FALSE(second.Ask(kServiceCreate));
   ASSERT_TRUE(second.Ask(kServiceConnect) && second.Ask(kServiceConnect));
   ASSERT_TRUE(third.Ask(kServiceConnect));
-  EXPECT_EQ(getServiceProc(nullptr), second.Flush());
+  service_proc_t* const found = getServiceProc(nullptr);
+  EXPECT_EQ(found, second.Flush());
+  service_proc_release(found);
   third.client.Send(kServiceDestroy);
   EXPECT_EQ(third.Flush(), nullptr);
   EXPECT_EQ(log.Count("service_proc_destroy: id incorrect"), 1);
@@ -38,6 +40,22 @@ TEST_F(ProcessTest, IsSharedAndOnlyItsCreatorEndsIt) {
   EXPECT_EQ(second.released.count(), 3);
   EXPECT_EQ(second.Flush(), nullptr);
   EXPECT_TRUE(second.Ask(kServiceCreate));
+}
+
+TEST_F(ProcessTest, WhatGetServiceProcGivesLastsUntilItIsGivenBack) {
+  service_proc_t* proc = nullptr;
+  {
+    ServiceHost creator;
+    proc = getServiceProc(nullptr);
+    ASSERT_NE(proc, nullptr);
+  }  // destroyed, and every client gone
+  int rc = 5;
+  const service_job_t job = {};
+  service_proc_param_t start = {.start_job = {nullptr, &job, &rc}};
+  service_proc_send_event(proc, kServiceProcStartJob, &start);
+  EXPECT_EQ(rc, 5);
+  EXPECT_EQ(service_proc_get_pending_job_cnt(proc), 0u);
+  service_proc_release(proc);
 }
 
 TEST_F(ProcessTest, ServesOnlyClientsThatHaveConnected) {
