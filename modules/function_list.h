@@ -1,7 +1,29 @@
 // The functions of a device library that is opened by path.
 //
 // They are listed once, in a macro that applies its argument to each (name, type). For the module
-// each becomes an exported pointer of that name, and for the stand-in a prototype.
+// each becomes an exported pointer of that name, and for the stand-in a prototype. With the list
+// (its lines joined by backslashes)
+//
+//   #define VXCAM_DEVICE_MEMORY_FUNCTIONS(F)
+//     F(MMemAlloc, void*(void* context, size_t size))
+//     F(MMemFree, void(void* context, void* block))
+//
+// the module's VXCAM_DEFINE_POINTERS(VXCAM_DEVICE_MEMORY_FUNCTIONS) is
+//
+//   extern "C" {
+//   VXCAM_EXPORT void* (*MMemAlloc)(void* context, size_t size);
+//   VXCAM_EXPORT void (*MMemFree)(void* context, void* block);
+//   }
+//
+// the stand-in's VXCAM_DECLARE_FUNCTIONS(VXCAM_DEVICE_MEMORY_FUNCTIONS) is the same with plain
+// prototypes, void* MMemAlloc(void* context, size_t size) and so on, and the module's
+// VXCAM_LOAD_LIBRARY(VXCAM_DEVICE_MEMORY_FUNCTIONS, tag, path) is
+//
+//   [](vxcam::SharedLibrary opened) {
+//     const bool complete = opened && opened.ResolveShared("MMemAlloc", MMemAlloc) &&
+//                           opened.ResolveShared("MMemFree", MMemFree);
+//     return complete ? std::move(opened) : vxcam::SharedLibrary();
+//   }(vxcam::SharedLibrary(tag, path))
 #pragma once
 
 #include <type_traits>

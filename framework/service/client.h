@@ -1,4 +1,5 @@
 // The service module: one client's link to the shared process, and the job that it is assembling.
+// How the process lives and ends, and what the links have to do with it: process.h.
 #pragma once
 
 #include "framework/core/module.h"

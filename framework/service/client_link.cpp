@@ -1,4 +1,4 @@
-// How a client makes, finds, joins and leaves the shared process.
+// How a client makes, finds, joins and leaves the shared process, whose lifetime process.h tells.
 #include <algorithm>
 
 #include "framework/service/client.h"

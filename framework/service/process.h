@@ -10,8 +10,26 @@ struct service_proc_t {};
 
 namespace vxcam {
 
-// Teardown ends the process's work, but its record lasts while any client refers to it. A client
-// that has not yet heard of the teardown so finds its requests refused, never a freed process.
+// The lifetime of the process, which the clients in client.h and client_link.cpp share.
+//
+// Making. The first client's create makes it and keeps two references: its link `proc_`, by which
+// it sends requests and other clients find the process, and `created_`, by which it can still
+// destroy a process that it has left (and link to it again with create). Later clients take links
+// of their own with connect. While it is alive the process refers to itself as well.
+//
+// Links. Until it ends, a client changes its link only on its own thread and under the link mutex
+// of client_link.cpp, under which clients also read one another's links, so no lookup meets a link
+// being dropped. getServiceProc gives its caller one reference more, which service_proc_release
+// gives back.
+//
+// Teardown. Only the creator's destroy tears the process down, draining each stage before the one
+// that it feeds: its queued requests run, every connected client hears (a service client is sent
+// kServiceProcGone and drops its link), every started job is delivered, and then the threads of the
+// job runner and the JPEG stage end. There is no restart: a create after it makes a new process.
+//
+// Freeing. Teardown drops the self-reference; the record lasts while any reference does, and a
+// torn-down process refuses requests. A client that has not yet heard of the teardown so finds its
+// requests refused, never a freed process.
 class ServiceProc final : public service_proc_t {
  public:
   struct Release {
