@@ -41,13 +41,24 @@ Header Read(const uint8_t* bytes) {
   return header;
 }
 
+// Empty when the list ends before the blob or its stream does.
 std::span<const uint8_t> StreamOf(const FbTemplateList& list, int index) {
-  std::span<const uint8_t> stream = list.blobs.first(0);
-  for (int i = 0; i <= index; ++i) {
-    const uint8_t* blob = stream.data() + stream.size();
-    stream = {blob + sizeof(BlobHeader), Read<BlobHeader>(blob).stream_length};
+  std::span<const uint8_t> rest = list.blobs;
+  for (int i = 0;; ++i) {
+    if (rest.size() < sizeof(BlobHeader)) return {};
+    const uint32_t length = Read<BlobHeader>(rest.data()).stream_length;
+    rest = rest.subspan(sizeof(BlobHeader));
+    if (rest.size() < length) return {};
+    if (i == index) return rest.first(length);
+    rest = rest.subspan(length);
   }
-  return stream;
+}
+
+// Whether the decoded bytes are a header and exactly the planes that it announces.
+bool HoldsItsPlanes(int size, const PictureHeader& header) {
+  const int64_t planes = (header.has_shading ? 1 : 0) + (header.has_opacity ? 1 : 0);
+  return header.width > 0 && header.height > 0 &&
+         size - int64_t(sizeof header) == int64_t(header.width) * header.height * planes;
 }
 
 }  // namespace
@@ -62,9 +73,10 @@ FbStatus FbTemplateLoad(FbHeap* heap, const FbTemplateList& list, int index, FbT
   if (index < 0 || index >= list.count) return kFbBadArgument;
   if (loaded.bytes) return kFbNothingDone;
   HeapArray<uint8_t> bytes = FbLzwDecode(heap, StreamOf(list, index));
-  if (!bytes) return kFbNoMemory;
+  if (bytes.size() < int(sizeof(PictureHeader))) return kFbNoMemory;
   const auto header = Read<PictureHeader>(bytes.data());
   if (!header.has_opacity) return kFbNothingDone;
+  if (!HoldsItsPlanes(bytes.size(), header)) return kFbNoMemory;
   const Plane first(bytes.data() + sizeof header, header.width, header.height);
   const Plane second(first.Row(header.height), header.width, header.height);
   loaded = {std::move(bytes), header.has_shading ? first : Plane(),

@@ -26,9 +26,9 @@ struct FbTemplate {
   Plane opacity;             // 255 is opaque
 };
 
-// kFbBadArgument for an index outside the list; kFbNoMemory when it cannot be decoded;
-// kFbNothingDone when it has no opacity or `loaded` already holds a template. Only kFbOk changes
-// `loaded`.
+// kFbBadArgument for an index outside the list; kFbNoMemory when it cannot be decoded or its
+// sizes disagree with the bytes decoded; kFbNothingDone when it has no opacity or `loaded` already
+// holds a template. Only kFbOk changes `loaded`.
 [[nodiscard]] FbStatus FbTemplateLoad(FbHeap* heap, const FbTemplateList& list, int index,
                                       FbTemplate& loaded);
 

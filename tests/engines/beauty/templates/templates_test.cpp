@@ -52,6 +52,45 @@ TEST(TemplateStore, Refusals) {
   EXPECT_EQ(loaded.opacity.width, 150);
 }
 
+// A stored template whose header or blob disagrees with what its stream decodes to.
+TEST(TemplateStore, RefusesSizesThatTheStreamDoesNotHold) {
+  const auto words = [](std::initializer_list<int> values) {
+    std::vector<uint8_t> bytes;
+    for (const int value : values) {
+      for (int shift = 0; shift < 32; shift += 8) bytes.push_back(uint8_t(value >> shift));
+    }
+    return bytes;
+  };
+  const auto blob = [&](const std::vector<uint8_t>& decoded, int extra_length = 0) {
+    const std::vector<uint8_t> stream = makeup::LzwEncode(decoded);
+    std::vector<uint8_t> bytes = words({2, int(stream.size()) + extra_length});
+    bytes.insert(bytes.end(), stream.begin(), stream.end());
+    return bytes;
+  };
+  const auto painted = [](makeup::Drawing drawing) {
+    return makeup::EncodeList(std::span(&drawing, 1));
+  };
+  const std::vector<uint8_t> kBlobs[] = {
+      painted({4, 4, {7}}),             // a plane shorter than its header says
+      painted({1, 1, {7, 8}}),          // and longer
+      painted({1, 1, {7}, {1, 2}}),     // shading of another size
+      painted({-1, -1, {7}}),           // negative sides
+      painted({641, 6700417, {7}}),     // 2^32 + 1 bytes: 1 in 32-bit arithmetic
+      blob(words({0, 0, 0, 1})),        // no pixels
+      blob({7, 0, 0}),                  // not even a header
+      blob(words({1, 1, 0, 1, 7}), 4),  // a stream that runs past its list
+  };
+  test::TestHeap heap;
+  for (const std::vector<uint8_t>& blobs : kBlobs) {
+    FbTemplate loaded;
+    EXPECT_EQ(FbTemplateLoad(&heap, {1, blobs}, 0, loaded), kFbNoMemory);
+    EXPECT_FALSE(loaded.bytes);
+  }
+  FbTemplate loaded;
+  EXPECT_EQ(FbTemplateLoad(&heap, {2, painted({1, 1, {7}})}, 1, loaded), kFbNoMemory);  // one blob
+  EXPECT_EQ(FbTemplateLoad(&heap, {1, painted({1, 1, {7}})}, 0, loaded), kFbOk);
+}
+
 TEST(TemplateRecord, TheRightEyeMirrorsTheLeft) {
   test::TestHeap heap;
   for (const auto set_up : {FbEyelashSetup, FbEyelinerSetup, FbEyeShadowSetup}) {
