@@ -46,10 +46,12 @@ PixelRule RuleFor(const ColourModel& model, bool mask_enabled) {
   return rule;
 }
 
-int CountRow(const uint8_t* luma, const uint8_t* chroma, const uint8_t* classes, int width,
+// The rows start at an even column, so that a pixel's chroma pair and class are those of its own
+// 2 x 2 block; `first` is 1 for a region that starts on the right column of one.
+int CountRow(const uint8_t* luma, const uint8_t* chroma, const uint8_t* classes, int first, int end,
              PixelRule rule) {
   int count = 0;
-  for (int x = 0; x < width; ++x) {
+  for (int x = first; x < end; ++x) {
     const uint8_t* pair = chroma + (x & ~1);
     const bool coloured = rule.cb.Contains(pair[0]) && rule.cr.Contains(pair[1]);
     count += classes[x >> 1] >= rule.least_class && rule.luma.Contains(luma[x]) &&
@@ -80,11 +82,13 @@ bool FdCheckColourModel(const FramePicture& picture, const ColourModel& model, F
                         int share_q10) {
   const PixelRule rule = RuleFor(model, picture.stats.mask_enabled);
   const FbRect seen = Intersect(rect, picture.image.bounds());
+  const int even_x = seen.x & ~1;
+  const int first = seen.x - even_x;
   int64_t count = 0;
   for (int y = seen.y; y < Bottom(seen); ++y) {
-    count += CountRow(&picture.image.luma().At(seen.x, y),
-                      &picture.image.chroma().At(seen.x & ~1, y / 2),
-                      &picture.mask.view().At(seen.x / 2, y / 2), seen.width, rule);
+    count +=
+        CountRow(&picture.image.luma().At(even_x, y), &picture.image.chroma().At(even_x, y / 2),
+                 &picture.mask.view().At(even_x / 2, y / 2), first, first + seen.width, rule);
   }
   return count >= Area(rect) * share_q10 >> 10;
 }

@@ -236,6 +236,34 @@ TEST(VideoColour, TheRuleForAPixelDependsOnTheFacesLightAndSkin) {
   }
 }
 
+// Skin lies in the 2 x 2 blocks of columns 100 to 103 only, told by chroma or by the mask. A box
+// that starts on the right column of a block still judges each pixel by its own block.
+TEST(VideoColour, EachPixelIsJudgedByItsOwnBlock) {
+  Stage stage;
+  stage.picture.stats.mask_enabled = true;
+  const Plane chroma = stage.picture.image.chroma();
+  const Plane mask = stage.picture.mask.view();
+  for (const bool by_class : {false, true}) {
+    FillPlane(stage.picture.image.luma(), 100);
+    FillPlane(chroma, by_class ? 150 : 0);
+    FillPlane(mask, by_class ? kNotSkin : kClearSkin);
+    if (by_class) {
+      FillPlane(mask.Crop({50, 50, 2, 1}), kClearSkin);
+    } else {
+      FillPlane(chroma.Crop({100, 50, 4, 1}), 150);
+    }
+    const ColourModel model = {
+        true, {90, 110}, 100, 0, {140, 160}, {140, 160}, {10, 5, by_class ? 90 : 0}};
+    for (const auto& [rect, agrees] : {std::pair<FbRect, bool>{{100, 100, 4, 2}, true},
+                                       {{101, 100, 3, 2}, true},
+                                       {{101, 100, 4, 2}, false},
+                                       {{99, 100, 4, 2}, false}}) {
+      EXPECT_EQ(FdCheckColourModel(stage.picture, model, rect, 1024), agrees)
+          << by_class << " " << rect.x << " " << rect.width;
+    }
+  }
+}
+
 TEST(VideoColour, APlaceMustSuitTheFacesSizeShapeAndAbsence) {
   const struct {
     FbRect detected, now;
