@@ -116,8 +116,8 @@ FbStatus JudgeInCrop(const Detector& detector, const BoxInImage& source, int ang
   const bool turned = !IsRightAngle(angle);
   const FbRect wanted = turned ? TurnedBounds(source, angle) : source.box;
   const FbRect crop = AlignToBlocks(wanted, source.image);
-  FbRect face = {source.box.x - wanted.x, source.box.y - wanted.y, source.box.width,
-                 source.box.height};
+  // The crop starts at the even floor of `wanted`, and the face is measured from there.
+  FbRect face = {source.box.x - crop.x, source.box.y - crop.y, source.box.width, source.box.height};
   if (!turned) face = {0, 0, crop.width, crop.height};
   if (std::min(face.width, face.height) < kSmallestJudged) return kFbOk;
   const int width = face.width < kSmallestReduced ? face.width : kEyePatchWidth;

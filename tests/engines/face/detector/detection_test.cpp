@@ -244,6 +244,19 @@ TEST(BoxCheck, TellsAFaceFromAWallInAnyPictureAtAnyAngle) {
   }
 }
 
+// A turned face is cropped from an even pixel, whatever pixel its box starts at.
+TEST(BoxCheck, ATurnedFaceScoresTheSameOneStepAside) {
+  for (const int roll : {25, 60, -130}) {
+    Finder finder(kHdr);
+    const int score = QueryFor({150, 110, 70, double(roll)}).Ask(finder);
+    EXPECT_GT(score, 0) << roll;
+    for (auto [dx, dy] : {std::pair{1, 0}, {0, 1}, {1, 1}}) {
+      EXPECT_EQ(QueryFor({150. + dx, 110. + dy, 70, double(roll)}).Ask(finder), score)
+          << roll << " " << dx << " " << dy;
+    }
+  }
+}
+
 TEST(BoxCheck, UsesTheSmallPictureWhileTheFaceIsLargeEnoughThere) {
   Finder finder(kHdr);
   BoxQuery query = {Picture(640, 480), {200, 120, 120, 120}};
