@@ -61,10 +61,10 @@ FbStatus Continuous::MergePair(HdrStageContext& context, OverlayStyle style) {
   return Render(context, light, style);
 }
 
-// The two pictures meet half way, and their mean replaces the older one.
+// The two pictures meet half way, and their mean replaces the older one. They move by even
+// steps, so every byte meets its counterpart, packed pixels and chroma samples alike.
 FbStatus Continuous::BlendWithPrevious(FbHeap* heap) {
   const GT_FMT format = latest_.view.format;
-  if (!HasLumaPlane(format) && !IsRgb(format)) return kHdrBadFormat;
   const FbRect a = HdrMarginView(previous_.view), b = HdrMarginView(latest_.view);
   const int width = std::min(a.width, b.width), height = std::min(a.height, b.height);
   const FbRect older = CentredRect(previous_.view, width, height);

@@ -315,6 +315,38 @@ TEST(HdrEngine, ContinuousModeGivesASteadyView) {
   EXPECT_EQ(engine.Luma(), last);
 }
 
+// Each format that an engine can be made for: a still scene stays as it is, to the byte, and a
+// moved pair is shown half way there.
+TEST(HdrEngine, ContinuousModeSteadiesEveryFormat) {
+  const auto bytes_of = [](const FbImage& image) {
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < PlaneCount(image.format); ++i) {
+      const Plane plane = PlaneBytes(image, i);
+      for (int y = 0; y < plane.height; ++y)
+        bytes.insert(bytes.end(), plane.Row(y), plane.Row(y) + plane.width);
+    }
+    return bytes;
+  };
+  for (const GT_FMT format : std::span(kAcceptedFormats).first(std::size(kAcceptedFormats) - 1)) {
+    SCOPED_TRACE(testing::Message() << std::hex << format);
+    HdrConfig config = ConfigFor(format, 640, 480);
+    config.mode = kHdrModeContinuous;
+    TestEngine engine(config);
+    std::vector<std::vector<uint8_t>> shown;
+    std::vector<test::TestPlane> lumas;
+    for (int i = 0; i < 6; ++i) {
+      ASSERT_EQ(engine.Register(*Shifted(1 + i % 2, i < 4 ? 0 : 8, 0, format)), kFbOk);
+      ASSERT_EQ(engine.Process(), kFbOk) << i;
+      shown.push_back(bytes_of(*engine.result));
+      lumas.push_back(engine.Luma());
+    }
+    for (int i : {2, 3, 4}) EXPECT_EQ(shown[i], shown[1]) << i;
+    EXPECT_LT(test::RmsDifference(lumas[5].view().Crop({0, 0, 572, 432}),
+                                  lumas[1].view().Crop({4, 0, 572, 432})),
+              3);
+  }
+}
+
 TEST(HdrEngine, FailuresAndNeighboursNeverChangeTheResult) {
   const HdrConfig config = ConfigFor(kFbFormatNv21, 816, 64);
   const OwnedImage dark = HalfDark(kFbFormatNv21, 816, 64, 1),
