@@ -1,9 +1,11 @@
 // Whole shapes: their layouts, models, placement, patches and tracking.
 #include "engines/face/landmarks/area_shrink.h"
 #include "engines/face/landmarks/coarse_level.h"
+#include "engines/face/landmarks/fine_levels.h"
 #include "engines/face/landmarks/patch.h"
 #include "engines/face/landmarks/tracking.h"
 #include "tests/support/scenes.h"
+#include "tests/support/test_heap.h"
 
 namespace vxcam::face::landmarks {
 namespace {
@@ -150,6 +152,112 @@ TEST(Level1, UndoesARegressionThatLeavesThePatch) {
   FfdFitLevel1(face, *model, test::RandomPlane(96, 96, 4), points, 0, false);
   EXPECT_EQ(points, expected);
   EXPECT_EQ(face.cache.score, 0);
+}
+
+// Models under which a shape stays where it starts but for one point, which only the linear step
+// moves: every mean is the start, and the one model with vectors spans that point alone.
+struct FineLevel {
+  static constexpr Point kTested = {40, 40};  // in patch pixels; the other points are at (80, 80)
+
+  explicit FineLevel(int patch_side) : patch(patch_side, patch_side, 50) {
+    start.fill(Point{80, 80} * kOneQ10);
+    // All of the tested point's gradient falls into one bin of its block.
+    patch.At(kTested.x - 5, kTested.y - 4) = 0;
+  }
+
+  // Vectors `vector` and `vector + 1` move point `moved` of the part across and down.
+  template <int kPoints, int kVectors>
+  void Hold(ShapeModelTable<kPoints, kVectors>& table, Part part, int moved = -1, int vector = 0) {
+    std::ranges::fill(table.values, 0);
+    for (int i = 0; i < kPoints; ++i) {
+      table.values[i] = start[part.first + i].x * 64;
+      table.values[kPoints + i] = start[part.first + i].y * 64;
+    }
+    if (moved < 0) return;
+    table.values[2 * kPoints * (vector + 1) + moved] = kOneQ16;
+    table.values[2 * kPoints * (vector + 2) + kPoints + moved] = kOneQ16;
+  }
+
+  // A step across that is just over `limit`, and a small one down that no limit cuts.
+  Point Regress(PointRegressor& regressor, int point, int32_t limit) {
+    const Descriptor descriptor = DescribePoint(patch, start[point], KernelOf(point));
+    const int bin = int(std::ranges::max_element(descriptor) - descriptor.begin());
+    regressor.x[bin] = int16_t(limit * kOneQ10 / descriptor[bin] + 1);
+    regressor.y[bin] = -5;
+    const Point step = {regressor.x[bin] * descriptor[bin] >> 10,
+                        regressor.y[bin] * descriptor[bin] >> 10};
+    EXPECT_TRUE(step.x > limit && step.x < limit + kOneQ10 / 8) << step.x;
+    return step;
+  }
+
+  test::TestHeap heap;
+  TestPlane patch;
+  Shape start;
+};
+
+TEST(FineLevels, EachLevelCutsTheLinearStepAtItsOwnLimit) {
+  constexpr int kBrowPoint = 1;  // in no part model of levels 2 and 3
+  constexpr int kEyePoint = kEyes.first;
+  for (const int level : {2, 3, 4}) {
+    SCOPED_TRACE(level);
+    FineLevel fit(level == 2 ? 128 : level == 3 ? 192 : 320);
+    const int tested = level == 4 ? kEyePoint : kBrowPoint;
+    fit.start[tested] = FineLevel::kTested * kOneQ10;
+    Shape points = fit.start;
+    Shape expected = fit.start;
+    const int32_t limit = (level == 2 ? 5 : level == 3 ? 6 : 3) * kOneQ10;
+    const auto cut = [&](Point step) {
+      expected[tested] = expected[tested] - Point{std::min(step.x, limit), step.y};
+    };
+    if (level == 2) {
+      const auto model = std::make_unique<Level2Model>();
+      fit.Hold(model->shape, {0, kLandmarkCount}, tested);
+      fit.Hold(model->eyes, kEyes);
+      fit.Hold(model->lips, kLips);
+      std::ranges::fill(model->limits, INT32_MAX);
+      cut(fit.Regress(model->points.regressors[tested], tested, limit));
+      FfdFitLevel2(&fit.heap, *model, fit.patch, points, {});
+    } else if (level == 3) {
+      const auto model = std::make_unique<Level3Model>();
+      fit.Hold(model->shape, {0, kLandmarkCount}, tested);
+      fit.Hold(model->eyes, kEyes);
+      fit.Hold(model->lips, kLips);
+      fit.Hold(model->nose, kNose);
+      std::ranges::fill(model->limits, INT32_MAX);
+      cut(fit.Regress(model->points.regressors[tested], tested, limit));
+      FfdFitLevel3(&fit.heap, *model, fit.patch, points);
+    } else {
+      const auto model = std::make_unique<Level4Model>();
+      fit.Hold(model->eyes, kEyes, tested - kEyes.first);
+      fit.Hold(model->lips, kLips);
+      cut(fit.Regress(model->regressors[0], tested, limit));
+      FfdFitLevel4(&fit.heap, *model, fit.patch, points);
+    }
+    EXPECT_EQ(points, expected);
+  }
+}
+
+// Level 2 damps the shape against the last image's coefficients when it tracks: by a half for
+// the first two and by a third for the rest.
+TEST(FineLevels, TrackingDampsTheShapeByAThird) {
+  FineLevel fit(128);
+  constexpr int kTested = 1;
+  constexpr int kVector = 5;
+  const auto model = std::make_unique<Level2Model>();
+  fit.Hold(model->shape, {0, kLandmarkCount}, kTested, kVector);
+  fit.Hold(model->eyes, kEyes);
+  fit.Hold(model->lips, kLips);
+  std::ranges::fill(model->limits, INT32_MAX);
+  model->limits[kVector] = 125 * 64;
+  int32_t previous[24] = {1};
+  previous[kVector] = 90 * 64;
+  // From 90 to 150 / 1024 pixel: more than a third of 90, so a third of the way, to 110.
+  for (auto [last, moved] : {std::pair<std::span<const int32_t>, int>{previous, 110}, {{}, 125}}) {
+    Shape points = fit.start;
+    points[kTested].x += 150;
+    FfdFitLevel2(&fit.heap, *model, fit.patch, points, last);
+    EXPECT_EQ(points[kTested].x - fit.start[kTested].x, moved);
+  }
 }
 
 TEST(Tracking, FollowsEyesThatHaveDriftedFarEnough) {
