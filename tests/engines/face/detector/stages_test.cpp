@@ -168,6 +168,25 @@ TEST(Record, ATurnedDetectionMustStandUpToASecondLook) {
   EXPECT_EQ(record({260, 0, 60, 60}, 0), kFdNoFace);
 }
 
+// The beautifier also looks for the eyes of a half profile; neither entry point does in a profile.
+TEST(Refine, EachEntryPointSearchesTheEyesOfItsOwnViews) {
+  const test::FacePlacement truth = {100, 90, 90};
+  constexpr FbRect kUntouched = {1, 2, 3, 4};
+  for (const Entry& entry : {kBeauty, kHdr}) {
+    for (const int yaw : {0, 45, -45, 90, -90}) {
+      Finder finder(entry.With(kFdFlagEyes));
+      Detector& detector = Analyse(finder, test::FaceScene(truth, 200, 180));
+      ASSERT_EQ(FdRecordDetection(detector, {truth.box(), {}, 400, 5}), kFbOk);
+      Face& face = *detector.faces.begin();
+      face.pass.yaw = yaw;
+      face.eyeRectA = face.eyeRectB = kUntouched;
+      ASSERT_EQ(FdRefineFaces(detector), kFbOk);
+      const bool searched = yaw == 0 || (!entry.hdr() && std::abs(yaw) == 45);
+      EXPECT_EQ(face.eyeRectA != kUntouched, searched) << testing::PrintToString(entry) << yaw;
+    }
+  }
+}
+
 constexpr Entry kVideo = {JuxHdr1, {.size = sizeof(FdParams), .flags = kFdFlagVideo}};
 
 TEST(VideoStages, SlicesOfTheGridMissNoPartOfIt) {
