@@ -9,6 +9,22 @@ namespace {
 constexpr int kWidthPercent = 220;  // a face's width, of its eye distance
 constexpr int kMinEyeDistance = 22;
 
+// A rectangle gives the eye distance only by its width. The shape laid on it is a little narrower
+// than that distance says, and taller: a frontal base shape more so than a turned one.
+constexpr int kRectangleAcrossQ10 = 998;
+constexpr int kRectangleAlongQ10 = 1013;
+constexpr int kFrontalStretchQ16 = 74056;
+constexpr int kTurnedStretchQ16 = 73400;
+constexpr int kCentreBelowTopQ16 = 73400;  // of the eye distance
+
+// Of the eye distance across and of the eye-to-mouth distance along the face. Eyes that are not
+// trusted get a slightly smaller shape.
+constexpr int kTrustedAcrossQ10 = 1018;
+constexpr int kUntrustedAcrossQ10 = 973;
+constexpr int kFrontalAlongQ10 = 1000;
+constexpr int kTurnedAlongQ10 = 990;
+constexpr int kUntrustedAlongQ10 = 968;
+
 struct BaseShape {
   Shape points;
   int32_t eye_distance = kBaseEyeDistance;
@@ -38,14 +54,15 @@ BaseShape MixBaseShape(const BaseShapes& shapes, const int32_t (&weights)[2]) {
 
 Placement PlaceOnRectangle(const BaseShape& base, const FfdFaceInput& face) {
   const int64_t width = std::max(face.rect.width, 0);
+  // width * 100 / divisor: the eye distance that the width gives, per 32 units of the base's.
   const int divisor = kWidthPercent * RoundShiftAway(base.eye_distance, 5);
-  const int stretch_q16 = base.is_frontal ? 74056 : 73400;
-  const int64_t drop = (width * 100 / kWidthPercent * 73400) >> 16;
+  const int stretch_q16 = base.is_frontal ? kFrontalStretchQ16 : kTurnedStretchQ16;
+  const int64_t drop = (width * 100 / kWidthPercent * kCentreBelowTopQ16) >> 16;
   return {
       .base = base.points,
       .angle = (face.roll + 360) % 360 * kAngleUnitsPerDegree,
-      .scale = BoundedPoint(width * 99800 / divisor << 10,
-                            (width * 101300 / divisor * stretch_q16) >> 6),
+      .scale = BoundedPoint(width * 100 * kRectangleAcrossQ10 / divisor << 10,
+                            (width * 100 * kRectangleAlongQ10 / divisor * stretch_q16) >> 6),
       .centre = BoundedPoint((face.rect.x + width / 2) * kOneQ10,
                              (face.rect.y + drop) * kOneQ10 + (base.is_frontal ? drop * 10 : 0)),
       .is_rough = true};
@@ -70,8 +87,10 @@ Placement PlaceOnEyes(const BaseShape& base, FfdFaceInput& face, bool trust_eyes
   face.roll = RollInDegrees(angle);
   face.rect.width = int32_t(kWidthPercent * eye_distance / 100);
 
-  const int across_q10 = trust_eyes ? 1018 : 973;
-  const int along_q10 = !trust_eyes ? 968 : base.is_frontal ? 1000 : 990;
+  const int across_q10 = trust_eyes ? kTrustedAcrossQ10 : kUntrustedAcrossQ10;
+  const int along_q10 = !trust_eyes       ? kUntrustedAlongQ10
+                        : base.is_frontal ? kFrontalAlongQ10
+                                          : kTurnedAlongQ10;
   const Point between_eyes = (left + right) * (kOneQ10 / 2);
   return {.base = base.points,
           .angle = angle,
