@@ -26,7 +26,9 @@ class SearchPlan {
  private:
   void Add(const Settings& settings, Attempt attempt);
 
-  std::array<Attempt, 8> attempts_ = {};  // two rolls, their two neighbours and four profiles
+  // As many as there can be distinct ones: the likeliest roll, the face's own at its five views
+  // and that roll's two neighbours.
+  std::array<Attempt, 8> attempts_ = {};
   int count_ = 0;
   bool relaxed_;
 };

@@ -84,6 +84,7 @@ TEST(VideoSearch, AFaceIsSoughtAtItsLikeliestPosesFirst) {
   } kCases[] = {
       {{0, 0}, 12, kFrontal, true, {{0}, {-30}, {30}}},
       {{0, 0}, 18, kFrontal, false, {{30}, {0}, {-30}, {30}}},
+      {{0, 0}, 18, 0, false, {{30}, {0}, {-30}, {30}, {0, 45}, {0, -45}, {0, 90}, {0, -90}}},
       {{0, 0}, 25, kFrontal, true, {{0}, {-30}, {30}}},
       {{0, 45}, 0, 0, true, {{0}, {0, 45}, {0, 90}, {-30}, {30}, {0, -45}, {0, -90}}},
       {{90, -90}, 90, kFdFlagNoHalfProfiles, true, {{90}, {90, -90}, {60}, {120}, {90, 90}}}};
