@@ -1,5 +1,6 @@
 #include "engines/superphoto/denoise/pattern_filter.h"
 
+#include <algorithm>
 #include <optional>
 #include <random>
 
@@ -49,8 +50,9 @@ struct Shares {
 };
 using ShareAt = FunctionRef<std::optional<Shares>(int x, int y)>;
 
-// The two-row filters take twice as much of the map as of the gain.
-constexpr Shares Doubled(float share) { return {share, 2 * share}; }
+// The two-row filters take twice as much of the map as of the gain, up to all of it: more would
+// push the pixel past the map's own value.
+constexpr Shares Doubled(float share) { return {share, std::min(2 * share, kAllMapped)}; }
 
 class Patterns {
  public:

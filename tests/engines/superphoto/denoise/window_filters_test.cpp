@@ -185,18 +185,23 @@ TEST(PatternFilter, WithoutJitterIsTheWindowMeanByTheMask) {
 }
 
 TEST(PatternFilter, TheMaskByteSetsTheMappedShare) {
-  // Without gain a flat 100 stays 100, and the inverting map gives 155: the result is
-  // 100 + 55 * min(2 * byte / 254, 1), truncated.
-  const int cases[][2] = {{0, 7},    {1, 100},   {11, 104},  {12, 105},
-                          {72, 131}, {127, 155}, {128, 155}, {255, 155}};
+  // Without gain a flat 100 stays 100, and the inverting map gives 155: the result is 100 + 55 t,
+  // truncated, with t = min(2 byte / 254, 1) for the masked filter and min(2 byte / 200, 1) for
+  // the two-row one. A larger t would push the pixel past the map's own value.
+  const struct {
+    int byte, masked, two_row;
+  } kCases[] = {{0, 7, 7},       {1, 100, 100},   {11, 104, 106},  {12, 105, 106}, {72, 131, 139},
+                {100, 143, 155}, {127, 155, 155}, {128, 155, 155}, {255, 155, 155}};
   const TestPlane flat(4, 4, 100);
-  for (const auto& [byte, expected] : cases) {
-    TestPlane result(4, 4, 7);
-    const TestPlane mask(1, 1, uint8_t(byte));
-    PatternFilter filter = FilterOf(flat, result, mask);
-    filter.gain = 0;
-    ASSERT_TRUE(vdMaskedPatternFilter(filter, 1));
-    EXPECT_EQ(result.At(1, 1), expected) << byte;
+  for (const auto& c : kCases) {
+    for (const bool two_row : {false, true}) {
+      TestPlane result(4, 4, 7);
+      const TestPlane mask(1, 1, uint8_t(c.byte));
+      PatternFilter filter = FilterOf(flat, result, mask);
+      filter.gain = 0;
+      ASSERT_TRUE(two_row ? vdPatternRangeFilter(filter) : vdMaskedPatternFilter(filter, 1));
+      EXPECT_EQ(result.At(1, 1), two_row ? c.two_row : c.masked) << c.byte << " " << two_row;
+    }
   }
 }
 
