@@ -15,10 +15,10 @@ bool IsFrameSize(int width, int height) {
   return width > 0 && height > 0 && width % 2 == 0 && height % 2 == 0;
 }
 
-// The chroma pairs that follow a luma plane.
-template <typename Pair, typename Byte>
-PlaneView<Pair> PairsAfter(PlaneView<Byte> luma) {
-  return {reinterpret_cast<Pair*>(luma.Row(luma.height)), luma.width / 2, luma.height / 2};
+// The interleaved chroma that follows a luma plane, as many bytes to a row as the luma's width.
+template <typename Byte>
+PlaneView<Byte> ChromaAfter(PlaneView<Byte> luma) {
+  return {luma.Row(luma.height), luma.width, luma.height / 2, luma.width};
 }
 
 // Allocates the output frame and fills its chroma. Returns its luma plane, or nothing.
@@ -28,7 +28,7 @@ Plane StartFrame(ConstPlane source, uint8_t** out, int width, int height) {
   *out = NewArray<uint8_t>(int64_t{width} * height / 2 * 3).Release();
   if (!*out) return {};
   const Plane luma(*out, width, height);
-  vdResizeNearest16(PairsAfter<const uint16_t>(source), PairsAfter<uint16_t>(luma));
+  vdResizeNearestPairs(ChromaAfter(source), ChromaAfter(luma));
   return luma;
 }
 

@@ -96,11 +96,14 @@ void vdResizeNearest(ConstPlane source, Plane destination) {
 }
 
 void vdResizeNearest16(PlaneView<const uint16_t> source, PlaneView<uint16_t> destination) {
-  ResizeNearest<2>({reinterpret_cast<const uint8_t*>(source.data), 2 * source.width, source.height,
-                    2 * source.stride},
-                   {reinterpret_cast<uint8_t*>(destination.data), 2 * destination.width,
-                    destination.height, 2 * destination.stride},
-                   CopyPixels<2>);
+  vdResizeNearestPairs({reinterpret_cast<const uint8_t*>(source.data), 2 * source.width,
+                        source.height, 2 * source.stride},
+                       {reinterpret_cast<uint8_t*>(destination.data), 2 * destination.width,
+                        destination.height, 2 * destination.stride});
+}
+
+void vdResizeNearestPairs(ConstPlane source, Plane destination) {
+  ResizeNearest<2>(source, destination, CopyPixels<2>);
 }
 
 void vdResizeNearestRect(ConstPlane source, Plane destination, _VDRect from, _VDRect to) {
