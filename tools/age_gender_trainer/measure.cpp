@@ -47,21 +47,25 @@ std::optional<FbPoint> Codes(const dataset::Studio& studio, size_t index, const 
 void RunTrial(const dataset::Studio& studio, const Trial& trial) {
   std::vector<std::optional<FbPoint>> codes(studio.face_count());
   dataset::ParallelFor(codes.size(), [&](size_t i) { codes[i] = Codes(studio, i, trial); });
-  Rate ages[kFaAdult + 1], adults, teenagers, children;
+  Rate ages[kFaAdult + 1], adults[2], teenagers, children;
   for (size_t i = 0; i < codes.size(); ++i) {
     if (!codes[i]) continue;
     const dataset::LabelledFace& face = studio.labels(i);
     const int32_t age = AgeCode(face);
     ages[age].Add(codes[i]->x == age);
     if (age == kFaInfant) continue;
-    Rate& gender = age == kFaChild ? children : face.age == "10-19" ? teenagers : adults;
+    Rate& gender = age == kFaChild       ? children
+                   : face.age == "10-19" ? teenagers
+                                         : adults[face.female];
     gender.Add(codes[i]->y == (face.female ? kFaFemale : kFaMale));
   }
   const double infant = ages[kFaInfant].percent(), child = ages[kFaChild].percent(),
                older = ages[kFaAdult].percent();
-  std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %td |\n", trial.name, infant,
-              child, older, (infant + child + older) / 3, adults.percent(), teenagers.percent(),
-              children.percent(), std::count(codes.begin(), codes.end(), std::nullopt));
+  const double men = adults[0].percent(), women = adults[1].percent();
+  std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %td |\n",
+              trial.name, infant, child, older, (infant + child + older) / 3, women, men,
+              (women + men) / 2, teenagers.percent(), children.percent(),
+              std::count(codes.begin(), codes.end(), std::nullopt));
 }
 
 }  // namespace
@@ -69,8 +73,9 @@ void RunTrial(const dataset::Studio& studio, const Trial& trial) {
 void Measure(const std::string& data_folder) {
   const dataset::Studio studio(data_folder, dataset::Split::kHeldBack, /*frontal_only=*/true);
   std::printf(
-      "| %zu scenes | Age 0-2 | 3-9 | 10+ | Balanced | Gender 20+ | 10-19 | 3-9 | Not found |\n"
-      "|---|---|---|---|---|---|---|---|---|\n",
+      "| %zu scenes | Age 0-2 | 3-9 | 10+ | Balanced | Women 20+ | Men 20+ | Balanced | Gender "
+      "10-19 | 3-9 | Not found |\n"
+      "|---|---|---|---|---|---|---|---|---|---|---|\n",
       studio.face_count());
   for (const Trial& trial : kTrials) RunTrial(studio, trial);
 }
