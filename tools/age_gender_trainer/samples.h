@@ -14,7 +14,7 @@ struct Sample {
 
 int32_t AgeCode(const dataset::LabelledFace& face);
 
-// Several of each face, at different sizes and from differently misplaced eyes.
+// Several of each face, at different sizes and rolls, where the face detector finds it.
 std::vector<Sample> CutSamples(const dataset::Studio& studio);
 
 }  // namespace vxcam::face::age_gender::training
