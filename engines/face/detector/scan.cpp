@@ -68,7 +68,82 @@ class SkinGate {
   const int64_t least_;
 };
 
-// One walk over the windows of one size. Each step returns the column at which the walk goes on.
+// The windows of one slice of a grid, at the walk's strides, in raster order: the first row from
+// the slice's first window, the others from the grid's left edge, and the last up to its stop.
+class SliceWalk {
+ public:
+  // The grid has windows.
+  SliceWalk(const WindowGrid& grid, FbPoint stride, GridSlice slice)
+      : grid_(grid),
+        stride_(stride),
+        first_(OriginOf(slice.start)),
+        stop_(slice.budget >= grid.windows() - slice.start ? grid.end
+                                                           : OriginOf(slice.start + slice.budget)) {
+  }
+
+  int FirstRow() const { return StepTo(grid_.start.y, first_.y, stride_.y); }
+  bool HasRow(int y) const { return y < std::min(stop_.y + grid_.step.y, grid_.end.y); }
+  int RowBegin(int y) const {
+    return y < first_.y + grid_.step.y ? StepTo(grid_.start.x, first_.x, stride_.x) : grid_.start.x;
+  }
+  int RowEnd(int y) const { return y < stop_.y ? grid_.end.x : stop_.x; }
+
+ private:
+  FbPoint OriginOf(int index) const {
+    return {grid_.start.x + index % grid_.columns * grid_.step.x,
+            grid_.start.y + index / grid_.columns * grid_.step.y};
+  }
+
+  const WindowGrid grid_;
+  const FbPoint stride_;
+  const FbPoint first_;
+  const FbPoint stop_;
+};
+
+// The faces already recorded, which the walk jumps over rather than finding them again. A face
+// hides the windows that it covers by over a fifth, in the rows that it reaches; which faces hide
+// windows is settled once a row, so that a face recorded in a row hides nothing until the next.
+class KnownFaces {
+ public:
+  KnownFaces(Detector& detector, int side)
+      : faces_(detector.faces), side_(side), scan_over_(detector.tuning.scan_over_faces) {}
+
+  void MarkRow(int y) {
+    for (Face& face : faces_) face.in_scan_row = HidesInRow(face, y);
+  }
+
+  // A face marked in this row that hides the window at (x, y).
+  const Face* Over(int x, int y) const {
+    return faces_.FindIf([&](const Face& face) { return face.in_scan_row && Covers(face, x, y); });
+  }
+
+  // Whether a face will hide the window at (x, y) once row y is marked.
+  bool WillHide(int x, int y) const {
+    return faces_.FindIf(
+        [&](const Face& face) { return HidesInRow(face, y) && Covers(face, x, y); });
+  }
+
+ private:
+  bool HidesInRow(const Face& face, int y) const {
+    const FbRect rect = face.det_rect;
+    return !scan_over_ && face.miss_count <= 1 &&
+           std::max(y, rect.y) < std::min(Bottom(rect) - 1, y + side_) &&
+           (face.frontal() || side_ <= MulQ10(rect.width, kInsideProfileQ10));
+  }
+
+  bool Covers(const Face& face, int x, int y) const {
+    return FdOverlapArea({x, y, side_, side_}, face.det_rect) > MulQ10(side_ * side_, kFifthQ10);
+  }
+
+  FaceList& faces_;
+  const int side_;  // of the windows, in pixels
+  const bool scan_over_;
+};
+
+// One walk over the windows of one size. A window that the skin gate lets through is passed over
+// when a known face hides it or the sieve rejects it, and is otherwise scored at each pose; a near
+// miss searches its cell at a finer step, and a hit is recorded. Each step returns the column at
+// which the walk goes on.
 class ScaleScan {
  public:
   ScaleScan(Detector& detector, const ScalePair& pair, FbRect region, std::span<const FdPose> poses)
@@ -82,16 +157,15 @@ class ScaleScan {
         threshold_(PassThreshold(side_, detector.settings.video())),
         grid_(detector.variant, region, side_, steps_.scan),
         gate_(detector.frame, grid_, side_),
-        stride_(Strides()) {}
+        stride_(Strides()),
+        faces_(detector, side_) {}
 
   FbStatus Run(GridSlice slice) {
     if (grid_.windows() == 0) return kFbOk;
-    const bool to_the_end = slice.budget >= grid_.windows() - slice.start;
-    first_ = OriginOf(slice.start);
-    stop_ = to_the_end ? grid_.end : OriginOf(slice.start + slice.budget);
-    for (int y = StepTo(grid_.start.y, first_.y, stride_.y); HasRow(y) && !done_; y += stride_.y) {
-      MarkFacesInRow(y);
-      for (int x = RowBegin(y); x < RowEnd(y) && !done_;) {
+    walk_.emplace(grid_, stride_, slice);
+    for (int y = walk_->FirstRow(); walk_->HasRow(y) && !done_; y += stride_.y) {
+      faces_.MarkRow(y);
+      for (int x = walk_->RowBegin(y); x < walk_->RowEnd(y) && !done_;) {
         x = gate_.Passes(x, y) ? Visit(x, y) : x + stride_.x;
       }
     }
@@ -112,28 +186,30 @@ class ScaleScan {
             stride(grid_.step.y, MulQ10(coverage_q10, 3 * kOneQ10 / 4))};
   }
 
-  FbPoint OriginOf(int index) const {
-    return {grid_.start.x + index % grid_.columns * grid_.step.x,
-            grid_.start.y + index / grid_.columns * grid_.step.y};
+  int Visit(int x, int y) {
+    if (const Face* face = faces_.Over(x, y)) return PastFace(x, *face, stride_.x) + stride_.x;
+    if (SieveRejects(x, y)) return x + stride_.x;
+    return ScorePoses(x, y);
   }
 
-  bool HasRow(int y) const { return y < std::min(stop_.y + grid_.step.y, grid_.end.y); }
-  int RowBegin(int y) const {
-    return y < first_.y + grid_.step.y ? StepTo(grid_.start.x, first_.x, stride_.x) : grid_.start.x;
+  // The sieve runs a batch of the windows ahead through the primary cascade of each pose at once,
+  // which is cheaper than one window at a time, and rejects those that no pose passed. The walk
+  // refills it when it passes the batch's last window.
+  bool SieveRejects(int x, int y) {
+    if (std::pair(y, x) >= unsifted_) SiftFrom(x, y);
+    return sieve_.Rejects(x, y);
   }
-  int RowEnd(int y) const { return y < stop_.y ? grid_.end.x : stop_.x; }
 
-  // Looks ahead, at the windows that the walk will come to unless it finds a face on its way.
+  // The windows that the walk will come to unless it finds a face on its way.
   void SiftFrom(int x, int y) {
     sieve_.Clear();
-    const auto hides = [&](const Face& face) { return HidesInRow(face, y) && Covers(face, x, y); };
-    while (HasRow(y) && !sieve_.full()) {
-      if (x >= RowEnd(y)) {
+    while (walk_->HasRow(y) && !sieve_.full()) {
+      if (x >= walk_->RowEnd(y)) {
         y += stride_.y;
-        x = RowBegin(y);
+        x = walk_->RowBegin(y);
         continue;
       }
-      if (gate_.Passes(x, y) && !detector_.faces.FindIf(hides)) sieve_.Add(x, y);
+      if (gate_.Passes(x, y) && !faces_.WillHide(x, y)) sieve_.Add(x, y);
       x += stride_.x;
     }
     unsifted_ = {y, x};
@@ -142,10 +218,10 @@ class ScaleScan {
     }
   }
 
-  int Visit(int x, int y) {
-    if (const Face* face = FaceUnder(x, y)) return Skip(x, *face, stride_.x) + stride_.x;
-    if (std::pair(y, x) >= unsifted_) SiftFrom(x, y);
-    if (sieve_.Rejects(x, y)) return x + stride_.x;
+  // At each pose that the scorer serves, but none once the window proves flat. The hits of all its
+  // poses add up. After a recorded face the remaining poses are tried where the walk goes on, past
+  // the face.
+  int ScorePoses(int x, int y) {
     int normaliser = scorer_.Normaliser(x, y);
     int window_hits = 0;
     for (const FdPose pose : poses_) {
@@ -162,20 +238,21 @@ class ScaleScan {
     return x + stride_.x;
   }
 
-  // After a near miss, the face may lie between the grid's windows.
+  // After a near miss, the face may lie between the grid's windows: the cell that the window opens
+  // is searched a model unit at a time, at the pose of the miss.
   int Refine(int x, int y, FdPose pose) {
     const int side = std::min(grid_.step.x, grid_.step.y);
     const int reached = SearchCell({x, y, side, side}, pose);
-    MarkFacesInRow(y);
+    faces_.MarkRow(y);
     return StepTo(reached, x + side, stride_.x);
   }
 
   // Goes on for as long as the windows pass the cascade and fall short of the threshold.
   int SearchCell(FbRect cell, FdPose pose) {
     for (int y = cell.y; y < Bottom(cell); y += unit_) {
-      if (y != cell.y) MarkFacesInRow(y);
+      if (y != cell.y) faces_.MarkRow(y);
       for (int x = y == cell.y ? cell.x + unit_ : cell.x; x < Right(cell); x += unit_) {
-        if (const Face* face = FaceUnder(x, y)) return Skip(x, *face, unit_);
+        if (const Face* face = faces_.Over(x, y)) return PastFace(x, *face, unit_);
         const std::optional<Detection> hit = scorer_.Score(x, y, pose, scorer_.Normaliser(x, y));
         if (!hit) return cell.x;
         if (hit->score >= threshold_) return Record(x, *hit);
@@ -184,6 +261,7 @@ class ScaleScan {
     return cell.x;
   }
 
+  // Ends the walk at the settings' limit or at an error; a rejected detection is passed over too.
   int Record(int x, const Detection& hit) {
     const FbStatus status = FdRecordDetection(detector_, hit);
     if (status == kFbOk) {
@@ -196,35 +274,13 @@ class ScaleScan {
     return JumpToward(x, Right(hit.rect) - overlap, grid_.step.x);
   }
 
-  int Skip(int x, const Face& face, int step) const {
+  int PastFace(int x, const Face& face, int step) const {
     return JumpToward(x, Right(face.det_rect), step);
   }
 
   // To one step short of `edge`.
   int JumpToward(int x, int edge, int step) const {
     return std::min(StepTo(x, edge - 1 - step, step), grid_.end.x - 1);
-  }
-
-  bool HidesInRow(const Face& face, int y) const {
-    const FbRect rect = face.det_rect;
-    return !detector_.tuning.scan_over_faces && face.miss_count <= 1 &&
-           std::max(y, rect.y) < std::min(Bottom(rect) - 1, y + side_) &&
-           (face.frontal() || side_ <= MulQ10(rect.width, kInsideProfileQ10));
-  }
-
-  // Over a fifth of the window.
-  bool Covers(const Face& face, int x, int y) const {
-    return FdOverlapArea({x, y, side_, side_}, face.det_rect) > MulQ10(side_ * side_, kFifthQ10);
-  }
-
-  // A face recorded in a row hides nothing until the next row.
-  void MarkFacesInRow(int y) {
-    for (Face& face : detector_.faces) face.in_scan_row = HidesInRow(face, y);
-  }
-
-  const Face* FaceUnder(int x, int y) const {
-    return detector_.faces.FindIf(
-        [&](const Face& face) { return face.in_scan_row && Covers(face, x, y); });
   }
 
   Detector& detector_;
@@ -237,8 +293,8 @@ class ScaleScan {
   const WindowGrid grid_;
   const SkinGate gate_;
   const FbPoint stride_;
-  FbPoint first_ = {};  // of the slice
-  FbPoint stop_ = {};
+  KnownFaces faces_;
+  std::optional<SliceWalk> walk_;  // of the slice that runs
   WindowSieve sieve_{scorer_.level()};
   std::pair<int, int> unsifted_ = {};  // the row and column at which the sieve's windows end
   bool done_ = false;
