@@ -5,15 +5,29 @@
 namespace vxcam::beauty {
 namespace {
 
+// The rule, pixel by pixel. A pixel p moves toward its target t by a Q7 weight w: to
+// p + (t - p) * w / 128, rounded to nearest with halves away from zero. A tile whose weight is
+// above the kernel's flat limit, and which has tiles to its right and below, is interpolated: its
+// target, and in a soft kernel its weight, is bilinear between the four tiles' values, and there a
+// weight above kSnapWeight sets p to t outright. The graded kernel takes a pixel somewhat darker
+// than its target for a blemish (see GradedWeight).
+
 // Tiles are spread in whole groups of columns; the next tile overwrites the excess.
 constexpr int kGroup = 8;
 
-// Each ramp takes two rows of the blender's plane: Q10 values, and their steps to the next row.
+constexpr int16_t kFullWeight = 128;
+constexpr uint8_t kSnapWeight = 124;
+constexpr uint8_t kNeverSnap = 255;  // for tiles of one target
+
+// The graded kernel's weights, Q7.
+constexpr int16_t kBelowInnerPenalty = 26;  // for a blemish below the inner bound
+constexpr int16_t kBelowFloorPenalty = 13;  // for one below the floor
+constexpr int16_t kSparedWeight = 38;       // what a pixel that is no blemish takes at most
+
+// The blender's planes hold one entry a column of the band in each row. A ramp takes two rows of
+// `ramps_`: its Q10 value on the band's first row, then its step from one row to the next.
 enum RampRow { kTarget = 0, kWeight = 2, kLeftTarget = 4, kRampRows = 6 };
 enum LimitRow { kInner, kOuter, kSnapAbove, kLimitRows };
-
-constexpr uint8_t kSnapWeight = 124;  // above it an interpolated pixel becomes its target
-constexpr uint8_t kNeverSnap = 255;
 
 constexpr auto FbReciprocalTable = [] {
   std::array<int32_t, 20> table = {};
@@ -26,7 +40,8 @@ int StepQ10(int n) {
   return n < std::ssize(FbReciprocalTable) ? FbReciprocalTable[n] : kOneQ10 / (n + 1);
 }
 
-// A bilinear function over a tile, in Q10.
+// A bilinear function over a tile, in Q10: at column c and row r of the tile it is
+// corner + c * across + r * (down + c * twist), where `twist` is how much `across` grows a row.
 struct Ramp {
   static Ramp Flat(int value) { return {value * kOneQ10}; }
   static Ramp Between(const uint8_t* above, const uint8_t* below, int step_x, int step_y) {
@@ -34,6 +49,7 @@ struct Ramp {
             (above[0] + below[1] - above[1] - below[0]) * step_x * step_y >> 10};
   }
 
+  // Its values on the tile's first row, and their steps per row, for a group of columns.
   void Spread(int first, int32_t* __restrict values, int32_t* __restrict steps) const {
     for (int i = 0; i < kGroup; ++i) {
       values[i] = corner + (first + i) * across;
@@ -47,13 +63,21 @@ struct Ramp {
   int twist = 0;
 };
 
+// A pixel between the outer bound and its target is a blemish, and takes the weight, less a
+// penalty the darker it is. Below the outer bound it is a feature, such as a lash, and at or above
+// the target it needs no filling in; either is spared, with at most kSparedWeight. The target is
+// the one at the tile's left edge in the pixel's row.
 int16_t GradedWeight(int16_t weight, int16_t pixel, int16_t target, int16_t inner, int16_t outer,
                      int16_t floor) {
-  const int16_t penalty = pixel < inner ? 26 : pixel < floor ? 13 : 0;
-  const int16_t spared = std::min<int16_t>(weight - 38, 38);
-  return ((pixel > outer) & (pixel < target)) ? weight - penalty : spared;
+  const int16_t penalty = pixel < inner   ? kBelowInnerPenalty
+                          : pixel < floor ? kBelowFloorPenalty
+                                          : 0;
+  const int16_t spared = std::min<int16_t>(weight - kSparedWeight, kSparedWeight);
+  const bool is_blemish = (pixel > outer) & (pixel < target);
+  return is_blemish ? weight - penalty : spared;
 }
 
+// The rule over the row `row` rows below the band's top.
 template <int kStep, bool kGraded>
 void BlendRow(uint8_t* __restrict luma, PlaneView<const int32_t> ramps, ConstPlane limits, int row,
               int16_t floor) {
@@ -67,7 +91,7 @@ void BlendRow(uint8_t* __restrict luma, PlaneView<const int32_t> ramps, ConstPla
       weight = GradedWeight(weight, pixel, ramp(kLeftTarget), limits.At(x, kInner),
                             limits.At(x, kOuter), floor);
     }
-    weight = weight > limits.At(x, kSnapAbove) ? int16_t{128} : std::max<int16_t>(weight, 0);
+    weight = weight > limits.At(x, kSnapAbove) ? kFullWeight : std::max<int16_t>(weight, 0);
     // Truncated steps can take a ramp just below 0.
     const int16_t move_q7 = int16_t((std::max<int16_t>(ramp(kTarget), 0) - pixel) * weight);
     luma[x * kStep] = uint8_t(pixel + (int16_t(move_q7 + 64 - (move_q7 < 0)) >> 7));
@@ -95,6 +119,7 @@ TileBlender::TileBlender(FbHeap* heap, Channel luma, std::span<const int> edges,
   limits_ = OwnedPlane::Allocate(heap, columns, kLimitRows);
 }
 
+// Writes the tile's ramps and bounds into its columns of the blender's planes.
 void TileBlender::SpreadTile(TileRow tiles, TileRow below, int tile, int height) {
   const int width = edges_[tile + 1] - edges_[tile];
   const uint8_t level = tiles.targets[tile];
@@ -109,6 +134,7 @@ void TileBlender::SpreadTile(TileRow tiles, TileRow below, int tile, int height)
     if (kernel_.soft)
       weight = Ramp::Between(tiles.weights + tile, below.weights + tile, step_x, step_y);
   }
+  // What the graded kernel compares a pixel with: the target down the tile's left edge.
   const Ramp left_target = {.corner = target.corner, .down = target.down};
 
   const PlaneView<int32_t> ramps = ramps_.view();
