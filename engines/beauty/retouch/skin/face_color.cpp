@@ -13,6 +13,20 @@ int LumaFloor(int mean_luma, SkinTolerance tolerance, int face_side, int picture
   return very_dark || dim_portrait ? 20 : 60;
 }
 
+// The rod's limits across its axis hold 97.5 %, 92.5 % or 90 % of the sample's pixels, in the
+// percentile modes that FbColorAxisPercentile reads.
+int PercentileMode(SkinTolerance tolerance) {
+  switch (tolerance) {
+    case SkinTolerance::kWide:
+      return 0;
+    case SkinTolerance::kNormal:
+      return 1;
+    case SkinTolerance::kNarrow:
+      return 2;
+  }
+  return 1;
+}
+
 }  // namespace
 
 FbStatus FaceColor::Measure(const FbImage& work, FbRect sample, SkinTolerance tolerance,
@@ -27,7 +41,8 @@ FbStatus FaceColor::Measure(const FbImage& work, FbRect sample, SkinTolerance to
   const FbColorEigen eigen = FbSymEigen3(stats.cov);
   for (int k = 0; auto& [axis, limit] : across_) {
     axis = eigen.Axis(k++);
-    if (FbStatus status = FbColorAxisPercentile(work, sample, axis, mean_, int(tolerance), &limit))
+    if (FbStatus status =
+            FbColorAxisPercentile(work, sample, axis, mean_, PercentileMode(tolerance), &limit))
       return status;
   }
   return kFbOk;

@@ -13,7 +13,8 @@ inline constexpr uint8_t kNotSkin = 0;
 inline constexpr uint8_t kDoubtfulSkin = 1;
 inline constexpr uint8_t kSkin = 254;
 
-// How much of the measured skin the rod holds: the modes of FbColorAxisPercentile.
+// How much of the measured skin the rod holds: the wider, the more colours pass for skin. The
+// mask chooses it by how much of the picture looks like skin beside the faces.
 enum class SkinTolerance { kWide, kNormal, kNarrow };
 
 class FaceColor {

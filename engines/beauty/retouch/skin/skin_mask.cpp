@@ -38,16 +38,22 @@ FbStatus KeepCore(FbHeap* heap, int least_area, Plane map) {
 }
 
 // Strict when far more than the faces looks like skin, lenient when there is little to go by.
+// Areas are in pixels of the work image: the faces', and that of the skin that the fixed rule
+// found.
 SkinTolerance ChooseTolerance(const RetouchContext& context, ConstPlane core) {
+  // Little to go by: the smaller area under 500 pixels and the larger under 5000, at this size.
   constexpr int kReferenceArea = 320 * 240;
+  constexpr int kSmallerUnder = 500;
+  constexpr int kLargerUnder = 5000;
   const int64_t skin = CountSamples(core, [](int value) { return value == kSkin; });
   int64_t faces = 0;
   for (const FbFaceWork& record : context.faces) faces += Area(record.work_rect);
   const int area = context.picture.work_size.width * context.picture.work_size.height;
-  if (std::min(faces, skin) < 500 * area / kReferenceArea &&
-      std::max(faces, skin) < 5000 * area / kReferenceArea) {
+  if (std::min(faces, skin) < kSmallerUnder * area / kReferenceArea &&
+      std::max(faces, skin) < kLargerUnder * area / kReferenceArea) {
     return SkinTolerance::kWide;
   }
+  // More than five and a half times the faces.
   return skin > RoundShift(11 * faces, 1) ? SkinTolerance::kNarrow : SkinTolerance::kNormal;
 }
 
