@@ -1,7 +1,12 @@
 // The weighted mean of a luma pixel and five samples, at one look-up a sample and no division.
 //
-// A tally is one word: the sum of weight * (sample - pixel + 1/2), in halves, above the sum of the
-// weights. A table holds each difference's tally, so adding its entries forms both sums at once.
+// A tally packs the two sums of the mean into one 32-bit word, so that a sample costs one load and
+// one addition: above kWeightBits, the sum of weight * (2 * (sample - pixel) + 1), the pulls in
+// halves with half a weight added, which turns the division's rounding down into rounding to
+// nearest; below them, the sum of the weights. A table holds each difference's tally, so adding its
+// entries forms both sums at once. The limits on the weights keep the sums apart and inside the
+// word. The division is a multiplication by the weight's reciprocal, from a table of every weight
+// that a tally can reach.
 #pragma once
 
 #include "engines/superphoto/denoise/grid.h"
@@ -16,8 +21,13 @@ class LumaTally {
  public:
   static constexpr int kWeightBits = 13;
   static constexpr int kMaxWeight = kMaxOwnWeight + kCrossPoints * kMaxSampleWeight;
+  // The largest upper sum: every sample at full weight and 255 above the pixel, and its own.
+  static constexpr int64_t kMostHalves =
+      int64_t{kCrossPoints} * kMaxSampleWeight * (2 * 255 + 1) + kMaxOwnWeight;
+  static_assert(kMaxWeight < 1 << kWeightBits);
+  static_assert(kMostHalves * (1 << kWeightBits) + kMaxWeight <= INT32_MAX);
 
-  // `pull` is weight * (sample - pixel).
+  // `pull` is weight * (sample - pixel); a pixel's own tally has none.
   constexpr LumaTally(int pull, int weight)
       : word_((2 * pull + weight) * (1 << kWeightBits) + weight) {}
   constexpr LumaTally() = default;
@@ -55,7 +65,10 @@ class LumaWeights {
 
   LumaTally Tally(int pixel, LumaTally own, const Cross& samples) const {
     const LumaTally* tally_of = tallies_.Around(pixel);
-    asm("" : "+r"(tally_of));  // else the compiler subtracts the pixel again for every sample
+    // The pointer is the table's middle less the pixel. Seeing that, the compiler would work out
+    // sample - pixel for each look-up again; the empty asm hides where the pointer comes from, so
+    // it is formed once and each look-up is a single indexed load.
+    asm("" : "+r"(tally_of));
     LumaTally tally = own;
     for (const int sample : samples) tally += tally_of[sample];
     return tally;

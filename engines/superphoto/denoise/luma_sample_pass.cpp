@@ -85,7 +85,8 @@ class RowFilter {
             &pass_.guide.ClampedAt(x + set.reference.x, y_ + set.reference.y)};
   }
 
-  // The point `ahead` places to the right of the one that the taps belong to.
+  // The point `ahead` places to the right of the one that the taps belong to. The reference counts
+  // once in its own mean, with nothing to pull.
   static uint8_t Filter(const LumaWeights& weights, const Taps& taps, int step, ptrdiff_t ahead) {
     Cross samples;
     for (int i = 0; i < kCrossPoints; ++i) samples[i] = taps.samples[i][ahead * step];
@@ -101,7 +102,8 @@ class RowFilter {
     }
   }
 
-  // Set by set, so that the taps stay in registers.
+  // The points of a row take the sets in turn, so each kPatternCount-th point has the same taps,
+  // moved along. Set by set, the taps are worked out once and stay in registers.
   template <int kSourceStep>
   void FilterInner(int first, int end, int set) const {
     const LumaWeights& weights = pass_.weights;
