@@ -1,4 +1,13 @@
 // Streams each cell through the detector's steps, so that its rows stay in the first-level cache.
+//
+// The steps are those of the plane-by-plane detector, taken a row at a time: a row of the image
+// gives its gradients and their products, which are smoothed across into rings that keep the last
+// kTaps rows of each product. Once a ring holds the rows around a row, smoothing down it gives that
+// row's tensor, and so its response, into a ring of the last kPeakSide responses; the row
+// kPeakRadius above is then searched for peaks. Each value depends only on a fixed neighbourhood,
+// and the same row kernels compute it from the same inputs, so the responses over a cell and the
+// kPeakRadius pixels around it, and with them the corners, are those that vdHarrisGradients,
+// vdHarrisProducts, vdHarrisSmoothThreePlanes and vdHarrisResponse give on whole planes.
 #include "engines/superphoto/registration/harris.h"
 
 #include "engines/common/bands.h"
@@ -30,7 +39,7 @@ class RowRing {
   OwnedPlaneOf<int32_t> rows_;
 };
 
-// The responses over a cell and kPeakRadius pixels around it.
+// The responses over a cell and kPeakRadius pixels around it, row by row from the top.
 class ResponseStream {
  public:
   ResponseStream(ConstPlane image, FbRect cell)
@@ -41,6 +50,7 @@ class ResponseStream {
       return false;
     }
     const int top = peaks.cell().y - kPeakRadius, end = Bottom(peaks.cell()) + kPeakRadius;
+    // The rows that smoothing down the first row reads, but for the last.
     for (int y = top - kReach; y < top + kReach; ++y) SmoothProducts(y);
     for (int y = top; y < end; ++y) {
       SmoothProducts(y + kReach);
@@ -68,7 +78,11 @@ class ResponseStream {
 
   void Respond(int y) const {
     const auto smoothed = [&](const RowRing<kTaps>& ring, int line) -> const int32_t* {
-      // As in vdHarrisSmooth9. These rows hold no corners, and so suppress next to none.
+      // The last 2 * kReach rows, as vdHarrisSmooth9 leaves them. To smooth down in place, it
+      // stores each row smoothed across kReach rows below its own; the last kReach rows find no
+      // room, and the rows whose smoothing down would read them keep the row kReach above, smoothed
+      // across only. No corner lies this near the edge, but the corners above are compared with
+      // these responses, and taking the same values keeps the corners those of the planes.
       if (y >= image_.height - 2 * kReach) return ring.Row(y - kReach);
       SmoothDown(ring.Around(y), lines_.Row(line), width_);
       return lines_.Row(line);
