@@ -1,5 +1,7 @@
-// The warps of gray images that need no coverage span, because they write every pixel.
+// The affine warp for a weighted merge: each pixel of a rectangle takes its nearest source sample,
+// with a weight that falls off as the source position leaves the whole pixels.
 #include <array>
+#include <cmath>
 
 #include "engines/superphoto/resample/area.h"
 #include "engines/superphoto/resample/coverage.h"
@@ -34,31 +36,6 @@ int SubpixelStep(float position) {
   return std::clamp(SaturateCast(fraction * kSubpixelSteps), 0, kSubpixelSteps - 1);
 }
 
-void WarpRowNearest(ConstPlane source, SourceLine line, int width, uint8_t* out) {
-  const Position start = line.At(0), end = line.At(width);
-  const double per_pixel = 1.0 / width;
-  const Position step = {float((end.x - start.x) * per_pixel),
-                         float((end.y - start.y) * per_pixel)};
-  Position at = {start.x + 0.5f, start.y + 0.5f};
-  for (int x = 0; x < width; ++x, at.x += step.x, at.y += step.y) {
-    out[x] = source.ClampedAt(SaturateCast(at.x), SaturateCast(at.y));
-  }
-}
-
-template <typename T>
-void WarpPerspective(PlaneView<const T> source, PlaneView<T> destination, const float* m) {
-  const Transform numerators = AffineOf(m);
-  for (int y = 0; y < destination.height; ++y) {
-    const SourceLine line(numerators, y);
-    const float row_depth = 1 + float(y) * m[7];
-    for (int x = 0; x < destination.width; ++x) {
-      const float depth = row_depth + float(x) * m[6];
-      const Position at = line.At(x);
-      destination.At(x, y) = SampleBilinearOrZero(source, {at.x / depth, at.y / depth});
-    }
-  }
-}
-
 }  // namespace
 
 int vdSubpixelWeight(float x, float y) {
@@ -84,29 +61,5 @@ int vdWarpAffineSubpixelWeighted(const _VDGrayImage* source, _VDGrayImage* value
       weight_plane.At(x, y) = weight;
     }
   }
-  return 0;
-}
-
-int vdWarpAffineNearestGray(const _VDGrayImage* source, _VDGrayImage* destination,
-                            const float toSource[6], int threads) {
-  const Plane from = ViewOf(source), to = ViewOf(destination);
-  if (IsEmpty(from.bounds()) || IsEmpty(to.bounds())) return 0;
-  ForEachRange(to.height, threads, [&](Range rows) {
-    for (int y = rows.first; y <= rows.last; ++y) {
-      WarpRowNearest(from, SourceLine(AffineOf(toSource), y), to.width, to.Row(y));
-    }
-  });
-  return 0;
-}
-
-int vdWarpPerspectiveGray(const _VDGrayImage* source, _VDGrayImage* destination,
-                          const float toSource[8]) {
-  WarpPerspective<uint8_t>(ViewOf(source), ViewOf(destination), toSource);
-  return 0;
-}
-
-int vdWarpPerspectiveGray32(const _VDGrayImage* source, _VDGrayImage* destination,
-                            const float toSource[8]) {
-  WarpPerspective<int32_t>(ViewOf<int32_t>(source), ViewOf<int32_t>(destination), toSource);
   return 0;
 }
