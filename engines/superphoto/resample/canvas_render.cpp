@@ -1,40 +1,13 @@
 // Rendering a rectangle of the canvas through a homography, in five pixel layouts.
 #include <cstring>
 
-#include "engines/superphoto/resample/sampling.h"
+#include "engines/superphoto/resample/canvas_lattice.h"
 #include "engines/superphoto/runtime/gray_image.h"
-#include "vxcam/superphoto_canvas.h"
 
 using namespace vxcam;
 using namespace vxcam::superphoto;
 
 namespace {
-
-float Extent(int from, int to) { return float(int64_t{to} - from); }
-
-// The canvas points that an output shows.
-struct Lattice {
-  // Calls visit(source position) for each, row by row.
-  template <typename Visit>
-  void Walk(const float* to_source, Visit visit) const {
-    float y = float(top);
-    for (int row = 0; row < rows; ++row, y += row_step) {
-      float x = float(left);
-      for (int column = 0; column < columns; ++column, x += column_step) {
-        float source_x, source_y;
-        vdProjectPointF(to_source, x, y, &source_x, &source_y);
-        visit(SamplePoint(source_x, source_y));
-      }
-    }
-  }
-
-  int left;
-  int top;
-  int columns;
-  int rows;
-  float column_step;
-  float row_step;
-};
 
 // A layout renders units of kPixels pixels. Render() reads the unit at the sample point and the one
 // `below` it, knows how many pixels of the row `remain` from there, and is called only when all
@@ -85,15 +58,6 @@ struct BlendedPairs : CopiedPairs {
   }
 };
 
-// Measures a point from the first pixel of its unit.
-template <typename Layout>
-SamplePoint FromUnitStart(SamplePoint at) {
-  const int within = at.x & (Layout::kPixels - 1);
-  at.x -= within;
-  at.fx += float(within);
-  return at;
-}
-
 struct CanvasRect {
   int x0, x1, y0, y1;
 };
@@ -107,7 +71,7 @@ float RenderCanvas(const Sample* source, Sample* output, int width, int height,
   const Lattice lattice = {
       rect.x0, rect.y0, width / Layout::kPixels, height, step * Layout::kPixels, step};
   lattice.Walk(to_source, [&](SamplePoint point) {
-    const SamplePoint at = FromUnitStart<Layout>(point);
+    const SamplePoint at = FromUnitStart<Layout::kPixels>(point);
     if (at.Inside(width, height)) {
       const Sample* unit = source + (ptrdiff_t{at.y} * width + at.x) * kPerPixel;
       Layout::Render(unit, unit + width * kPerPixel, at, width - at.x, output);
@@ -118,20 +82,6 @@ float RenderCanvas(const Sample* source, Sample* output, int width, int height,
   });
   const double area = (double(rect.x1) - rect.x0) * (double(rect.y1) - rect.y0);
   return float(area) / float(double(width) * height);
-}
-
-constexpr int kMapWidth = 640;
-constexpr int kMapHeight = 480;
-constexpr int kMapRowPairs = kMapWidth / 2;
-
-// For each output pair, the index of the source pair that it copies.
-uint32_t map_tables[2][kMapRowPairs * kMapHeight];
-
-void BuildMapTable(const Lattice& lattice, const float* to_source, uint32_t* entry) {
-  lattice.Walk(to_source, [&](SamplePoint point) {
-    const SamplePoint at = FromUnitStart<CopiedPairs>(point);
-    *entry++ = at.Inside(kMapWidth, kMapHeight) ? at.y * kMapRowPairs + at.x / 2 : 0;
-  });
 }
 
 }  // namespace
@@ -194,16 +144,4 @@ void vdWarpPerspectiveYUYVNearest(const uint8_t* source, uint8_t* output, int wi
                                   const float toSource[9], int x0, int x1, int y0, int y1,
                                   float* areaRatio) {
   *areaRatio = RenderCanvas<CopiedPairs>(source, output, width, height, toSource, {x0, x1, y0, y1});
-}
-
-void vdBuildWarpMapTables(const float forTable1[9], const float forTable0[9], int x0, int x1,
-                          int y0) {
-  const float step = Extent(x0, x1) * (1.f / kMapWidth);
-  const Lattice lattice = {x0, y0, kMapRowPairs, kMapHeight, 2 * step, step};
-  BuildMapTable(lattice, forTable1, map_tables[1]);
-  BuildMapTable(lattice, forTable0, map_tables[0]);
-}
-
-void vdApplyWarpMapTable(const uint32_t* source, uint32_t* output, int table) {
-  for (const uint32_t pair : map_tables[table != 0]) *output++ = source[pair];
 }
