@@ -74,9 +74,7 @@ void AdaptToLandmarks(const FbFace& face, Size image, FbParams& p) {
   }
   const Landmarks landmarks = LoadLandmarks(face);
   const Landmarks upright = FbFaceUprightLandmarks(face, landmarks);
-  const int eye_distance = FbRectCentresAngle(face.eyes[0], face.eyes[1], 0).distance;
-  if (face.age_code == kFbAgeAdult && IsBroadFace(upright, eye_distance))
-    p.face_reshaping.level = 50;
+  if (face.age_code == kFbAgeAdult && IsBroadFace(face)) p.face_reshaping.level = 50;
   if ((IsFemale(face) || IsMale(face)) && LandmarksArePlausible(face, landmarks, image)) {
     p.eye_enlarging.level =
         (IsFemale(face) ? kFemaleEnlarging : kMaleEnlarging)[EyeOpenness(upright)] / 2;

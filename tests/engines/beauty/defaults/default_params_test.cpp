@@ -74,6 +74,64 @@ TEST_F(DefaultParamsTest, FailuresAreReported) {
   EXPECT_EQ(Suggest(face), kFbBadArgument);
 }
 
+// Two held-back faces as the library found and fitted them: one of the broadest by their labelled
+// points, and the narrowest.
+struct FittedFace {
+  FbRect rect;
+  FbPoint eyes[2];
+  FbPoint points[kDetectedLandmarks];
+};
+constexpr FittedFace kBroadFace = {
+    {138, 125, 158, 158},
+    {{177, 170}, {240, 165}},
+    {{192, 152}, {174, 153}, {145, 157}, {134, 162}, {139, 152}, {172, 147}, {224, 149}, {241, 139},
+     {267, 137}, {272, 143}, {263, 142}, {240, 146}, {187, 174}, {177, 177}, {163, 178}, {148, 173},
+     {157, 168}, {172, 167}, {229, 168}, {240, 157}, {253, 156}, {264, 160}, {253, 166}, {240, 169},
+     {202, 188}, {214, 186}, {226, 184}, {239, 216}, {229, 221}, {219, 222}, {209, 223}, {194, 222},
+     {183, 253}, {191, 249}, {210, 242}, {221, 242}, {230, 239}, {246, 241}, {254, 244}, {246, 252},
+     {232, 260}, {223, 262}, {213, 263}, {194, 259}, {221, 250}, {221, 250}, {222, 251}, {289, 178},
+     {291, 201}, {289, 223}, {285, 244}, {279, 265}, {268, 284}, {250, 301}, {227, 308}, {200, 309},
+     {176, 302}, {155, 290}, {138, 274}, {123, 253}, {115, 228}, {109, 202}}};
+constexpr FittedFace kNarrowFace = {
+    {129, 133, 138, 138},
+    {{165, 165}, {238, 170}},
+    {{187, 160}, {170, 157}, {148, 152}, {143, 151}, {145, 145}, {169, 151}, {220, 164}, {239, 155},
+     {264, 154}, {266, 160}, {260, 159}, {237, 161}, {185, 172}, {178, 171}, {165, 170}, {153, 164},
+     {158, 162}, {172, 163}, {223, 174}, {236, 166}, {249, 167}, {256, 170}, {243, 175}, {231, 174},
+     {192, 197}, {203, 198}, {214, 199}, {223, 225}, {211, 232}, {202, 234}, {193, 231}, {181, 222},
+     {168, 232}, {176, 234}, {191, 239}, {201, 241}, {211, 240}, {226, 237}, {233, 236}, {224, 246},
+     {210, 254}, {201, 255}, {192, 253}, {177, 243}, {201, 243}, {201, 245}, {201, 246}, {276, 170},
+     {270, 189}, {264, 208}, {256, 226}, {247, 244}, {233, 260}, {218, 273}, {201, 277}, {183, 270},
+     {171, 255}, {160, 239}, {152, 221}, {146, 201}, {142, 181}, {138, 161}}};
+
+TEST_F(DefaultParamsTest, BroadAdultFacesAreReshaped) {
+  const struct {
+    const FittedFace& fitted;
+    int age, gender, reshaping;
+  } cases[] = {{kBroadFace, kFbAgeAdult, kFbGenderFemale, 50},
+               {kNarrowFace, kFbAgeAdult, kFbGenderFemale, 20},
+               {kBroadFace, kFbAgeAdult, kFbGenderMale, 50},
+               {kNarrowFace, kFbAgeAdult, kFbGenderMale, 10},
+               {kBroadFace, kFbAgeChild, 0, 10}};
+  for (const auto& [fitted, age, gender, reshaping] : cases) {
+    constexpr FbPoint kShift = {150, 50};
+    constexpr int kHalfEyeSquare = 15;
+    const auto shifted = [&](FbPoint p) { return FbPoint{p.x + kShift.x, p.y + kShift.y}; };
+    std::ranges::transform(fitted.points, drawn_.landmarks.begin(), shifted);
+    FbFace face = Face(age, gender, true);
+    face.rect = {fitted.rect.x + kShift.x, fitted.rect.y + kShift.y, fitted.rect.width,
+                 fitted.rect.height};
+    for (int i = 0; i < 2; ++i) {
+      const FbPoint eye = shifted(fitted.eyes[i]);
+      face.eyes[i] = {eye.x - kHalfEyeSquare, eye.y - kHalfEyeSquare, 2 * kHalfEyeSquare,
+                      2 * kHalfEyeSquare};
+    }
+    ASSERT_EQ(Suggest(face), kFbOk);
+    EXPECT_EQ(params_.face_reshaping.level, reshaping)
+        << (&fitted == &kBroadFace ? "broad " : "narrow ") << age << ' ' << gender;
+  }
+}
+
 TEST(FaceShape, TreesSplitOnCoordinatesInEyeDistances) {
   // Feature 0 is the x of point 48.
   constexpr ShapeNode kTree[] = {{0, 1 << 19, 1, 2}, {0, 0, -1, -1, 10}, {0, 0, -1, -1, 500}};
@@ -81,9 +139,9 @@ TEST(FaceShape, TreesSplitOnCoordinatesInEyeDistances) {
   Landmarks points;
   points.fill({100, 100});
   points[48].x = 131;
-  EXPECT_EQ(ShapeScore(forest, points, 64), 20);
+  EXPECT_EQ(ShapeScore(forest, ShapeFeaturesOf(points, 64)), 20);
   points[48].x = 132;
-  EXPECT_EQ(ShapeScore(forest, points, 64), 1000);
+  EXPECT_EQ(ShapeScore(forest, ShapeFeaturesOf(points, 64)), 1000);
 }
 
 }  // namespace
