@@ -61,7 +61,7 @@ void Report(const char* name, const Samples& samples, const std::vector<bool>& p
 void PrintHeading(float label_cut) {
   std::printf("Broad: broadness above %.3f.\n\n", label_cut);
   std::printf(
-      "| Adults | Faces | Not found | Broad | Picked | Broadness picked | Of the rest | Agreement "
+      "| Adults | Found | Not found | Broad | Picked | Broadness picked | Of the rest | Agreement "
       "| Broad of picked | Picked of broad |\n|---|---|---|---|---|---|---|---|---|---|\n");
 }
 

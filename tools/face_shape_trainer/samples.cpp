@@ -41,7 +41,7 @@ bool IsAdult(const dataset::LabelledFace& face) {
 float Broadness(const dataset::LabelledFace& face) {
   const auto& p = face.landmarks;
   const float cheeks = Length(p[48] - p[60]), jaw = Length(p[51] - p[57]);
-  return (cheeks + jaw) / (2 * Length(face.RightEye() - face.LeftEye()));
+  return (cheeks + jaw) / (2 * Length(p[54] - face.Mean(0, 12)));
 }
 
 Samples CollectSamples(const std::string& data_folder, dataset::Split split, int stagings) {

@@ -11,7 +11,7 @@ namespace vxcam::beauty::training {
 // Aged 20 or more, by the labels.
 bool IsAdult(const dataset::LabelledFace& face);
 
-// The labelled width across the cheeks and the jaw, in eye distances.
+// The labelled width across the cheeks and the jaw over the height from the brows to the chin.
 float Broadness(const dataset::LabelledFace& face);
 
 struct Sample {
