@@ -130,8 +130,13 @@ void vdWarpMergeWeighted(const WarpMergeJob& job, const Area& area) {
 // Sampling: each frame's nearest pixel, one output pixel at a time.
 // Steps: from half a pixel on, always times the reciprocal; the y coordinate adds the translation
 // before the column's term, the x coordinate after it.
-// Weights: 5 less the byte where the reference lies. The reference moves like the others.
+// Weights: 5 less the byte where the reference lies. With CellGrid::kWhole the reference moves
+// like the others; otherwise it is read in place with the full weight, and the other frames with
+// their own images, as in MergeNearestPixels. Counting it once more through its own transform and
+// image would read an image that the job does not carry and put the index past the table.
 // Rounding: the table's index n * sum / total, or without a table sum / total; truncated.
+// Every frame counts, however long the burst: taking the reference alone beyond some length would
+// throw away all other pictures of the burst.
 void vdAccumulateWarpedFrames(const WarpMergeJob& job, const Area& area) {
   const Rule rule = {.stepping = {.offset = kToNearest, .shift = Stepping::kFirstInY},
                      .reference = IfWarped(job, ReferencePath::kWarped)};

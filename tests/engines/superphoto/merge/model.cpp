@@ -98,6 +98,7 @@ class Model {
     // Beyond ten frames, sixteen and nineteen among them, every frame is merged by phase: no
     // burst is cut down to its reference.
     if (b_.mode == 1) return n_ > 10 ? Phase() : b_.upscale ? Upscale() : Nearest();
+    // The general routine merges every frame too, twelve and more as well.
     if (n_ > 10 || (n_ == 1 && !b_.upscale)) return Accumulate();
     b_.upscale ? TableUpscale() : Nearest();
   }
@@ -188,6 +189,8 @@ class Model {
          });
   }
 
+  // Without the whole grid the reference is read in place with the weight 5 and its image is not
+  // read, as in Nearest(): the index stays within the table's 255 n + 1 entries.
   void Accumulate() {
     Walk({.offset = 0.5f, .shift_first = {false, true}}, 1, HoldOrUnwarp(false),
          [&](Walker& w, Position first, int, int, int) {

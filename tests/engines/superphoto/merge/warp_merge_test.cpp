@@ -219,6 +219,10 @@ TEST(WarpMerge, WorkedValuesOfFlatBursts) {
       {0, true, false, {77}, {}, 77},
       // Eleven frames go to the general routine: 11 * 5005 / 45.
       {0, false, false, Repeated(10, 100, {201}), Repeated(10, 1), 1223},
+      // Twelve and more are merged there alike, never cut down to their reference (12 * 201 with
+      // weights, 201 without): 12 * (5 * 201 + 11 * 4 * 100) / 49, and 11 * 100 + 201.
+      {0, false, false, Repeated(11, 100, {201}), Repeated(11, 1), 1323},
+      {0, false, false, Repeated(11, 100, {201}), {}, 1301, false},
       // Upscaled merges truncate, by dividing alone and by 0.1f in pairs: 99.5 gives 99. A total
       // of 41 tells the two apart: 41 / 41 is 1, while 41 * (1 / 41.f) falls short of it.
       {1, true, false, {99, 100}, {0}, 99},
@@ -336,6 +340,43 @@ TEST(WarpMerge, AccumulatesOneRectangle) {
                                      nullptr, 2, 1, 2, 1, table.data()),
             0);
   EXPECT_EQ(output, TestPlane::FromRows({{9, 2, 1, 1, 1, 1}}));
+}
+
+// The reference is shifted two columns by its transform, the other frame is 200 everywhere, and the
+// weight image holds the levels 0, 3, 5, 5 at half the frames' width. With the grid the reference
+// and the weights follow the transform: 2 * (5 * 30 + 2 * 200) / 7 = 157 at the first column.
+// Without it both are read where the output pixel lies, the reference with the full weight 5 and
+// the index scaled by the frame count, as in the kernel of short bursts: 2 * (5 * 10 + 5 * 200) /
+// 10 = 210. A single frame gives its own sample, and reads no weight image.
+TEST(WarpMerge, AccumulationReadsTheReferenceInPlaceWithoutAGrid) {
+  const TestPlane reference = TestPlane::FromRows({{10, 20, 30, 40, 50, 60, 70, 80}});
+  const TestPlane weights = TestPlane::FromRows({{0, 3, 5, 5}});
+  std::vector<uint8_t> table(511);
+  std::iota(table.begin(), table.end(), 0);
+  const struct {
+    int cell_grid;
+    int frames;
+    std::vector<uint8_t> expected;
+  } kCases[] = {
+      {1, 2, {157, 171, 100, 120, 140, 160}},  {0, 2, {210, 220, 157, 171, 100, 120}},
+      {-1, 2, {210, 220, 157, 171, 100, 120}}, {1, 1, {30, 40, 50, 60, 70, 80}},
+      {0, 1, {10, 20, 30, 40, 50, 60}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<TestPlane> frames(c.frames - 1, TestPlane(8, 1, 200));
+    frames.push_back(reference);
+    std::vector<Transform> cells(c.frames - 1, Transform::Identity());
+    cells.push_back(Similarity(1, 2, 0));
+    TestPlane output(8, 1, 9);
+    const _VDRect rect = {0, 0, 5, 0};
+    EXPECT_EQ(vdAccumulateWarpedFrames(Records(frames, &output).list(),
+                                       Records({weights, weights}).pointers(), &rect, cells[0].m,
+                                       nullptr, 1, 1, c.frames, c.cell_grid, table.data()),
+              0);
+    std::vector<uint8_t> row = c.expected;
+    row.insert(row.end(), {9, 9});
+    EXPECT_EQ(output.RowValues(0), row) << &c - kCases;
+  }
 }
 
 // A count below one, or one that puts the grids beyond what the device can address, is refused
