@@ -21,6 +21,8 @@ struct Trial {
 };
 
 constexpr float kTenthOfFace = 0.22f;  // eye distances
+// A fit whose lip points are off by more than this, on average, puts lip colour on the chin.
+constexpr double kLipFailure = 15;  // per cent of the eye distance
 constexpr Trial kTrials[] = {
     {"level 1", 140, 0, 1},
     {"levels 1-2", 140, 0, 2},
@@ -95,22 +97,25 @@ void RunTrial(const Studio& studio, const Trial& trial) {
   });
   const size_t unfitted = std::erase(faces, std::nullopt);
   PointErrors mean = {};
+  size_t lips_off = 0;
   for (const std::optional<PointErrors>& errors : faces) {
     for (int k = 0; k < kLandmarkCount; ++k) mean[k] += (*errors)[k] / faces.size();
+    lips_off += MeanOver(kLips, *errors) > kLipFailure;
   }
   const double eyes = MeanOver(kEyes, mean), lips = MeanOver(kLips, mean);
-  std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %zu |\n", trial.name, eyes, lips,
+  std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %zu |\n", trial.name, eyes, lips,
               (eyes + lips) / 2, MeanOver(kJaw, mean), MeanOver({0, kLandmarkCount}, mean),
-              unfitted);
+              100.0 * lips_off / faces.size(), unfitted);
 }
 
 }  // namespace
 
 void Measure(const std::string& data_folder) {
   const Studio studio(data_folder, dataset::Split::kHeldBack, /*frontal_only=*/true);
-  std::printf("| %zu scenes | Eyes | Lips | Eyes and lips | Jaw | All | Not found |\n",
-              studio.face_count());
-  std::printf("|---|---|---|---|---|---|---|\n");
+  std::printf(
+      "| %zu scenes | Eyes | Lips | Eyes and lips | Jaw | All | Lips off by 15 %% | Not found |\n",
+      studio.face_count());
+  std::printf("|---|---|---|---|---|---|---|---|\n");
   for (const Trial& trial : kTrials) RunTrial(studio, trial);
 }
 

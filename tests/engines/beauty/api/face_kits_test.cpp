@@ -95,6 +95,55 @@ TEST(SfbFaceKits, LipColourFollowsLandmarksFittedAfterTheDefaults) {
   EXPECT_EQ(Union(BoundingBox(changed), lips), lips);
 }
 
+// The demo's portrait at half, once or twice its size, in halves.
+Picture PortraitAt(int halves) {
+  const Picture portrait = test::Portrait();
+  Picture picture(portrait.width * halves / 2, portrait.height * halves / 2);
+  const ConstPlane luma = test::LumaOf(portrait), chroma = test::ChromaOf(portrait);
+  const auto average = [&](ConstPlane plane, int x0, int y0, int x1, int y1) {
+    return uint8_t((plane.At(x0, y0) + plane.At(x1, y0) + plane.At(x0, y1) + plane.At(x1, y1) + 2) /
+                   4);
+  };
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const int x0 = x * 2 / halves, x1 = std::min((x * 2 + 1) / halves, portrait.width - 1);
+      const int y0 = y * 2 / halves, y1 = std::min((y * 2 + 1) / halves, portrait.height - 1);
+      picture.luma()[y * picture.width + x] = average(luma, x0, y0, x1, y1);
+    }
+  }
+  // Each Cr Cb pair is taken from the nearest one.
+  for (int y = 0; y < picture.height / 2; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const int from = (x / 2 * 2 / halves) * 2 + x % 2;
+      picture.chroma()[y * picture.width + x] = chroma.At(from, y * 2 / halves);
+    }
+  }
+  return picture;
+}
+
+// The detector puts the eyes on the rims of her spectacles, a fifth too far apart, and the mouth
+// that it infers from them below her lips. The fit must still find them. It does not yet: its
+// coarse level stretches the face down onto her neck and collar, and her lower lip ends on her chin
+// at every size. Enable this once the fit recovers from such a start.
+TEST(SfbFaceKits, DISABLED_TheLipsOfThePortraitAreFoundAtAnySize) {
+  // Her lips from corner to corner, marked by eye on the photograph at its own size.
+  constexpr FbRect kLips = {227, 270, 80, 25};
+  for (const int halves : {1, 2, 4}) {
+    test::TestHeap heap;
+    Picture picture = PortraitAt(halves);
+    Detection found(&heap, picture);
+    ASSERT_EQ(found.status, kFbOk);
+    ASSERT_EQ(found.count, 1);
+    SfbFace& face = found.faces[0];
+    ASSERT_EQ(found.engine->ops->detect_landmarks(found.engine, &found.image, &face, 1), kFbOk);
+    // Points may stray by the fits' mean lip error: 4 pixels, 5 % of her eye distance.
+    const FbRect lips = {(kLips.x - 4) * halves / 2, (kLips.y - 4) * halves / 2,
+                         (kLips.width + 8) * halves / 2, (kLips.height + 8) * halves / 2};
+    for (const int slot : kOuterLips)
+      EXPECT_TRUE(Contains(lips, face.landmarks[slot])) << halves << " halves, slot " << slot;
+  }
+}
+
 TEST(SfbFaceKits, ALargeTurnedPictureGivesTheTurnedPointsAndTheSameCodes) {
   Sitting upright(Scene(), {Described(kPlaced)});
   const test::FacePlacement placed = {920, 800, 640, 90};
