@@ -135,13 +135,14 @@ void TrainJointWeights(const Samples& samples, JointLayout layout, std::span<int
   }
 }
 
-void TrainRegressionStrategy(const Studio& studio, Model& model) {
+void TrainRegressionStrategy(const Studio& studio, const Starts& starts, Model& model) {
   Level1Model& level = model.level1;
-  Samples samples = Collect(studio, model, {1, 0, /*without_mouth=*/true}, studio.face_count());
+  Samples samples =
+      Collect(studio, model, {1, 0, /*without_mouth=*/true}, studio.face_count(), starts);
   TrainJointWeights(samples, kJointA, level.joint_a);
   TrainJointWeights(samples, kJointB, level.joint_b);
   ReportPass("  no mouth, first", samples, level, 0);
-  samples = Collect(studio, model, {1, 1, /*without_mouth=*/true}, studio.face_count());
+  samples = Collect(studio, model, {1, 1, /*without_mouth=*/true}, studio.face_count(), starts);
   TrainJointWeights(samples, kJointC, level.joint_c);
   TrainJointWeights(samples, kJointD, level.joint_d);
   ReportPass("  no mouth, second", samples, level, 1);
@@ -149,25 +150,25 @@ void TrainRegressionStrategy(const Studio& studio, Model& model) {
 
 }  // namespace
 
-void TrainLevel1(const Studio& studio, Model& model) {
+void TrainLevel1(const Studio& studio, const Starts& starts, Model& model) {
   Level1Model& level = model.level1;
   level.base_shapes = TrainBaseShapes(studio);
   level.reference = ReferenceShape(studio, level.base_shapes, 1);
-  Passes passes = {Collect(studio, model, {1, 0}, studio.face_count())};
+  Passes passes = {Collect(studio, model, {1, 0}, studio.face_count(), starts)};
   TrainAppearance(std::span(passes[0]).first(8000), level.appearance);
   TrainShapeModels(passes[0], level);
   Matrix moments = GlobalStepMoments(passes[0], level, 0);
   SolveGlobalStep(moments, level);
   TrainPointSteps(passes, level);
 
-  passes[1] = Collect(studio, model, {1, 1}, studio.face_count());
+  passes[1] = Collect(studio, model, {1, 1}, studio.face_count(), starts);
   const Matrix second_pass = GlobalStepMoments(passes[1], level, 1);
   for (size_t i = 0; i < moments.values.size(); ++i) moments.values[i] += second_pass.values[i];
   SolveGlobalStep(moments, level);
   TrainPointSteps(passes, level);
   ReportPass("  first pass", passes[0], level, 0);
   ReportPass("  second pass", passes[1], level, 1);
-  TrainRegressionStrategy(studio, model);
+  TrainRegressionStrategy(studio, {.detected = starts.detected}, model);
 }
 
 }  // namespace vxcam::face::landmarks::training

@@ -32,10 +32,11 @@ PointExamples ExamplesOf(const Samples& samples, int point) {
 
 // The reference, the samples, and the two part models that every level has.
 template <typename Level>
-Samples BeginLevel(const Studio& studio, Model& model, Level& level, int number) {
+Samples BeginLevel(const Studio& studio, const Starts& starts, Model& model, Level& level,
+                   int number) {
   level = {};
   level.reference = ReferenceShape(studio, model.level1.base_shapes, number);
-  Samples samples = Collect(studio, model, {number}, kSampleCount);
+  Samples samples = Collect(studio, model, {number}, kSampleCount, starts);
   TrainShapeModel(TrueShapes(samples, kEyes), level.eyes.values);
   TrainShapeModel(TrueShapes(samples, kLips), level.lips.values);
   return samples;
@@ -87,23 +88,23 @@ void TrainWholeShape(const Samples& samples, SearchGrid grid, Level& level, cons
 
 }  // namespace
 
-void TrainLevel2(const Studio& studio, Model& model) {
-  const Samples samples = BeginLevel(studio, model, model.level2, 2);
+void TrainLevel2(const Studio& studio, const Starts& starts, Model& model) {
+  const Samples samples = BeginLevel(studio, starts, model, model.level2, 2);
   TrainWholeShape(samples, kLevel2Grid, model.level2, [&](const Sample& sample, Shape& points) {
     FfdFitLevel2(SystemHeap(), model.level2, sample.pixels(), points, {});
   });
 }
 
-void TrainLevel3(const Studio& studio, Model& model) {
-  const Samples samples = BeginLevel(studio, model, model.level3, 3);
+void TrainLevel3(const Studio& studio, const Starts& starts, Model& model) {
+  const Samples samples = BeginLevel(studio, starts, model, model.level3, 3);
   TrainShapeModel(TrueShapes(samples, kNose), model.level3.nose.values);
   TrainWholeShape(samples, kLevel3Grid, model.level3, [&](const Sample& sample, Shape& points) {
     FfdFitLevel3(SystemHeap(), model.level3, sample.pixels(), points);
   });
 }
 
-void TrainLevel4(const Studio& studio, Model& model) {
-  const Samples samples = BeginLevel(studio, model, model.level4, 4);
+void TrainLevel4(const Studio& studio, const Starts& starts, Model& model) {
+  const Samples samples = BeginLevel(studio, starts, model, model.level4, 4);
   FinishLevel(samples, PointsWhere(MovesOnLevel4), model.level4.regressors, model.level4.refiners,
               [&](const Sample& sample, Shape& points) {
                 FfdFitLevel4(SystemHeap(), model.level4, sample.pixels(), points);

@@ -26,14 +26,21 @@ void Advance(const Fitter& fitter, Moment moment, FfdFace& face) {
 
 }  // namespace
 
-Samples Collect(const Studio& studio, const Model& model, Moment moment, size_t count) {
-  const Staging staging = {kEyeDistances[moment.level - 1], kMaxRoll, kMaxStretch, kEyeError};
+Samples Collect(const Studio& studio, const Model& model, Moment moment, size_t count,
+                const Starts& starts) {
+  // In colour, for the face detector.
+  const Staging staging = {kEyeDistances[moment.level - 1],
+                           kMaxRoll,
+                           kMaxStretch,
+                           kEyeError,
+                           /*any_way_up=*/false,
+                           /*in_colour=*/true};
   const dataset::Random seed(100 * moment.level + 10 * moment.pass + moment.without_mouth);
   // A stride that spreads a short collection over many photographs, and a long one over all.
   constexpr size_t kStride = 7919;
   Samples samples(count);
   ForEach(count, [&](size_t i) {
-    const Scene scene = StageScene(studio, i * kStride, staging, seed.Fork(i));
+    const Scene scene = StageScene(studio, i * kStride, staging, seed.Fork(i), starts);
     Sample& sample = samples[i];
     sample.face.description = scene.input;
     sample.face.mode_weights[0] = YawWeight(scene.input);

@@ -24,8 +24,9 @@ struct Moment {
   bool without_mouth = false;
 };
 
-// From `count` scenes, less those whose face is too small for the level.
-Samples Collect(const Studio& studio, const Model& model, Moment moment, size_t count);
+// From `count` scenes, less those whose face is too small for the level, started as `starts` says.
+Samples Collect(const Studio& studio, const Model& model, Moment moment, size_t count,
+                const Starts& starts);
 
 // Each point's mean distance from the truth, in pixels of the patch, after `fit` has moved it.
 using Fit = std::function<void(const Sample& sample, Shape& points)>;
