@@ -12,10 +12,18 @@ namespace {
 constexpr int kFifthQ10 = 205;
 constexpr int kInsideProfileQ10 = 614;  // larger windows may still find the face in a profile's box
 
-// Small windows have less to go by, so they need less: down to 80 % in a still, half in video.
+// How small a window is falls along a line over its side, in pixels: wholly small at 12 and below,
+// not at all at 66. Only the windows under kLargeWindow are relieved, and at 21 pixels a window is
+// still 45/54 small.
+constexpr int kWhollySmallSide = 12;
+constexpr int kNotSmallSide = 66;
+
+// Small windows have less to go by, so they need less: a still takes a fifth of a window's
+// smallness off the threshold and a video half, which leaves 80 % and 50 % of it at 12 pixels.
 int PassThreshold(int side, bool video) {
   if (side >= kLargeWindow) return kPassThreshold;
-  const int smallness_q10 = (66 - std::max(side, 12)) * kOneQ10 / 54;
+  const int smallness_q10 = (kNotSmallSide - std::max(side, int{kWhollySmallSide})) * kOneQ10 /
+                            (kNotSmallSide - kWhollySmallSide);
   const int relief_q10 = video ? (smallness_q10 + 1) / 2 : MulQ10(smallness_q10, kFifthQ10);
   return MulQ10(kPassThreshold, kOneQ10 - relief_q10);
 }
@@ -101,18 +109,28 @@ class SliceWalk {
 };
 
 // The faces already recorded, which the walk jumps over rather than finding them again. A face
-// hides the windows that it covers by over a fifth, in the rows that it reaches; which faces hide
-// windows is settled once a row, so that a face recorded in a row hides nothing until the next.
+// hides the windows that it covers by over a fifth, in the rows that it reaches, but only once it
+// is marked. The walk marks the faces for each of its rows, for each row of a cell search after the
+// first, and for its row again when a cell search ends; so a face recorded in a row hides windows
+// from the next of those markings on.
+//
+// A late mark is safe. A window that a face should hide but does not yet is scored like any other:
+// at worst the face is recorded twice, which counts twice toward the settings' limit, and what
+// follows the scan joins the two as it joins the many of a scan over faces (the merge in a still,
+// the overlap rules in video). The sieve asks WillHide, which may differ from the marks: a window
+// that it leaves out is not rejected but scored in full, and one that it takes but a mark hides is
+// jumped over before the sieve is asked.
 class KnownFaces {
  public:
   KnownFaces(Detector& detector, int side)
       : faces_(detector.faces), side_(side), scan_over_(detector.tuning.scan_over_faces) {}
 
+  // Marks the faces that hide windows in row y, from those recorded so far.
   void MarkRow(int y) {
     for (Face& face : faces_) face.in_scan_row = HidesInRow(face, y);
   }
 
-  // A face marked in this row that hides the window at (x, y).
+  // A marked face that hides the window at (x, y).
   const Face* Over(int x, int y) const {
     return faces_.FindIf([&](const Face& face) { return face.in_scan_row && Covers(face, x, y); });
   }
@@ -239,7 +257,8 @@ class ScaleScan {
   }
 
   // After a near miss, the face may lie between the grid's windows: the cell that the window opens
-  // is searched a model unit at a time, at the pose of the miss.
+  // is searched a model unit at a time, at the pose of the miss. The search may have marked the
+  // faces for its lower rows, so the walk's row is marked again.
   int Refine(int x, int y, FdPose pose) {
     const int side = std::min(grid_.step.x, grid_.step.y);
     const int reached = SearchCell({x, y, side, side}, pose);
@@ -247,7 +266,8 @@ class ScaleScan {
     return StepTo(reached, x + side, stride_.x);
   }
 
-  // Goes on for as long as the windows pass the cascade and fall short of the threshold.
+  // Goes on for as long as the windows pass the cascade and fall short of the threshold. Its first
+  // row is the walk's, already marked.
   int SearchCell(FbRect cell, FdPose pose) {
     for (int y = cell.y; y < Bottom(cell); y += unit_) {
       if (y != cell.y) faces_.MarkRow(y);
