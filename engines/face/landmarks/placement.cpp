@@ -9,13 +9,20 @@ namespace {
 constexpr int kWidthPercent = 220;  // a face's width, of its eye distance
 constexpr int kMinEyeDistance = 22;
 
+// A scale is Q20 pixels a step of 32 base units (Placement::scale).
+constexpr int kStepShift = 5;
+
 // A rectangle gives the eye distance only by its width. The shape laid on it is a little narrower
 // than that distance says, and taller: a frontal base shape more so than a turned one.
 constexpr int kRectangleAcrossQ10 = 998;
 constexpr int kRectangleAlongQ10 = 1013;
 constexpr int kFrontalStretchQ16 = 74056;
 constexpr int kTurnedStretchQ16 = 73400;
-constexpr int kCentreBelowTopQ16 = 73400;  // of the eye distance
+// How far the shape's centre lies below the rectangle's top, of the eye distance. The turned
+// stretch has the same value but is another quantity, a ratio of two scales: the frontal shape,
+// stretched by 74056, has its centre at this and kFrontalLowerQ10, about 74117, so neither follows
+// the other.
+constexpr int kCentreBelowTopQ16 = 73400;
 
 // Of the eye distance across and of the eye-to-mouth distance along the face. Eyes that are not
 // trusted get a slightly smaller shape.
@@ -24,6 +31,10 @@ constexpr int kUntrustedAcrossQ10 = 973;
 constexpr int kFrontalAlongQ10 = 1000;
 constexpr int kTurnedAlongQ10 = 990;
 constexpr int kUntrustedAlongQ10 = 968;
+
+// A frontal base shape is centred lower, by this share of the length that places the centre: the
+// drop below the rectangle's top, or the eye-to-mouth distance.
+constexpr int kFrontalLowerQ10 = 10;
 
 struct BaseShape {
   Shape points;
@@ -52,28 +63,41 @@ BaseShape MixBaseShape(const BaseShapes& shapes, const int32_t (&weights)[2]) {
   return base;
 }
 
+// The scales are the eye distance that the width gives over the base's in whole steps, times their
+// factors, with one division for both the width's percentage and the steps; the drop starts from
+// the eye distance in whole pixels.
 Placement PlaceOnRectangle(const BaseShape& base, const FfdFaceInput& face) {
   const int64_t width = std::max(face.rect.width, 0);
-  // width * 100 / divisor: the eye distance that the width gives, per 32 units of the base's.
-  const int divisor = kWidthPercent * RoundShiftAway(base.eye_distance, 5);
+  const int percent_steps = kWidthPercent * RoundShiftAway(base.eye_distance, kStepShift);
   const int stretch_q16 = base.is_frontal ? kFrontalStretchQ16 : kTurnedStretchQ16;
-  const int64_t drop = (width * 100 / kWidthPercent * kCentreBelowTopQ16) >> 16;
-  return {
-      .base = base.points,
-      .angle = (face.roll + 360) % 360 * kAngleUnitsPerDegree,
-      .scale = BoundedPoint(width * 100 * kRectangleAcrossQ10 / divisor << 10,
-                            (width * 100 * kRectangleAlongQ10 / divisor * stretch_q16) >> 6),
-      .centre = BoundedPoint((face.rect.x + width / 2) * kOneQ10,
-                             (face.rect.y + drop) * kOneQ10 + (base.is_frontal ? drop * 10 : 0)),
-      .is_rough = true};
+  const int64_t eye_distance = width * 100 / kWidthPercent;
+  const int64_t drop = (eye_distance * kCentreBelowTopQ16) >> 16;  // pixels
+  const int64_t across_q10 = width * 100 * kRectangleAcrossQ10 / percent_steps;
+  const int64_t along_q26 = width * 100 * kRectangleAlongQ10 / percent_steps * stretch_q16;
+  return {.base = base.points,
+          .angle = (face.roll + 360) % 360 * kAngleUnitsPerDegree,
+          .scale = BoundedPoint(across_q10 << 10, along_q26 >> 6),
+          .centre = BoundedPoint(
+              (face.rect.x + width / 2) * kOneQ10,
+              (face.rect.y + drop) * kOneQ10 + (base.is_frontal ? drop * kFrontalLowerQ10 : 0)),
+          .is_rough = true};
 }
 
 // Mixes the scales across and along the face into those of the image's axes.
-Point ScaleOnImageAxes(int64_t across, int64_t along, int32_t angle) {
-  const int cos2 = RoundShiftAway(Square(FaCos(angle) >> 1), 20);
-  const int sin2 = RoundShiftAway(Square(FaSin(angle) >> 1), 20);
-  return BoundedPoint(RoundShiftAway(sin2 * along + cos2 * across, 10),
-                      RoundShiftAway(sin2 * across + cos2 * along, 10));
+Point ScaleOnImageAxes(int64_t across_q20, int64_t along_q20, int32_t angle) {
+  const int cos_squared_q10 = RoundShiftAway(Square(FaCos(angle) >> 1), 20);
+  const int sin_squared_q10 = RoundShiftAway(Square(FaSin(angle) >> 1), 20);
+  return BoundedPoint(
+      RoundShiftAway(sin_squared_q10 * along_q20 + cos_squared_q10 * across_q20, 10),
+      RoundShiftAway(sin_squared_q10 * across_q20 + cos_squared_q10 * along_q20, 10));
+}
+
+// The scale that lays `base_units` of the base shape on `pixels`, times a factor. The base's length
+// is rounded to 8 units, a quarter of a step, where a rectangle's is rounded to whole steps; the
+// factor of 4096 makes Q10 into Q20 and quarter steps into steps.
+int64_t EyeScaleQ20(int64_t pixels, int factor_q10, int32_t base_units) {
+  constexpr int kQuarterStepShift = kStepShift - 2;
+  return pixels * factor_q10 * (kOneQ10 * 4) / RoundShiftAway(base_units, kQuarterStepShift);
 }
 
 Placement PlaceOnEyes(const BaseShape& base, FfdFaceInput& face, bool trust_eyes) {
@@ -91,15 +115,19 @@ Placement PlaceOnEyes(const BaseShape& base, FfdFaceInput& face, bool trust_eyes
   const int along_q10 = !trust_eyes       ? kUntrustedAlongQ10
                         : base.is_frontal ? kFrontalAlongQ10
                                           : kTurnedAlongQ10;
+  // The centre lies half the eye-to-mouth distance down the face from between the eyes: a Q16
+  // direction times pixels, shifted to Q10 and halved.
   const Point between_eyes = (left + right) * (kOneQ10 / 2);
+  const auto half_way_q10 = [&](int32_t direction_q16) {
+    return (direction_q16 * eye_to_mouth) >> 7;
+  };
   return {.base = base.points,
           .angle = angle,
-          .scale = ScaleOnImageAxes(
-              eye_distance * across_q10 * 4096 / RoundShiftAway(base.eye_distance, 3),
-              eye_to_mouth * along_q10 * 4096 / RoundShiftAway(base.eye_to_mouth, 3), angle),
-          .centre = BoundedPoint(between_eyes.x + ((FaSin(-angle) * eye_to_mouth) >> 7),
-                                 between_eyes.y + ((FaCos(angle) * eye_to_mouth) >> 7) +
-                                     (base.is_frontal ? eye_to_mouth * 10 : 0)),
+          .scale = ScaleOnImageAxes(EyeScaleQ20(eye_distance, across_q10, base.eye_distance),
+                                    EyeScaleQ20(eye_to_mouth, along_q10, base.eye_to_mouth), angle),
+          .centre = BoundedPoint(between_eyes.x + half_way_q10(FaSin(-angle)),
+                                 between_eyes.y + half_way_q10(FaCos(angle)) +
+                                     (base.is_frontal ? eye_to_mouth * kFrontalLowerQ10 : 0)),
           .is_rough = eye_distance < kMinEyeDistance};
 }
 
@@ -113,8 +141,10 @@ Placement FfdInitFaceShape(FfdFace& face, const BaseShapes& shapes, bool trust_e
 
 Shape FfdPlaceShape(const Placement& placement) {
   const int64_t cosine = FaCos(placement.angle), sine = FaSin(placement.angle);
-  const auto place = [](int64_t turned_q16, int64_t scale, int64_t centre) {
-    return RoundShiftAway(centre * kOneQ10 + scale * RoundShiftAway(turned_q16, 21), 10);
+  // A turned base point, Q16 units, taken in whole steps and laid by the scale about the centre.
+  const auto place = [](int64_t turned_q16, int64_t scale_q20, int64_t centre_q10) {
+    const int64_t steps = RoundShiftAway(turned_q16, 16 + kStepShift);
+    return RoundShiftAway(centre_q10 * kOneQ10 + scale_q20 * steps, 10);
   };
   Shape shape = placement.base;
   for (Point& p : shape) {
