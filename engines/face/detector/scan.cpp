@@ -22,7 +22,7 @@ constexpr int kNotSmallSide = 66;
 // smallness off the threshold and a video half, which leaves 80 % and 50 % of it at 12 pixels.
 int PassThreshold(int side, bool video) {
   if (side >= kLargeWindow) return kPassThreshold;
-  const int smallness_q10 = (kNotSmallSide - std::max(side, int{kWhollySmallSide})) * kOneQ10 /
+  const int smallness_q10 = (kNotSmallSide - std::max(side, kWhollySmallSide)) * kOneQ10 /
                             (kNotSmallSide - kWhollySmallSide);
   const int relief_q10 = video ? (smallness_q10 + 1) / 2 : MulQ10(smallness_q10, kFifthQ10);
   return MulQ10(kPassThreshold, kOneQ10 - relief_q10);
