@@ -223,18 +223,23 @@ TEST(PatternFilter, LowersNoiseAndKeepsAnEdgeOnAnyThreads) {
 }
 
 TEST(PatternFilter, TheFactorMapScalesTheMaskByItsRow) {
-  // On black, the inverting map shows the share: the result is 510 times it.
-  const TestPlane black(1, 1, 0);
+  // Without gain the inverting map shows the row's share: the pixel moves twice that part of the
+  // way from its level to 255 less it, and never further. On black the result is 510 times the
+  // share; on a flat 100 a share of 1 takes all of the map, 155, and twice it would give 210.
   const TestPlaneOf<float> factors(FactorMap::kColumns, FactorMap::kRows, 0.5f);
-  const std::tuple<float, int, double> cases[] = {
-      {100, 12, 0},    {130, 12, 0.5}, {130, 13, 1.75}, {-140, 12, 1.75}, {210, 254, 0.5},
-      {215, 12, 0.75}, {215, 13, 1},   {300, 12, 0.5},  {321, 50, 0}};
-  for (const auto& [row, byte, scale] : cases) {
-    TestPlane result = black;
+  const std::tuple<int, float, int, double> cases[] = {
+      {0, 100, 12, 0},    {0, 130, 12, 0.5},  {0, 130, 13, 1.75}, {0, -140, 12, 1.75},
+      {0, 210, 254, 0.5}, {0, 215, 12, 0.75}, {0, 215, 13, 1},    {0, 300, 12, 0.5},
+      {0, 321, 50, 0},    {100, 215, 254, 1}};
+  for (const auto& [level, row, byte, scale] : cases) {
+    const TestPlane flat(1, 1, uint8_t(level));
+    TestPlane result = flat;
+    PatternFilter filter = FilterOf(flat, result, TestPlane(1, 1, uint8_t(byte)));
+    filter.gain = 0;
     ASSERT_TRUE(
-        vdWeightedPatternRangeFilter_impl(FilterOf(black, result, TestPlane(1, 1, uint8_t(byte))),
-                                          {factors, {0, 0, row, 320}, {0, 0, 0, 1}}));
-    EXPECT_NEAR(result.At(0, 0), 510 * 0.5 * byte / 127 * scale, 1) << row << " " << byte;
+        vdWeightedPatternRangeFilter_impl(filter, {factors, {0, 0, row, 320}, {0, 0, 0, 1}}));
+    const double mapped = std::min(2 * 0.5 * byte / 127 * scale, 1.0);
+    EXPECT_NEAR(result.At(0, 0), level + (255 - 2 * level) * mapped, 1) << row << " " << byte;
   }
 }
 
