@@ -119,10 +119,13 @@ std::array<Region, 4> Strips(const PatternFilter& filter) {
   return EdgeStrips(region, picture, filter.window);
 }
 
+// The region within its margins. The rows start at radius_y, the top strip's last row, and end
+// radius_y above the picture's bottom: by radius_x a window wider than it is high would leave the
+// rows between its two radii unfiltered.
 Region Interior(const PatternFilter& filter) {
   const auto [radius_y, radius_x, step] = filter.window;
   const Region region = filter.region.Within(filter.source.bounds());
-  return {region.x0 + 3 * step, std::max(region.y0, radius_x), region.x1 - 3 * step,
+  return {region.x0 + 3 * step, std::max(region.y0, radius_y), region.x1 - 3 * step,
           std::min(region.y1, filter.source.height - radius_y)};
 }
 

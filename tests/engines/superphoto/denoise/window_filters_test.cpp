@@ -205,6 +205,24 @@ TEST(PatternFilter, TheMaskByteSetsTheMappedShare) {
   }
 }
 
+TEST(PatternFilter, CoversThePictureWithWindowsOfAnyShape) {
+  // All of the map turns a flat 100 into 155 wherever a pixel is filtered: everywhere but the last
+  // row and column.
+  const TestPlane flat(24, 16, 100), mask(1, 1, 127);
+  for (const TapWindow window : {TapWindow{3, 3}, TapWindow{1, 5}}) {
+    for (const bool two_row : {false, true}) {
+      TestPlane result(24, 16, 7);
+      PatternFilter filter = FilterOf(flat, result, mask);
+      filter.gain = 0;
+      filter.window = window;
+      ASSERT_TRUE(two_row ? vdPatternRangeFilter(filter) : vdMaskedPatternFilter(filter, 2));
+      EXPECT_EQ(result, TestPlane::Generate(
+                            24, 16, [](int x, int y) { return x == 23 || y == 15 ? 7 : 155; }))
+          << window.radius_y << " " << window.radius_x << " " << two_row;
+    }
+  }
+}
+
 TEST(PatternFilter, LowersNoiseAndKeepsAnEdgeOnAnyThreads) {
   const TestPlane noisy = NoisyHalves(96), mask(5, 7, 127);  // all mapped
   std::vector<TestPlane> results(4, noisy);
