@@ -119,14 +119,16 @@ std::array<Region, 4> Strips(const PatternFilter& filter) {
   return EdgeStrips(region, picture, filter.window);
 }
 
-// The region within its margins. The rows start at radius_y, the top strip's last row, and end
-// radius_y above the picture's bottom: by radius_x a window wider than it is high would leave the
-// rows between its two radii unfiltered.
+// The rest of the region, where no window passes the picture's edges. It meets each strip on the
+// strip's last row or column, a radius from the picture's edge: a margin of radius_x at the top, or
+// of three steps at the sides, would leave rows or columns between the two unfiltered.
 Region Interior(const PatternFilter& filter) {
-  const auto [radius_y, radius_x, step] = filter.window;
-  const Region region = filter.region.Within(filter.source.bounds());
-  return {region.x0 + 3 * step, std::max(region.y0, radius_y), region.x1 - 3 * step,
-          std::min(region.y1, filter.source.height - radius_y)};
+  const int radius_y = filter.window.radius_y, radius_x = filter.window.radius_x;
+  const FbRect picture = filter.source.bounds();
+  const Region region = filter.region.Within(picture);
+  return {std::max(region.x0, radius_x), std::max(region.y0, radius_y),
+          std::min(region.x1, picture.width - radius_x),
+          std::min(region.y1, picture.height - radius_y)};
 }
 
 int MaskOverRegion(const PatternFilter& filter, int x, int y) {

@@ -205,20 +205,35 @@ TEST(PatternFilter, TheMaskByteSetsTheMappedShare) {
   }
 }
 
-TEST(PatternFilter, CoversThePictureWithWindowsOfAnyShape) {
-  // All of the map turns a flat 100 into 155 wherever a pixel is filtered: everywhere but the last
-  // row and column.
+TEST(PatternFilter, CoversTheRegionWithWindowsOfAnyShape) {
+  // All of the map turns a flat 100 into 155 wherever a pixel is filtered: all of the region but
+  // the picture's last row and column.
+  const struct {
+    TapWindow window;
+    Region region;
+  } kCases[] = {{{3, 3}, {0, 0, 24, 16}},
+                {{1, 5}, {0, 0, 24, 16}},
+                {{5, 1}, {0, 0, 24, 16}},
+                {{3, 3, 2}, {0, 0, 24, 16}},
+                {{3, 3}, {5, 2, 20, 14}}};
   const TestPlane flat(24, 16, 100), mask(1, 1, 127);
-  for (const TapWindow window : {TapWindow{3, 3}, TapWindow{1, 5}}) {
+  for (const auto& [window, region] : kCases) {
     for (const bool two_row : {false, true}) {
       TestPlane result(24, 16, 7);
       PatternFilter filter = FilterOf(flat, result, mask);
+      filter.region = region;
       filter.gain = 0;
       filter.window = window;
       ASSERT_TRUE(two_row ? vdPatternRangeFilter(filter) : vdMaskedPatternFilter(filter, 2));
-      EXPECT_EQ(result, TestPlane::Generate(
-                            24, 16, [](int x, int y) { return x == 23 || y == 15 ? 7 : 155; }))
-          << window.radius_y << " " << window.radius_x << " " << two_row;
+      EXPECT_EQ(result, TestPlane::Generate(24, 16,
+                                            [&](int x, int y) {
+                                              const bool inside =
+                                                  x >= region.x0 && x < std::min(region.x1, 23) &&
+                                                  y >= region.y0 && y < std::min(region.y1, 15);
+                                              return inside ? 155 : 7;
+                                            }))
+          << window.radius_y << " " << window.radius_x << " " << window.step << " " << region.x0
+          << " " << two_row;
     }
   }
 }
