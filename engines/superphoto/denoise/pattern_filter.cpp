@@ -12,8 +12,12 @@
 namespace vxcam::superphoto {
 namespace {
 
+// Past the last pattern the walk restarts at pattern 0, 4, 16 or 20, a draw masked to these bits:
+// the restart varies without a division, and each run from it is at least 29 patterns long.
 constexpr int kRestartPatternBits = 0b10100;
+static_assert(kRestartPatternBits < kPatternCount);
 constexpr float kMostShare = 0.5f;
+constexpr float kBoost = 1.75f;  // of a share, for bytes that are not faint
 constexpr float kAllMapped = 1.0f;
 
 // kPatternCount patterns, one after the other.
@@ -54,6 +58,26 @@ using ShareAt = FunctionRef<std::optional<Shares>(int x, int y)>;
 // push the pixel past the map's own value.
 constexpr Shares Doubled(float share) { return {share, std::min(2 * share, kAllMapped)}; }
 
+// How a pixel's value becomes its output: `gain` of the way to the filtered mean, then `mapped` of
+// the way to the output map's value.
+class PixelBlend {
+ public:
+  PixelBlend(float mean, Shares shares, float gain, const OutputMap& map)
+      : mean_(mean), gain_(shares.filtered * gain), mapped_(shares.mapped), map_(map) {}
+
+  float gain() const { return gain_; }
+  float Smoothed(int pixel) const { return gain_ * mean_ + (1 - gain_) * float(pixel); }
+  float Mapped(float value) const {
+    return value * (1 - mapped_) + float(map_[SaturateCast<uint8_t>(value)]) * mapped_;
+  }
+
+ private:
+  float mean_;
+  float gain_;
+  float mapped_;
+  const OutputMap& map_;
+};
+
 class Patterns {
  public:
   explicit Patterns(const PatternFilter& filter)
@@ -72,7 +96,9 @@ class Patterns {
         if (!shares) continue;
         if (++pattern == kPatternCount) pattern = (random = Scramble(random)) & kRestartPatternBits;
         for (int y = top; y < std::min(top + rows_together, region.y1); ++y) {
-          Store(x, y, float(Mean(x, y, pattern)), *shares);
+          const PixelBlend blend(float(Mean(x, y, pattern)), *shares, filter_.gain, filter_.map);
+          Store(x, y, blend);
+          if (!filter_.keep_neighbours && x >= 2) SmoothLeftNeighbour(x, y, blend);
         }
       }
     }
@@ -93,19 +119,20 @@ class Patterns {
     return int(mean.sum / mean.weight);
   }
 
-  void Store(int x, int y, float mean, Shares shares) const {
+  void Store(int x, int y, const PixelBlend& blend) const {
+    filter_.destination.At(x, y) =
+        SaturateCast<uint8_t>(blend.Mapped(blend.Smoothed(filter_.source.At(x, y))));
+  }
+
+  // Rewrites the pixel on the left: its value smoothed toward this pixel's mean and mapped, then
+  // `gain` of the way to the mean of its two written neighbours.
+  void SmoothLeftNeighbour(int x, int y, const PixelBlend& blend) const {
     const uint8_t* const in = filter_.source.Row(y);
     uint8_t* const out = filter_.destination.Row(y);
-    const float gain = shares.filtered * filter_.gain;
-    const auto smoothed = [&](int pixel) { return gain * mean + (1 - gain) * float(pixel); };
-    const auto mapped = [&](float value) {
-      return value * (1 - shares.mapped) +
-             float(filter_.map[SaturateCast<uint8_t>(value)]) * shares.mapped;
-    };
-    out[x] = SaturateCast<uint8_t>(mapped(smoothed(in[x])));
-    if (filter_.keep_neighbours || x < 2) return;
-    out[x - 1] = SaturateCast<uint8_t>(mapped(std::trunc(smoothed(in[x - 1]))) * (1 - gain) +
-                                       gain / 2 * float(out[x - 2] + out[x]));
+    const float gain = blend.gain();
+    out[x - 1] =
+        SaturateCast<uint8_t>(blend.Mapped(std::trunc(blend.Smoothed(in[x - 1]))) * (1 - gain) +
+                              gain / 2 * float(out[x - 2] + out[x]));
   }
 
   const PatternFilter& filter_;
@@ -147,16 +174,61 @@ std::optional<int> MapIndex(FactorMap::Coordinate axis, int count, int x, int y)
   return std::min(SaturateCast(0.5f + float(count) / axis.extent * distance), count - 1);
 }
 
-// The map's middle rows are boosted. Above and below them, faint mask bytes fade out.
+// What a band of the factor map's rows makes of a mask byte's share, the factor times byte / 127.
+enum class ShareRule {
+  kBoosted,    // kBoost times it, up to kMostShare
+  kPlain,      // as it is
+  kFadingIn,   // times a ramp that rises to 1 over the kFadeRows before the boosted band
+  kFadingOut,  // times a ramp that falls from 1 to 0 over the kFadeRows after it
+  kHalved,     // times a half
+};
+
+// The map's rows in bands, from its first. Bytes below kFaintByte take the band's faint rule: only
+// the middle band boosts them, they fade away over kFadeRows on either side of it, and past the
+// fade above it they keep half.
+struct ShareBand {
+  int last_row;
+  ShareRule strong;
+  ShareRule faint;
+};
+constexpr int kFaintByte = 13;
+constexpr int kBoostedFirst = 140;
+constexpr int kBoostedLast = 210;
+constexpr int kFadeRows = 20;
+constexpr float kFadePerRow = 0.05f;  // 1 / kFadeRows
+constexpr ShareBand kShareBands[] = {
+    {kBoostedFirst - 1, ShareRule::kBoosted, ShareRule::kFadingIn},
+    {kBoostedLast, ShareRule::kBoosted, ShareRule::kBoosted},
+    {kBoostedLast + kFadeRows, ShareRule::kPlain, ShareRule::kFadingOut},
+    {FactorMap::kRows - 1, ShareRule::kPlain, ShareRule::kHalved},
+};
+
+const ShareBand& BandOf(int map_row) {
+  for (const ShareBand& band : kShareBands) {
+    if (map_row <= band.last_row) return band;
+  }
+  return std::end(kShareBands)[-1];
+}
+
+// Each product keeps its order: another would move the last bit of some shares.
 float MappedShare(float factor, int map_row, int mask_byte) {
   const float strength = float(mask_byte) * (1.0f / 127);
-  const bool faint = mask_byte < 13;
-  if (map_row > 210) {
-    if (faint) factor *= map_row <= 230 ? float(230 - map_row) * 0.05f : 0.5f;
-    return factor * strength;
+  const ShareBand& band = BandOf(map_row);
+  switch (mask_byte < kFaintByte ? band.faint : band.strong) {
+    case ShareRule::kBoosted:
+      return std::min(kBoost * factor * strength, kMostShare);
+    case ShareRule::kPlain:
+      return factor * strength;
+    case ShareRule::kFadingIn: {
+      const float ramp = float(map_row - (kBoostedFirst - kFadeRows)) * kFadePerRow;
+      return factor * strength * std::clamp(ramp, 0.0f, 1.0f);
+    }
+    case ShareRule::kFadingOut:
+      return factor * (float(kBoostedLast + kFadeRows - map_row) * kFadePerRow) * strength;
+    case ShareRule::kHalved:
+      return factor * 0.5f * strength;
   }
-  if (map_row >= 140 || !faint) return std::min(1.75f * factor * strength, kMostShare);
-  return factor * strength * std::clamp(float(map_row - 120) * 0.05f, 0.0f, 1.0f);
+  return 0;
 }
 
 }  // namespace
@@ -172,7 +244,7 @@ bool vdMaskedPatternFilter(const PatternFilter& filter, int threads) {
     // The filtered share is boosted above faint bytes. The mapped one grows with the byte until the
     // pixel is all mapped, from 127 on: beyond that it would push the pixel past the map's value.
     const float share = float(byte) / 254;
-    return Shares{byte > 11 ? std::min(1.75f * share, kMostShare) : share,
+    return Shares{byte > 11 ? std::min(kBoost * share, kMostShare) : share,
                   std::min(2 * share, kAllMapped)};
   };
   for (const Region strip : Strips(filter)) patterns.Filter(strip, 1, share_at);
