@@ -22,6 +22,17 @@ void CopyPatches(ConstPlane frame, const int* offsets, Range run, PatchRows<kRow
   }
 }
 
+// The shuffle lanes that fetch a patch of two columns whose left pixel is byte `left` of the
+// window, 0 to 254: `left` in the low byte of a 16-bit lane and `left + 1` in its high byte, which
+// comes second in memory on a little-endian machine.
+template <typename Lanes>
+constexpr Lanes PairLanes(Lanes left) {
+  constexpr uint16_t kIntoBothBytes = 0x0101;
+  constexpr uint16_t kOneMoreInHighByte = 0x0100;
+  return Lanes(left * kIntoBothBytes + kOneMoreInHighByte);
+}
+static_assert(PairLanes<uint16_t>(13) == 0x0e0d);
+
 // Where eight patches of two columns lie within sixteen bytes, which is wherever the output is no
 // coarser than the frame and the line stays on one row, a shuffle fetches them all. Returns what is
 // left of `run`.
@@ -55,7 +66,7 @@ Range ShufflePatches(ConstPlane frame, const Track& track, const int* offsets, R
     Offsets batch;
     std::memcpy(&batch, offsets + i, sizeof batch);
     const LanePairs lefts = __builtin_convertvector(batch, LanePairs) - uint16_t(first);
-    const auto lanes = std::bit_cast<ByteVector>(lefts * 0x0101 + 0x0100);
+    const auto lanes = std::bit_cast<ByteVector>(PairLanes(lefts));
     for (int r = 0; r < kRows; ++r)
       StoreBytes(Shuffle(LoadBytes(frame.data + first + r * frame.stride), lanes), rows[r] + 2 * i);
   }

@@ -49,6 +49,8 @@ inline uint32_t BlendFixedPoint(uint32_t upper_left, uint32_t upper_right, uint3
   return sum >> 16;
 }
 
+// The terms and their products keep this order. Single precision rounds every step, so another
+// order, however equal on paper, moves output bytes, and the merge's checksums pin them.
 inline int BlendFloat(int upper_left, int upper_right, int lower_left, int lower_right, float fx,
                       float fy) {
   return int(fx * ((1 - fy) * float(upper_right)) + (float(upper_left) * (1 - fy)) * (1 - fx) +
