@@ -10,14 +10,20 @@
 #include "engines/superphoto/ghost/mask_morphology.h"
 #include "engines/superphoto/runtime/gray_image.h"
 #include "engines/superphoto/runtime/parallel.h"
+#include "engines/superphoto/runtime/rejection.h"
 
 namespace vxcam::superphoto {
 namespace {
 
-constexpr uint8_t kMaskValue = 5;
+// A mask marks a ghost with the level that leaves the frame out, and falls to 0 over soft edges.
+// Broad masks rise higher: the merge takes any level above the full rejection as that, so the frame
+// stays out over more of their wider edges.
+constexpr uint8_t kMaskValue = kFullRejection;
 constexpr uint8_t kBroadMaskValue = 16;
+constexpr uint8_t kBroadBandMaskValue = 20;
+static_assert(std::min(kBroadMaskValue, kBroadBandMaskValue) > kFullRejection);
 constexpr uint8_t BandMaskValue(GhostMode mode) {
-  return mode == GhostMode::kBroad ? 20 : kMaskValue;
+  return mode == GhostMode::kBroad ? kBroadBandMaskValue : kMaskValue;
 }
 
 // How far from kNoDifference a pixel must be to be marked, and a wide area to be counted.

@@ -12,7 +12,7 @@
 namespace vxcam::superphoto {
 
 enum class GhostMode {
-  kScored,    // for the merge: mask value 5
+  kScored,    // for the merge: marks at kFullRejection, 5
   kBroad,     // wider and softer, with a higher mask value
   kUnscored,  // as kScored, but vdBuildGhostMask does not work out its score
 };

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "engines/common/plane.h"
+#include "engines/superphoto/runtime/rejection.h"
 #include "engines/superphoto/runtime/transform.h"
 #include "vxcam/superphoto_image.h"
 
@@ -21,10 +22,11 @@ struct PlaneListOf {
 using PlaneList = PlaneListOf<uint8_t>;
 
 // Images of one size, usually smaller than the frames, in the frames' order. A byte is a rejection
-// level: the frame weighs kFullWeight less the level there. The reference always has the full
-// weight and needs no image. Without images nothing is rejected.
+// level: the frame weighs kFullWeight less the level there, so that the full weight is the level
+// that leaves a frame out. The reference always has the full weight and needs no image. Without
+// images nothing is rejected.
 using WeightImages = std::span<const ConstPlane>;
-inline constexpr int kFullWeight = 5;
+inline constexpr int kFullWeight = kFullRejection;
 
 // One grid for each frame, the reference included.
 using TransformGrids = std::span<const TransformGrid>;
