@@ -1,5 +1,7 @@
 #include "examples/picture/picture.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csetjmp>
@@ -12,6 +14,8 @@
 
 // After <cstdio>, which it needs.
 #include <jpeglib.h>
+// After <jpeglib.h>, which it needs.
+#include <jerror.h>
 
 namespace vxcam {
 namespace {
@@ -136,12 +140,71 @@ Picture Upright(Picture stored, int orientation) {
   return upright;
 }
 
-bool Decode(jpeg_decompress_struct& codec, ErrorTrap& trap, std::span<const uint8_t> stream,
-            Picture& picture) {
+// Feeds the decoder from a file, a chunk at a time, and stops it past kMaxJpegFileBytes.
+struct FileSource : jpeg_source_mgr {
+  explicit FileSource(std::FILE* stream) : jpeg_source_mgr(), file(stream) {
+    init_source = term_source = [](j_decompress_ptr) {};
+    fill_input_buffer = Fill;
+    skip_input_data = Skip;
+    resync_to_restart = jpeg_resync_to_restart;
+  }
+
+  static boolean Fill(j_decompress_ptr codec) {
+    auto& source = *static_cast<FileSource*>(codec->src);
+    size_t size = std::fread(source.chunk, 1, sizeof(source.chunk), source.file);
+    source.total += size;
+    if (source.total > kMaxJpegFileBytes) {
+      auto& trap = *static_cast<ErrorTrap*>(codec->err);
+      std::snprintf(trap.message, sizeof(trap.message), "%s", TooLarge().c_str());
+      std::longjmp(trap.jump, 1);
+    }
+    if (size == 0) {
+      if (source.total == 0) ERREXIT(codec, JERR_INPUT_EMPTY);
+      WARNMS(codec, JWRN_JPEG_EOF);  // which the trap makes an error
+      source.chunk[0] = 0xFF;
+      source.chunk[1] = JPEG_EOI;
+      size = 2;
+    }
+    source.next_input_byte = source.chunk;
+    source.bytes_in_buffer = size;
+    return TRUE;
+  }
+
+  static void Skip(j_decompress_ptr codec, long count) {
+    jpeg_source_mgr& source = *codec->src;
+    if (count <= 0) return;
+    while (count > long(source.bytes_in_buffer)) {
+      count -= long(source.bytes_in_buffer);
+      Fill(codec);
+    }
+    source.next_input_byte += count;
+    source.bytes_in_buffer -= size_t(count);
+  }
+
+  static std::string TooLarge() {
+    return "larger than " + std::to_string(kMaxJpegFileBytes) +
+           " bytes, more than any picture for the library needs";
+  }
+
+  std::FILE* file;
+  int64_t total = 0;
+  JOCTET chunk[1 << 16];
+};
+
+// `attach(codec)` gives the decoder its source.
+template <typename Attach>
+bool Decode(jpeg_decompress_struct& codec, ErrorTrap& trap, Attach attach, Picture& picture,
+            PictureSize* file_size) {
   if (setjmp(trap.jump)) return false;
-  jpeg_mem_src(&codec, stream.data(), stream.size());
+  attach(&codec);
   jpeg_save_markers(&codec, kExifMarker, 0xffff);
   jpeg_read_header(&codec, TRUE);
+  const int orientation = ExifOrientation(codec);
+  const bool transposed = kTurns[orientation - 1].transpose;
+  if (file_size) {
+    *file_size = {int(transposed ? codec.image_height : codec.image_width),
+                  int(transposed ? codec.image_width : codec.image_height)};
+  }
   const int width = codec.image_width & ~1;
   const int height = codec.image_height & ~1;
   if (width == 0 || height == 0 || int64_t{width} * height > kMaxPixels) return false;
@@ -152,8 +215,34 @@ bool Decode(jpeg_decompress_struct& codec, ErrorTrap& trap, std::span<const uint
   JSAMPARRAY rows =
       codec.mem->alloc_sarray(j_common_ptr(&codec), JPOOL_IMAGE, 3 * codec.output_width, 2);
   for (int y = 0; y < height; y += 2) ReadRowPair(codec, rows, y, picture);
-  picture = Upright(std::move(picture), ExifOrientation(codec));
+  picture = Upright(std::move(picture), orientation);
   return true;
+}
+
+template <typename Attach>
+std::optional<Picture> DecodeFrom(Attach attach, std::string* error, PictureSize* file_size) {
+  ErrorTrap trap;
+  jpeg_decompress_struct codec = {.err = &trap};
+  jpeg_create_decompress(&codec);
+  Picture picture;
+  const bool decoded = Decode(codec, trap, attach, picture, file_size);
+  jpeg_destroy_decompress(&codec);
+  if (decoded) return picture;
+  if (error) *error = trap.message;
+  return std::nullopt;
+}
+
+// Opens what `path` names for writing, as it is, and writes all of `content` to it. When it cannot,
+// errno says why.
+bool WriteInPlace(std::span<const uint8_t> content, const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool written =
+      std::fwrite(content.data(), 1, content.size(), file) == content.size() && !std::fflush(file);
+  const int cause = errno;
+  if (std::fclose(file) != 0) return false;
+  errno = cause;
+  return written;
 }
 
 }  // namespace
@@ -170,31 +259,37 @@ camera_image_t Picture::frame() {
   return {{plane(luma(), height), plane(chroma(), height / 2)}, luma(), uint32_t(bytes.size())};
 }
 
-std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* error) {
-  ErrorTrap trap;
-  jpeg_decompress_struct codec = {.err = &trap};
-  jpeg_create_decompress(&codec);
-  Picture picture;
-  const bool decoded = Decode(codec, trap, stream, picture);
-  jpeg_destroy_decompress(&codec);
-  if (decoded) return picture;
-  if (error) *error = trap.message;
-  return std::nullopt;
+std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* error,
+                                  PictureSize* file_size) {
+  const auto attach = [stream](j_decompress_ptr codec) {
+    jpeg_mem_src(codec, stream.data(), stream.size());
+  };
+  return DecodeFrom(attach, error, file_size);
 }
 
-std::optional<Picture> LoadJpeg(const std::string& path, std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    if (error) *error = std::strerror(errno);
+std::optional<Picture> LoadJpeg(const std::string& path, std::string* error,
+                                PictureSize* file_size) {
+  const auto fail = [error](const std::string& reason) {
+    if (error) *error = reason;
     return std::nullopt;
-  }
-  std::vector<uint8_t> stream;
-  uint8_t chunk[1 << 16];
-  while (const size_t size = std::fread(chunk, 1, sizeof(chunk), file)) {
-    stream.insert(stream.end(), chunk, chunk + size);
+  };
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return fail(std::strerror(errno));
+  struct stat kind;
+  std::optional<Picture> picture;
+  if (fstat(fileno(file), &kind) != 0) {
+    picture = fail(std::strerror(errno));
+  } else if (S_ISDIR(kind.st_mode)) {
+    picture = fail(std::strerror(EISDIR));
+  } else if (S_ISREG(kind.st_mode) && kind.st_size > kMaxJpegFileBytes) {
+    picture = fail(FileSource::TooLarge());
+  } else {
+    FileSource source(file);
+    picture =
+        DecodeFrom([&source](j_decompress_ptr codec) { codec->src = &source; }, error, file_size);
   }
   std::fclose(file);
-  return DecodeJpeg(stream, error);
+  return picture;
 }
 
 bool SaveJpeg(const Picture& picture, const std::string& path, int quality) {
@@ -231,12 +326,19 @@ bool SaveJpeg(const Picture& picture, const std::string& path, int quality) {
 }
 
 bool SaveFile(std::span<const uint8_t> content, const std::string& path) {
-  const std::string draft = path + ".tmp";
-  std::FILE* file = std::fopen(draft.c_str(), "wb");
-  if (!file) return false;
-  const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-  if (std::fclose(file) == 0 && written && std::rename(draft.c_str(), path.c_str()) == 0)
-    return true;
+  std::string target = path;
+  struct stat kind;
+  if (lstat(path.c_str(), &kind) == 0 && S_ISLNK(kind.st_mode)) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return WriteInPlace(content, path);  // and so make what the link names
+    target = resolved;
+    std::free(resolved);
+  }
+  if (stat(target.c_str(), &kind) == 0 && !S_ISREG(kind.st_mode))
+    return WriteInPlace(content, target);
+
+  const std::string draft = target + ".tmp";
+  if (WriteInPlace(content, draft) && std::rename(draft.c_str(), target.c_str()) == 0) return true;
   const int cause = errno;
   std::remove(draft.c_str());
   errno = cause;

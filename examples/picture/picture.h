@@ -32,13 +32,30 @@ struct Picture {
   std::vector<uint8_t> bytes;
 };
 
-// The picture is turned upright as the file's EXIF orientation says, after an odd last row or
-// column of the file has been dropped. Nothing is returned for a missing or damaged file, and
-// `error` then says why.
-std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* error = nullptr);
-std::optional<Picture> LoadJpeg(const std::string& path, std::string* error = nullptr);
+// The largest file that LoadJpeg reads. The service takes on no job while its queued frames hold
+// more bytes than this, and the largest picture read here, of 200,000,000 pixels, is 300,000,000
+// bytes of NV21; even of noise, at quality 100 and without chroma subsampling, its JPEG would be
+// about 820,000,000 bytes.
+inline constexpr int64_t kMaxJpegFileBytes = 1'250'000'000;
 
-// Both write the whole file or none.
+// A picture's width and height, upright.
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+
+// The picture is turned upright as the file's EXIF orientation says, after an odd last row or
+// column of the file has been dropped; `file_size`, when given, receives the file's own size,
+// upright. Nothing is returned for a missing or damaged file, and `error` then says why.
+// LoadJpeg reads the file as it decodes it, so that it never holds more than the picture.
+std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* error = nullptr,
+                                  PictureSize* file_size = nullptr);
+std::optional<Picture> LoadJpeg(const std::string& path, std::string* error = nullptr,
+                                PictureSize* file_size = nullptr);
+
+// A regular file, or a new one, is written whole or not at all: a draft beside it is renamed over
+// it. Anything else, such as a device or a FIFO, is written in place. A symbolic link stays one,
+// and what it leads to is written. When either returns false, errno says why.
 bool SaveJpeg(const Picture& picture, const std::string& path, int quality = 95);
 bool SaveFile(std::span<const uint8_t> content, const std::string& path);
 

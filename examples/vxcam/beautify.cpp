@@ -1,11 +1,16 @@
 // vxcam beautify: retouches the faces of a picture with the sfb module.
+#include <algorithm>
+#include <string_view>
+
 #include "examples/vxcam/service_job.h"
 #include "vxcam/sfb_module.h"
 
 namespace vxcam::example {
 
-Stream Beautify(Request& request) {
-  const std::string sensor = request.Text("--sensor", "imx298");
+Result Beautify(Request& request) {
+  const std::string sensor = request.Text("--sensor", kBeautySensors[0]);
+  if (!std::ranges::count(kBeautySensors, std::string_view(sensor)))
+    Fail("unknown sensor " + sensor + "; --sensor is one of " + BeautySensorList());
   const int level = request.Number("--level", 4, 0, 8);
   camera_module_t* sfb = init_vx_camera_module("sfb");
   if (!sfb) Fail("the sfb module cannot be made");
@@ -14,11 +19,12 @@ Stream Beautify(Request& request) {
   sensor.copy(param.sensor.sensor_name, sizeof(param.sensor.sensor_name) - 1);
   sfb->send_event(sfb, kSfbSensorConfig, &param);
   const int levels = param.sensor.level_count;
-  const bool level_exists = level < levels || !request.options.contains("--level");
 
-  camera_image_t frame = request.frames[0].frame();
+  Picture& picture = request.frames[0];
+  const std::vector<uint8_t> before = picture.bytes;
+  camera_image_t frame = picture.frame();
   int rc = -1;
-  if (level_exists) {
+  if (level < levels) {
     param.level = {uint32_t(level)};
     sfb->send_event(sfb, kSfbSetFaceBeautyLevel, &param);
     param.process = {&frame, &rc};
@@ -26,10 +32,15 @@ Stream Beautify(Request& request) {
   }
   sfb->deinit_module(sfb);
 
-  if (!level_exists)
+  if (levels == 0) Fail("the sfb module has no tuning for sensor " + sensor);
+  if (level >= levels)
     Fail("sensor " + sensor + " has " + std::to_string(levels) + " levels, counted from 0");
   if (rc != 0) Fail("the beautification failed");
-  return RunJob(kServiceJobCopy, request.frames);
+  // The module does not say whether it found a face to retouch; the pixels do.
+  const bool retouched = picture.bytes != before;
+  Result result = {RunJob(kServiceJobCopy, request.frames)};
+  if (!retouched) result.unchanged = "no face was retouched: it shows the input as it came";
+  return result;
 }
 
 }  // namespace vxcam::example

@@ -3,10 +3,10 @@
 
 namespace vxcam::example {
 
-Stream Burst(Request& request) {
+Result Burst(Request& request) {
   service_job_init_t settings = {};
   settings.area.superphoto.upscale = request.Number("--upscale", 1, 1, 4);
-  return RunJob(kServiceJobSuperPhoto, request.frames, settings);
+  return {RunJob(kServiceJobSuperPhoto, request.frames, settings)};
 }
 
 }  // namespace vxcam::example

@@ -22,9 +22,16 @@ int Request::Number(const std::string& option, int fallback, int low, int high) 
   return value;
 }
 
+std::string BeautySensorList() {
+  std::string list;
+  for (const char* sensor : kBeautySensors)
+    list += (list.empty() ? "" : ", ") + std::string(sensor);
+  return list;
+}
+
 void Fail(const std::string& reason) {
   std::fprintf(stderr, "vxcam: %s\n", reason.c_str());
-  std::exit(EXIT_FAILURE);
+  std::exit(kNothingWritten);
 }
 
 }  // namespace vxcam::example

@@ -21,13 +21,29 @@ struct Request {
 
 using Stream = std::vector<uint8_t>;  // a JPEG file's bytes
 
+struct Result {
+  Stream stream;
+  // Why the picture is one of the inputs as it came, as in "the merge failed: it shows the first
+  // frame as it came"; empty when the command has done its work.
+  std::string unchanged;
+};
+
+// How the program ends: it wrote what was asked for; it wrote nothing, and said why in one line; or
+// it wrote one of the inputs as it came, and said why.
+enum ExitStatus { kDone = 0, kNothingWritten = 1, kWroteAnInput = 2 };
+
 // Prints one line and ends the program. Call it only while no module exists.
 [[noreturn]] void Fail(const std::string& reason);
 
 // The commands, each in a file of its name. main.cpp has their table.
-Stream Copy(Request& request);
-Stream Hdr(Request& request);
-Stream Burst(Request& request);
-Stream Beautify(Request& request);
+Result Copy(Request& request);
+Result Hdr(Request& request);
+Result Burst(Request& request);
+Result Beautify(Request& request);
+
+// The sensors that the sfb module has tuning for, the default first.
+inline constexpr const char* kBeautySensors[] = {"imx298", "s5k3m2", "ov8858",  "ov5648",
+                                                 "imx179", "s5k3p8", "s5k3p8sp"};
+std::string BeautySensorList();  // "imx298, s5k3m2, ..."
 
 }  // namespace vxcam::example

@@ -3,6 +3,6 @@
 
 namespace vxcam::example {
 
-Stream Copy(Request& request) { return RunJob(kServiceJobCopy, request.frames); }
+Result Copy(Request& request) { return {RunJob(kServiceJobCopy, request.frames)}; }
 
 }  // namespace vxcam::example

@@ -14,10 +14,10 @@ namespace {
 struct Command {
   std::string name;
   std::string arguments;  // for the usage line; the options that it shows, as "[--name X]", exist
-  const char* summary;
+  std::string summary;
   size_t min_inputs;
   size_t max_inputs;
-  Stream (*run)(Request& request);
+  Result (*run)(Request& request);
 };
 
 const Command kCommands[] = {
@@ -26,7 +26,16 @@ const Command kCommands[] = {
     {"burst", "[--upscale 1..4] FRAME.jpg...",
      "Merge handheld shots into a cleaner picture, up to four times as large.", 1, 10, Burst},
     {"beautify", "[--sensor NAME] [--level N] IN.jpg",
-     "Retouch the faces (by default as for imx298, at level 4 of 0 to 8).", 1, 1, Beautify},
+     "Retouch the faces as tuned for a camera sensor, by default " +
+         std::string(kBeautySensors[0]) +
+         ".\n"
+         "      --sensor is one of " +
+         BeautySensorList() +
+         ".\n"
+         "      --level, 0 to 8 (to 4 for s5k3m2, ov8858 and ov5648) and by default 4, sets how\n"
+         "      much the skin is smoothed; the skin is brightened, and the eyes, teeth and the\n"
+         "      face's shape are retouched, at every level.",
+     1, 1, Beautify},
 };
 
 struct CommandLine {
@@ -42,9 +51,15 @@ std::string Usage(const Command& command) {
 void PrintHelp() {
   std::puts("Runs the camera library on JPEG files.\n");
   for (const Command& command : kCommands) {
-    std::printf("  %s\n      %s\n", Usage(command).c_str(), command.summary);
+    std::printf("  %s\n      %s\n", Usage(command).c_str(), command.summary.c_str());
   }
-  std::puts("\nSet VXCAM_VERBOSE=1 to see the library's whole log.");
+  std::puts(
+      "\nA picture of odd width or height loses its last column or row. OUT.jpg may be -, for\n"
+      "standard output; a device or a FIFO is written in place, and a symbolic link through.\n"
+      "\nExit status: 0 when OUT.jpg holds what was asked for; 2 when it holds an input as it\n"
+      "came, as after a merge that failed or when there was no face to retouch; 1 when\n"
+      "nothing was written.\n"
+      "\nSet VXCAM_VERBOSE=1 to see the library's whole log.");
 }
 
 CommandLine Parse(const Command& command, std::span<const std::string> words) {
@@ -67,30 +82,63 @@ CommandLine Parse(const Command& command, std::span<const std::string> words) {
   return line;
 }
 
+// "in.jpg is 63x63: its last column and row are left out ...", or empty when nothing is.
+std::string Trimmed(const std::string& path, const PictureSize& file, const Picture& picture) {
+  const bool column = file.width != picture.width, row = file.height != picture.height;
+  if (!column && !row) return "";
+  const auto size = [](int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+  };
+  return path + " is " + size(file.width, file.height) + ": its last " +
+         (column && row ? "column and row are"
+          : column      ? "column is"
+                        : "row is") +
+         " left out, so it is read as " + size(picture.width, picture.height) + ".";
+}
+
 std::vector<Picture> LoadFrames(const std::vector<std::string>& paths) {
   std::vector<Picture> frames;
   for (const std::string& path : paths) {
     std::string error;
-    std::optional<Picture> frame = LoadJpeg(path, &error);
+    PictureSize file;
+    std::optional<Picture> frame = LoadJpeg(path, &error, &file);
     if (!frame) Fail("cannot read " + path + ": " + error);
     if (!frames.empty() && (frame->width != frames[0].width || frame->height != frames[0].height)) {
       Fail(path + " is not the size of " + paths[0]);
     }
+    if (const std::string trimmed = Trimmed(path, file, *frame); !trimmed.empty())
+      std::fprintf(stderr, "vxcam: %s\n", trimmed.c_str());
     frames.push_back(std::move(*frame));
   }
   return frames;
 }
 
+// "-" is standard output. When it fails, errno says why.
+bool Save(const Stream& stream, const std::string& path) {
+  if (path != "-") return SaveFile(stream, path);
+  return std::fwrite(stream.data(), 1, stream.size(), stdout) == stream.size() &&
+         std::fflush(stdout) == 0;
+}
+
 void Run(const Command& command, const CommandLine& line) {
   Request request = {LoadFrames(line.inputs), line.options};
   const auto start = std::chrono::steady_clock::now();
-  const Stream stream = command.run(request);
+  const Result result = command.run(request);
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-  if (!SaveFile(stream, line.output)) {
-    Fail("cannot write " + line.output + ": " + std::strerror(errno));
+  const bool to_stdout = line.output == "-";
+  const std::string name = to_stdout ? "standard output" : line.output;
+  if (!Save(result.stream, line.output)) Fail("cannot write " + name + ": " + std::strerror(errno));
+
+  std::FILE* report = to_stdout ? stderr : stdout;
+  const size_t size = result.stream.size();
+  if (result.unchanged.empty()) {
+    std::fprintf(report, "Wrote %s (%zu bytes); the job took %.0f ms.\n", name.c_str(), size,
+                 took.count());
+    return;
   }
-  std::printf("Wrote %s (%zu bytes); the job took %.0f ms.\n", line.output.c_str(), stream.size(),
-              took.count());
+  std::fprintf(report, "Wrote %s (%zu bytes), but %s.\n", name.c_str(), size,
+               result.unchanged.c_str());
+  std::exit(kWroteAnInput);
 }
 
 void Main(const std::vector<std::string>& words) {

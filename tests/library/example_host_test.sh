@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
-# example_host_test.sh [EMULATOR] VXCAM: it writes a whole file, or says in one line why not.
+# example_host_test.sh VXCAM FLAT_JPEG [EMULATOR...]: it writes a whole file, or says in one line
+# why not; its status says which, and where the file went.
 set -euo pipefail
-vxcam=("$@")
+vxcam=("${@:3}" "$1")
+flat_jpeg=("${@:3}" "$2")
 folder=$(mktemp -d)
-trap 'rm -rf "$folder"' EXIT
+trap 'rm -rf "$folder"; [ -z "${writer-}" ] || kill "$writer" 2>/dev/null || true' EXIT
 cd "$folder"
 cp /usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg in.jpg
 head -c 20000 in.jpg >cut.jpg
+"${flat_jpeg[@]}" 63 63 128 small.jpg
+"${flat_jpeg[@]}" 640 480 128 grey.jpg
 
-# refuses TEXT ARGUMENT...
-refuses() {
-  if "${vxcam[@]}" "${@:2}" 2>errors || [ "$(grep -c '^vxcam: ' errors)" != 1 ] ||
-    ! grep -qF -- "$1" errors || compgen -G 'bad.jpg*'; then
-    echo "vxcam ${*:2}: expected \"$1\", got: $(cat errors)"
+# expect STATUS TEXT ARGUMENT...: vxcam ends with STATUS and says TEXT. When it fails, it says so
+# in one line of its own and writes no bad.jpg.
+expect() {
+  local status=0
+  "${vxcam[@]}" "${@:3}" >said 2>&1 || status=$?
+  if [ "$status" != "$1" ] || ! grep -qF -- "$2" said ||
+    { [ "$1" = 1 ] && { [ "$(grep -c '^vxcam: ' said)" != 1 ] || compgen -G 'bad.jpg*'; }; }; then
+    echo "vxcam ${*:3}: expected status $1 and \"$2\", got $status and: $(cat said)"
     exit 1
   fi
 }
@@ -20,23 +27,70 @@ refuses() {
 [[ $("${vxcam[@]}" --help) == *'vxcam copy'* ]]
 [[ $("${vxcam[@]}" copy in.jpg -o once.jpg 2>&1) == 'Wrote once.jpg'*' ms.' ]]
 "${vxcam[@]}" copy once.jpg -o twice.jpg
-"${vxcam[@]}" burst --upscale 2 in.jpg once.jpg -o merged.jpg
 
-refuses 'no command'
-refuses 'unknown command' frob
-refuses 'usage' copy in.jpg
-refuses 'too many' copy in.jpg in.jpg -o bad.jpg
-refuses 'unknown option --level' copy --level 3 in.jpg -o bad.jpg
-refuses 'cannot read none.jpg' copy none.jpg -o bad.jpg
-refuses 'cannot read cut.jpg' copy cut.jpg -o bad.jpg
-refuses 'cannot write' copy in.jpg -o none/bad.jpg
+# What was done, and what was written instead.
+expect 0 'Wrote merged.jpg' burst --upscale 2 in.jpg once.jpg -o merged.jpg
+expect 0 'Wrote face.jpg' beautify in.jpg -o face.jpg
+expect 0 'Wrote merged.jpg' hdr in.jpg once.jpg -o merged.jpg
+expect 2 'Wrote h.jpg (' hdr small.jpg small.jpg -o h.jpg
+expect 2 'but the merge failed: it shows the first frame as it came' hdr small.jpg small.jpg -o h.jpg
+expect 2 'but the merge failed' hdr grey.jpg grey.jpg -o h.jpg
+expect 2 'but no face was retouched: it shows the input as it came' beautify grey.jpg -o b.jpg
+expect 0 'small.jpg is 63x63: its last column and row are left out' copy small.jpg -o even.jpg
+read -ra sensors < <("${vxcam[@]}" --help | sed -n 's/.*--sensor is one of \(.*\)\.$/\1/p' | tr -d ,)
+[ ${#sensors[@]} -gt 1 ]
+for sensor in "${sensors[@]}"; do
+  expect 2 'no face was retouched' beautify --sensor "$sensor" --level 4 grey.jpg -o b.jpg
+done
+
+expect 1 'no command'
+expect 1 'unknown command' frob
+expect 1 'usage' copy in.jpg
+expect 1 'too many' copy in.jpg in.jpg -o bad.jpg
+expect 1 'unknown option --level' copy --level 3 in.jpg -o bad.jpg
+expect 1 'unknown sensor imx289; --sensor is one of imx298, ' beautify --sensor imx289 in.jpg -o bad.jpg
+expect 1 'sensor ov8858 has 5 levels, counted from 0' beautify --sensor ov8858 --level 5 in.jpg -o bad.jpg
+expect 1 'cannot read none.jpg' copy none.jpg -o bad.jpg
+expect 1 'cannot read cut.jpg' copy cut.jpg -o bad.jpg
+expect 1 'cannot write' copy in.jpg -o none/bad.jpg
+
+# Inputs that are no picture.
+mkdir folder.jpg
+expect 1 'cannot read folder.jpg: Is a directory' copy folder.jpg -o bad.jpg
+truncate -s 1250000001 huge.jpg
+expect 1 'cannot read huge.jpg: larger than 1250000000 bytes' copy huge.jpg -o bad.jpg
+mkfifo endless.jpg
+yes >endless.jpg &
+writer=$!
+expect 1 'cannot read endless.jpg: Not a JPEG file' copy endless.jpg -o bad.jpg
+
+# Outputs that are not regular files are written in place, or through the link, and stay what
+# they are; standard output is "-".
+"${vxcam[@]}" copy in.jpg -o - 2>/dev/null >stdout.jpg
+cmp stdout.jpg once.jpg
+mkfifo out.fifo
+cat out.fifo >from_fifo.jpg &
+"${vxcam[@]}" copy in.jpg -o out.fifo
+wait $!
+cmp from_fifo.jpg once.jpg
+[ -p out.fifo ]
+ln -s twice.jpg linked.jpg
+"${vxcam[@]}" copy in.jpg -o linked.jpg
+cmp twice.jpg once.jpg
+[ -L linked.jpg ]
+if [ "$(id -u)" = 0 ] && mknod null c 1 3 && mknod full c 1 7 && printf x >null; then
+  "${vxcam[@]}" copy in.jpg -o null
+  expect 1 'cannot write full: No space left on device' copy in.jpg -o full
+  [ -c null ]
+  [ -c full ]
+fi
 
 # In the encoder's streams, byte 163 is the high byte of the height.
 printf '\1' | dd of=twice.jpg bs=1 seek=163 conv=notrunc status=none
-refuses 'twice.jpg is not the size of in.jpg' hdr in.jpg twice.jpg -o bad.jpg
+expect 1 'twice.jpg is not the size of in.jpg' hdr in.jpg twice.jpg -o bad.jpg
 
 export VXCAM_DEVICE_ROOT=$folder/device
-refuses 'cannot start' copy in.jpg -o bad.jpg
-cp -r "$(dirname "${vxcam[-1]}")/device" .
+expect 1 'cannot start' copy in.jpg -o bad.jpg
+cp -r "$(dirname "$1")/device" .
 echo 2 >device/sys/class/power_supply/battery/capacity
-refuses 'refused the job' copy in.jpg -o bad.jpg
+expect 1 'refused the job' copy in.jpg -o bad.jpg
