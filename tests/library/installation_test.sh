@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # installation_test.sh CMAKE GENERATOR BUILD LIBDIR CC HOST.c: a host builds and runs with nothing but
 # an installation, even one that has been moved since, whether its build names the folders itself or
-# finds them through pkg-config or the CMake package.
+# finds them through pkg-config or the CMake package; and the installed vxcam runs.
 set -euo pipefail
 cmake=$1 generator=$2 build=$3 libdir=$4 cc=$5 host=$6
 scratch=$(mktemp -d)
@@ -34,3 +34,6 @@ END
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_PREFIX_PATH="$installed" >/dev/null
 "$cmake" --build "$scratch/project/build" >/dev/null
 runs "$scratch/project/build/host"
+
+"$installed/bin/vxcam" copy /usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg \
+  -o "$scratch/copy.jpg" | grep '^Wrote '
