@@ -1,22 +1,22 @@
 #include "engines/face/detector/skin_mask.h"
 
+#include "engines/common/skin_wedge.h"
+
 namespace vxcam::face {
 namespace {
 
 constexpr int kBlownOutLevel = 240;
 
-// Skin is a wedge of the Cb Cr plane. Clear skin lies `level` steps inside both of its edges.
+// Clear skin lies inside the skin wedge by `level`. Of the rest, a block whose red leads its green
+// may be skin, and one whose red does not is skin only when it is blown out.
 void ClassifyRow(const uint8_t* luma, const uint8_t* chroma, int level, uint8_t* __restrict classes,
                  int blocks) {
   for (int i = 0; i < blocks; ++i) {
     const int cb = chroma[2 * i];
-    const int cr_q16 = chroma[2 * i + 1] << 16;
-    const int redness = cr_q16 + 10656 * cb - 9752818;
-    const int warmth = cr_q16 - 82831 * cb + 2213826;
-    const int coloured =
-        ((redness > 30972 * level) & (warmth > 46747 * level)) ? kClearSkin : kMaybeSkin;
+    const int cr = chroma[2 * i + 1];
+    const int coloured = InSkinWedge(cb, cr, level) ? kClearSkin : kMaybeSkin;
     const int colourless = luma[2 * i] > kBlownOutLevel ? kClearSkin : kNotSkin;
-    classes[i] = uint8_t(redness > 0 ? coloured : colourless);
+    classes[i] = uint8_t(kRedOverGreen.Lead(cb, cr) > 0 ? coloured : colourless);
   }
 }
 
