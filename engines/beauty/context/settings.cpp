@@ -53,23 +53,24 @@ Ycc AsYcc(FbRgb color) { return ToYcc({color.r, color.g, color.b}); }
 
 bool OneTo(int most, int value) { return value >= 1 && value <= most; }
 
-bool OptionsAreValid(const Settings& s) {
-  const bool smoothing = OneTo(3, s.smoothing_option_a) && OneTo(2, s.smoothing_option_b);
-  const bool tone = OneTo(5, s.skin_tone_curve_mode) && OneTo(2, s.skin_tone_area_mode);
-  return smoothing && tone && OneTo(5, s.eye_ring_style);
-}
-
-// These options are refused when out of range, but only for a feature that is on.
-void ReadStrictOptions(const FbParams& params, Settings& s) {
+// These options are refused when out of range, but only for a feature that is on. False when one
+// is refused.
+bool ReadStrictOptions(const FbParams& params, Settings& s) {
+  int first_option = 1, second_option = 1;
   if (s.level(kFbSkinSmoothing)) {
-    s.smoothing_option_a = params.skin_smoothing.option_a & 0xff;
-    s.smoothing_option_b = params.skin_smoothing.option_b;
+    first_option = params.skin_smoothing.option_a & 0xff;
+    second_option = params.skin_smoothing.option_b;
   }
+  const int mode = OneTo(3, params.mode) ? int(params.mode) : 3;
+  s.smoothing = SmoothingStyle::Of(first_option, second_option, mode);
   if (s.level(kFbSkinTone)) {
     s.skin_tone_curve_mode = params.skin_tone.curve_mode;
     s.skin_tone_area_mode = params.skin_tone.area_mode;
   }
   if (s.level(kFbEyeRings)) s.eye_ring_style = params.eye_rings.style;
+  const bool smoothing = OneTo(3, first_option) && OneTo(2, second_option);
+  const bool tone = OneTo(5, s.skin_tone_curve_mode) && OneTo(2, s.skin_tone_area_mode);
+  return smoothing && tone && OneTo(5, s.eye_ring_style);
 }
 
 void ReadStylesAndColors(const FbParams& params, Settings& s) {
@@ -122,10 +123,9 @@ FbStatus UnpackParams(const FbParams* given, Settings* settings) {
   });
   unpacked.run_without_faces = params->options & kFbOptionRunWithoutFaces;
   unpacked.keep_small_faces = params->options & kFbOptionKeepSmallFaces;
-  if (OneTo(3, params->mode)) unpacked.smoothing_mode = params->mode;
-  ReadStrictOptions(*params, unpacked);
+  const bool options_are_valid = ReadStrictOptions(*params, unpacked);
   ReadStylesAndColors(*params, unpacked);
-  if (!sizes_match || !OptionsAreValid(unpacked)) return kFbBadArgument;
+  if (!sizes_match || !options_are_valid) return kFbBadArgument;
   *settings = unpacked;
   return kFbOk;
 }

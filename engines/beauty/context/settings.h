@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "engines/beauty/image/smoothing_style.h"
 #include "engines/common/ycc_view.h"
 #include "vxcam/beauty.h"
 
@@ -24,9 +25,7 @@ struct Settings {
   bool run_without_faces = false;
   bool keep_small_faces = false;
 
-  int smoothing_mode = 3;        // 1 to 3
-  int smoothing_option_a = 1;    // 1 to 3
-  int smoothing_option_b = 1;    // 1 or 2
+  SmoothingStyle smoothing = SmoothingStyle::Of(1, 1, 3);
   int skin_tone_curve_mode = 1;  // 1 to 5
   int skin_tone_area_mode = 1;   // 1 or 2
   int eye_ring_style = 1;        // 1 to 5

@@ -33,9 +33,10 @@ struct Place {
   int face;
 };
 
+// The broad style's is 1 / sqrt(3) of the others'.
 int Strength(const SmoothingSetup& setup) {
   const int gain = std::clamp(setup.level_gain, 0, kLargestLevelGain);
-  return int(FbISqrt(gain * (setup.option == 3 ? 3 : 9) * 128));
+  return int(FbISqrt(gain * (setup.style.broad ? 3 : 9) * 128));
 }
 
 bool HasLargeFace(const SmoothingSetup& setup) {
@@ -152,14 +153,14 @@ class RegionAnalysis {
     }
   }
 
-  // Lowers a weight by the doubt that the pixel is skin, by the option, and near the features.
+  // Lowers a weight by the doubt that the pixel is skin, by the style, and near the features.
   int Temper(int weight, int skin, const Place& column, const Place& row) const {
     if (skin == kDoubtfulSkin ||
         !PassesSkinColorRule(NearestPixel(view_, column.image, row.image), setup_.chroma_level)) {
       weight /= 2;
-    } else if (setup_.option == 1) {
+    } else if (setup_.style.guarded) {
       weight -= weight / 8;
-    } else if (setup_.option == 3) {
+    } else if (setup_.style.broad) {
       weight -= weight / 4;
     }
     if (features_.eyes[0].width == 0 && features_.eyes[1].width == 0) return weight;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engines/beauty/image/progress.h"
+#include "engines/beauty/image/smoothing_style.h"
 #include "engines/common/plane.h"
 
 namespace vxcam::beauty {
@@ -17,8 +18,8 @@ struct SmoothingSetup {
   int face_space_height;
   int64_t largest_face_area;  // in face space; a large face doubles the window from 8 to 16
   int level_gain;             // the smoothing level's entry of the level curve: 0 ... 2048
-  int option;                 // the feature's first option: 1 ... 3
-  int chroma_level;           // see PassesSkinColorRule
+  SmoothingStyle style;
+  int chroma_level;  // see PassesSkinColorRule
 };
 
 // In face space. Smoothing is eased in and around them, unless both eyes have no width.

@@ -106,7 +106,8 @@ class FacePainter {
  private:
   void Paint(const FaceColor color) const {
     const int level = mask_.chroma_level;
-    const int grey_band = context_.settings.smoothing_option_a == 3 ? 10 * level / 11 : level;
+    // The broad style's narrower band leaves fewer colours out as grey.
+    const int grey_band = context_.settings.smoothing.broad ? 10 * level / 11 : level;
     const YccView view = YccView::Of(work_);
     const Plane map = mask_.map.view();
     for (int y = 0; y < map.height; ++y) {
@@ -126,7 +127,7 @@ class FacePainter {
     if (FbStatus status = FindHoles(context_.heap, map, head, &holes)) return status;
 
     const Size space = context_.picture.face_size;
-    const ScaleQ10 to_face = ScaleQ10::Between({map.width, map.height}, space);
+    const ScaleQ10 to_face = mask_.MapToFace(space);
     const FbRect features[] = {face.eyes[0], face.eyes[1], InnerMouth(face, space)};
     for (const FbRegion& hole : holes) {
       if (!hole.candidate) continue;

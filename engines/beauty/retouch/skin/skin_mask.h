@@ -7,6 +7,14 @@
 namespace vxcam::beauty {
 
 struct SkinMask {
+  Size size() const {
+    const ConstPlane plane = map.view();
+    return {plane.width, plane.height};
+  }
+  // Between pixels of the map and face coordinates, in a face space of `face_size`.
+  ScaleQ10 MapToFace(Size face_size) const { return ScaleQ10::Between(size(), face_size); }
+  ScaleQ10 FaceToMap(Size face_size) const { return ScaleQ10::Between(face_size, size()); }
+
   OwnedPlane map;        // kSkin, kDoubtfulSkin or kNotSkin, at the work image's size
   int chroma_level = 0;  // see PassesSkinColorRule
   SkinTolerance tolerance = SkinTolerance::kNormal;

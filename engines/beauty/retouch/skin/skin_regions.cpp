@@ -26,7 +26,7 @@ FbStatus Tidy(const RetouchContext& context, const SkinMask& mask, int skin_pixe
   const Plane map = mask.map.view();
   const auto grow = [&] { return FbMaskDilate3x3(context.heap, map, map, kSkin, kNotSkin); };
   const auto shrink = [&] { return FbMaskDilate3x3(context.heap, map, map, kNotSkin, kSkin); };
-  if (context.settings.smoothing_option_a == 3) {
+  if (context.settings.smoothing.broad) {  // an opening: specks and thin bridges go
     const FbStatus status = shrink();
     return status ? status : grow();
   }
@@ -47,7 +47,7 @@ void MatchWithFaces(const RetouchContext& context, ConstPlane map, FbRegion& reg
     region.overlap_count = overlap;
     region.best_face = i;
   }
-  if (!context.faces.empty() && !SmoothsAllSkin(context.settings)) {
+  if (!context.faces.empty() && !context.settings.smoothing.every_region) {
     region.candidate = region.overlap_count > 0;
   }
 }
@@ -81,7 +81,7 @@ void MergeOverlapping(const RegionList& regions) {
 SkinRegion Describe(const RetouchContext& context, ScaleQ10 to_face, const FbRegion& region) {
   SkinRegion skin = {to_face(region.box())};
   if (context.faces.empty()) {
-    skin.belongs_to_face = !SmoothsAllSkin(context.settings);
+    skin.belongs_to_face = !context.settings.smoothing.every_region;
   } else if (region.overlap_count > region.count() / 16) {
     const FbFace& face = context.faces[region.best_face].face;
     skin.belongs_to_face = true;
@@ -91,13 +91,13 @@ SkinRegion Describe(const RetouchContext& context, ScaleQ10 to_face, const FbReg
 }
 
 // Faces and regions share the capacity, unless the faces alone fill it.
-FbStatus List(const RetouchContext& context, ConstPlane map, const RegionList& labelled,
+FbStatus List(const RetouchContext& context, const SkinMask& mask, const RegionList& labelled,
               SkinRegions* regions) {
   const int faces = int(context.faces.size());
   const int room = SkinRegions::kCapacity - (faces < SkinRegions::kCapacity ? faces : 0);
   regions->slots = HeapArray<SkinRegion>::Allocate(context.heap, room);
   if (!regions->slots) return kFbNoMemory;
-  const ScaleQ10 to_face = ScaleQ10::Between({map.width, map.height}, context.picture.face_size);
+  const ScaleQ10 to_face = mask.MapToFace(context.picture.face_size);
   for (const FbRegion& region : labelled) {
     if (region.candidate && regions->count < room)
       regions->slots[regions->count++] = Describe(context, to_face, region);
@@ -129,7 +129,7 @@ FbStatus FindSkinRegions(const RetouchContext& context, SkinMask& mask, SkinRegi
     return core == kNotSkin && before == kSkin ? kDoubtfulSkin : core;
   });
   MergeOverlapping(labelled);
-  return List(context, map, labelled, regions);
+  return List(context, mask, labelled, regions);
 }
 
 }  // namespace vxcam::beauty

@@ -25,7 +25,4 @@ struct SkinRegions {
 // kFbNothingDone when there is no region.
 FbStatus FindSkinRegions(const RetouchContext& context, SkinMask& mask, SkinRegions* regions);
 
-// Whether the settings ask for all skin to be smoothed, and not only that of the faces.
-inline bool SmoothsAllSkin(const Settings& settings) { return settings.smoothing_option_b == 2; }
-
 }  // namespace vxcam::beauty

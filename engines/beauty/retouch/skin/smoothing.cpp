@@ -1,5 +1,9 @@
-// Skin smoothing. It is planned in a processing space in which the largest face is about 222 pixels
-// wide; only the final blend touches the picture at full resolution.
+// Skin smoothing. It crosses five coordinate spaces:
+//   image       the picture at full resolution, which only the final blend touches;
+//   face        in which the faces and the regions of skin are given;
+//   mask        the work image's, in which the skin is found and its luma measured;
+//   processing  in which the largest face is about 222 pixels wide, and the regions are smoothed;
+//   analysis    a rectangle of the processing space around one region, the smoothed planes'.
 #include "engines/beauty/context/outcome.h"
 #include "engines/beauty/geometry/points.h"
 #include "engines/beauty/image/box_filter.h"
@@ -16,6 +20,24 @@ namespace {
 constexpr int kMaskProgress = 10;
 constexpr int kDarkestLoneSkin = 70;  // a darker region counts only as part of a face
 
+// Around a region's box, the blend reaches two pixels of the mask and this many processing pixels
+// beyond.
+constexpr int kBlendMargin = 8;
+// The analysis reaches two processing pixels further, and counts its two mask pixels in image
+// pixels, of which there are never fewer: the blend lies inside it.
+constexpr int kAnalysisMargin = kBlendMargin + 2;
+
+// The broad style softens by a box that reaches 3 pixels where the shorter side of the planes is
+// at most about a face's width, which the processing space makes 222 pixels, and 6 beyond.
+constexpr int kFaceSizedSide = 220;
+constexpr int kReachWithinAFace = 3;
+constexpr int kReachBeyondAFace = 6;
+
+// The other styles' 4 x 4 mean softens the weights too where the shorter side is above 64, unless
+// a processing pixel spans two and a half face pixels or more.
+constexpr int kLongestSharpSide = 64;
+constexpr int kMostHalfFacePixels = 4;
+
 // The gain of a level, 0 to 2048: a parabola.
 constexpr int FbSkinLevelCurve(int level) {
   return (2048 * Square(level) + 3 * Square(255) / 10) / Square(255);
@@ -24,6 +46,11 @@ static_assert(FbSkinLevelCurve(4) == 0 && FbSkinLevelCurve(25) == 19 &&
               FbSkinLevelCurve(50) == 79 && FbSkinLevelCurve(100) == 315 &&
               FbSkinLevelCurve(127) == 508 && FbSkinLevelCurve(200) == 1260 &&
               FbSkinLevelCurve(255) == 2048);
+
+// How far, in luma levels, the graded blend's bounds sink: the higher the level, the darker a
+// pixel may be and still be filled in as a blemish.
+constexpr int BoundSlack(int gain) { return RoundShift(5 * (gain / 2 + 128), 7); }
+static_assert(BoundSlack(0) == 5 && BoundSlack(2048) == 45);
 
 Size ProcessingSize(const RetouchContext& context) {
   constexpr int kFaceSide = 222;
@@ -76,6 +103,7 @@ class RegionSmoother {
   RegionSmoother(const RetouchContext& context, const FbImage& work, const SkinMask& mask,
                  Size processing, int64_t subject_area)
       : context_(context),
+        style_(context.settings.smoothing),
         picture_(context.picture),
         work_luma_(YccView::Of(work).y),
         mask_(mask),
@@ -85,7 +113,7 @@ class RegionSmoother {
 
   FbStatus Smooth(const SkinRegion& region, RowProgress progress) const {
     const int skin_luma = SkinLuma(region.rect);
-    const bool worth_it = SmoothsAllSkin(context_.settings) && skin_luma >= kDarkestLoneSkin;
+    const bool worth_it = style_.every_region && skin_luma >= kDarkestLoneSkin;
     if (!region.belongs_to_face && !worth_it) return kFbNothingDone;
 
     const FbRect analysis = AnalysisRect(region.rect);
@@ -115,14 +143,14 @@ class RegionSmoother {
             .face_space_height = picture_.face_size.height,
             .largest_face_area = subject_area_,
             .level_gain = gain_,
-            .option = context_.settings.smoothing_option_a,
+            .style = style_,
             .chroma_level = mask_.chroma_level};
   }
 
   // The mean of the region's skin, but at most 7/8 of the mean of its whole box.
   int SkinLuma(FbRect region) const {
     const ConstPlane map = mask_.map.view();
-    const ScaleQ10 scale = ScaleQ10::Between(picture_.face_size, {map.width, map.height});
+    const ScaleQ10 scale = mask_.FaceToMap(picture_.face_size);
     const int right = std::min(TimesQ10(Right(region) - 1, scale.x), map.width - 1);
     const int bottom = std::min(TimesQ10(Bottom(region) - 1, scale.y), map.height - 1);
     int sum = 0, count = 0, skin_sum = 0, skin_count = 0;
@@ -141,7 +169,7 @@ class RegionSmoother {
 
   // The region in processing space, with margins before and after it, ending by `limit`.
   FbRect Grown(FbRect region, FbPoint before, FbPoint after, Size limit) const {
-    const ScaleQ10 scale = ScaleQ10::Between(picture_.face_size, size_);
+    const ScaleQ10 scale = FaceToProcessing();
     const int x = std::max((region.x * scale.x >> 10) - before.x, 0) & ~1;
     const int y = std::max((region.y * scale.y >> 10) - before.y, 0);
     const int right = std::min((Right(region) * scale.x >> 10) + after.x, limit.width);
@@ -150,27 +178,29 @@ class RegionSmoother {
   }
 
   FbRect AnalysisRect(FbRect region) const {
-    const int margin = 10 + std::max(TwoMaskPixels(work_luma_.width, picture_.size.width),
-                                     TwoMaskPixels(work_luma_.height, picture_.size.height));
+    const int margin =
+        kAnalysisMargin + std::max(TwoMaskPixels(work_luma_.width, picture_.size.width),
+                                   TwoMaskPixels(work_luma_.height, picture_.size.height));
     return Grown(region, {margin, margin}, {margin, margin - 1}, size_);
   }
 
   FbRect BlendRect(FbRect region) const {
-    const int x = 8 + TwoMaskPixels(work_luma_.width, size_.width);
-    const int y = 8 + TwoMaskPixels(work_luma_.height, size_.height);
+    const int x = kBlendMargin + TwoMaskPixels(work_luma_.width, size_.width);
+    const int y = kBlendMargin + TwoMaskPixels(work_luma_.height, size_.height);
     return Grown(region, {x, y}, {x - 1, y - 1}, {size_.width - 1, size_.height - 1});
   }
 
   FbStatus Soften(Plane targets, Plane weights, RowProgress progress) const {
     FbHeap* const heap = context_.heap;
     const int shorter_side = std::min(weights.width, weights.height);
-    if (context_.settings.smoothing_option_a == 3) {
-      const int reach = shorter_side <= 220 ? 3 : 6;
+    if (style_.broad) {
+      const int reach = shorter_side <= kFaceSizedSide ? kReachWithinAFace : kReachBeyondAFace;
       ClearFrame(weights, reach);
       if (FbStatus status = FbBoxFilter(heap, weights, 2 * reach)) return status;
       return FbBoxFilter(heap, targets, 2 * reach);
     }
-    if (2 * picture_.face_size.width / size_.width <= 4 && shorter_side > 64) {
+    const int half_face_pixels = 2 * picture_.face_size.width / size_.width;
+    if (half_face_pixels <= kMostHalfFacePixels && shorter_side > kLongestSharpSide) {
       if (FbStatus status = FbBoxMean4x4(heap, weights, progress)) return status;
     }
     return FbBoxMean4x4(heap, targets, progress);
@@ -178,16 +208,14 @@ class RegionSmoother {
 
   FbStatus Blend(FbRect rect, ConstPlane targets, ConstPlane weights, int skin_luma,
                  RowProgress progress) const {
-    const ScaleQ10 scale = ScaleQ10::Between(size_, picture_.size);
+    const ScaleQ10 scale = ProcessingToImage();
     const auto edges = HeapArray<int>::Allocate(context_.heap, rect.width + 1);
     if (!edges) return kFbNoMemory;
     for (int i = 0; i <= rect.width; ++i)
       edges[i] = TileEdge(rect.x + i, scale.x, picture_.size.width);
 
-    const Settings& settings = context_.settings;
-    const auto kernel = SkinKernel::Select(settings.smoothing_option_a, settings.smoothing_mode);
-    const auto bounds = FbSkinBoundTables::For(skin_luma, RoundShift(5 * (gain_ / 2 + 128), 7));
-    TileBlender blender(context_.heap, picture_.ycc.y, edges.span(), kernel, bounds);
+    const auto bounds = FbSkinBoundTables::For(skin_luma, BoundSlack(gain_));
+    TileBlender blender(context_.heap, picture_.ycc.y, edges.span(), style_, bounds);
     if (!blender) return kFbNoMemory;
 
     const auto tiles = [&](int k) { return TileRow{targets.Row(k), weights.Row(k)}; };
@@ -200,7 +228,11 @@ class RegionSmoother {
     return kFbOk;
   }
 
+  ScaleQ10 FaceToProcessing() const { return ScaleQ10::Between(picture_.face_size, size_); }
+  ScaleQ10 ProcessingToImage() const { return ScaleQ10::Between(size_, picture_.size); }
+
   const RetouchContext& context_;
+  const SmoothingStyle style_;
   const PreparedImage& picture_;
   const Channel work_luma_;
   const SkinMask& mask_;

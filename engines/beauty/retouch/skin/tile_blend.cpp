@@ -7,10 +7,10 @@ namespace {
 
 // The rule, pixel by pixel. A pixel p moves toward its target t by a Q7 weight w: to
 // p + (t - p) * w / 128, rounded to nearest with halves away from zero. A tile whose weight is
-// above the kernel's flat limit, and which has tiles to its right and below, is interpolated: its
-// target, and in a soft kernel its weight, is bilinear between the four tiles' values, and there a
-// weight above kSnapWeight sets p to t outright. The graded kernel takes a pixel somewhat darker
-// than its target for a blemish (see GradedWeight).
+// above the style's flat limit, and which has tiles to its right and below, is interpolated: its
+// target, and in a soft style its weight, is bilinear between the four tiles' values, and there a
+// weight above kSnapWeight sets p to t outright. The graded kernel, with which the guarded style
+// blends, takes a pixel somewhat darker than its target for a blemish (see GradedWeight).
 
 // Tiles are spread in whole groups of columns; the next tile overwrites the excess.
 constexpr int kGroup = 8;
@@ -111,9 +111,9 @@ FbSkinBoundTables FbSkinBoundTables::For(int skin_luma, int slack) {
   return {bound(102), bound(90), level - slack};
 }
 
-TileBlender::TileBlender(FbHeap* heap, Channel luma, std::span<const int> edges, SkinKernel kernel,
-                         const FbSkinBoundTables& bounds)
-    : luma_(luma), edges_(edges), kernel_(kernel), bounds_(bounds) {
+TileBlender::TileBlender(FbHeap* heap, Channel luma, std::span<const int> edges,
+                         SmoothingStyle style, const FbSkinBoundTables& bounds)
+    : luma_(luma), edges_(edges), style_(style), bounds_(bounds) {
   const int columns = edges.back() - edges.front() + kGroup;
   ramps_ = OwnedPlaneOf<int32_t>::Allocate(heap, columns, kRampRows);
   limits_ = OwnedPlane::Allocate(heap, columns, kLimitRows);
@@ -126,12 +126,12 @@ void TileBlender::SpreadTile(TileRow tiles, TileRow below, int tile, int height)
   Ramp target = Ramp::Flat(level);
   Ramp weight = Ramp::Flat(tiles.weights[tile]);
   const bool interpolated =
-      tiles.weights[tile] > kernel_.flat_limit && below.targets && tile + 2 < std::ssize(edges_);
+      tiles.weights[tile] > style_.flat_limit && below.targets && tile + 2 < std::ssize(edges_);
   if (interpolated) {
     const int step_x = StepQ10(width);
     const int step_y = StepQ10(height);
     target = Ramp::Between(tiles.targets + tile, below.targets + tile, step_x, step_y);
-    if (kernel_.soft)
+    if (style_.soft)
       weight = Ramp::Between(tiles.weights + tile, below.weights + tile, step_x, step_y);
   }
   // What the graded kernel compares a pixel with: the target down the tile's left edge.
@@ -162,7 +162,7 @@ void TileBlender::BlendBand(TileRow tiles, TileRow below, int top, int height) {
   const int x = edges_[first] - edges_.front();
   const int width = edges_[end] - edges_[first];
   for (int row = 0; row < height; ++row) {
-    kRowKernels[luma_.step - 1][kernel_.graded](
+    kRowKernels[luma_.step - 1][style_.guarded](
         &luma_.At(edges_[first], top + row), ramps_.view().Crop({x, 0, width, kRampRows}),
         limits_.view().Crop({x, 0, width, kLimitRows}), row, int16_t(bounds_.floor));
   }

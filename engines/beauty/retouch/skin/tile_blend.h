@@ -4,6 +4,7 @@
 #include <span>
 
 #include "engines/beauty/image/byte_table.h"
+#include "engines/beauty/image/smoothing_style.h"
 #include "engines/common/ycc_view.h"
 
 namespace vxcam::beauty {
@@ -18,18 +19,6 @@ struct FbSkinBoundTables {
   int floor;        // one below this takes somewhat less
 };
 
-struct SkinKernel {
-  // By the feature's first option and the parameters' mode, each 1 to 3.
-  static constexpr SkinKernel Select(int option, int mode) {
-    return {
-        .graded = option == 1, .soft = option != 1 || mode == 3, .flat_limit = mode == 1 ? 64 : 45};
-  }
-
-  bool graded;     // fills in what is a little darker than the target, and spares the rest
-  bool soft;       // where the targets are interpolated, so are the weights
-  int flat_limit;  // a tile up to this weight has one target throughout
-};
-
 // One for each tile of a row. Weights are Q7, and 0 leaves the tile alone.
 struct TileRow {
   const uint8_t* targets = nullptr;
@@ -39,8 +28,9 @@ struct TileRow {
 class TileBlender {
  public:
   // Tile i covers the columns edges[i] ... edges[i + 1] - 1 of `luma`, whose step is 1 or 2. The
-  // edges and the bounds outlive the blender. Test it before use.
-  TileBlender(FbHeap* heap, Channel luma, std::span<const int> edges, SkinKernel kernel,
+  // edges and the bounds outlive the blender. The guarded style's blend is graded: it fills in
+  // what is a little darker than the target, and spares the rest. Test it before use.
+  TileBlender(FbHeap* heap, Channel luma, std::span<const int> edges, SmoothingStyle style,
               const FbSkinBoundTables& bounds);
   explicit operator bool() const { return ramps_ && limits_; }
 
@@ -52,7 +42,7 @@ class TileBlender {
 
   const Channel luma_;
   const std::span<const int> edges_;
-  const SkinKernel kernel_;
+  const SmoothingStyle style_;
   const FbSkinBoundTables& bounds_;
 
   // The tiles of a band spread out to one entry a column, so that rows are blended as vectors.

@@ -28,6 +28,27 @@ TEST(Settings, ARefusedRecordChangesNothing) {
   }
 }
 
+TEST(Settings, ReadTheSmoothingStyleFromTheModeAndTheOptionsOfAFeatureThatIsOn) {
+  constexpr struct {
+    FbSkinSmoothingParams feature;
+    uint32_t mode;
+    SmoothingStyle style;
+  } kCases[] = {
+      {{16, 5, 0x103, 2}, 1, {.broad = true, .every_region = true, .soft = true, .flat_limit = 64}},
+      {{16, 5, 1, 1}, 2, {.guarded = true, .flat_limit = 45}},
+      {{16, 5, 1, 1}, 9, {.guarded = true, .soft = true, .flat_limit = 45}},
+      {{16, 0, 7, 9}, 3, {.guarded = true, .soft = true, .flat_limit = 45}},
+  };
+  for (const auto& [feature, mode, style] : kCases) {
+    FbParams params = BlankParams();
+    params.skin_smoothing = feature;
+    params.mode = mode;
+    Settings settings;
+    ASSERT_EQ(UnpackParams(&params, &settings), kFbOk);
+    EXPECT_EQ(settings.smoothing, style) << feature.option_a << " " << mode;
+  }
+}
+
 TEST(Settings, EachVersionCarriesItsOwnFeatures) {
   FbParams params = BlankParams();
   params.spot_removal.level = params.face_reshaping.level = 1;

@@ -39,7 +39,7 @@ class LocalVariance : public testing::Test {
                            .face_space_height = kSide,
                            .largest_face_area = 100,
                            .level_gain = 79,
-                           .option = 2,
+                           .style = SmoothingStyle::Of(2, 1, 3),
                            .chroma_level = 20};
   FbRect rect_ = {0, 0, kSide, kSide};
   ProtectedFeatures features_ = {};
@@ -49,7 +49,7 @@ class LocalVariance : public testing::Test {
 };
 
 TEST_F(LocalVariance, FlatSkinFadesTowardTheBorder) {
-  setup_.option = 1;
+  setup_.style = SmoothingStyle::Of(1, 1, 3);
   for (const GT_FMT format : kRetouchFormats) {
     ASSERT_EQ(Run(Flat, format), kFbOk);
     EXPECT_EQ(luma_, TestPlane(kSide, kSide, kSkin.y));
@@ -77,7 +77,7 @@ TEST_F(LocalVariance, DoubtAndFeaturesLowerTheWeight) {
   EXPECT_EQ(luma_.At(10, 12), kSkin.y);
 
   features_.eyes[1] = {};
-  setup_.option = 3;
+  setup_.style = SmoothingStyle::Of(3, 1, 3);
   ASSERT_EQ(Run(Flat), kFbOk);
   EXPECT_EQ(weights_.At(28, 10), 96);
 }

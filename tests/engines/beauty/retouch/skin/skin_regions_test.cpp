@@ -36,7 +36,7 @@ TEST(SkinMask, IsLenientWithAFaceThatGivesLittleToGoBy) {
 
 TEST(SkinRegions, WhoseBoxesOverlapBecomeOneThatBelongsToTheFace) {
   Scene scene(test::DrawnFace({60, 60}, 20));
-  scene.settings.smoothing_option_b = 2;
+  scene.settings.smoothing = SmoothingStyle::Of(1, 2, 3);
   SkinMask mask = {OwnedPlane::Filled(&scene.heap, 320, 240, kNotSkin)};
   // An arm bent around the face, its hand ending higher up, and a patch on its own.
   for (const FbRect skin :

@@ -28,24 +28,24 @@ TEST(TileBlend, FlatTilesMoveByTheWeightThatThePixelEarns) {
     TestPlane luma(1, 1, pixel);
     const int edges[] = {0, 1};
     const uint8_t target = 200;
-    TileBlender(&heap, ChannelOf(luma), edges, SkinKernel::Select(option, 3), kBounds)
+    TileBlender(&heap, ChannelOf(luma), edges, SmoothingStyle::Of(option, 1, 3), kBounds)
         .BlendBand({&target, &weight}, {&target, &weight}, 0, 1);
     EXPECT_EQ(luma.At(0, 0), expected) << option << " " << +weight << " " << +pixel;
   }
 }
 
 // The blend, one pixel at a time, at (u, v) of a tile that has neighbours.
-int BlendPixel(int pixel, ConstPlane targets, ConstPlane weights, SkinKernel kernel, FbPoint size,
-               int u, int v) {
-  const bool interpolated = weights.At(0, 0) > kernel.flat_limit;
+int BlendPixel(int pixel, ConstPlane targets, ConstPlane weights, SmoothingStyle style,
+               FbPoint size, int u, int v) {
+  const bool interpolated = weights.At(0, 0) > style.flat_limit;
   const auto at = [&](ConstPlane map, int x, bool varies) {
     const int a = map.At(0, 0), b = map.At(1, 0), c = map.At(0, 1), d = map.At(1, 1);
     const int sx = 1024 / (size.x + 1), sy = 1024 / (size.y + 1);
     const int across = (b - a) * sx + v * ((a + d - b - c) * sx * sy >> 10);
     return varies ? std::max(a * 1024 + v * (c - a) * sy + x * across, 0) >> 10 : a;
   };
-  int weight = at(weights, u, interpolated && kernel.soft);
-  if (kernel.graded) {
+  int weight = at(weights, u, interpolated && style.soft);
+  if (style.guarded) {
     const int level = targets.At(0, 0);
     if (pixel <= kBounds.outer[level] || pixel >= at(targets, 0, interpolated)) {
       weight = std::min(weight - 38, 38);
@@ -72,7 +72,7 @@ TEST(TileBlend, EveryKernelEqualsThePixelwiseRule) {
     for (const auto& [option, mode] : {std::pair(1, 1), {1, 2}, {1, 3}, {2, 1}, {3, 3}}) {
       const TestImage image(format, (edges.back() + 3) & ~1, kHeight + 2);
       const TestPlane cb = SamplesOf(image, Component::kCb);
-      const SkinKernel kernel = SkinKernel::Select(option, mode);
+      const SmoothingStyle style = SmoothingStyle::Of(option, 1, mode);
       TestPlane expected = SamplesOf(image, Component::kY);
       for (int i = 0; i < kTiles; ++i) {
         const FbPoint size = {edges[i + 1] - edges[i], kHeight};
@@ -80,12 +80,12 @@ TEST(TileBlend, EveryKernelEqualsThePixelwiseRule) {
           for (int u = 0; u < size.x; ++u) {
             uint8_t& pixel = expected.At(edges[i] + u, 1 + v);
             pixel = BlendPixel(pixel, targets.view().Crop({i, 0, 2, 2}),
-                               weights.view().Crop({i, 0, 2, 2}), kernel, size, u, v);
+                               weights.view().Crop({i, 0, 2, 2}), style, size, u, v);
           }
         }
       }
       const auto row = [&](int y) { return TileRow{targets.view().Row(y), weights.view().Row(y)}; };
-      TileBlender(&heap, image.view().y, edges, kernel, kBounds)
+      TileBlender(&heap, image.view().y, edges, style, kBounds)
           .BlendBand(row(0), row(1), 1, kHeight);
       EXPECT_TRUE(SamplesOf(image, Component::kY) == expected) << option << " " << mode;
       EXPECT_TRUE(SamplesOf(image, Component::kCb) == cb);
