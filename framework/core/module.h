@@ -95,6 +95,13 @@ class Module {
     return static_cast<Type*>(instance);
   }
 
+  // The live instance behind `module`, or null. Ending it meanwhile is the caller's fault, as it is
+  // for send_event.
+  static Type* Find(camera_module_t* module) {
+    const std::lock_guard lock(instances_mutex_);
+    return static_cast<Type*>(camera_list_find(instances_, IdentityOf(module)));
+  }
+
   static void Dismantle(const char* caller, camera_module_t* module, Type* instance) {
     const MallocPtr<camera_module_t> object(module);
     const uintptr_t address = reinterpret_cast<uintptr_t>(instance);
@@ -130,11 +137,6 @@ class Module {
   static bool Enter(camera_module_t* module, Type& instance) {
     const std::lock_guard lock(instances_mutex_);
     return AppendNode(instances_, IdentityOf(module), &instance);
-  }
-
-  static Type* Find(camera_module_t* module) {
-    const std::lock_guard lock(instances_mutex_);
-    return static_cast<Type*>(camera_list_find(instances_, IdentityOf(module)));
   }
 
   static void LogInstance(const char* caller, const void* module, const void* instance) {

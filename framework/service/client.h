@@ -10,7 +10,7 @@ namespace vxcam {
 class ServiceClient final : public Module<ServiceClient> {
   // The link: client_link.cpp.
   struct ProcQuery {
-    service_proc_t** proc;
+    ServiceProc::Reference* proc;
   };
   void create(service_result_t* result);
   void destroy();
@@ -50,6 +50,10 @@ class ServiceClient final : public Module<ServiceClient> {
   // The live process that any client is linked to. The link mutex must be held.
   static ServiceProc::Reference FindProc();
 
+  // The process that the client behind `module` is linked to, once every event sent to it so far
+  // has run. Null for no live client.
+  static ServiceProc::Reference Link(camera_module_t* module);
+
   // The slot of the open job that holds `frame`, or -1.
   int SlotOf(const camera_image_t* frame) const;
 
@@ -59,8 +63,10 @@ class ServiceClient final : public Module<ServiceClient> {
   static constexpr char kLogTag[] = "VXCAMERA_SERVICE";
   static constexpr char kThreadName[] = "vxcam_service";
   static constexpr int kNoInstanceResult = -1;
-  // A host's copy record would be freed, and its discard would drop the job.
-  static constexpr std::array<uint32_t, 2> kOwnEvents = {kServiceAddImageDone, kDiscardOpenJob};
+  // A host's copy record would be freed, and its discard would drop the job. Only Link gives the
+  // process out, with a reference.
+  static constexpr std::array<uint32_t, 3> kOwnEvents = {kServiceGetProc, kServiceAddImageDone,
+                                                         kDiscardOpenJob};
   static constexpr camera_event_t kEvents[] = {
       Sync<&ServiceClient::create>(kServiceCreate),
       Async<&ServiceClient::destroy>(kServiceDestroy),

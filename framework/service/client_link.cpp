@@ -80,8 +80,15 @@ void ServiceClient::send_jpeg(service_send_jpeg_t* request) {
   }
 }
 
+ServiceProc::Reference ServiceClient::Link(camera_module_t* module) {
+  ServiceProc::Reference linked;
+  ServiceClient* client = Find(module);
+  if (client) client->thread().Send(kServiceGetProc, ProcQuery{&linked});
+  return linked;
+}
+
 void ServiceClient::get_proc(ProcQuery* query) {
-  if (query && query->proc) *query->proc = proc();
+  if (query && query->proc && proc()) *query->proc = proc_->Share();
 }
 
 // By now the client may have joined a newer process.
@@ -99,6 +106,10 @@ camera_module_t* init_vx_service_module() { return ServiceClient::init_module();
 service_proc_t* getServiceProc(void*) {
   const std::lock_guard lock(g_link_mutex);
   return ServiceClient::FindProc().release();
+}
+
+service_proc_t* service_client_get_proc(camera_module_t* client) {
+  return ServiceClient::Link(client).release();
 }
 
 void service_proc_disconnect_callback(void* client) {

@@ -19,8 +19,8 @@ namespace vxcam {
 //
 // Links. Until it ends, a client changes its link only on its own thread and under the link mutex
 // of client_link.cpp, under which clients also read one another's links, so no lookup meets a link
-// being dropped. getServiceProc gives its caller one reference more, which service_proc_release
-// gives back.
+// being dropped. getServiceProc and service_client_get_proc give their caller one reference more,
+// which service_proc_release gives back.
 //
 // Teardown. Only the creator's destroy tears the process down, draining each stage before the one
 // that it feeds: its queued requests run, every connected client hears (a service client is sent

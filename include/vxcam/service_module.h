@@ -30,9 +30,10 @@ enum {
   kServiceCancelJob = 11,   // A, null: discards the job that has not been started
 };
 
-// The library sends these to a client's own thread; a host does not, and send_event refuses 102.
+// The library sends these to a client's own thread; a host does not, and send_event refuses 100 and
+// 102. service_client_get_proc (service_proc.h) asks for the process.
 enum {
-  kServiceGetProc = 100,       // S, {service_proc_t** out}: the process that it is linked to
+  kServiceGetProc = 100,       // S: the process that it is linked to
   kServiceProcGone = 101,      // A, null: the process is being torn down
   kServiceAddImageDone = 102,  // A, a copied frame: service_frame_copy_t (service_proc.h)
 };

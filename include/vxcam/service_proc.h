@@ -112,6 +112,10 @@ VXCAM_EXPORT void do_watermark(service_job_t* job, camera_image_t* out, service_
 VXCAM_EXPORT service_proc_t* getServiceProc(void* client);
 VXCAM_EXPORT void service_proc_release(service_proc_t* proc);
 
+// The same for the process that the "service" instance `client` is linked to, once every event sent
+// to it so far has run; null when it is linked to none or is no live instance.
+VXCAM_EXPORT service_proc_t* service_client_get_proc(camera_module_t* client);
+
 // Tells the client, if it still lives, that its process is going away.
 VXCAM_EXPORT void service_proc_disconnect_callback(void* client);
 

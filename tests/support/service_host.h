@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "framework/core/module_handle.h"
 #include "tests/support/tally.h"
@@ -92,13 +93,13 @@ class ServiceHost {
     Flush();
   }
 
+  struct Release {
+    void operator()(service_proc_t* proc) const { service_proc_release(proc); }
+  };
+  using Proc = std::unique_ptr<service_proc_t, Release>;
+
   // The client's process, once every event sent so far has run.
-  service_proc_t* Flush() {
-    service_proc_t* proc = nullptr;
-    service_proc_t** query = &proc;
-    client.get()->send_event(client.get(), kServiceGetProc, &query);
-    return proc;
-  }
+  Proc Flush() { return Proc(service_client_get_proc(client.get())); }
 
   // A creator's End waits for every job; `streams` and the tallies are final afterwards.
   void End() {

@@ -48,9 +48,9 @@ TEST_F(ClientTest, LimitsTheBytesThatJobsHoldByTheDevicesMemory) {
   BlockJobs(host);
   const auto hold = [&](uint32_t total) {
     TestJob job = Job(kServiceJobCopy);
-    job.settings.bytes_per_frame = total - service_proc_get_total_buf_size(host.Flush());
+    job.settings.bytes_per_frame = total - service_proc_get_total_buf_size(host.Flush().get());
     ASSERT_TRUE(host.Submit(job));
-    ASSERT_EQ(service_proc_get_total_buf_size(host.Flush()), total);
+    ASSERT_EQ(service_proc_get_total_buf_size(host.Flush().get()), total);
   };
   const auto admits_with = [&](const char* mib) {
     const host::SettingOverride memory("device.memory.mib", mib);
@@ -67,7 +67,7 @@ TEST_F(ClientTest, LimitsTheBytesThatJobsHoldByTheDevicesMemory) {
   EXPECT_FALSE(admits_with("4097"));
   gate.Add();
   host.released.Await(5);
-  EXPECT_EQ(service_proc_get_total_buf_size(host.Flush()), 0u);
+  EXPECT_EQ(service_proc_get_total_buf_size(host.Flush().get()), 0u);
 }
 
 TEST_F(ClientTest, GivesEveryFrameBackOnceFromAJobThatNeverRuns) {
@@ -137,9 +137,14 @@ TEST_F(ClientTest, RefusesAnEleventhFrameAndOneLargerThanDeclared) {
   EXPECT_EQ(host.delivered.count(), 1);
 }
 
-// A client sends itself a finished copy, and the order to drop its job as it ends.
+// A client sends itself a finished copy, and the order to drop its job as it ends. A host that
+// asked for the process would hold it without a reference, past its creator's end.
 TEST_F(ClientTest, AHostCannotSendTheEventsThatAClientKeepsForItself) {
   ServiceHost host;
+  service_proc_t* proc = nullptr;
+  service_proc_t** query = &proc;
+  host.client.get()->send_event(host.client.get(), kServiceGetProc, &query);
+  EXPECT_EQ(proc, nullptr);
   const TestJob job = Job(kServiceJobCopy);
   ASSERT_TRUE(host.Open(job.type));
   host.Fill(job);
@@ -156,8 +161,11 @@ TEST_F(ClientTest, AHostCannotSendTheEventsThatAClientKeepsForItself) {
   host.End();
   EXPECT_EQ(copies_done.count(), 0);
   EXPECT_EQ(host.delivered.count(), 1);
-  EXPECT_EQ(log.Count("send_event: event 102 is the module's own"), 1);
-  EXPECT_EQ(log.Count("send_event: event 103 is the module's own"), 1);
+  for (const char* line :
+       {"send_event: event 100 is the module's own", "send_event: event 102 is the module's own",
+        "send_event: event 103 is the module's own"}) {
+    EXPECT_EQ(log.Count(line), 1) << line;
+  }
 }
 
 }  // namespace

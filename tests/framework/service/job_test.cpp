@@ -89,7 +89,7 @@ TEST_F(JobTest, StillGivesAPictureWhenAStepHasNoModuleOrFails) {
 
   service_job_t empty = {};
   camera_image_t out = frame.image();
-  EXPECT_EQ(do_hdr(&empty, &out, ServiceHost().Flush()), -1);
+  EXPECT_EQ(do_hdr(&empty, &out, ServiceHost().Flush().get()), -1);
   for (const char* line :
        {"do_hdr: init module failed", "do_face_beauty: init module failed",
         "do_watermark: init watermark module failed", "do_vfb: init module failed",

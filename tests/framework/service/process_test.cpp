@@ -18,7 +18,7 @@ TEST_F(ProcessTest, IsSharedAndOnlyItsCreatorEndsIt) {
   ASSERT_TRUE(second.Ask(kServiceConnect) && second.Ask(kServiceConnect));
   ASSERT_TRUE(third.Ask(kServiceConnect));
   service_proc_t* const found = getServiceProc(nullptr);
-  EXPECT_EQ(found, second.Flush());
+  EXPECT_EQ(found, second.Flush().get());
   service_proc_release(found);
   third.client.Send(kServiceDestroy);
   EXPECT_EQ(third.Flush(), nullptr);
