@@ -1,6 +1,7 @@
 // The jpeg module: the device's encoder behind events, with the encoding on a worker.
 #include "vxcam/jpeg_module.h"
 
+#include "framework/core/frame.h"
 #include "framework/core/module.h"
 #include "framework/core/semaphore.h"
 #include "framework/core/trace_section.h"
@@ -37,6 +38,14 @@ void dump_jpeg_module_param(const jpeg_encode_param_t& request) {
   };
   VX_LOGD("%s : yuv_buf = %p", __func__, luma.base);
   for (const auto& [format, value] : lines) VX_LOGD(format, __func__, value);
+}
+
+// The encoder is given only the luma's base. From there it reads `width` bytes of `height` rows,
+// then of `height / 2` rows of chroma from `scanlines` rows on, all at the luma's stride.
+bool Encodable(const camera_image_t& frame) {
+  const camera_plane_t& luma = frame.planes[0];
+  const uint64_t read = uint64_t{luma.stride} * (luma.scanlines + luma.height / 2);
+  return luma.width <= luma.stride && luma.height <= luma.scanlines && OneBlockSize(frame) >= read;
 }
 
 // Stands between the encoder and a request's callback, so that the module knows when the library
@@ -103,6 +112,10 @@ class JpegModule final : public Module<JpegModule> {
     if (!HasRecord(request->image, __func__)) return GiveBack(request->buffer);
     const LoggedScope scope(__func__);
     dump_jpeg_module_param(*request);
+    if (!Encodable(*request->image)) {
+      VX_LOGE("%s: the frame is not one block of luma and chroma", __func__);
+      return GiveBack(request->buffer);
+    }
     auto stream = TryNew<OwedStream>(OwedStream{request->callback, request->user_data, &arrivals_});
     if (!stream) VX_LOGE("%s: malloc failed", __func__);
     if (!stream || !encode_to_jpeg_) return GiveBack(request->buffer);

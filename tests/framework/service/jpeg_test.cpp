@@ -46,6 +46,39 @@ TEST_F(JpegTest, TakesBackOnlyWhatItHasLentAndEndsAfterItsStreams) {
   EXPECT_EQ(streams, 1);
 }
 
+// The encoder is handed the luma's base alone and reads the chroma behind the luma rows.
+TEST_F(JpegTest, EncodesOnlyAFrameWhoseChromaLiesBehindItsLuma) {
+  const Picture picture(32, 16, kLevel);
+  const TestFrame apart = TestFrame::ChromaApart(picture, 16, 4), offset(picture, 16, 4, 8);
+  camera_image_t wide = frame.image();
+  wide.planes[0].width = wide.planes[1].width = wide.planes[0].stride + 2;
+  const struct {
+    const char* name;
+    camera_image_t image;
+    int streams;
+  } cases[] = {
+      {"one block", frame.image(), 1},
+      {"chroma in a buffer of its own", apart.image(), 0},
+      {"planes after an offset", offset.image(), 0},
+      {"rows wider than the stride", wide, 0},
+  };
+  for (auto [name, image, streams] : cases) {
+    SCOPED_TRACE(name);
+    log.Clear();
+    ModuleHandle<jpeg_param_t> jpeg("jpeg");
+    void* buffer = nullptr;
+    jpeg.Send(kJpegGetBuffer, {.get_buffer = {image.total_size, &buffer}});
+    int arrived = 0;
+    const auto count = [](void*, uint32_t, void* sum) { ++*static_cast<int*>(sum); };
+    jpeg.Send(
+        kJpegEncodeImage,
+        {.encode = {.callback = count, .user_data = &arrived, .image = &image, .buffer = buffer}});
+    jpeg.reset();
+    EXPECT_EQ(arrived, streams);
+    EXPECT_EQ(log.Count("encode_jpeg: the frame is not one block of luma and chroma"), 1 - streams);
+  }
+}
+
 TEST_F(JpegTest, CopesWithAMissingLibraryOrOneWithoutItsFunctions) {
   constexpr char kEncoder[] = "/system/vendor/lib/libmmjpeg_interface.so";
   const ScratchDevice device;
