@@ -51,7 +51,10 @@ typedef struct FbImagePlane {
   uint8_t* data;
 } FbImagePlane;
 
-// Describes pixels; it never owns them.
+// Describes pixels; it never owns them. A format uses the first 1 + (format >> 20 & 3) planes, each
+// at its own address and stride. NV12 and NV21 use two: plane 0 holds `height` rows of `width` luma
+// bytes, plane 1 height / 2 rows of width / 2 chroma pairs. The planar YUV formats hold Y, Cb and
+// Cr in planes 0, 1 and 2; the packed ones and RGB everything in plane 0.
 typedef struct FbImage {
   GT_FMT format;
   int32_t width;

@@ -51,29 +51,38 @@ typedef struct HdrRange {
   int32_t high;
 } HdrRange;
 
+// What create_engine is asked for; a field outside its rule fails it with the code named.
 typedef struct HdrConfig {
-  uint32_t size;  // sizeof(HdrConfig)
-  uint32_t mode;
-  GT_FMT format;
-  uint32_t width;  // both at least 64
+  uint32_t size;   // sizeof(HdrConfig), else kFbBadStructSize
+  uint32_t mode;   // a kHdrMode value, else kFbBadArgument
+  GT_FMT format;   // one of HdrVersionInfo.formats, else kHdrBadFormat
+  uint32_t width;  // in pixels, both at least 64, else kHdrBadSize; every frame has this size
   uint32_t height;
-  // What an HdrExposure is checked against: the table's span with ranges A and B, or range C.
+  // A kHdrExposure value: what the HdrExposure given with a frame is checked against. None checks
+  // nothing; table, the table's first and last entries with ranges A and B; range, range C. Another
+  // value, or a range that it checks against which is {0, 0} or ends below its start, gives
+  // kFbBadArgument.
   uint32_t exposure_type;
-  const int32_t* exposure_table;  // read during the call only
-  uint32_t exposure_count;        // at most 256
+  const int32_t* exposure_table;  // read during the call only; its first entry not above its last
+  uint32_t exposure_count;        // 0 (the table is not checked) ... 256
+  // Narrowed to what the engine accepts at most: A to 250 ... 1,000,000, B to 20 ... 1000 and C to
+  // -40 ... 160.
   HdrRange range_a;
   HdrRange range_b;
   HdrRange range_c;
-  uint32_t flags;
+  uint32_t flags;  // kHdrFlagFaces or 0
 } HdrConfig;
 VXCAM_ASSERT_ABI32(sizeof(HdrConfig) == 60);
 
+// A frame's exposure, in the caller's own units: the engine only compares it with the configured
+// limits and uses it for nothing else. register_image refuses one that is outside them with
+// kHdrExposureOutOfRange; without an exposure type, or without a record, nothing is checked.
 typedef struct HdrExposure {
-  int32_t type;
-  int32_t value_a;
-  int32_t table_value;
-  int32_t value_b;
-  int32_t value_c;
+  int32_t type;         // the configuration's exposure_type
+  int32_t value_a;      // within range A, for the table type
+  int32_t table_value;  // within the table's first and last entries, for the table type
+  int32_t value_b;      // within range B, for the table type
+  int32_t value_c;      // within range C, for the range type
 } HdrExposure;
 
 // Called on the caller's thread: phase 0 with the total (100), 1 with the work done so far, and 2

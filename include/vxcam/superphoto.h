@@ -2,7 +2,7 @@
 //
 // Initialise, add the frames and the output buffer, process, release. One thread at a time may
 // call an engine; the calls return when their work is done. A result of 0 is success, and 1 is
-// misuse or a lack of memory.
+// misuse or a lack of memory alike: a caller cannot tell the two apart.
 #pragma once
 
 #include "vxcam/superphoto_image.h"
@@ -35,8 +35,15 @@ VXCAM_EXPORT int VDInitializeSuperPhoto(int nFrames, int format, int width, int 
 VXCAM_EXPORT int VDSuperPhoto_GetOuputWidth(const _VDSuperPhotoEngine* engine);
 VXCAM_EXPORT int VDSuperPhoto_GetOuputHeight(const _VDSuperPhotoEngine* engine);
 
+// `frame` is the first byte of one frame's pixels, laid out as the engine was initialised for. With
+// S = width + extraBytesPerRow: `height` rows of S bytes of luma, `extraRows` more such rows, then
+// the chroma, which for NV21 and NV12 is height / 2 rows of S bytes of pairs, for 422SP height such
+// rows, and for I420 a U plane and then a V plane, each a quarter as large as all the rows before
+// them, in rows of S / 2 bytes. YUYV and UYVY frames are `height` rows of 2 x width bytes; Bayer
+// frames are `height` rows of S 16-bit samples. In crop mode only the middle is read.
+//
 // Up to nFrames times. The frame is not copied but REARRANGED IN PLACE: add a buffer only once, and
-// leave it alone until processing has ended.
+// leave it alone until processing has ended. Afterwards it no longer holds that layout.
 VXCAM_EXPORT int VDSuperPhoto_AddFrame(void* frame, _VDSuperPhotoEngine* engine);
 
 // Room for a picture of the output size, in the frames' format, without padding.
