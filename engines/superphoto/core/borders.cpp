@@ -2,7 +2,7 @@
 #include "engines/superphoto/core/borders.h"
 
 #include "engines/common/numeric.h"
-#include "engines/superphoto/resample/nearest.h"
+#include "engines/superphoto/resize/nearest.h"
 #include "engines/superphoto/runtime/gray_image.h"
 
 namespace vxcam::superphoto {

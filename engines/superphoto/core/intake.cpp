@@ -4,7 +4,7 @@
 #include "engines/superphoto/formats/chroma_extraction.h"
 #include "engines/superphoto/formats/layouts.h"
 #include "engines/superphoto/formats/yuv_image.h"
-#include "engines/superphoto/resample/halving.h"
+#include "engines/superphoto/resize/halving.h"
 #include "engines/superphoto/runtime/gray_image.h"
 #include "engines/superphoto/runtime/parallel.h"
 

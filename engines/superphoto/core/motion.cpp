@@ -3,7 +3,7 @@
 
 #include "engines/superphoto/registration/feature_motion.h"
 #include "engines/superphoto/registration/rank.h"
-#include "engines/superphoto/resample/halving.h"
+#include "engines/superphoto/resize/halving.h"
 #include "engines/superphoto/runtime/parallel.h"
 
 namespace vxcam::superphoto {

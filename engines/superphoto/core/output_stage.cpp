@@ -7,7 +7,7 @@
 #include "engines/superphoto/filters/fast_sharpen.h"
 #include "engines/superphoto/filters/sharpen.h"
 #include "engines/superphoto/formats/chroma_write_back.h"
-#include "engines/superphoto/resample/bilinear.h"
+#include "engines/superphoto/resize/bilinear.h"
 #include "engines/superphoto/tone/global_curves.h"
 #include "engines/superphoto/tone/illumination.h"
 

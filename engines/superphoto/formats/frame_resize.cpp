@@ -1,7 +1,7 @@
 // Nearest-neighbour resizes of whole semi-planar 4:2:0 frames.
 
 #include "engines/superphoto/filters/box.h"
-#include "engines/superphoto/resample/nearest.h"
+#include "engines/superphoto/resize/nearest.h"
 #include "engines/superphoto/runtime/gray_image.h"
 #include "vxcam/superphoto_yuv.h"
 

@@ -2,7 +2,7 @@
 // and of the frames that reach the pixel and are not rejected there at all.
 #include "engines/superphoto/merge/kernels.h"
 #include "engines/superphoto/merge/row_loop.h"
-#include "engines/superphoto/resample/sampling.h"
+#include "engines/superphoto/sampling/sampling.h"
 
 namespace vxcam::superphoto::inline merge {
 namespace {

@@ -1,7 +1,7 @@
 // The merges that also weigh a frame by how near its position comes to a pixel's centre.
 #include "engines/superphoto/merge/kernels.h"
 #include "engines/superphoto/merge/weighted_mean.h"
-#include "engines/superphoto/resample/sampling.h"
+#include "engines/superphoto/sampling/sampling.h"
 
 namespace vxcam::superphoto::inline merge {
 namespace {

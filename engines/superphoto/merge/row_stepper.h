@@ -5,7 +5,7 @@
 #pragma once
 
 #include "engines/superphoto/merge/cells.h"
-#include "engines/superphoto/resample/column_gather.h"
+#include "engines/superphoto/sampling/column_gather.h"
 
 namespace vxcam::superphoto::inline merge {
 

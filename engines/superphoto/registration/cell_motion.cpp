@@ -3,7 +3,7 @@
 
 #include "engines/superphoto/registration/harris.h"
 #include "engines/superphoto/registration/tracking.h"
-#include "engines/superphoto/resample/affine_warp.h"
+#include "engines/superphoto/warp/affine_warp.h"
 
 namespace vxcam::superphoto {
 namespace {

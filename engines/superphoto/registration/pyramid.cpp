@@ -1,7 +1,7 @@
 // Builds pyramids: the large first level with the cheapest filter, the others with a smoother one.
 #include "engines/superphoto/registration/pyramid.h"
 
-#include "engines/superphoto/resample/halving.h"
+#include "engines/superphoto/resize/halving.h"
 
 namespace vxcam::superphoto {
 

@@ -5,7 +5,7 @@
 #include "engines/superphoto/registration/feature_motion.h"
 #include "engines/superphoto/registration/motion_mask.h"
 #include "engines/superphoto/registration/tracking.h"
-#include "engines/superphoto/resample/halving.h"
+#include "engines/superphoto/resize/halving.h"
 #include "engines/superphoto/runtime/gray_image.h"
 
 namespace vxcam::superphoto {

@@ -7,7 +7,7 @@
 #include "engines/superphoto/bayer/sharpen.h"
 #include "engines/superphoto/bayer/small_luma.h"
 #include "engines/superphoto/runtime/gray_image.h"
-#include "tests/engines/superphoto/resample/record.h"
+#include "tests/engines/superphoto/runtime/record.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/measure.h"
 #include "tests/support/scenes.h"

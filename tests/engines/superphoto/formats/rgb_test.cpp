@@ -5,7 +5,7 @@
 #include <array>
 
 #include "engines/superphoto/runtime/gray_image.h"
-#include "tests/engines/superphoto/resample/record.h"
+#include "tests/engines/superphoto/runtime/record.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/scenes.h"
 #include "vxcam/superphoto_gray.h"

@@ -8,7 +8,7 @@
 #include "engines/superphoto/formats/layouts.h"
 #include "engines/superphoto/formats/yuv_image.h"
 #include "engines/superphoto/runtime/parallel.h"
-#include "tests/engines/superphoto/resample/record.h"
+#include "tests/engines/superphoto/runtime/record.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/scenes.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engines/superphoto/registration/affine_fit.h"
-#include "engines/superphoto/resample/sampling.h"
+#include "engines/superphoto/sampling/sampling.h"
 #include "tests/support/scenes.h"
 
 namespace vxcam::superphoto {

@@ -1,0 +1,101 @@
+// Halving by averaging, by filtering and by dropping samples.
+#include "engines/superphoto/resize/halving.h"
+
+#include "engines/superphoto/runtime/gray_image.h"
+#include "engines/superphoto/runtime/records.h"
+#include "vxcam/superphoto_resize.h"
+
+namespace vxcam::superphoto {
+namespace {
+
+template <typename Mean>
+void HalveBlocks(ConstPlane source, Plane destination, Mean mean) {
+  const int width = std::min(source.width / 2, destination.width);
+  for (int y = 0; y < std::min(source.height / 2, destination.height); ++y) {
+    const uint8_t* upper = source.Row(2 * y);
+    const uint8_t* lower = source.Row(2 * y + 1);
+    uint8_t* __restrict out = destination.Row(y);
+    for (int x = 0; x < width; ++x) {
+      out[x] = uint8_t(mean(upper[2 * x], upper[2 * x + 1], lower[2 * x], lower[2 * x + 1]));
+    }
+  }
+}
+
+constexpr uint16_t Binomial(int a, int b, int c, int d) { return uint16_t(a + d + 3 * (b + c)); }
+
+// `source` has even sides.
+void PyramidRow(ConstPlane source, int y, uint8_t* __restrict out) {
+  constexpr int kChunk = 1024;
+  const uint8_t* const rows[] = {source.ClampedRow(2 * y - 1), source.Row(2 * y),
+                                 source.Row(2 * y + 1), source.ClampedRow(2 * y + 2)};
+  const auto column_sum = [&](int x) {
+    return Binomial(rows[0][x], rows[1][x], rows[2][x], rows[3][x]);
+  };
+  for (int first = 0; first < source.width; first += kChunk) {
+    const int count = std::min(kChunk, source.width - first);
+    uint16_t sums[kChunk + 2];
+    sums[0] = column_sum(std::max(first - 1, 0));
+    for (int x = 0; x < count; ++x) sums[x + 1] = column_sum(first + x);
+    sums[count + 1] = column_sum(std::min(first + count, source.width - 1));
+    for (int x = 0; x < count / 2; ++x) {
+      *out++ =
+          uint8_t(Binomial(sums[2 * x], sums[2 * x + 1], sums[2 * x + 2], sums[2 * x + 3]) >> 6);
+    }
+  }
+}
+
+// Keeps the even pixels of the even rows. Both planes are measured in bytes.
+template <int kBytes>
+void Decimate(ConstPlane source, Plane destination) {
+  const int width = std::min(destination.width / kBytes, (source.width / kBytes + 1) / 2);
+  for (int y = 0; y < std::min(destination.height, (source.height + 1) / 2); ++y) {
+    const uint8_t* row = source.Row(2 * y);
+    uint8_t* __restrict out = destination.Row(y);
+    for (int x = 0; x < width; ++x) std::memcpy(out + x * kBytes, row + 2 * x * kBytes, kBytes);
+  }
+}
+
+Plane ChromaAfter(Plane luma) { return luma.Crop({0, luma.height, luma.width, luma.height / 2}); }
+
+}  // namespace
+
+void vdDownscaleHalf(ConstPlane source, Plane destination) {
+  if (source.width % 32 == 0) {
+    HalveBlocks(source, destination, [](int a, int b, int c, int d) {
+      return (uint8_t((a + b) >> 1) + uint8_t((c + d) >> 1) + 1) >> 1;
+    });
+  } else {
+    HalveBlocks(source, destination,
+                [](int a, int b, int c, int d) { return (a + b + c + d) >> 2; });
+  }
+}
+
+void vdPyramidDownHalf(ConstPlane source, Plane destination) {
+  const ConstPlane even = source.Crop({0, 0, source.width & ~1, source.height & ~1});
+  for (int y = 0; y < even.height / 2; ++y) PyramidRow(even, y, destination.Row(y));
+}
+
+}  // namespace vxcam::superphoto
+
+using namespace vxcam;
+using namespace vxcam::superphoto;
+
+void vdDownscaleHalf(const _VDGrayImage* source, _VDGrayImage* destination) {
+  if (HasData(source) && HasData(destination)) vdDownscaleHalf(ViewOf(source), ViewOf(destination));
+}
+
+void vdPyramidDownHalf(const _VDGrayImage* source, _VDGrayImage* destination) {
+  if (!HasData(source) || !destination || !destination->data) return;
+  vdPyramidDownHalf(ViewOf(source), {destination->data, source->width / 2, source->height / 2});
+}
+
+void vdDecimateGrayHalf(const _VDGrayImage* source, _VDGrayImage* destination) {
+  if (!HasData(source) || !HasData(destination)) return;
+  Decimate<1>(ViewOf(source), ViewOf(destination));
+}
+
+void vdDecimateNV21Half(const _VDGrayImage* source, _VDGrayImage* destination) {
+  if (!HasData(source) || !HasData(destination)) return;
+  vdDecimateGrayHalf(source, destination);
+  Decimate<2>(ChromaAfter(ViewOf(source)), ChromaAfter(ViewOf(destination)));
+}

@@ -1,0 +1,32 @@
+// Picks the same columns out of many rows: the horizontal half of a resize.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace vxcam::superphoto::inline sampling {
+
+// A resize walks the picture in strips this wide, so that its tables and cached rows fit on the
+// stack and in the first-level cache.
+inline constexpr int kStripWidth = 1024;
+
+class ColumnGather {
+ public:
+  // At most kStripWidth byte offsets into rows of `row_size` bytes.
+  ColumnGather(std::span<const int> columns, int row_size);
+
+  // picked[i] = row[columns[i]]. `picked` has room for kStripWidth bytes, and all may be written.
+  void Pick(const uint8_t* row, uint8_t* picked) const;
+
+ private:
+  // Where the columns of a block lie close together, one byte shuffle picks them all.
+  static constexpr int kBlock = 16;
+
+  int count_;
+  int window_;  // bytes that a block's shuffle loads; 0 when the columns are picked one by one
+  int starts_[kStripWidth / kBlock];
+  alignas(kBlock) uint8_t lanes_[kStripWidth];
+  int columns_[kStripWidth];
+};
+
+}  // namespace vxcam::superphoto::inline sampling
