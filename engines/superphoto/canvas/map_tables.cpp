@@ -13,7 +13,8 @@ constexpr int kMapWidth = 640;
 constexpr int kMapHeight = 480;
 constexpr int kMapRowPairs = kMapWidth / kPairPixels;
 
-// For each output pair, the index of the source pair that it copies.
+// For each output pair, the index of the source pair that it copies. The C functions name a table
+// by number, so the pair belongs to the process: a build must overlap no other call.
 uint32_t map_tables[2][kMapRowPairs * kMapHeight];
 
 void BuildMapTable(const Lattice& lattice, const float* to_source, uint32_t* entry) {
