@@ -11,7 +11,9 @@ inline float Extent(int from, int to) { return float(int64_t{to} - from); }
 
 // The canvas points that an output shows.
 struct Lattice {
-  // Calls visit(source position) for each, row by row.
+  // Calls visit(source position) for each, row by row. Like a RunningSum the points are sums in
+  // single precision, but taken before the homography, with steps given rather than shared out
+  // between two ends, and down the rows too.
   template <typename Visit>
   void Walk(const float* to_source, Visit visit) const {
     float y = float(top);

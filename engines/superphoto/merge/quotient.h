@@ -1,7 +1,8 @@
 // Turns weighted sums into output samples.
 #pragma once
 
-#include "engines/superphoto/merge/row_stepper.h"
+#include "engines/superphoto/merge/cells.h"
+#include "engines/superphoto/sampling/row_stepper.h"
 
 namespace vxcam::superphoto::inline merge {
 

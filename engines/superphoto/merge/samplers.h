@@ -3,7 +3,8 @@
 #pragma once
 
 #include "engines/common/numeric.h"
-#include "engines/superphoto/merge/row_stepper.h"
+#include "engines/superphoto/merge/cells.h"
+#include "engines/superphoto/sampling/row_stepper.h"
 
 namespace vxcam::superphoto::inline merge {
 

@@ -3,7 +3,8 @@
 
 #include <optional>
 
-#include "engines/superphoto/merge/row_stepper.h"
+#include "engines/superphoto/merge/cells.h"
+#include "engines/superphoto/sampling/row_stepper.h"
 
 namespace vxcam::superphoto::inline merge {
 

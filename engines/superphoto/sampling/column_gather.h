@@ -6,8 +6,8 @@
 
 namespace vxcam::superphoto::inline sampling {
 
-// A resize walks the picture in strips this wide, so that its tables and cached rows fit on the
-// stack and in the first-level cache.
+// Resizes and merges walk the picture in strips this wide, so that their tables and cached rows fit
+// on the stack and in the first-level cache.
 inline constexpr int kStripWidth = 1024;
 
 class ColumnGather {

@@ -15,7 +15,8 @@ struct Position {
   float y;
 };
 
-// The source positions of one destination row.
+// The source positions of one destination row, each the transform evaluated afresh in single
+// precision: unlike a RunningSum, nothing accumulates along the row.
 class SourceLine {
  public:
   SourceLine(const Transform& to_source, int y)
@@ -31,7 +32,8 @@ class SourceLine {
   Position step_;
 };
 
-// Goes from one end of a non-empty span to the other by repeated addition.
+// Goes from one end of a non-empty span to the other by repeated addition. Unlike a
+// RunningSum, the sum and its step stay in double precision: no term is rounded to single.
 struct SourceWalk {
   SourceWalk(SourceLine line, Range span);
 

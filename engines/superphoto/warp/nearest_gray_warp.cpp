@@ -2,6 +2,7 @@
 // outside the source takes its nearest edge, so every pixel is written.
 #include "engines/common/numeric.h"
 #include "engines/superphoto/runtime/gray_image.h"
+#include "engines/superphoto/sampling/row_stepper.h"
 #include "engines/superphoto/warp/coverage.h"
 #include "vxcam/superphoto_warp.h"
 
@@ -10,14 +11,17 @@ using namespace vxcam::superphoto;
 
 namespace {
 
-void WarpRowNearest(ConstPlane source, SourceLine line, int width, uint8_t* out) {
-  const Position start = line.At(0), end = line.At(width);
-  const double per_pixel = 1.0 / width;
-  const Position step = {float((end.x - start.x) * per_pixel),
-                         float((end.y - start.y) * per_pixel)};
-  Position at = {start.x + 0.5f, start.y + 0.5f};
-  for (int x = 0; x < width; ++x, at.x += step.x, at.y += step.y) {
-    out[x] = source.ClampedAt(SaturateCast(at.x), SaturateCast(at.y));
+// A row is stepped as the merge steps a frame's nearest samples: from its start to the column
+// beyond its end, by the double reciprocal of its width, in single precision.
+constexpr Stepping kNearestSteps = {.offset = 0.5f, .shift = Stepping::kFirst};
+
+void WarpRowNearest(ConstPlane source, const Transform& to_source, int y, int width, uint8_t* out) {
+  const Line line = LineOf(to_source, {0, width}, y, 1, kNearestSteps);
+  Track track;
+  for (int x = 0; x < width; x += kStripWidth) {
+    track.Trace(line, {x, x, std::min(kStripWidth, width - x), 1});
+    for (int i = 0; i < track.count; ++i)
+      out[x + i] = source.ClampedAt(SaturateCast(track.x[i]), SaturateCast(track.y[i]));
   }
 }
 
@@ -28,9 +32,8 @@ int vdWarpAffineNearestGray(const _VDGrayImage* source, _VDGrayImage* destinatio
   const Plane from = ViewOf(source), to = ViewOf(destination);
   if (IsEmpty(from.bounds()) || IsEmpty(to.bounds())) return 0;
   ForEachRange(to.height, threads, [&](Range rows) {
-    for (int y = rows.first; y <= rows.last; ++y) {
-      WarpRowNearest(from, SourceLine(AffineOf(toSource), y), to.width, to.Row(y));
-    }
+    for (int y = rows.first; y <= rows.last; ++y)
+      WarpRowNearest(from, AffineOf(toSource), y, to.width, to.Row(y));
   });
   return 0;
 }

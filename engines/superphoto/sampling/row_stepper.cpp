@@ -12,11 +12,11 @@
 // And a tie, a sum exactly halfway between two multiples of u, rounds to the even one: then the
 // first addition may round otherwise than the rest, which all land on even multiples and round
 // alike. A row is a few legs.
-#include "engines/superphoto/merge/row_stepper.h"
+#include "engines/superphoto/sampling/row_stepper.h"
 
 #include <bit>
 
-namespace vxcam::superphoto::inline merge {
+namespace vxcam::superphoto::inline sampling {
 namespace {
 
 constexpr uint32_t kMantissa = (1u << 23) - 1;
@@ -109,4 +109,4 @@ Range Track::Inside(FbRect rect) const {
   return run;
 }
 
-}  // namespace vxcam::superphoto::inline merge
+}  // namespace vxcam::superphoto::inline sampling

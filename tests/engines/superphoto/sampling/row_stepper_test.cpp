@@ -1,4 +1,4 @@
-#include "engines/superphoto/merge/row_stepper.h"
+#include "engines/superphoto/sampling/row_stepper.h"
 
 #include <cmath>
 

@@ -1,13 +1,17 @@
-// Follows a row of the output through a frame.
+// Follows a row of the output through a frame, as the merge's kernels and the nearest gray warp do.
 //
 // A transform is evaluated at the row's two ends only. In between the position is a running sum in
 // single precision, and its rounding errors are part of the result.
 #pragma once
 
-#include "engines/superphoto/merge/cells.h"
+#include <algorithm>
+
+#include "engines/common/rect.h"
+#include "engines/superphoto/runtime/parallel.h"
+#include "engines/superphoto/runtime/transform.h"
 #include "engines/superphoto/sampling/column_gather.h"
 
-namespace vxcam::superphoto::inline merge {
+namespace vxcam::superphoto::inline sampling {
 
 // value, value + step, (value + step) + step, ..., each sum rounded to single precision.
 struct RunningSum {
@@ -46,7 +50,7 @@ struct Stepping {
 
 Line LineOf(const Transform& transform, Range columns, int y, int block_width, Stepping stepping);
 
-// The columns of a row that are merged in one go: at most kStripWidth, in whole blocks.
+// The columns of a row that are sampled in one go: at most kStripWidth, in whole blocks.
 struct BlockStrip {
   int width() const { return blocks * block_width; }
 
@@ -76,4 +80,4 @@ struct Track {
   alignas(16) float y[kStripWidth];
 };
 
-}  // namespace vxcam::superphoto::inline merge
+}  // namespace vxcam::superphoto::inline sampling
