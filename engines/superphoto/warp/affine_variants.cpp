@@ -1,5 +1,6 @@
 // The affine warps that follow the coverage span with a rule of their own for each pixel.
 #include "engines/superphoto/runtime/gray_image.h"
+#include "engines/superphoto/runtime/rejection.h"
 #include "engines/superphoto/sampling/area.h"
 #include "engines/superphoto/sampling/sampling.h"
 #include "engines/superphoto/warp/coverage.h"
@@ -108,13 +109,13 @@ int vdWarpAffineAccumulateWeighted(const _VDGrayImage* source, _VDGrayImage* sum
                                    _VDGrayImage* weights, const _VDGrayImage* mask,
                                    const float toSource[6], const float toDestination[6],
                                    float gain, const _VDRect* rect) {
-  // From this level on a sample is left out, as in the merge: higher bytes weigh nothing either.
-  constexpr int kRejectedLevel = 5;
+  // The mask's bytes are rejection levels, as the merge reads them: from the full one on, a sample
+  // weighs nothing.
   const ScaledMask levels(ViewOf(mask), ViewOf(sums).width);
   return Accumulate(WarpBetween(source, sums, toSource, toDestination, rect, TrimUntilInside),
                     ViewOf(source), ViewOf<int32_t>(sums), ViewOf<int32_t>(weights),
                     [&](int x, int y, const SourceWalk& at, uint8_t sample) {
-                      const int kept = kRejectedLevel - std::min(levels.At(x, y), kRejectedLevel);
+                      const int kept = kFullRejection - std::min(levels.At(x, y), kFullRejection);
                       const int weight = WrapMul(Closeness(at), kept);
                       return Contribution{SaturateCast(sample * gain * float(weight)), weight};
                     });
