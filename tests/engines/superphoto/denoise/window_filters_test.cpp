@@ -265,9 +265,9 @@ TEST(PatternFilter, TheFactorMapScalesTheMaskByItsRow) {
       {0, 210, 254, 0.5}, {0, 215, 12, 0.75}, {0, 215, 13, 1},    {0, 300, 12, 0.5},
       {0, 321, 50, 0},    {100, 215, 254, 1}};
   for (const auto& [level, row, byte, scale] : cases) {
-    const TestPlane flat(1, 1, uint8_t(level));
+    const TestPlane flat(1, 1, uint8_t(level)), mask(1, 1, uint8_t(byte));
     TestPlane result = flat;
-    PatternFilter filter = FilterOf(flat, result, TestPlane(1, 1, uint8_t(byte)));
+    PatternFilter filter = FilterOf(flat, result, mask);
     filter.gain = 0;
     ASSERT_TRUE(
         vdWeightedPatternRangeFilter_impl(filter, {factors, {0, 0, row, 320}, {0, 0, 0, 1}}));
