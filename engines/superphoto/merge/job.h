@@ -22,9 +22,10 @@ struct PlaneListOf {
 using PlaneList = PlaneListOf<uint8_t>;
 
 // Images of one size, usually smaller than the frames, in the frames' order. A byte is a rejection
-// level: the frame weighs kFullWeight less the level there, so that the full weight is the level
-// that leaves a frame out. The reference always has the full weight and needs no image. Without
-// images nothing is rejected.
+// level: there the frame weighs KeptWeight(level), kFullWeight less the level, so that the full
+// weight is the level that leaves a frame out. The reference always has the full weight and needs
+// no image. MergeMode::kFrameCount alone reads them otherwise: there a byte is the weight itself,
+// and the reference has an image too. Without images nothing is rejected.
 using WeightImages = std::span<const ConstPlane>;
 inline constexpr int kFullWeight = kFullRejection;
 

@@ -63,7 +63,8 @@ void MergeShortBurst(const WarpMergeJob& job, const Area& area, const Rule& rule
 
 // Sampling: each frame's nearest pixel, in pairs of columns or one by one.
 // Steps: from half a pixel on; divided for up to four frames.
-// Weights: 5 less the byte where the reference lies; its row held, as the reference's row is.
+// Weights: kFullWeight less the byte where the reference lies; its row held, as the reference's
+// row is.
 // Rounding: sum * (1 / total), to nearest if RoundedIfAlone says so; through a table the index
 // n / total * sum, truncated.
 void MergeNearestPixels(const WarpMergeJob& job, const Area& area, bool in_pairs) {
@@ -77,7 +78,8 @@ void MergeNearestPixels(const WarpMergeJob& job, const Area& area, bool in_pairs
 // Sampling: bilinear in 16.16 fixed point, one output pixel at a time.
 // Steps: from the transform's own value; divided for up to six frames. Where the reference is read
 // in place the step keeps its double precision; the positions are single precision either way.
-// Weights: 5 less the byte where the reference lies, whose y is held at its value one column in.
+// Weights: kFullWeight less the byte where the reference lies, whose y is held at its value one
+// column in.
 // Rounding: the table's index n * sum / total, or without a table sum / total; truncated.
 void UpscaleThroughTable(const WarpMergeJob& job, const Area& area) {
   const Rule rule = {.stepping = {.step = StepOf(job), .wide = !WarpsReference(job)},
@@ -87,8 +89,9 @@ void UpscaleThroughTable(const WarpMergeJob& job, const Area& area) {
 
 // Sampling: bilinear in 16.16 fixed point, one output pixel at a time.
 // Steps: from the transform's own value; divided for up to six frames.
-// Weights: 5 less the byte at the reference's nearest pixel, scaled by one column less than the
-// images have. A lone plane holds the reference's y along the row, the planes of a pair do not.
+// Weights: kFullWeight less the byte at the reference's nearest pixel, scaled by one column less
+// than the images have. A lone plane holds the reference's y along the row, the planes of a pair
+// do not.
 // Rounding: a lone plane divides, sum / total; a pair multiplies, sum * (1 / total). Both truncate.
 // A lone plane also tells the log when a position leaves its frame.
 void UpscaleWithWeights(const WarpMergeJob& job, const Area& area, RangeReport& report) {
@@ -130,10 +133,10 @@ void vdWarpMergeWeighted(const WarpMergeJob& job, const Area& area) {
 // Sampling: each frame's nearest pixel, one output pixel at a time.
 // Steps: from half a pixel on, always times the reciprocal; the y coordinate adds the translation
 // before the column's term, the x coordinate after it.
-// Weights: 5 less the byte where the reference lies. With CellGrid::kWhole the reference moves
-// like the others; otherwise it is read in place with the full weight, and the other frames with
-// their own images, as in MergeNearestPixels. Counting it once more through its own transform and
-// image would read an image that the job does not carry and put the index past the table.
+// Weights: kFullWeight less the byte where the reference lies. With CellGrid::kWhole the reference
+// moves like the others; otherwise it is read in place with the full weight, and the other frames
+// with their own images, as in MergeNearestPixels. Counting it once more through its own transform
+// and image would read an image that the job does not carry and put the index past the table.
 // Rounding: the table's index n * sum / total, or without a table sum / total; truncated.
 // Every frame counts, however long the burst: taking the reference alone beyond some length would
 // throw away all other pictures of the burst.
@@ -175,8 +178,8 @@ void vdWarpMergeFrameCount(const WarpMergeJob& job, const Area& area) {
 // Sampling: blocks of 2 x 2 output pixels from the 2 x 2 frame pixels at the even column and row
 // at or before each position.
 // Steps: from half a pixel on; always times the reciprocal. The reference's y is held.
-// Weights: 5 less the byte in the reference's column; in its row too with CellGrid::kWhole, else
-// in the output's.
+// Weights: kFullWeight less the byte in the reference's column; in its row too with
+// CellGrid::kWhole, else in the output's.
 // Rounding: as for the nearest pixels.
 void vdMergeCellBlocks(const WarpMergeJob& job, const Area& area) {
   const Rule rule = {.block_width = 2,

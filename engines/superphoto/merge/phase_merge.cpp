@@ -11,8 +11,9 @@ constexpr float kCentre = 0.5f;
 
 // Steps: from half a pixel on, both coordinates adding the translation first; always times the
 // reciprocal.
-// Weights: the phase weight of PhaseWeight, times 5 less the byte at the reference's truncated
-// position, scaled by one column less than the images have; without images the phase alone.
+// Weights: the phase weight of PhaseWeight, times kFullWeight less the byte at the reference's
+// truncated position, scaled by one column less than the images have; without images the phase
+// alone.
 // Rounding: sum / total, truncated.
 constexpr Rule kPhaseRule = {.stepping = {.offset = kCentre, .shift = Stepping::kFirst},
                              .weights = {.snap = WeightPlacement::kTruncated}};

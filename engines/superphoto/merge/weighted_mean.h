@@ -9,9 +9,7 @@ namespace vxcam::superphoto::inline merge {
 // A byte's weight, and the byte that stands in where a frame has no image.
 struct RejectionLevels {
   static constexpr uint8_t kMissing = 0;
-  static constexpr uint8_t WeightOf(uint8_t level) {
-    return uint8_t(kFullWeight - std::min<uint8_t>(level, kFullWeight));
-  }
+  static constexpr uint8_t WeightOf(uint8_t level) { return KeptWeight(level); }
 };
 struct PlainWeights {
   static constexpr uint8_t kMissing = 1;

@@ -115,8 +115,7 @@ int vdWarpAffineAccumulateWeighted(const _VDGrayImage* source, _VDGrayImage* sum
   return Accumulate(WarpBetween(source, sums, toSource, toDestination, rect, TrimUntilInside),
                     ViewOf(source), ViewOf<int32_t>(sums), ViewOf<int32_t>(weights),
                     [&](int x, int y, const SourceWalk& at, uint8_t sample) {
-                      const int kept = kFullRejection - std::min(levels.At(x, y), kFullRejection);
-                      const int weight = WrapMul(Closeness(at), kept);
+                      const int weight = WrapMul(Closeness(at), KeptWeight(levels.At(x, y)));
                       return Contribution{SaturateCast(sample * gain * float(weight)), weight};
                     });
 }
