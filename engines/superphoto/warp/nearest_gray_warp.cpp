@@ -11,8 +11,10 @@ using namespace vxcam::superphoto;
 
 namespace {
 
-// A row is stepped as the merge steps a frame's nearest samples: from its start to the column
-// beyond its end, by the double reciprocal of its width, in single precision.
+// A row is stepped as the merge's border strip and its merge by phase step theirs: from half a
+// pixel on, both coordinates adding the translation first, by the double reciprocal of the columns
+// between the ends, in single precision. The merge's ends are its area's first and last columns;
+// here they are the row's start and the column beyond its end.
 constexpr Stepping kNearestSteps = {.offset = 0.5f, .shift = Stepping::kFirst};
 
 void WarpRowNearest(ConstPlane source, const Transform& to_source, int y, int width, uint8_t* out) {
