@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engines/superphoto/merge/cells.h"
+#include "engines/superphoto/sampling/column_gather.h"
 #include "engines/superphoto/sampling/row_stepper.h"
 
 namespace vxcam::superphoto::inline merge {

@@ -1,14 +1,13 @@
-// Picks the same columns out of many rows: the horizontal half of a resize.
+// Picks the same columns out of many rows: the horizontal half of a resize, and the merge's weight
+// bytes for a strip.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-namespace vxcam::superphoto::inline sampling {
+#include "engines/superphoto/sampling/strip_width.h"
 
-// Resizes and merges walk the picture in strips this wide, so that their tables and cached rows fit
-// on the stack and in the first-level cache.
-inline constexpr int kStripWidth = 1024;
+namespace vxcam::superphoto::inline sampling {
 
 class ColumnGather {
  public:

@@ -9,7 +9,7 @@
 #include "engines/common/rect.h"
 #include "engines/superphoto/runtime/parallel.h"
 #include "engines/superphoto/runtime/transform.h"
-#include "engines/superphoto/sampling/column_gather.h"
+#include "engines/superphoto/sampling/strip_width.h"
 
 namespace vxcam::superphoto::inline sampling {
 
