@@ -20,6 +20,10 @@ constexpr float kMostShare = 0.5f;
 constexpr float kBoost = 1.75f;  // of a share, for bytes that are not faint
 constexpr float kAllMapped = 1.0f;
 
+// A mask byte's strength is byte / kFullStrengthByte. The masked filter and the weighted filter's
+// bands make their shares from it.
+constexpr int kFullStrengthByte = 127;
+
 // kPatternCount patterns, one after the other.
 HeapArray<Offset> DrawPatterns(TapWindow window) {
   const auto for_each_point = [window](const auto& body) {
@@ -146,9 +150,11 @@ std::array<Region, 4> Strips(const PatternFilter& filter) {
   return EdgeStrips(region, picture, filter.window);
 }
 
-// The rest of the region, where no window passes the picture's edges. It meets each strip on the
-// strip's last row or column, a radius from the picture's edge: a margin of radius_x at the top, or
-// of three steps at the sides, would leave rows or columns between the two unfiltered.
+// The rest of the region, where no window passes the picture's edges. It starts on the top strip's
+// last row and the left strip's last column and ends on the right strip's first column, each a
+// radius from the picture's edge, so that no row or column lies unfiltered between it and a strip.
+// Toward the bottom it stops at the region's end or a radius from the picture's edge, and the
+// bottom strip reaches up to it from below.
 Region Interior(const PatternFilter& filter) {
   const int radius_y = filter.window.radius_y, radius_x = filter.window.radius_x;
   const FbRect picture = filter.source.bounds();
@@ -174,7 +180,7 @@ std::optional<int> MapIndex(FactorMap::Coordinate axis, int count, int x, int y)
   return std::min(SaturateCast(0.5f + float(count) / axis.extent * distance), count - 1);
 }
 
-// What a band of the factor map's rows makes of a mask byte's share, the factor times byte / 127.
+// What a band of the factor map's rows makes of a mask byte's share, the factor times its strength.
 enum class ShareRule {
   kBoosted,    // kBoost times it, up to kMostShare
   kPlain,      // as it is
@@ -184,8 +190,8 @@ enum class ShareRule {
 };
 
 // The map's rows in bands, from its first. Bytes below kFaintByte take the band's faint rule: only
-// the middle band boosts them, they fade away over kFadeRows on either side of it, and past the
-// fade above it they keep half.
+// the middle band boosts them, they fade away over kFadeRows on either side of it, after the fade
+// that follows it they keep half, and before the fade that leads into it they take nothing.
 struct ShareBand {
   int last_row;
   ShareRule strong;
@@ -195,7 +201,8 @@ constexpr int kFaintByte = 13;
 constexpr int kBoostedFirst = 140;
 constexpr int kBoostedLast = 210;
 constexpr int kFadeRows = 20;
-constexpr float kFadePerRow = 0.05f;  // 1 / kFadeRows
+constexpr float kFadePerRow = 1.0f / kFadeRows;
+static_assert(kFadePerRow == 0.05f);  // the ramps' products are pinned with this float
 constexpr ShareBand kShareBands[] = {
     {kBoostedFirst - 1, ShareRule::kBoosted, ShareRule::kFadingIn},
     {kBoostedLast, ShareRule::kBoosted, ShareRule::kBoosted},
@@ -212,7 +219,7 @@ const ShareBand& BandOf(int map_row) {
 
 // Each product keeps its order: another would move the last bit of some shares.
 float MappedShare(float factor, int map_row, int mask_byte) {
-  const float strength = float(mask_byte) * (1.0f / 127);
+  const float strength = float(mask_byte) * (1.0f / kFullStrengthByte);
   const ShareBand& band = BandOf(map_row);
   switch (mask_byte < kFaintByte ? band.faint : band.strong) {
     case ShareRule::kBoosted:
@@ -231,6 +238,14 @@ float MappedShare(float factor, int map_row, int mask_byte) {
   return 0;
 }
 
+// The masked filter boosts the filtered share from this byte on. It draws the faint line one byte
+// lower than the weighted filter's bands, whose faint bytes lie below kFaintByte.
+constexpr int kFaintestBoostedByte = 12;
+
+// The range filter's share grows by this for each level of its mask byte, 1 / 200: from byte 100 on
+// the pixel is all mapped, and at 200 it takes the whole gain.
+constexpr float kRangeSharePerByte = 0.005f;
+
 }  // namespace
 
 bool vdMaskedPatternFilter(const PatternFilter& filter, int threads) {
@@ -241,10 +256,11 @@ bool vdMaskedPatternFilter(const PatternFilter& filter, int threads) {
   const auto share_at = [&](int x, int y) -> std::optional<Shares> {
     const int byte = filter.mask.ClampedAt(mask_index(x), mask_index(y));
     if (byte == 0) return {};
-    // The filtered share is boosted above faint bytes. The mapped one grows with the byte until the
-    // pixel is all mapped, from 127 on: beyond that it would push the pixel past the map's value.
-    const float share = float(byte) / 254;
-    return Shares{byte > 11 ? std::min(kBoost * share, kMostShare) : share,
+    // The share is half the byte's strength, boosted from kFaintestBoostedByte on. The mapped
+    // share is twice that, the strength itself, until the pixel is all mapped at kFullStrengthByte:
+    // beyond that it would push the pixel past the map's value.
+    const float share = float(byte) / (2 * kFullStrengthByte);
+    return Shares{byte >= kFaintestBoostedByte ? std::min(kBoost * share, kMostShare) : share,
                   std::min(2 * share, kAllMapped)};
   };
   for (const Region strip : Strips(filter)) patterns.Filter(strip, 1, share_at);
@@ -264,7 +280,7 @@ bool vdPatternRangeFilter(const PatternFilter& filter) {
   const auto share_at = [&](int x, int y) -> std::optional<Shares> {
     const int byte = MaskOverRegion(filter, x, y);
     if (byte == 0) return {};
-    return Doubled(float(byte) * 0.005f);
+    return Doubled(float(byte) * kRangeSharePerByte);
   };
   for (const Region strip : Strips(filter)) patterns.Filter(strip, 2, share_at);
   patterns.Filter(Interior(filter), 2, share_at);
