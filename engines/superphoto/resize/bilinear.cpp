@@ -116,14 +116,16 @@ struct FourWeightKernel {
     for (int c = 0; c < kChannels; ++c) gather.Pick(sources[c].Row(y), row[c]);
   }
 
-  // With f a column's fraction in 1/2^32 and FY = 256 down the row's in 1/65536, the right-hand
-  // weight is FX = f >> 16, and the lower right's is FXY = trunc(f FY / 2^32), which is high down +
-  // (middle down + low down / 256) >> 16 and so comes exactly from 16-bit products: the bits that
-  // `carry` drops cannot reach the integer part. FXY <= FY and FXY <= FX, so the lower left
-  // FY - FXY (at most 65280) and the upper right FX - FXY (at most 65535) never wrap. The upper
-  // left is what these leave of 2^16, worked out modulo 2^16, so the four sum to 2^16: its true
-  // value 2^16 - FY - FX + FXY lies in 0 ... 2^16, since FX - FXY < f (2^16 - FY) / 2^32 + 1, and
-  // is 2^16 only when FX and FY are 0. A weighted sum of bytes is then below 2^24.
+  // With f a column's fraction in 1/2^32 and FY = 256 * down, the row's in 1/65536, the right-hand
+  // weight is FX = f >> 16: `both_right` is FX and `both_lower` is FY. The lower right's weight is
+  // FXY = trunc(f * FY / 2^32), which is high * down + (middle * down + low * down / 256) >> 16
+  // and so comes exactly from 16-bit products: the bits that `carry` drops cannot reach the
+  // integer part. FXY <= FY and FXY <= FX, so the lower left FY - FXY (at most 65280) and the upper
+  // right FX - FXY (at most 65535) never wrap. The upper left is what these leave of 2^16, worked
+  // out modulo 2^16, so the four sum to 2^16 (65535 where the upper left alone is 2^16, below).
+  // Its true value 2^16 - FY - FX + FXY lies in 0 ... 2^16, since
+  // FX - FXY < f * (2^16 - FY) / 2^32 + 1, and is 2^16 only when FX and FY are 0. A weighted sum
+  // of bytes is then below 2^24.
   static void Blend(const StripColumns& columns, const SpreadRow& upper, const SpreadRow& lower,
                     uint16_t down, uint8_t* __restrict out) {
     const uint16_t both_lower = uint16_t(down << 8);
