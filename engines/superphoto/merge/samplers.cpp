@@ -45,7 +45,12 @@ Range ShufflePatches(ConstPlane frame, const Track& track, const int* offsets, R
   using LanePairs = uint16_t __attribute__((vector_size(kWindow)));
   static_assert(std::endian::native == std::endian::little);
 
-  // Then offsets that are close together are on one row, and in order.
+  // With a step of 0 or more the positions are in order, so that cutting the run's end below keeps
+  // every window inside the frame's row, and offsets that are close together lie on one row. Eight
+  // positions a step s apart span 7 s columns, so from s > 15/7 on no batch fits a window: 3 is a
+  // round bound above that. A frame narrower than four windows would lose more than a quarter of
+  // its columns to that cut, and is left to CopyPatches whole. The shuffle fetches the bytes that
+  // CopyPatches does, so neither bound moves an output.
   if (!(track.x_step >= 0 && track.x_step < 3 && frame.width >= 4 * kWindow)) return run;
   int last = run.last;
   while (last >= run.first && track.x[last] > float(frame.width - kWindow)) --last;
