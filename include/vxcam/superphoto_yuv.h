@@ -18,8 +18,8 @@ VXCAM_EXPORT void vdToPlanarYUV420(const uint8_t* source, uint8_t* destination, 
                                    int height);
 
 // A frame's chroma into two planes of half its size; of 4:2:2 chroma every second row. The padding
-// is taken from the arguments. Any format that is not semi-planar is read as I420 whose chroma rows
-// have no padding.
+// is taken from the arguments, not from the record. Any format that is not semi-planar is read as
+// I420, laid out as VDSuperPhoto_AddFrame takes it.
 VXCAM_EXPORT void vdSplitUVPlanes(const _VDYUVImage* frame, _VDGrayImage* u, _VDGrayImage* v,
                                   int extraBytesPerRow, int extraRows);
 

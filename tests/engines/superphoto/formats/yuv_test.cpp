@@ -119,6 +119,20 @@ TEST(ChromaExtraction, ReadsAWindowInBands) {
   }
 }
 
+TEST(ChromaExtraction, TheSplitReadsAFrameAsTheEngineTakesIt) {
+  for (const int format : kChromaFormats) {
+    // The record's own padding is not read: the arguments give it.
+    for (const auto& [extra_bytes, extra_rows] : {std::pair{0, 0}, {6, 4}, {7, 0}}) {
+      Frame frame(format, 74, 22, extra_bytes, extra_rows);
+      const _VDYUVImage record{format, 74, 22, -1, -1, frame.record.data};
+      TestPlane u(37, 11), v(37, 11);
+      vdSplitUVPlanes(&record, Record(u), Record(v), extra_bytes, extra_rows);
+      EXPECT_EQ(u, frame.Component(0, 37, 11)) << format << " " << extra_bytes;
+      EXPECT_EQ(v, frame.Component(1, 37, 11)) << format << " " << extra_bytes;
+    }
+  }
+}
+
 TEST(ChromaExtraction, WholeFrameFormsSplitAndHalve) {
   for (const int format : kChromaFormats) {
     Frame frame(format, 74, 22, 6, 4);
@@ -127,8 +141,7 @@ TEST(ChromaExtraction, WholeFrameFormsSplitAndHalve) {
     const TestPlane expected[] = {frame.Component(0, 37, 11), frame.Component(1, 37, 11)};
     for (const int threads : {-4, 0, 3}) {
       TestPlane u(37, 11), v(37, 11);
-      if (threads == 0) vdSplitUVPlanes(&record, Record(u), Record(v), 6, 4);
-      if (threads != 0) vdGetUVDataNEON(record, u, v, 6, 4, threads);
+      vdGetUVDataNEON(record, u, v, 6, 4, threads);
       EXPECT_TRUE(u == expected[0] && v == expected[1]) << format;
 
       Plane half[] = {u, v};
