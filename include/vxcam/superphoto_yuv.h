@@ -17,9 +17,9 @@ VXCAM_EXPORT void NV21FromYV12(const uint8_t* source, uint8_t* destination, int 
 VXCAM_EXPORT void vdToPlanarYUV420(const uint8_t* source, uint8_t* destination, int width,
                                    int height);
 
-// A frame's chroma into two planes of half its size; of 4:2:2 chroma every second row. The padding
-// is taken from the arguments, not from the record. Any format that is not semi-planar is read as
-// I420, laid out as VDSuperPhoto_AddFrame takes it.
+// A frame's chroma, laid out as VDSuperPhoto_AddFrame takes it, into two planes of half its size;
+// of 4:2:2 chroma every second row. The padding is taken from the arguments, not from the record.
+// Any format that is not semi-planar is read as I420.
 VXCAM_EXPORT void vdSplitUVPlanes(const _VDYUVImage* frame, _VDGrayImage* u, _VDGrayImage* v,
                                   int extraBytesPerRow, int extraRows);
 

@@ -10,9 +10,10 @@ namespace {
 // The luma pixels that rows of a chroma plane stand for.
 FbRect PixelsOf(Range rows, int pairs) { return {0, 2 * rows.first, 2 * pairs, 2 * rows.size()}; }
 
-// The frame's chroma, read as rows of `pairs` samples a component. I420 rows count as unpadded
-// here, not as the frame's own rows of (width + extra_bytes) / 2 bytes: only the vector forms read
-// I420 through this, and nothing in the engine calls them.
+// The frame's chroma, read as rows of `pairs` samples a component: semi-planar rows as 2 x pairs +
+// extra_bytes long, I420 rows as unpadded. That is the frame's own layout (PaddedView) only for an
+// even width without padding, and only the vector forms read through it; nothing in the engine
+// calls them.
 ConstFrameView ChromaRowsOf(const _VDYUVImage& frame, int pairs, int extra_bytes, int extra_rows) {
   ConstFrameView view = PaddedView<const uint8_t>(frame, extra_bytes, extra_rows);
   if (frame.format == VD_YUV_I420) {
@@ -98,9 +99,6 @@ void vdSplitUVPlanes(const _VDYUVImage* frame, _VDGrayImage* u, _VDGrayImage* v,
   const int height = planar ? source.height / 2 : u->height;
   if (width < 1 || height < 1) return;
 
-  ConstFrameView rows = planar ? PaddedView<const uint8_t>(source, extraBytesPerRow, extraRows)
-                               : ChromaRowsOf(source, width, extraBytesPerRow, extraRows);
-  // The rows that are skipped have the frame's length.
-  if (source.format == VD_YUV_422SP) rows.strides[1] += source.width - 2 * width;
-  MoveChroma(rows, FrameView::OfChroma({u->data, width, height}, {v->data, width, height}));
+  MoveChroma(PaddedView<const uint8_t>(source, extraBytesPerRow, extraRows),
+             FrameView::OfChroma({u->data, width, height}, {v->data, width, height}));
 }

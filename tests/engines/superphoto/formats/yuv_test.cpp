@@ -122,13 +122,18 @@ TEST(ChromaExtraction, ReadsAWindowInBands) {
 TEST(ChromaExtraction, TheSplitReadsAFrameAsTheEngineTakesIt) {
   for (const int format : kChromaFormats) {
     // The record's own padding is not read: the arguments give it.
-    for (const auto& [extra_bytes, extra_rows] : {std::pair{0, 0}, {6, 4}, {7, 0}}) {
-      Frame frame(format, 74, 22, extra_bytes, extra_rows);
-      const _VDYUVImage record{format, 74, 22, -1, -1, frame.record.data};
-      TestPlane u(37, 11), v(37, 11);
+    const struct {
+      int width, extra_bytes, extra_rows;
+    } cases[] = {{74, 0, 0}, {74, 6, 4}, {74, 7, 0}, {73, 0, 0}, {73, 6, 4}};
+    for (const auto& [width, extra_bytes, extra_rows] : cases) {
+      Frame frame(format, width, 22, extra_bytes, extra_rows);
+      const _VDYUVImage record{format, width, 22, -1, -1, frame.record.data};
+      TestPlane u(width / 2, 11), v(width / 2, 11);
       vdSplitUVPlanes(&record, Record(u), Record(v), extra_bytes, extra_rows);
-      EXPECT_EQ(u, frame.Component(0, 37, 11)) << format << " " << extra_bytes;
-      EXPECT_EQ(v, frame.Component(1, 37, 11)) << format << " " << extra_bytes;
+      EXPECT_EQ(u, frame.Component(0, width / 2, 11))
+          << format << " " << width << " " << extra_bytes;
+      EXPECT_EQ(v, frame.Component(1, width / 2, 11))
+          << format << " " << width << " " << extra_bytes;
     }
   }
 }
