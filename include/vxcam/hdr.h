@@ -53,10 +53,12 @@ typedef struct HdrRange {
 
 // What create_engine is asked for; a field outside its rule fails it with the code named.
 typedef struct HdrConfig {
-  uint32_t size;   // sizeof(HdrConfig), else kFbBadStructSize
-  uint32_t mode;   // a kHdrMode value, else kFbBadArgument
-  GT_FMT format;   // one of HdrVersionInfo.formats, else kHdrBadFormat
-  uint32_t width;  // in pixels, both at least 64, else kHdrBadSize; every frame has this size
+  uint32_t size;  // sizeof(HdrConfig), else kFbBadStructSize
+  uint32_t mode;  // a kHdrMode value, else kFbBadArgument
+  GT_FMT format;  // one of HdrVersionInfo.formats, else kHdrBadFormat
+  // In pixels, both at least 64, else kHdrBadSize, and width x height at most INT32_MAX, else
+  // kFbNoMemory. Every frame has this size.
+  uint32_t width;
   uint32_t height;
   // A kHdrExposure value: what the HdrExposure given with a frame is checked against. None checks
   // nothing; table, the table's first and last entries with ranges A and B; range, range C. Another
@@ -66,7 +68,8 @@ typedef struct HdrConfig {
   const int32_t* exposure_table;  // read during the call only; its first entry not above its last
   uint32_t exposure_count;        // 0 (the table is not checked) ... 256
   // Narrowed to what the engine accepts at most: A to 250 ... 1,000,000, B to 20 ... 1000 and C to
-  // -40 ... 160.
+  // -40 ... 160. They are checked before that: one that narrowing empties (A = {1, 100}) is taken,
+  // and every frame given with an exposure record is then refused.
   HdrRange range_a;
   HdrRange range_b;
   HdrRange range_c;
@@ -115,7 +118,9 @@ typedef struct HdrEngineOps {
   FbStatus (*evaluate_image)(HdrEngine* engine, const FbImage* reference, uint32_t* eval,
                              uint32_t reserved);
   // Copies a frame in, the darker one first. In single-shot mode a third frame, or one after
-  // `process`, starts a new set. `exposure` may be null.
+  // `process`, starts a new set. `exposure` may be null. An engine of NV12 or NV21 takes frames of
+  // either: their pairs are read in its order, not swapped, so the result's lie as the frames' did.
+  // Give both frames of a set in one order.
   FbStatus (*register_image)(HdrEngine* engine, const FbImage* image, const HdrExposure* exposure);
   // `selector` picks the gentle (0) or the strong (1) tone mapping, `level` (0 ... 9) the added
   // saturation; `params` may be null. The result is the engine's, valid until its next call.
