@@ -53,8 +53,12 @@ typedef struct FbImagePlane {
 
 // Describes pixels; it never owns them. A format uses the first 1 + (format >> 20 & 3) planes, each
 // at its own address and stride. NV12 and NV21 use two: plane 0 holds `height` rows of `width` luma
-// bytes, plane 1 height / 2 rows of width / 2 chroma pairs. The planar YUV formats hold Y, Cb and
-// Cr in planes 0, 1 and 2; the packed ones and RGB everything in plane 0.
+// bytes, plane 1 height / 2 rows of width / 2 chroma pairs; semi-planar 4:2:2 likewise, with a row
+// of Cb Cr pairs for every luma row. The planar YUV formats hold Y, Cb and Cr in planes 0, 1 and 2;
+// the packed ones and RGB everything in plane 0. Chroma sizes round down: where 4:2:0 or 4:2:2
+// halves an odd width or height, the last column or row has no chroma of its own, though a row of
+// pairs still needs `width` bytes. The beauty engines retouch no such image (kFbBadArgument); HDR
+// takes it.
 typedef struct FbImage {
   GT_FMT format;
   int32_t width;
