@@ -14,7 +14,8 @@ constexpr int kInsideProfileQ10 = 614;  // larger windows may still find the fac
 
 // How small a window is falls along a line over its side, in pixels: wholly small at 12 and below,
 // not at all at 66. Only the windows under kLargeWindow are relieved, and at 21 pixels a window is
-// still 45/54 small.
+// still 45/54 small. The two ends are the threshold's own tuning, not sides of the model windows:
+// no window scanned is narrower than kSmallWindow, so none is wholly small.
 constexpr int kWhollySmallSide = 12;
 constexpr int kNotSmallSide = 66;
 
@@ -28,18 +29,23 @@ int PassThreshold(int side, bool video) {
   return MulQ10(kPassThreshold, kOneQ10 - relief_q10);
 }
 
-// A negative bias widens the steps by up to a half. Under the skin mask its first 40 points go to
-// the fine step.
+// A negative bias widens the steps along a line, by a half at kWideningPoints points and beyond.
+// Under the skin mask its first kFinePoints bring the fine step up to the coarse one instead, and
+// the rest widen both, again by a half at kWideningPoints.
+constexpr int kWideningPoints = 80;
+constexpr int kFinePoints = 40;
+
 ScanSteps Coarsened(ScanSteps steps, int bias, bool gated) {
   if (bias >= 0) return steps;
   const int widening = MulQ10(steps.coarse, 3 * kOneQ10 / 2) - steps.coarse;
-  const int points = std::min(-bias, 80);
+  const int points = std::min(-bias, kWideningPoints);
   if (!gated) {
-    steps.scan = steps.coarse + widening * points / 80;
-  } else if (points <= 40) {
-    steps.fine += (steps.coarse - steps.fine) * points / 40;
+    steps.scan = steps.coarse + widening * points / kWideningPoints;
+  } else if (points <= kFinePoints) {
+    steps.fine += (steps.coarse - steps.fine) * points / kFinePoints;
   } else {
-    steps.fine = steps.scan = steps.coarse + widening * (points - 40) / 40;
+    steps.fine = steps.scan =
+        steps.coarse + widening * (points - kFinePoints) / (kWideningPoints - kFinePoints);
   }
   return steps;
 }
@@ -191,8 +197,10 @@ class ScaleScan {
   }
 
  private:
-  // The less skin there is, the more closely it can be searched.
+  // The less skin there is, the more closely it can be searched; the rows more closely than the
+  // columns, with three quarters of the columns' share of the step.
   FbPoint Strides() const {
+    constexpr int kRowShareQ10 = 3 * kOneQ10 / 4;
     const FdFrameStats& stats = detector_.stats();
     if (!stats.gates_windows()) return grid_.step;
     const int coverage_q10 =
@@ -201,7 +209,7 @@ class ScaleScan {
       return std::max({unit_ + MulQ10(step - unit_, share_q10), unit_, steps_.fine});
     };
     return {stride(grid_.step.x, coverage_q10),
-            stride(grid_.step.y, MulQ10(coverage_q10, 3 * kOneQ10 / 4))};
+            stride(grid_.step.y, MulQ10(coverage_q10, kRowShareQ10))};
   }
 
   int Visit(int x, int y) {
@@ -323,8 +331,16 @@ class ScaleScan {
 
 }  // namespace
 
+// In a dark scene the windows up to a side of kLargestSkippedWhenDark pixels are skipped, or of
+// kLargestSkippedWhenBlack when the scene is nearly black. No window scanned is as narrow as the
+// first, so only a nearly black scene loses windows.
 bool IsTooSmallForScene(const ScalePair& pair, const FdFrameStats& stats) {
-  return stats.dark() && MulQ10(pair.window_size, pair.first) <= (stats.brightness < 10 ? 30 : 10);
+  constexpr int kNearlyBlackLevel = 10;  // a median luma below it
+  constexpr int kLargestSkippedWhenBlack = 30;
+  constexpr int kLargestSkippedWhenDark = 10;
+  return stats.dark() && MulQ10(pair.window_size, pair.first) <=
+                             (stats.brightness < kNearlyBlackLevel ? kLargestSkippedWhenBlack
+                                                                   : kLargestSkippedWhenDark);
 }
 
 FbStatus FdScanScale(Detector& detector, const ScalePair& pair, FbRect region,
