@@ -6,8 +6,8 @@
 namespace vxcam::face::landmarks {
 namespace {
 
-constexpr int kWidthPercent = 220;  // a face's width, of its eye distance
-constexpr int kMinEyeDistance = 22;
+constexpr int kWidthPercent = 220;   // a face's width, of its eye distance
+constexpr int kMinEyeDistance = 22;  // pixels
 
 // A scale is Q20 pixels a step of 32 base units (Placement::scale).
 constexpr int kStepShift = 5;
@@ -19,9 +19,9 @@ constexpr int kRectangleAlongQ10 = 1013;
 constexpr int kFrontalStretchQ16 = 74056;
 constexpr int kTurnedStretchQ16 = 73400;
 // How far the shape's centre lies below the rectangle's top, of the eye distance. The turned
-// stretch has the same value but is another quantity, a ratio of two scales: the frontal shape,
-// stretched by 74056, has its centre at this and kFrontalLowerQ10, about 74117, so neither follows
-// the other.
+// stretch has the same value but is another quantity, a ratio of two scales. Were the two one
+// quantity, the frontal shape's stretch (74056) would equal its centre's depth (73400 lowered by
+// kFrontalLowerQ10, about 74117), and it does not.
 constexpr int kCentreBelowTopQ16 = 73400;
 
 // Of the eye distance across and of the eye-to-mouth distance along the face. Eyes that are not
@@ -53,8 +53,9 @@ BaseShape MixBaseShape(const BaseShapes& shapes, const int32_t (&weights)[2]) {
     base.points[i] += {tenths(first.x, weights[0]) - tenths(second.x, weights[1]),
                        tenths(first.y, weights[0]) - tenths(second.y, weights[1])};
   }
-  // The second weight is unbounded, and could bring the eyes or the mouth together.
-  constexpr int kMinDistance = 32;
+  // The second weight is unbounded, and could bring the eyes or the mouth together. Kept at
+  // least a step apart, their distances never round to zero steps, which the scales divide by.
+  constexpr int kMinDistance = 1 << kStepShift;
   const Point left = EyeCentre(base.points, 0), right = EyeCentre(base.points, 1);
   const Point mouth = Centroid(kLips.Of(base.points));
   base.eye_distance = std::max(Length(right - left), kMinDistance);
