@@ -53,8 +53,8 @@ Ycc AsYcc(FbRgb color) { return ToYcc({color.r, color.g, color.b}); }
 
 bool OneTo(int most, int value) { return value >= 1 && value <= most; }
 
-// These options are refused when out of range, but only for a feature that is on. False when one
-// is refused.
+// These options are refused when out of range, but only for a feature that is on; the mode is not
+// refused: out of range it is 3. False when one is refused.
 bool ReadStrictOptions(const FbParams& params, Settings& s) {
   int first_option = 1, second_option = 1;
   if (s.level(kFbSkinSmoothing)) {

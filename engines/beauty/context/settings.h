@@ -25,6 +25,7 @@ struct Settings {
   bool run_without_faces = false;
   bool keep_small_faces = false;
 
+  // Guarded, faces only, mode 3.
   SmoothingStyle smoothing = SmoothingStyle::Of(1, 1, 3);
   int skin_tone_curve_mode = 1;  // 1 to 5
   int skin_tone_area_mode = 1;   // 1 or 2

@@ -29,7 +29,7 @@ struct Scale {
 struct Place {
   int sample;  // the image pixel that gives the luma
   int image;   // the one that gives the colour
-  int skin;
+  int mask;    // the skin map's pixel
   int face;
 };
 
@@ -103,11 +103,11 @@ class RegionAnalysis {
  private:
   Plane luma() const { return result_.luma.view(); }
   Plane weights() const { return result_.weights.view(); }
-  int Skin(int x, int y) const { return setup_.skin_map.At(columns_[x].skin, rows_[y].skin); }
+  int Skin(int x, int y) const { return setup_.skin_map.At(columns_[x].mask, rows_[y].mask); }
 
-  static void Locate(std::span<Place> places, int64_t first, Scale image, Scale skin, Scale face) {
+  static void Locate(std::span<Place> places, int64_t first, Scale image, Scale mask, Scale face) {
     for (int64_t position = first; Place & place : places) {
-      place = {image(position), image(position), skin(position), face(position)};
+      place = {image(position), image(position), mask(position), face(position)};
       ++position;
     }
   }

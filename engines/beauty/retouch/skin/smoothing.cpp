@@ -27,8 +27,11 @@ constexpr int kBlendMargin = 8;
 // pixels, of which there are never fewer: the blend lies inside it.
 constexpr int kAnalysisMargin = kBlendMargin + 2;
 
+// The processing space makes the largest face about this wide, in pixels.
+constexpr int kFaceSide = 222;
+
 // The broad style softens by a box that reaches 3 pixels where the shorter side of the planes is
-// at most about a face's width, which the processing space makes 222 pixels, and 6 beyond.
+// at most about a face's width, a little under kFaceSide, and 6 beyond.
 constexpr int kFaceSizedSide = 220;
 constexpr int kReachWithinAFace = 3;
 constexpr int kReachBeyondAFace = 6;
@@ -47,13 +50,12 @@ static_assert(FbSkinLevelCurve(4) == 0 && FbSkinLevelCurve(25) == 19 &&
               FbSkinLevelCurve(127) == 508 && FbSkinLevelCurve(200) == 1260 &&
               FbSkinLevelCurve(255) == 2048);
 
-// How far, in luma levels, the graded blend's bounds sink: the higher the level, the darker a
+// How far, in luma levels, the guarded blend's bounds sink: the higher the level, the darker a
 // pixel may be and still be filled in as a blemish.
 constexpr int BoundSlack(int gain) { return RoundShift(5 * (gain / 2 + 128), 7); }
 static_assert(BoundSlack(0) == 5 && BoundSlack(2048) == 45);
 
 Size ProcessingSize(const RetouchContext& context) {
-  constexpr int kFaceSide = 222;
   constexpr int kLeastScaleQ12 = 819;
   constexpr int kSideWithoutFaces = 1024;
   const PreparedImage& picture = context.picture;
@@ -84,7 +86,9 @@ int TwoMaskPixels(int mask_side, int side) {
   return RoundShift((2 << 20) / std::max(RatioQ10(mask_side, side), 1), 10);
 }
 
-// Hides the edge of the rectangle from the wide blur that follows.
+// Hides the edge of the rectangle from the wide blur that follows. The frame's bottom and right
+// stand one pixel in from the edge: the last row, and the last column between the top and bottom
+// of the frame, keep their weights.
 void ClearFrame(Plane weights, int thickness) {
   const auto clear = [&](FbRect rect) { FillWithin(weights, rect, 0); };
   clear({0, 0, weights.width, thickness});
@@ -167,7 +171,8 @@ class RegionSmoother {
     return std::min(mean - mean / 8, skin_sum / skin_count);
   }
 
-  // The region in processing space, with margins before and after it, ending by `limit`.
+  // The region in processing space, with margins before and after it, ending by `limit`. The
+  // margins after it are counted from its end, the row or column after its last.
   FbRect Grown(FbRect region, FbPoint before, FbPoint after, Size limit) const {
     const ScaleQ10 scale = FaceToProcessing();
     const int x = std::max((region.x * scale.x >> 10) - before.x, 0) & ~1;
@@ -177,6 +182,7 @@ class RegionSmoother {
     return {x, y, (right - x) & ~1, (bottom - y) & ~1};
   }
 
+  // Its margin below is counted from the region's last row.
   FbRect AnalysisRect(FbRect region) const {
     const int margin =
         kAnalysisMargin + std::max(TwoMaskPixels(work_luma_.width, picture_.size.width),
@@ -184,6 +190,8 @@ class RegionSmoother {
     return Grown(region, {margin, margin}, {margin, margin - 1}, size_);
   }
 
+  // Its margins after the region are counted from the region's last column and row, and it ends
+  // before the processing space's last column and row.
   FbRect BlendRect(FbRect region) const {
     const int x = kBlendMargin + TwoMaskPixels(work_luma_.width, size_.width);
     const int y = kBlendMargin + TwoMaskPixels(work_luma_.height, size_.height);

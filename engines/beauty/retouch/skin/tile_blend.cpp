@@ -9,8 +9,8 @@ namespace {
 // p + (t - p) * w / 128, rounded to nearest with halves away from zero. A tile whose weight is
 // above the style's flat limit, and which has tiles to its right and below, is interpolated: its
 // target, and in a soft style its weight, is bilinear between the four tiles' values, and there a
-// weight above kSnapWeight sets p to t outright. The graded kernel, with which the guarded style
-// blends, takes a pixel somewhat darker than its target for a blemish (see GradedWeight).
+// weight above kSnapWeight sets p to t outright. The guarded style's kernel takes a pixel somewhat
+// darker than its target for a blemish (see GuardedWeight).
 
 // Tiles are spread in whole groups of columns; the next tile overwrites the excess.
 constexpr int kGroup = 8;
@@ -19,7 +19,7 @@ constexpr int16_t kFullWeight = 128;
 constexpr uint8_t kSnapWeight = 124;
 constexpr uint8_t kNeverSnap = 255;  // for tiles of one target
 
-// The graded kernel's weights, Q7.
+// The guarded kernel's weights, Q7.
 constexpr int16_t kBelowInnerPenalty = 26;  // for a blemish below the inner bound
 constexpr int16_t kBelowFloorPenalty = 13;  // for one below the floor
 constexpr int16_t kSparedWeight = 38;       // what a pixel that is no blemish takes at most
@@ -67,8 +67,8 @@ struct Ramp {
 // penalty the darker it is. Below the outer bound it is a feature, such as a lash, and at or above
 // the target it needs no filling in; either is spared, with at most kSparedWeight. The target is
 // the one at the tile's left edge in the pixel's row.
-int16_t GradedWeight(int16_t weight, int16_t pixel, int16_t target, int16_t inner, int16_t outer,
-                     int16_t floor) {
+int16_t GuardedWeight(int16_t weight, int16_t pixel, int16_t target, int16_t inner, int16_t outer,
+                      int16_t floor) {
   const int16_t penalty = pixel < inner   ? kBelowInnerPenalty
                           : pixel < floor ? kBelowFloorPenalty
                                           : 0;
@@ -78,7 +78,7 @@ int16_t GradedWeight(int16_t weight, int16_t pixel, int16_t target, int16_t inne
 }
 
 // The rule over the row `row` rows below the band's top.
-template <int kStep, bool kGraded>
+template <int kStep, bool kGuarded>
 void BlendRow(uint8_t* __restrict luma, PlaneView<const int32_t> ramps, ConstPlane limits, int row,
               int16_t floor) {
   for (int x = 0; x < ramps.width; ++x) {
@@ -87,9 +87,9 @@ void BlendRow(uint8_t* __restrict luma, PlaneView<const int32_t> ramps, ConstPla
     };
     const int16_t pixel = luma[x * kStep];
     int16_t weight = ramp(kWeight);
-    if constexpr (kGraded) {
-      weight = GradedWeight(weight, pixel, ramp(kLeftTarget), limits.At(x, kInner),
-                            limits.At(x, kOuter), floor);
+    if constexpr (kGuarded) {
+      weight = GuardedWeight(weight, pixel, ramp(kLeftTarget), limits.At(x, kInner),
+                             limits.At(x, kOuter), floor);
     }
     weight = weight > limits.At(x, kSnapAbove) ? kFullWeight : std::max<int16_t>(weight, 0);
     // Truncated steps can take a ramp just below 0.
@@ -134,7 +134,7 @@ void TileBlender::SpreadTile(TileRow tiles, TileRow below, int tile, int height)
     if (style_.soft)
       weight = Ramp::Between(tiles.weights + tile, below.weights + tile, step_x, step_y);
   }
-  // What the graded kernel compares a pixel with: the target down the tile's left edge.
+  // What the guarded kernel compares a pixel with: the target down the tile's left edge.
   const Ramp left_target = {.corner = target.corner, .down = target.down};
 
   const PlaneView<int32_t> ramps = ramps_.view();

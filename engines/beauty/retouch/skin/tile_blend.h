@@ -9,7 +9,7 @@
 
 namespace vxcam::beauty {
 
-// What the graded blend takes for a blemish, by the tile's target.
+// What the guarded blend takes for a blemish, by the tile's target.
 struct FbSkinBoundTables {
   // `slack` widens every bound downward.
   static FbSkinBoundTables For(int skin_luma, int slack);
@@ -28,8 +28,8 @@ struct TileRow {
 class TileBlender {
  public:
   // Tile i covers the columns edges[i] ... edges[i + 1] - 1 of `luma`, whose step is 1 or 2. The
-  // edges and the bounds outlive the blender. The guarded style's blend is graded: it fills in
-  // what is a little darker than the target, and spares the rest. Test it before use.
+  // edges and the bounds outlive the blender. The guarded style's blend fills in what is a
+  // little darker than the target, and spares the rest. Test it before use.
   TileBlender(FbHeap* heap, Channel luma, std::span<const int> edges, SmoothingStyle style,
               const FbSkinBoundTables& bounds);
   explicit operator bool() const { return ramps_ && limits_; }
