@@ -1,6 +1,7 @@
 #include "examples/picture/picture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -232,17 +234,49 @@ std::optional<Picture> DecodeFrom(Attach attach, std::string* error, PictureSize
   return std::nullopt;
 }
 
-// Opens what `path` names for writing, as it is, and writes all of `content` to it. When it cannot,
-// errno says why.
-bool WriteInPlace(std::span<const uint8_t> content, const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
+// Writes all of `content` to `file`, and closes it. When it cannot, errno says why.
+bool WriteAndClose(std::FILE* file, std::span<const uint8_t> content) {
   const bool written =
       std::fwrite(content.data(), 1, content.size(), file) == content.size() && !std::fflush(file);
   const int cause = errno;
   if (std::fclose(file) != 0) return false;
   errno = cause;
   return written;
+}
+
+// The permissions that open() gives a new file asked for with 0666: those that the umask leaves.
+// The umask is read where the system shows it, since setting it to learn it would change it for a
+// moment for every thread; nothing is returned where it cannot be read.
+std::optional<mode_t> NewFileMode() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return std::nullopt;
+  std::optional<mode_t> mode;
+  char line[256];
+  unsigned mask = 0;
+  while (!mode && std::fgets(line, sizeof(line), status)) {
+    if (std::sscanf(line, "Umask: %o", &mask) == 1) mode = 0666 & ~mode_t(mask);
+  }
+  std::fclose(status);
+  return mode;
+}
+
+// Writes `content` to a new file beside `target` and renames it over `target`, which is a regular
+// file of permissions `mode`, or none. The draft's name is short, so that any name that `target`
+// may have leaves room for it, and hidden. When it cannot, errno says why, and the draft is gone.
+bool Replace(std::span<const uint8_t> content, const std::string& target,
+             std::optional<mode_t> mode) {
+  std::string draft = target.substr(0, target.rfind('/') + 1) + ".vxcam.XXXXXX";
+  const int descriptor = mkstemp(draft.data());
+  if (descriptor < 0) return false;
+  if (!mode) mode = NewFileMode();  // else it keeps 0600, the most private
+  std::FILE* file = mode && fchmod(descriptor, *mode) != 0 ? nullptr : fdopen(descriptor, "wb");
+  if (!file) close(descriptor);
+  if (file && WriteAndClose(file, content) && std::rename(draft.c_str(), target.c_str()) == 0)
+    return true;
+  const int cause = errno;
+  unlink(draft.c_str());
+  errno = cause;
+  return false;
 }
 
 }  // namespace
@@ -292,7 +326,7 @@ std::optional<Picture> LoadJpeg(const std::string& path, std::string* error,
   return picture;
 }
 
-bool SaveJpeg(const Picture& picture, const std::string& path, int quality) {
+bool SaveJpeg(const Picture& picture, const std::string& path, int quality, std::string* error) {
   jpeg_error_mgr errors;
   jpeg_compress_struct codec = {.err = jpeg_std_error(&errors)};
   jpeg_create_compress(&codec);
@@ -320,29 +354,35 @@ bool SaveJpeg(const Picture& picture, const std::string& path, int quality) {
   }
   jpeg_finish_compress(&codec);
   jpeg_destroy_compress(&codec);
-  const bool saved = SaveFile({stream, size}, path);
+  const bool saved = SaveFile({stream, size}, path, error);
   std::free(stream);
   return saved;
 }
 
-bool SaveFile(std::span<const uint8_t> content, const std::string& path) {
+bool SaveFile(std::span<const uint8_t> content, const std::string& path, std::string* error) {
+  const auto fail = [error](const char* reason) {
+    if (error) *error = reason;
+    return false;
+  };
   std::string target = path;
   struct stat kind;
   if (lstat(path.c_str(), &kind) == 0 && S_ISLNK(kind.st_mode)) {
+    // What a link to nothing should make of its name is a guess, so it is not written through.
     char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved) return WriteInPlace(content, path);  // and so make what the link names
+    if (!resolved) return fail(errno == ENOENT ? "it is a link to nothing" : std::strerror(errno));
     target = resolved;
     std::free(resolved);
   }
-  if (stat(target.c_str(), &kind) == 0 && !S_ISREG(kind.st_mode))
-    return WriteInPlace(content, target);
-
-  const std::string draft = target + ".tmp";
-  if (WriteInPlace(content, draft) && std::rename(draft.c_str(), target.c_str()) == 0) return true;
-  const int cause = errno;
-  std::remove(draft.c_str());
-  errno = cause;
-  return false;
+  bool saved = false;
+  if (stat(target.c_str(), &kind) != 0) {
+    saved = Replace(content, target, std::nullopt);
+  } else if (S_ISREG(kind.st_mode)) {
+    saved = Replace(content, target, kind.st_mode & 0777);
+  } else {
+    std::FILE* file = std::fopen(target.c_str(), "wb");
+    saved = file && WriteAndClose(file, content);
+  }
+  return saved || fail(std::strerror(errno));
 }
 
 }  // namespace vxcam

@@ -53,10 +53,15 @@ std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* 
 std::optional<Picture> LoadJpeg(const std::string& path, std::string* error = nullptr,
                                 PictureSize* file_size = nullptr);
 
-// A regular file, or a new one, is written whole or not at all: a draft beside it is renamed over
-// it. Anything else, such as a device or a FIFO, is written in place. A symbolic link stays one,
-// and what it leads to is written. When either returns false, errno says why.
-bool SaveJpeg(const Picture& picture, const std::string& path, int quality = 95);
-bool SaveFile(std::span<const uint8_t> content, const std::string& path);
+// A regular file, or a new one, is written whole or not at all: a draft of a name of its own is
+// made beside it, given the old file's permissions (a new one gets those that the umask leaves),
+// and renamed over it. So a hard link to the old file keeps the old content, and the new file is
+// owned by whoever writes it. Anything else, such as a device or a FIFO, is written in place. A
+// symbolic link stays one, and what it leads to is written; a link to nothing is refused. When
+// either returns false, `error` says why.
+bool SaveJpeg(const Picture& picture, const std::string& path, int quality = 95,
+              std::string* error = nullptr);
+bool SaveFile(std::span<const uint8_t> content, const std::string& path,
+              std::string* error = nullptr);
 
 }  // namespace vxcam

@@ -55,7 +55,8 @@ void PrintHelp() {
   }
   std::puts(
       "\nA picture of odd width or height loses its last column or row. OUT.jpg may be -, for\n"
-      "standard output; a device or a FIFO is written in place, and a symbolic link through.\n"
+      "standard output; a device or a FIFO is written in place, and a symbolic link through\n"
+      "unless it leads to nothing.\n"
       "\nExit status: 0 when OUT.jpg holds what was asked for; 2 when it holds an input as it\n"
       "came, as after a merge that failed or when there was no face to retouch; 1 when\n"
       "nothing was written.\n"
@@ -113,11 +114,14 @@ std::vector<Picture> LoadFrames(const std::vector<std::string>& paths) {
   return frames;
 }
 
-// "-" is standard output. When it fails, errno says why.
-bool Save(const Stream& stream, const std::string& path) {
-  if (path != "-") return SaveFile(stream, path);
-  return std::fwrite(stream.data(), 1, stream.size(), stdout) == stream.size() &&
-         std::fflush(stdout) == 0;
+// "-" is standard output. When it fails, `error` says why.
+bool Save(const Stream& stream, const std::string& path, std::string* error) {
+  if (path != "-") return SaveFile(stream, path, error);
+  if (std::fwrite(stream.data(), 1, stream.size(), stdout) == stream.size() &&
+      std::fflush(stdout) == 0)
+    return true;
+  *error = std::strerror(errno);
+  return false;
 }
 
 void Run(const Command& command, const CommandLine& line) {
@@ -127,7 +131,8 @@ void Run(const Command& command, const CommandLine& line) {
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
   const bool to_stdout = line.output == "-";
   const std::string name = to_stdout ? "standard output" : line.output;
-  if (!Save(result.stream, line.output)) Fail("cannot write " + name + ": " + std::strerror(errno));
+  if (std::string error; !Save(result.stream, line.output, &error))
+    Fail("cannot write " + name + ": " + error);
 
   std::FILE* report = to_stdout ? stderr : stdout;
   const size_t size = result.stream.size();

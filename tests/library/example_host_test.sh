@@ -13,12 +13,13 @@ head -c 20000 in.jpg >cut.jpg
 "${flat_jpeg[@]}" 640 480 128 grey.jpg
 
 # expect STATUS TEXT ARGUMENT...: vxcam ends with STATUS and says TEXT. When it fails, it says so
-# in one line of its own and writes no bad.jpg.
+# in one line of its own and writes no bad.jpg, nor leaves a draft.
 expect() {
   local status=0
   "${vxcam[@]}" "${@:3}" >said 2>&1 || status=$?
-  if [ "$status" != "$1" ] || ! grep -qF -- "$2" said ||
-    { [ "$1" = 1 ] && { [ "$(grep -c '^vxcam: ' said)" != 1 ] || compgen -G 'bad.jpg*'; }; }; then
+  if [ "$status" != "$1" ] || ! grep -qF -- "$2" said || { [ "$1" = 1 ] && {
+    [ "$(grep -c '^vxcam: ' said)" != 1 ] || compgen -G 'bad.jpg*' || compgen -G '.vxcam.*'
+  }; }; then
     echo "vxcam ${*:3}: expected status $1 and \"$2\", got $status and: $(cat said)"
     exit 1
   fi
@@ -53,6 +54,7 @@ expect 1 'sensor ov8858 has 5 levels, counted from 0' beautify --sensor ov8858 -
 expect 1 'cannot read none.jpg' copy none.jpg -o bad.jpg
 expect 1 'cannot read cut.jpg' copy cut.jpg -o bad.jpg
 expect 1 'cannot write' copy in.jpg -o none/bad.jpg
+(trap '' XFSZ && ulimit -f 1 && expect 1 'cannot write bad.jpg: File too large' copy in.jpg -o bad.jpg)
 
 # Inputs that are no picture.
 mkdir folder.jpg
@@ -84,6 +86,28 @@ if [ "$(id -u)" = 0 ] && mknod null c 1 3 && mknod full c 1 7 && printf x >null;
   [ -c null ]
   [ -c full ]
 fi
+
+# A regular file is replaced by a draft of its own, made beside it under a short hidden name, and
+# keeps its permissions; a new one gets those of the umask. Nothing else is taken for a draft.
+echo kept >kept
+ln -s kept beside_link.jpg.tmp
+cp kept beside_file.jpg.tmp
+mkdir beside_folder.jpg.tmp
+long=$(printf 'l%.0s' {1..250}).jpg
+for out in beside_link.jpg beside_file.jpg beside_folder.jpg "$long"; do
+  expect 0 "Wrote $out" copy in.jpg -o "$out"
+  cmp "$out" once.jpg
+done
+[ "$(cat kept beside_file.jpg.tmp)" = $'kept\nkept' ]
+[ -d beside_folder.jpg.tmp ]
+[ -z "$(compgen -G '.vxcam.*')" ]
+chmod 600 beside_file.jpg
+"${vxcam[@]}" copy in.jpg -o beside_file.jpg >/dev/null
+(umask 022 && "${vxcam[@]}" copy in.jpg -o public.jpg >/dev/null)
+[ "$(stat -c %a beside_file.jpg public.jpg)" = $'600\n644' ]
+ln -s nothing.jpg dangling.jpg
+expect 1 'cannot write dangling.jpg: it is a link to nothing' copy in.jpg -o dangling.jpg
+[ ! -e nothing.jpg ]
 
 # In the encoder's streams, byte 163 is the high byte of the height.
 printf '\1' | dd of=twice.jpg bs=1 seek=163 conv=notrunc status=none
