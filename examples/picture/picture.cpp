@@ -111,6 +111,17 @@ constexpr Turn kTurns[] = {{false, false, false}, {false, true, false}, {false, 
                            {false, false, true},  {true, false, false}, {true, false, true},
                            {true, true, true},    {true, true, false}};
 
+// The file's picture upright, `width` x `height` as stored, and the upright edges that an odd last
+// column and row of the stored picture become: a row when transposed, and the first when mirrored.
+FileShape UprightShape(int width, int height, Turn turn) {
+  const auto edge = [](bool row, bool first) {
+    return row ? (first ? kTopEdge : kBottomEdge) : (first ? kLeftEdge : kRightEdge);
+  };
+  return {turn.transpose ? height : width, turn.transpose ? width : height,
+          (width % 2 ? edge(turn.transpose, turn.mirror_columns) : 0u) |
+              (height % 2 ? edge(!turn.transpose, turn.mirror_rows) : 0u)};
+}
+
 // `stored` is `width` x `height` elements of kBytes bytes, without padding; `upright` has room for
 // as many.
 template <size_t kBytes>
@@ -196,16 +207,15 @@ struct FileSource : jpeg_source_mgr {
 // `attach(codec)` gives the decoder its source.
 template <typename Attach>
 bool Decode(jpeg_decompress_struct& codec, ErrorTrap& trap, Attach attach, Picture& picture,
-            PictureSize* file_size) {
+            FileShape* file_shape) {
   if (setjmp(trap.jump)) return false;
   attach(&codec);
   jpeg_save_markers(&codec, kExifMarker, 0xffff);
   jpeg_read_header(&codec, TRUE);
   const int orientation = ExifOrientation(codec);
-  const bool transposed = kTurns[orientation - 1].transpose;
-  if (file_size) {
-    *file_size = {int(transposed ? codec.image_height : codec.image_width),
-                  int(transposed ? codec.image_width : codec.image_height)};
+  if (file_shape) {
+    *file_shape =
+        UprightShape(int(codec.image_width), int(codec.image_height), kTurns[orientation - 1]);
   }
   const int width = codec.image_width & ~1;
   const int height = codec.image_height & ~1;
@@ -222,12 +232,12 @@ bool Decode(jpeg_decompress_struct& codec, ErrorTrap& trap, Attach attach, Pictu
 }
 
 template <typename Attach>
-std::optional<Picture> DecodeFrom(Attach attach, std::string* error, PictureSize* file_size) {
+std::optional<Picture> DecodeFrom(Attach attach, std::string* error, FileShape* file_shape) {
   ErrorTrap trap;
   jpeg_decompress_struct codec = {.err = &trap};
   jpeg_create_decompress(&codec);
   Picture picture;
-  const bool decoded = Decode(codec, trap, attach, picture, file_size);
+  const bool decoded = Decode(codec, trap, attach, picture, file_shape);
   jpeg_destroy_decompress(&codec);
   if (decoded) return picture;
   if (error) *error = trap.message;
@@ -294,15 +304,15 @@ camera_image_t Picture::frame() {
 }
 
 std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* error,
-                                  PictureSize* file_size) {
+                                  FileShape* file_shape) {
   const auto attach = [stream](j_decompress_ptr codec) {
     jpeg_mem_src(codec, stream.data(), stream.size());
   };
-  return DecodeFrom(attach, error, file_size);
+  return DecodeFrom(attach, error, file_shape);
 }
 
 std::optional<Picture> LoadJpeg(const std::string& path, std::string* error,
-                                PictureSize* file_size) {
+                                FileShape* file_shape) {
   const auto fail = [error](const std::string& reason) {
     if (error) *error = reason;
     return std::nullopt;
@@ -320,7 +330,7 @@ std::optional<Picture> LoadJpeg(const std::string& path, std::string* error,
   } else {
     FileSource source(file);
     picture =
-        DecodeFrom([&source](j_decompress_ptr codec) { codec->src = &source; }, error, file_size);
+        DecodeFrom([&source](j_decompress_ptr codec) { codec->src = &source; }, error, file_shape);
   }
   std::fclose(file);
   return picture;

@@ -38,20 +38,25 @@ struct Picture {
 // about 820,000,000 bytes.
 inline constexpr int64_t kMaxJpegFileBytes = 1'250'000'000;
 
-// A picture's width and height, upright.
-struct PictureSize {
+// The edges of an upright picture, as flags.
+enum PictureEdge : unsigned { kLeftEdge = 1, kRightEdge = 2, kTopEdge = 4, kBottomEdge = 8 };
+
+// A file's picture, upright: its width and height, and the edges (PictureEdge flags) of which the
+// reader leaves out a column or a row, so that the picture it gives is of even size.
+struct FileShape {
   int width = 0;
   int height = 0;
+  unsigned cut_edges = 0;
 };
 
 // The picture is turned upright as the file's EXIF orientation says, after an odd last row or
-// column of the file has been dropped; `file_size`, when given, receives the file's own size,
-// upright. Nothing is returned for a missing or damaged file, and `error` then says why.
-// LoadJpeg reads the file as it decodes it, so that it never holds more than the picture.
+// column of the file has been dropped; `file_shape`, when given, receives the file's own size and
+// the dropped edges, upright. Nothing is returned for a missing or damaged file, and `error` then
+// says why. LoadJpeg reads the file as it decodes it, so that it never holds more than the picture.
 std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* error = nullptr,
-                                  PictureSize* file_size = nullptr);
+                                  FileShape* file_shape = nullptr);
 std::optional<Picture> LoadJpeg(const std::string& path, std::string* error = nullptr,
-                                PictureSize* file_size = nullptr);
+                                FileShape* file_shape = nullptr);
 
 // A regular file, or a new one, is written whole or not at all: a draft of a name of its own is
 // made beside it, given the old file's permissions (a new one gets those that the umask leaves),

@@ -1,5 +1,6 @@
 // vxcam: runs the library on JPEG files, through its public interface alone.
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -54,9 +55,9 @@ void PrintHelp() {
     std::printf("  %s\n      %s\n", Usage(command).c_str(), command.summary.c_str());
   }
   std::puts(
-      "\nA picture of odd width or height loses its last column or row. OUT.jpg may be -, for\n"
-      "standard output; a device or a FIFO is written in place, and a symbolic link through\n"
-      "unless it leads to nothing.\n"
+      "\nA picture of odd width loses a column, and one of odd height a row, at an edge that\n"
+      "vxcam names. OUT.jpg may be -, for standard output; a device or a FIFO is written in\n"
+      "place, and a symbolic link through unless it leads to nothing.\n"
       "\nExit status: 0 when OUT.jpg holds what was asked for; 2 when it holds an input as it\n"
       "came, as after a merge that failed or when there was no face to retouch; 1 when\n"
       "nothing was written.\n"
@@ -83,25 +84,33 @@ CommandLine Parse(const Command& command, std::span<const std::string> words) {
   return line;
 }
 
-// "in.jpg is 63x63: its last column and row are left out ...", or empty when nothing is.
-std::string Trimmed(const std::string& path, const PictureSize& file, const Picture& picture) {
-  const bool column = file.width != picture.width, row = file.height != picture.height;
-  if (!column && !row) return "";
+// "in.jpg is 63x63: its rightmost column and bottom row are left out ...", or empty if none is.
+std::string Trimmed(const std::string& path, const FileShape& file, const Picture& picture) {
+  constexpr struct {
+    PictureEdge edge;
+    const char* name;
+  } kEdges[] = {{kLeftEdge, "leftmost column"},
+                {kRightEdge, "rightmost column"},
+                {kTopEdge, "top row"},
+                {kBottomEdge, "bottom row"}};
+  std::string cut;
+  for (const auto& [edge, name] : kEdges) {
+    if (file.cut_edges & edge) cut += (cut.empty() ? "" : " and ") + std::string(name);
+  }
+  if (cut.empty()) return "";
   const auto size = [](int width, int height) {
     return std::to_string(width) + "x" + std::to_string(height);
   };
-  return path + " is " + size(file.width, file.height) + ": its last " +
-         (column && row ? "column and row are"
-          : column      ? "column is"
-                        : "row is") +
-         " left out, so it is read as " + size(picture.width, picture.height) + ".";
+  return path + " is " + size(file.width, file.height) + ": its " + cut +
+         (std::popcount(file.cut_edges) > 1 ? " are" : " is") + " left out, so it is read as " +
+         size(picture.width, picture.height) + ".";
 }
 
 std::vector<Picture> LoadFrames(const std::vector<std::string>& paths) {
   std::vector<Picture> frames;
   for (const std::string& path : paths) {
     std::string error;
-    PictureSize file;
+    FileShape file;
     std::optional<Picture> frame = LoadJpeg(path, &error, &file);
     if (!frame) Fail("cannot read " + path + ": " + error);
     if (!frames.empty() && (frame->width != frames[0].width || frame->height != frames[0].height)) {

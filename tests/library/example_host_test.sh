@@ -11,6 +11,8 @@ cp /usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg in.jpg
 head -c 20000 in.jpg >cut.jpg
 "${flat_jpeg[@]}" 63 63 128 small.jpg
 "${flat_jpeg[@]}" 640 480 128 grey.jpg
+"${flat_jpeg[@]}" 63 63 128 upside_down.jpg 3
+"${flat_jpeg[@]}" 63 62 128 sideways.jpg 6
 
 # expect STATUS TEXT ARGUMENT...: vxcam ends with STATUS and says TEXT. When it fails, it says so
 # in one line of its own and writes no bad.jpg, nor leaves a draft.
@@ -37,7 +39,11 @@ expect 2 'Wrote h.jpg (' hdr small.jpg small.jpg -o h.jpg
 expect 2 'but the merge failed: it shows the first frame as it came' hdr small.jpg small.jpg -o h.jpg
 expect 2 'but the merge failed' hdr grey.jpg grey.jpg -o h.jpg
 expect 2 'but no face was retouched: it shows the input as it came' beautify grey.jpg -o b.jpg
-expect 0 'small.jpg is 63x63: its last column and row are left out' copy small.jpg -o even.jpg
+expect 0 'small.jpg is 63x63: its rightmost column and bottom row are left out, so it is read as 62x62' \
+  copy small.jpg -o even.jpg
+expect 0 'upside_down.jpg is 63x63: its leftmost column and top row are left out' \
+  copy upside_down.jpg -o even.jpg
+expect 0 'sideways.jpg is 62x63: its bottom row is left out, so' copy sideways.jpg -o even.jpg
 read -ra sensors < <("${vxcam[@]}" --help | sed -n 's/.*--sensor is one of \(.*\)\.$/\1/p' | tr -d ,)
 [ ${#sensors[@]} -gt 1 ]
 for sensor in "${sensors[@]}"; do

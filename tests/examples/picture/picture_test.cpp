@@ -108,8 +108,15 @@ TEST(Picture, EveryOrientationReadsUpright) {
   for (uint16_t orientation = 1; orientation <= 8; ++orientation) {
     SCOPED_TRACE(orientation);
     const bool across = orientation >= 5;
-    ExpectQuadrants(DecodeJpeg(Encode({Exif(orientation, orientation % 2)})), across ? 32 : 64,
-                    across ? 64 : 32, layouts[orientation - 1]);
+    FileShape file;
+    ExpectQuadrants(DecodeJpeg(Encode({Exif(orientation, orientation % 2)}), nullptr, &file),
+                    across ? 32 : 64, across ? 64 : 32, layouts[orientation - 1]);
+    EXPECT_EQ(file.width, across ? kHeight : kWidth);
+    EXPECT_EQ(file.height, across ? kWidth : kHeight);
+    // The dropped column and row are those that meet at the file's last corner, which is in D.
+    const size_t corner = std::string_view(layouts[orientation - 1]).find('D');
+    EXPECT_EQ(file.cut_edges,
+              (corner % 2 ? kRightEdge : kLeftEdge) | (corner / 2 ? kBottomEdge : kTopEdge));
   }
   // Phones often write a second APP1 segment, which is not EXIF, and it may come first.
   const Bytes metadata = {'m', 'e', 't', 'a', 0, 'I', 'I', 42, 0};

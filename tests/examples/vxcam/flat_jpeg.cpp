@@ -1,4 +1,5 @@
-// flat_jpeg WIDTH HEIGHT LEVEL OUT.jpg: writes a grey JPEG of one level, of any size, odd ones too.
+// flat_jpeg WIDTH HEIGHT LEVEL OUT.jpg [ORIENTATION]: writes a grey JPEG of one level, of any size,
+// odd ones too, and with an EXIF orientation from 1 to 8 when one is given.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -7,8 +8,8 @@
 #include <jpeglib.h>
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fputs("usage: flat_jpeg WIDTH HEIGHT LEVEL OUT.jpg\n", stderr);
+  if (argc != 5 && argc != 6) {
+    std::fputs("usage: flat_jpeg WIDTH HEIGHT LEVEL OUT.jpg [ORIENTATION]\n", stderr);
     return EXIT_FAILURE;
   }
   const int width = std::atoi(argv[1]), height = std::atoi(argv[2]), level = std::atoi(argv[3]);
@@ -25,6 +26,17 @@ int main(int argc, char** argv) {
   codec.in_color_space = JCS_GRAYSCALE;
   jpeg_set_defaults(&codec);
   jpeg_start_compress(&codec, TRUE);
+  if (argc == 6) {
+    const JOCTET turn = JOCTET(std::atoi(argv[5]));
+    const JOCTET exif[] = {
+        'E',  'x', 'i', 'f', 0, 0,                       // the segment's signature
+        'I',  'I', 42,  0,   8, 0, 0, 0,                 // little-endian, the directory at 8
+        1,    0,                                         // of one entry:
+        0x12, 1,   3,   0,   1, 0, 0, 0, turn, 0, 0, 0,  // the orientation, one short
+        0,    0,   0,   0,                               // and no second directory
+    };
+    jpeg_write_marker(&codec, JPEG_APP0 + 1, exif, sizeof(exif));
+  }
   std::vector<JSAMPLE> row(width, JSAMPLE(level));
   for (JSAMPROW rows = row.data(); codec.next_scanline < codec.image_height;)
     jpeg_write_scanlines(&codec, &rows, 1);
