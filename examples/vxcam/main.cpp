@@ -1,4 +1,6 @@
 // vxcam: runs the library on JPEG files, through its public interface alone.
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -23,7 +25,8 @@ struct Command {
 
 const Command kCommands[] = {
     {"copy", "IN.jpg", "Send a picture through the service unchanged.", 1, 1, Copy},
-    {"hdr", "DARK.jpg LIGHT.jpg [MORE.jpg]", "Merge exposures of one scene.", 2, 10, Hdr},
+    {"hdr", "DARK.jpg LIGHT.jpg [MORE.jpg...]",
+     "Merge two exposures of one scene; of more, only the darkest and the brightest.", 2, 10, Hdr},
     {"burst", "[--upscale 1..4] FRAME.jpg...",
      "Merge handheld shots into a cleaner picture, up to four times as large.", 1, 10, Burst},
     {"beautify", "[--sensor NAME] [--level N] IN.jpg",
@@ -56,8 +59,8 @@ void PrintHelp() {
   }
   std::puts(
       "\nA picture of odd width loses a column, and one of odd height a row, at an edge that\n"
-      "vxcam names. OUT.jpg may be -, for standard output; a device or a FIFO is written in\n"
-      "place, and a symbolic link through unless it leads to nothing.\n"
+      "vxcam names. OUT.jpg may be -, for standard output when that is not a terminal; a device\n"
+      "or a FIFO is written in place, and a symbolic link through unless it leads to nothing.\n"
       "\nExit status: 0 when OUT.jpg holds what was asked for; 2 when it holds an input as it\n"
       "came, as after a merge that failed or when there was no face to retouch; 1 when\n"
       "nothing was written.\n"
@@ -74,13 +77,16 @@ CommandLine Parse(const Command& command, std::span<const std::string> words) {
       Fail("unknown option " + word + "; usage: " + Usage(command));
     } else if (++i == words.size()) {
       Fail(word + " needs a value");
-    } else {
-      (word == "-o" ? line.output : line.options[word]) = words[i];
+    } else if (!line.options.try_emplace(word, words[i]).second) {
+      Fail(word + " is given twice");
     }
   }
+  if (auto output = line.options.extract("-o")) line.output = output.mapped();
   const size_t count = line.inputs.size();
   if (line.output.empty() || count < command.min_inputs) Fail("usage: " + Usage(command));
   if (count > command.max_inputs) Fail("too many pictures; usage: " + Usage(command));
+  if (line.output == "-" && isatty(STDOUT_FILENO))
+    Fail("standard output is a terminal; send it to a file or a program");
   return line;
 }
 

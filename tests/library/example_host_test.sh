@@ -15,10 +15,11 @@ head -c 20000 in.jpg >cut.jpg
 "${flat_jpeg[@]}" 63 62 128 sideways.jpg 6
 
 # expect STATUS TEXT ARGUMENT...: vxcam ends with STATUS and says TEXT. When it fails, it says so
-# in one line of its own and writes no bad.jpg, nor leaves a draft.
+# in one line of its own and writes no bad.jpg, nor leaves a draft. With run=on_terminal, its
+# standard output is a terminal.
 expect() {
   local status=0
-  "${vxcam[@]}" "${@:3}" >said 2>&1 || status=$?
+  ${run-} "${vxcam[@]}" "${@:3}" >said 2>&1 || status=$?
   if [ "$status" != "$1" ] || ! grep -qF -- "$2" said || { [ "$1" = 1 ] && {
     [ "$(grep -c '^vxcam: ' said)" != 1 ] || compgen -G 'bad.jpg*' || compgen -G '.vxcam.*'
   }; }; then
@@ -26,8 +27,10 @@ expect() {
     exit 1
   fi
 }
+on_terminal() { python3 -c 'import pty, sys; sys.exit(pty.spawn(sys.argv[1:]) >> 8)' "$@" </dev/null; }
 
-[[ $("${vxcam[@]}" --help) == *'vxcam copy'* ]]
+help=$("${vxcam[@]}" --help)
+[[ $help == *'vxcam copy'* && $help == *'of more, only the darkest and the brightest'* ]]
 [[ $("${vxcam[@]}" copy in.jpg -o once.jpg 2>&1) == 'Wrote once.jpg'*' ms.' ]]
 "${vxcam[@]}" copy once.jpg -o twice.jpg
 
@@ -55,6 +58,9 @@ expect 1 'unknown command' frob
 expect 1 'usage' copy in.jpg
 expect 1 'too many' copy in.jpg in.jpg -o bad.jpg
 expect 1 'unknown option --level' copy --level 3 in.jpg -o bad.jpg
+expect 1 '-o is given twice' copy in.jpg -o bad.jpg -o bad.jpg
+expect 1 '--level is given twice' beautify --level 1 --level 2 in.jpg -o bad.jpg
+run=on_terminal expect 1 'standard output is a terminal' copy in.jpg -o -
 expect 1 'unknown sensor imx289; --sensor is one of imx298, ' beautify --sensor imx289 in.jpg -o bad.jpg
 expect 1 'sensor ov8858 has 5 levels, counted from 0' beautify --sensor ov8858 --level 5 in.jpg -o bad.jpg
 expect 1 'cannot read none.jpg' copy none.jpg -o bad.jpg
