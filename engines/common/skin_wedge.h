@@ -31,7 +31,9 @@ static_assert(kRedOverGreen.Lead(128, 128) / kRedOverGreen.per_level == 0 &&
 // the more colourful the picture, the narrower the wedge. Both edges are always tested, so that a
 // row of pixels vectorises.
 constexpr bool InSkinWedge(int cb, int cr, int level) {
-  return kRedOverGreen.Inside(cb, cr, level) & kRedOverBlue.Inside(cb, cr, level);
+  const bool beyond_green = kRedOverGreen.Inside(cb, cr, level);
+  const bool beyond_blue = kRedOverBlue.Inside(cb, cr, level);
+  return beyond_green & beyond_blue;
 }
 
 }  // namespace vxcam
