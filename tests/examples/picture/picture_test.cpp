@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "examples/picture/picture.h"
+#include "tests/examples/picture/exif_segment.h"
 
 // After <cstdio>, which it needs.
 #include <jpeglib.h>
@@ -60,27 +61,8 @@ Bytes Encode(const std::vector<Bytes>& segments) {
   return file;
 }
 
-// An EXIF segment whose first directory holds the width, then the orientation at byte 36.
 Bytes Exif(uint16_t orientation, bool big_endian = false) {
-  const uint8_t mark = big_endian ? 'M' : 'I';
-  Bytes segment = {'E', 'x', 'i', 'f', 0, 0, mark, mark};
-  const auto put = [&](uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-      segment.push_back(value >> 8 * (big_endian ? bytes - 1 - i : i));
-  };
-  put(42, 2);
-  put(8, 4);  // the directory follows the header
-  put(2, 2);
-  const struct { uint16_t tag, value; } entries[] = {{0x0100, kWidth}, {0x0112, orientation}};
-  for (const auto& [tag, value] : entries) {
-    put(tag, 2);
-    put(3, 2);  // one unsigned short, in the first half of the value's four bytes
-    put(1, 4);
-    put(value, 2);
-    put(0, 2);
-  }
-  put(0, 4);  // no second directory
-  return segment;
+  return ExifSegment(orientation, kWidth, big_endian);
 }
 
 // `layout` names the quadrants of the picture read, left to right and top to bottom.

@@ -7,6 +7,8 @@
 // After <cstdio>, which it needs.
 #include <jpeglib.h>
 
+#include "tests/examples/picture/exif_segment.h"
+
 int main(int argc, char** argv) {
   if (argc != 5 && argc != 6) {
     std::fputs("usage: flat_jpeg WIDTH HEIGHT LEVEL OUT.jpg [ORIENTATION]\n", stderr);
@@ -27,15 +29,8 @@ int main(int argc, char** argv) {
   jpeg_set_defaults(&codec);
   jpeg_start_compress(&codec, TRUE);
   if (argc == 6) {
-    const JOCTET turn = JOCTET(std::atoi(argv[5]));
-    const JOCTET exif[] = {
-        'E',  'x', 'i', 'f', 0, 0,                       // the segment's signature
-        'I',  'I', 42,  0,   8, 0, 0, 0,                 // little-endian, the directory at 8
-        1,    0,                                         // of one entry:
-        0x12, 1,   3,   0,   1, 0, 0, 0, turn, 0, 0, 0,  // the orientation, one short
-        0,    0,   0,   0,                               // and no second directory
-    };
-    jpeg_write_marker(&codec, JPEG_APP0 + 1, exif, sizeof(exif));
+    const std::vector<uint8_t> exif = vxcam::ExifSegment(uint16_t(std::atoi(argv[5])), width);
+    jpeg_write_marker(&codec, JPEG_APP0 + 1, exif.data(), exif.size());
   }
   std::vector<JSAMPLE> row(width, JSAMPLE(level));
   for (JSAMPROW rows = row.data(); codec.next_scanline < codec.image_height;)
