@@ -4,6 +4,22 @@
 
 namespace vxcam {
 
+const char* FrameMisfit(const camera_image_t& frame) {
+  for (const camera_plane_t& plane : frame.planes) {
+    if (!plane.base) return "a plane has no base";
+    if (plane.width > plane.stride) return "a row is wider than its stride";
+    if (plane.height > plane.scanlines) return "a plane is taller than its scanlines";
+    if (plane.offset + uint64_t{plane.stride} * plane.scanlines > frame.total_size) {
+      return "a plane runs past the buffer";
+    }
+  }
+  const auto& [luma, chroma] = frame.planes;
+  if (chroma.width < (luma.width & ~1u) || chroma.height < luma.height / 2) {
+    return "the chroma does not cover the picture";
+  }
+  return nullptr;
+}
+
 uint64_t OneBlockSize(const camera_image_t& frame) {
   const auto& [luma, chroma] = frame.planes;
   const uint64_t luma_bytes = uint64_t{luma.stride} * luma.scanlines;

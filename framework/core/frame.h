@@ -11,6 +11,13 @@ inline uint8_t* RowOf(const camera_plane_t& plane, uint32_t row = 0) {
   return plane.base + plane.offset + size_t{row} * plane.stride;
 }
 
+// Why `frame` does not fit the buffer that it describes, or null when it fits. Each plane needs a
+// base, rows no wider than its stride, a height within its scanlines, and offset + stride ×
+// scanlines within total_size; the chroma's rows of pairs cover the luma's picture. Every door
+// that takes a host's frame asks this before anything reads or writes the frame.
+const char* FrameMisfit(const camera_image_t& frame);
+inline bool FrameFits(const camera_image_t& frame) { return !FrameMisfit(frame); }
+
 // The bytes of a frame whose chroma follows `rows` rows of luma at the same stride.
 constexpr uint64_t ContiguousSize(uint32_t stride, uint32_t rows) {
   const uint64_t luma = uint64_t{stride} * rows;

@@ -1,0 +1,43 @@
+// The ways a host can describe a frame that does not fit its buffer, one change each.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "vxcam/camera_image.h"
+
+namespace vxcam::test {
+
+struct MisfitFrame {
+  const char* name;
+  camera_image_t image;
+};
+
+// `fitting` made not to fit, each way once. Its planes lie in one buffer of total_size bytes.
+inline std::vector<MisfitFrame> MisfitsOf(const camera_image_t& fitting) {
+  const auto changed = [&](auto change) {
+    camera_image_t image = fitting;
+    change(image.planes[0], image.planes[1], image);
+    return image;
+  };
+  using P = camera_plane_t;
+  using I = camera_image_t;
+  return {
+      {"chroma offset past total_size",
+       changed([](P&, P& c, I& i) { c.offset = i.total_size - c.size + 4096; })},
+      {"chroma offset that wraps", changed([](P&, P& c, I&) { c.offset = 0xFFFFF000; })},
+      {"null bases", changed([](P& l, P& c, I&) { l.base = c.base = nullptr; })},
+      {"null chroma base", changed([](P&, P& c, I&) { c.base = nullptr; })},
+      {"stride below width", changed([](P& l, P&, I&) { l.stride = l.width - 2; })},
+      {"height above scanlines", changed([](P& l, P&, I&) { l.height = l.scanlines + 2; })},
+      {"luma offset past the buffer", changed([](P& l, P&, I& i) { l.offset = i.total_size; })},
+      {"65536 x 65536 planes", changed([](P& l, P& c, I&) {
+         l.width = l.stride = l.height = l.scanlines = c.width = c.stride = 65536;
+         c.height = c.scanlines = 32768;
+       })},
+      {"total_size 100", changed([](P&, P&, I& i) { i.total_size = 100; })},
+      {"chroma short of the picture", changed([](P&, P& c, I&) { c.height /= 2; })},
+  };
+}
+
+}  // namespace vxcam::test
