@@ -126,7 +126,10 @@ typedef struct service_job_init_t {
   service_job_area_t area;
 } service_job_init_t;
 
-// A frame beyond the tenth is ignored, and neither function is called for it.
+// A frame beyond the tenth is ignored, and neither function is called for it. A frame is refused,
+// and takes no slot, unless each plane has a base, rows no wider than its stride, a height within
+// its scanlines and offset + stride * scanlines within total_size, and the chroma covers the
+// picture: nothing reads it, and the job lacks it at start_job.
 typedef struct service_add_image_t {
   camera_image_t frame;
   // The frame is attached or refused; if by copy, its pixels are the host's again. Called on the

@@ -1,5 +1,6 @@
 // Admitting, filling and discarding jobs.
 #include "tests/framework/service/service_fixture.h"
+#include "tests/support/misfit_frames.h"
 #include "tests/support/scratch_device.h"
 
 namespace vxcam::test {
@@ -135,6 +136,31 @@ TEST_F(ClientTest, RefusesAnEleventhFrameAndOneLargerThanDeclared) {
   EXPECT_EQ(log.Count("add_image: no free buf"), 1);
   EXPECT_EQ(host.frames_done.count(), 11);
   EXPECT_EQ(host.delivered.count(), 1);
+}
+
+// Before any step, or the fall-back to frame 0, could read it. A refused frame takes no slot.
+TEST_F(ClientTest, RefusesAFrameThatDoesNotFitItsBuffer) {
+  for (const auto& [name, misfit] : MisfitsOf(frame.image())) {
+    for (const uint32_t type : {kServiceJobCopy, kServiceJobHdr}) {
+      for (const bool by_reference : {false, true}) {
+        SCOPED_TRACE(testing::Message() << name << ", type " << type << ", lent " << by_reference);
+        log.Clear();
+        ServiceHost host;
+        TestJob job = {type, {misfit, frame.image()}, by_reference};
+        job.settings.bytes_per_frame = frame.image().total_size;
+        ASSERT_TRUE(host.Submit(job));
+        job.settings.frame_count = 1;
+        ASSERT_TRUE(host.Submit(job));
+        host.End();
+        EXPECT_EQ(log.Count("add_image: frame refused: "), 2);
+        EXPECT_EQ(log.Count("start_job: add image failed"), 1);
+        EXPECT_EQ(host.frames_done.count(), 4);
+        EXPECT_EQ(host.released.count(), by_reference ? 4 : 0);
+        ASSERT_EQ(host.delivered.count(), 1);
+        EXPECT_EQ(DecodeJpeg(host.streams[0]), frame.picture());
+      }
+    }
+  }
 }
 
 // A client sends itself a finished copy, and the order to drop its job as it ends. A host that
