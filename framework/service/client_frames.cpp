@@ -129,11 +129,13 @@ void image_copy(void* record, void* client) {
 void add_image_done(void* record, void* client) {
   if (!record || !client) return VX_LOGE("%s: priv data is null", __func__);
   const auto& copy = *static_cast<service_frame_copy_t*>(record);
-  // If the job has been started or cancelled since, the destination may be gone.
-  if (const int slot = static_cast<ServiceClient*>(client)->SlotOf(copy.destination); slot >= 0) {
+  const auto& owner = *static_cast<ServiceClient*>(client);
+  // If the job has been started or discarded since, the destination may be gone.
+  if (const int slot = owner.SlotOf(copy.destination); slot >= 0) {
     VX_LOGI("%s: buf (%d, %p)", __func__, slot, copy.destination->buffer);
   } else {
-    VX_LOGE("%s:failed to add image", __func__);
+    VX_LOGI("%s: copied for a job since %s", __func__,
+            owner.last_job_started() ? "started" : "discarded");
   }
   ReportCopied(copy);
 }

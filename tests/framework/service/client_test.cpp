@@ -163,6 +163,36 @@ TEST_F(ClientTest, RefusesAFrameThatDoesNotFitItsBuffer) {
   }
 }
 
+// The client's thread waits in the first frame's callback until all else is sent, so that the
+// copies end only once their job has left.
+TEST_F(ClientTest, SaysWhatBecameOfAFrameCopiedAfterItsJobHasLeft) {
+  for (const uint32_t ending : {kServiceStartJob, kServiceCancelJob}) {
+    SCOPED_TRACE(ending);
+    log.Clear();
+    ServiceHost host;
+    TestJob job = Job(kServiceJobCopy, 0);
+    job.settings = {.frame_count = 3, .bytes_per_frame = frame.image().total_size};
+    ASSERT_TRUE(host.Open(job.type));
+    host.Fill(job);
+    Tally sent;
+    const auto wait = [](camera_image_t*, void* tally) { static_cast<Tally*>(tally)->Await(); };
+    host.client.Send(kServiceAddImage,
+                     {.add_image = {frame.image(), wait, &sent, &host.released, Tally::AddTo}});
+    for (int i = 0; i < 2; ++i) host.AddImage(frame.image(), false);
+    host.AddExif();
+    host.client.Send(ending);
+    sent.Add();
+    host.End();
+    const bool started = ending == kServiceStartJob;
+    EXPECT_EQ(host.delivered.count(), started ? 1 : 0);
+    EXPECT_EQ(host.frames_done.count(), 2);
+    EXPECT_EQ(log.Count("add_image_done:failed to add image"), 0);
+    EXPECT_EQ(log.Count(started ? "add_image_done: copied for a job since started"
+                                : "add_image_done: copied for a job since discarded"),
+              2);
+  }
+}
+
 // A client sends itself a finished copy, and the order to drop its job as it ends. A host that
 // asked for the process would hold it without a reference, past its creator's end.
 TEST_F(ClientTest, AHostCannotSendTheEventsThatAClientKeepsForItself) {
