@@ -15,10 +15,14 @@ TEST_F(JpegTest, GetsDefaultsForWhatAJobLeavesOpen) {
   ServiceHost::Run(job);
   job.settings = {.thumbnail_width = 64, .thumbnail_height = 48, .rotation = 180, .quality = 70};
   ServiceHost::Run(job);
-  for (const char* line :
-       {"quality = 98", "rotation = 0", "thumbnail_width = 320", "thumbnail_height = 240",
-        "quality = 70", "rotation = 180", "thumbnail_width = 64", "thumbnail_height = 48"}) {
-    EXPECT_EQ(log.Count(std::string("dump_jpeg_module_param : ") + line), 1) << line;
+  job.settings.quality = 1000;  // the encoder's to deal with
+  ServiceHost::Run(job);
+  const std::pair<const char*, int> lines[] = {
+      {"quality = 98", 1},           {"rotation = 0", 1},         {"thumbnail_width = 320", 1},
+      {"thumbnail_height = 240", 1}, {"quality = 70", 1},         {"quality = 1000", 1},
+      {"rotation = 180", 2},         {"thumbnail_width = 64", 2}, {"thumbnail_height = 48", 2}};
+  for (const auto& [line, count] : lines) {
+    EXPECT_EQ(log.Count(std::string("dump_jpeg_module_param : ") + line), count) << line;
   }
 }
 
