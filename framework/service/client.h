@@ -44,6 +44,10 @@ class ServiceClient final : public Module<ServiceClient> {
   ServiceProc::Reference proc_;     // changed only on this client's thread, under the link mutex
   ServiceProc::Reference created_;  // lets the creator destroy a process that it has left
   std::unique_ptr<service_job_t, DiscardJob> job_;
+  // Whether the job that last left was started or discarded. A copy that finds its frame in no
+  // slot of the open job was made for that one: ending a job lets its copies finish, and so their
+  // reports are queued before the host can end another.
+  bool last_job_started_ = false;
   EventThread copy_threads_[3];
 
  public:
@@ -56,6 +60,7 @@ class ServiceClient final : public Module<ServiceClient> {
 
   // The slot of the open job that holds `frame`, or -1.
   int SlotOf(const camera_image_t* frame) const;
+  bool last_job_started() const { return last_job_started_; }
 
   enum : uint32_t { kDiscardOpenJob = kServiceAddImageDone + 1 };
 

@@ -32,11 +32,18 @@ void ServiceClient::add_image(service_add_image_t* request) {
   if (job_ && slot < 0) return VX_LOGE("%s: add image failed", __func__);
 
   const bool by_reference = request->user_buffer != nullptr;
+  // Nothing reads a frame that does not fit its buffer: not the copy, and no step of the job.
+  const char* misfit = job_ ? FrameMisfit(request->frame) : nullptr;
   const bool attached =
-      job_ && (by_reference ? AttachByReference(*request, slot) : AttachByCopy(*request, slot));
+      job_ && !misfit &&
+      (by_reference ? AttachByReference(*request, slot) : AttachByCopy(*request, slot));
   if (attached && !by_reference) return;  // the host hears when the copy is complete
 
-  if (!attached) VX_LOGE("%s: %s", __func__, job_ ? "no free buf" : "job is null");
+  if (misfit) {
+    VX_LOGE("%s: frame refused: %s", __func__, misfit);
+  } else if (!attached) {
+    VX_LOGE("%s: %s", __func__, job_ ? "no free buf" : "job is null");
+  }
   if (request->done) request->done(&request->frame, request->cookie);
   if (!attached && by_reference && request->release) request->release(request->user_buffer);
 }
@@ -122,11 +129,13 @@ void image_copy(void* record, void* client) {
 void add_image_done(void* record, void* client) {
   if (!record || !client) return VX_LOGE("%s: priv data is null", __func__);
   const auto& copy = *static_cast<service_frame_copy_t*>(record);
-  // If the job has been started or cancelled since, the destination may be gone.
-  if (const int slot = static_cast<ServiceClient*>(client)->SlotOf(copy.destination); slot >= 0) {
+  const auto& owner = *static_cast<ServiceClient*>(client);
+  // If the job has been started or discarded since, the destination may be gone.
+  if (const int slot = owner.SlotOf(copy.destination); slot >= 0) {
     VX_LOGI("%s: buf (%d, %p)", __func__, slot, copy.destination->buffer);
   } else {
-    VX_LOGE("%s:failed to add image", __func__);
+    VX_LOGI("%s: copied for a job since %s", __func__,
+            owner.last_job_started() ? "started" : "discarded");
   }
   ReportCopied(copy);
 }

@@ -54,7 +54,8 @@ void ServiceClient::add_exif(service_exif_t* exif) {
 void ServiceClient::start_job() {
   StopCopyThreads();
   if (!job_) return VX_LOGD("%s: job is null (cenceled?)", __func__);
-  if (HandOverJob()) {
+  last_job_started_ = HandOverJob();
+  if (last_job_started_) {
     delete job_.release();  // only the record: what it owned is the process's now
   } else {
     VX_LOGE("%s: failed to start job", __func__);
@@ -84,6 +85,7 @@ void ServiceClient::cancel_job() {
 
 void ServiceClient::DiscardOpenJob() {
   StopCopyThreads();
+  if (job_) last_job_started_ = false;
   job_.reset();
 }
 

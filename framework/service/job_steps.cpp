@@ -1,4 +1,6 @@
 // The steps of a job: each makes a processing module by name, gives it its work and ends it.
+#include "framework/core/allocation.h"
+#include "framework/core/frame.h"
 #include "framework/core/module_handle.h"
 #include "framework/core/text_field.h"
 #include "framework/service/job.h"
@@ -39,6 +41,44 @@ int RunStep(const Step& step, Drive drive) {
   }
   return rc;
 }
+
+// Whether the planes lie as a copied frame's do: the luma at the base, the chroma right behind it.
+bool IsPacked(const camera_image_t& frame) {
+  const auto& [luma, chroma] = frame.planes;
+  return luma.offset == 0 &&
+         uintptr_t(RowOf(chroma)) == uintptr_t(luma.base) + uint64_t{luma.stride} * luma.scanlines;
+}
+
+// The frames of a job, where each that is not packed (a lent one) is replaced by a packed copy that
+// lasts as long as this does.
+class PackedFrames {
+ public:
+  // False for more frames than a job has, or when a copy cannot be made.
+  bool Take(camera_image_t* const* frames, uint32_t count) {
+    if (count > kServiceMaxFrames) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+      frames_[i] = frames[i];
+      if (!frames[i] || IsPacked(*frames[i])) continue;
+      const std::optional<camera_image_t> layout = PackedLayout(*frames[i]);
+      if (!layout) return false;
+      pixels_[i].reset(std::malloc(layout->total_size));
+      if (!pixels_[i]) return false;
+      copies_[i] = *layout;
+      PlaceFrame(copies_[i], pixels_[i].get());
+      copies_[i].extra = frames[i]->extra;
+      CopyFrame(*frames[i], copies_[i]);
+      frames_[i] = &copies_[i];
+    }
+    return true;
+  }
+
+  camera_image_t** frames() { return frames_; }
+
+ private:
+  camera_image_t* frames_[kServiceMaxFrames] = {};
+  camera_image_t copies_[kServiceMaxFrames] = {};
+  MallocPtr<void> pixels_[kServiceMaxFrames];
+};
 
 // This library has no such module, and so no record to send one.
 int RunAbsentStep(const Step& step) {
@@ -90,11 +130,17 @@ int do_hdr(service_job_t* job, camera_image_t* out, service_proc_t* proc) {
 
 int do_superphoto(service_job_t* job, camera_image_t* out, service_proc_t* proc) {
   if (!HasArguments(__func__, job, out, proc)) return -1;
+  // The engine reads each frame as one block from its luma's base.
+  PackedFrames frames;
+  if (!frames.Take(job->frames, job->frame_count)) {
+    VX_LOGE("%s: failed to pack the frames", __func__);
+    return -1;
+  }
   const Step step = {__func__, "superphoto", "superphoto"};
   return RunStep<superphoto_param_t>(step, [&](auto& module, int* rc) {
     superphoto_param_t param = {.scene_key = job->area.superphoto.scene_key,
                                 .cores = job->frame_count < 4 ? 2u : 4u,
-                                .frames = job->frames,
+                                .frames = frames.frames(),
                                 .out = out,
                                 .count = job->frame_count,
                                 .superPhotoMode = job->area.superphoto.superPhotoMode,

@@ -3,6 +3,13 @@
 // The first client sends create; every client, the first too, sends connect. One sets the callback.
 // A job is create_job, init_job, add_image for each frame, add_exif, then start_job or cancel_job.
 // Before deinit_module, the creator sends destroy and any other client disconnect.
+//
+// A stream carries no job id. Jobs run one at a time in the order started, and go to the encoder in
+// that order, but a denoise job runs ahead of those waiting and goes to the encoder only once the
+// host's post-process is done. A job that fails or is dropped gives no stream and no callback that
+// says so; its lent frames come back through `release` as any job's do. The creator's
+// deinit_module after destroy returns once every started job has run and its stream, if any, has
+// come.
 #pragma once
 
 #include <pthread.h>
@@ -73,28 +80,31 @@ typedef struct service_denoise_area_t {
 } service_denoise_area_t;
 
 typedef struct service_hdr_area_t {
-  float ev[2];  // of frames 0 and 1
-  uint32_t hdr_type;
+  float ev[2];        // of frames 0 and 1
+  uint32_t hdr_type;  // kHdrTypeDeviceLibrary (hdr_module.h): the device's library; else our own
   uint32_t beautify;
-  uint32_t beauty_level;
+  uint32_t beauty_level;  // 0 to 80: ten times the face_beauty module's level; more is passed on
   fb_face_data_t faces;
   uint32_t beauty_extra;  // the face_beauty module's snapshot setting
 } service_hdr_area_t;
 
+// The sensor, frame count, scene_key and superPhotoMode (0 or 1) choose the tuning. Any key may be
+// given: where no row matches, or for another mode, a fixed tuning is used. With use_video_beauty,
+// beauty_level is the vfb module's level, 0 to 8, and a larger one is ignored.
 typedef struct service_superphoto_area_t {
   uint32_t scene_key;
   uint32_t beautify;
   fb_face_data_t faces;
   uint32_t beauty_extra;
-  uint32_t beauty_level;
-  uint32_t upscale;  // brought into 1 to 4
+  uint32_t beauty_level;  // as for HDR
+  uint32_t upscale;       // brought into 1 to 4
   uint32_t superPhotoMode;
   uint32_t use_video_beauty;  // 1: beautify with the vfb module
 } service_superphoto_area_t;
 
 typedef struct service_vdhdr_area_t {
   uint32_t beautify;
-  uint32_t beauty_level;
+  uint32_t beauty_level;  // as for HDR
   fb_face_data_t faces;
   uint32_t beauty_extra;
 } service_vdhdr_area_t;
@@ -116,21 +126,27 @@ VXCAM_ASSERT_ABI32(sizeof(service_watermark_t) == 148);
 typedef struct service_job_init_t {
   char sensor_name[kCameraSensorNameSize];
   char prefix[kCameraPrefixSize];  // of debug dumps
-  uint32_t frame_count;            // up to kServiceMaxFrames
-  uint32_t bytes_per_frame;        // at least stride * scanlines of both planes of a copied frame
-  uint32_t thumbnail_width;        // 320 x 240 when either is 0
+  // Up to kServiceMaxFrames. More voids the whole init_job: the job keeps no setting and gives no
+  // stream.
+  uint32_t frame_count;
+  uint32_t bytes_per_frame;  // at least stride * scanlines of both planes of a copied frame
+  uint32_t thumbnail_width;  // 320 x 240 when either is 0
   uint32_t thumbnail_height;
   uint32_t rotation;  // 0, 90, 180 or 270; anything else is 0
-  uint32_t quality;   // 0 is 98
+  uint32_t quality;   // 1 to 100, and 0 is 98; a larger one reaches the encoder as it is
   service_watermark_t watermark;
   service_job_area_t area;
 } service_job_init_t;
 
-// A frame beyond the tenth is ignored, and neither function is called for it.
+// A frame beyond the tenth is ignored, and neither function is called for it. A frame is refused,
+// and takes no slot, unless each plane has a base, rows no wider than its stride, a height within
+// its scanlines and offset + stride * scanlines within total_size, and the chroma covers the
+// picture: nothing reads it, and the job lacks it at start_job.
 typedef struct service_add_image_t {
   camera_image_t frame;
-  // The frame is attached or refused; if by copy, its pixels are the host's again. Called on the
-  // client's thread with a descriptor that lasts for the call. May be null.
+  // The frame is attached or refused, which this does not tell apart; if by copy, its pixels are
+  // the host's again. Called on the client's thread with a descriptor that lasts for the call. May
+  // be null.
   void (*done)(camera_image_t* frame, void* cookie);
   void* cookie;
   // Not null: the frame is attached by reference, and the job may change its pixels. They must
@@ -139,7 +155,9 @@ typedef struct service_add_image_t {
   void (*release)(void* user_buffer);
 } service_add_image_t;
 
-// The blocks come from malloc and the service frees them. A job needs at least `exif`.
+// The blocks come from malloc and the service frees them, also when there is no open job to take
+// them, when a later add_exif replaces them, and when the job is dropped. A job needs at least
+// `exif`.
 typedef jpeg_exif_t service_exif_t;
 
 typedef struct service_result_t {
@@ -156,6 +174,10 @@ typedef struct service_send_jpeg_t {
   uint32_t size;
 } service_send_jpeg_t;
 
+// Refused while the client has a job open, when the battery is at 2 % or less or cannot be read,
+// when more than 15 jobs wait to run (10 for kServiceJobSuperPhotoShortQueue), or when unfinished
+// jobs' frames hold more than 1,250,000,000 bytes (850,000,000 on a device of 4 GiB or less). The
+// waiting jobs and the bytes are those of every client.
 typedef struct service_create_job_t {
   uint32_t type;
   int* rc;

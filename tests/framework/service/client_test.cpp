@@ -1,5 +1,6 @@
 // Admitting, filling and discarding jobs.
 #include "tests/framework/service/service_fixture.h"
+#include "tests/support/misfit_frames.h"
 #include "tests/support/scratch_device.h"
 
 namespace vxcam::test {
@@ -135,6 +136,61 @@ TEST_F(ClientTest, RefusesAnEleventhFrameAndOneLargerThanDeclared) {
   EXPECT_EQ(log.Count("add_image: no free buf"), 1);
   EXPECT_EQ(host.frames_done.count(), 11);
   EXPECT_EQ(host.delivered.count(), 1);
+}
+
+// Before any step, or the fall-back to frame 0, could read it. A refused frame takes no slot.
+TEST_F(ClientTest, RefusesAFrameThatDoesNotFitItsBuffer) {
+  for (const auto& [name, misfit] : MisfitsOf(frame.image())) {
+    for (const uint32_t type : {kServiceJobCopy, kServiceJobHdr}) {
+      for (const bool by_reference : {false, true}) {
+        SCOPED_TRACE(testing::Message() << name << ", type " << type << ", lent " << by_reference);
+        log.Clear();
+        ServiceHost host;
+        TestJob job = {type, {misfit, frame.image()}, by_reference};
+        job.settings.bytes_per_frame = frame.image().total_size;
+        ASSERT_TRUE(host.Submit(job));
+        job.settings.frame_count = 1;
+        ASSERT_TRUE(host.Submit(job));
+        host.End();
+        EXPECT_EQ(log.Count("add_image: frame refused: "), 2);
+        EXPECT_EQ(log.Count("start_job: add image failed"), 1);
+        EXPECT_EQ(host.frames_done.count(), 4);
+        EXPECT_EQ(host.released.count(), by_reference ? 4 : 0);
+        ASSERT_EQ(host.delivered.count(), 1);
+        EXPECT_EQ(DecodeJpeg(host.streams[0]), frame.picture());
+      }
+    }
+  }
+}
+
+// The client's thread waits in the first frame's callback until all else is sent, so that the
+// copies end only once their job has left.
+TEST_F(ClientTest, SaysWhatBecameOfAFrameCopiedAfterItsJobHasLeft) {
+  for (const uint32_t ending : {kServiceStartJob, kServiceCancelJob}) {
+    SCOPED_TRACE(ending);
+    log.Clear();
+    ServiceHost host;
+    TestJob job = Job(kServiceJobCopy, 0);
+    job.settings = {.frame_count = 3, .bytes_per_frame = frame.image().total_size};
+    ASSERT_TRUE(host.Open(job.type));
+    host.Fill(job);
+    Tally sent;
+    const auto wait = [](camera_image_t*, void* tally) { static_cast<Tally*>(tally)->Await(); };
+    host.client.Send(kServiceAddImage,
+                     {.add_image = {frame.image(), wait, &sent, &host.released, Tally::AddTo}});
+    for (int i = 0; i < 2; ++i) host.AddImage(frame.image(), false);
+    host.AddExif();
+    host.client.Send(ending);
+    sent.Add();
+    host.End();
+    const bool started = ending == kServiceStartJob;
+    EXPECT_EQ(host.delivered.count(), started ? 1 : 0);
+    EXPECT_EQ(host.frames_done.count(), 2);
+    EXPECT_EQ(log.Count("add_image_done:failed to add image"), 0);
+    EXPECT_EQ(log.Count(started ? "add_image_done: copied for a job since started"
+                                : "add_image_done: copied for a job since discarded"),
+              2);
+  }
 }
 
 // A client sends itself a finished copy, and the order to drop its job as it ends. A host that

@@ -98,12 +98,16 @@ TEST_F(JobTest, StillGivesAPictureWhenAStepHasNoModuleOrFails) {
   }
 }
 
+// Of frames that fit their buffers: the add_image test has those that do not.
 TEST_F(JobTest, AbandonsAJobWhoseOutputCannotHoldItsFrame) {
+  const TestFrame apart = TestFrame::ChromaApart(frame.picture(), 16, 4);
   const std::function<void(TestJob&)> damages[] = {
       [](TestJob& job) { job.frames.clear(); },
-      [](TestJob& job) { job.frames[0].total_size -= 1; },
-      [](TestJob& job) { job.frames[0].planes[0].height += 100; },
-      [](TestJob& job) { job.frames[0].planes[0].scanlines = 1u << 28; },
+      [](TestJob& job) { job.frames[0].planes[0].width = 0; },
+      [&](TestJob& job) {
+        job.frames[0] = apart.image();
+        job.frames[0].total_size = job.frames[0].planes[0].size;  // the larger plane's alone
+      },
       [](TestJob& job) {
         job.frames[0].total_size += 1 << 28;
         job.type = kServiceJobSuperPhoto;
@@ -115,7 +119,7 @@ TEST_F(JobTest, AbandonsAJobWhoseOutputCannotHoldItsFrame) {
     damage(job);
     EXPECT_FALSE(ServiceHost::Run(job));
   }
-  EXPECT_EQ(log.Count("job_exe: failed to allocate output buf"), 5);
+  EXPECT_EQ(log.Count("job_exe: failed to allocate output buf"), 4);
 }
 
 TEST_F(JobTest, MergesExposuresThenBeautifiesThenDrawsTheWatermark) {

@@ -15,10 +15,14 @@ TEST_F(JpegTest, GetsDefaultsForWhatAJobLeavesOpen) {
   ServiceHost::Run(job);
   job.settings = {.thumbnail_width = 64, .thumbnail_height = 48, .rotation = 180, .quality = 70};
   ServiceHost::Run(job);
-  for (const char* line :
-       {"quality = 98", "rotation = 0", "thumbnail_width = 320", "thumbnail_height = 240",
-        "quality = 70", "rotation = 180", "thumbnail_width = 64", "thumbnail_height = 48"}) {
-    EXPECT_EQ(log.Count(std::string("dump_jpeg_module_param : ") + line), 1) << line;
+  job.settings.quality = 1000;  // the encoder's to deal with
+  ServiceHost::Run(job);
+  const std::pair<const char*, int> lines[] = {
+      {"quality = 98", 1},           {"rotation = 0", 1},         {"thumbnail_width = 320", 1},
+      {"thumbnail_height = 240", 1}, {"quality = 70", 1},         {"quality = 1000", 1},
+      {"rotation = 180", 2},         {"thumbnail_width = 64", 2}, {"thumbnail_height = 48", 2}};
+  for (const auto& [line, count] : lines) {
+    EXPECT_EQ(log.Count(std::string("dump_jpeg_module_param : ") + line), count) << line;
   }
 }
 
@@ -52,6 +56,14 @@ TEST_F(JpegTest, EncodesOnlyAFrameWhoseChromaLiesBehindItsLuma) {
   const TestFrame apart = TestFrame::ChromaApart(picture, 16, 4), offset(picture, 16, 4, 8);
   camera_image_t wide = frame.image();
   wide.planes[0].width = wide.planes[1].width = wide.planes[0].stride + 2;
+  // Both within the block: the rows that the encoder would take for luma run into the chroma.
+  camera_image_t tall = frame.image();
+  tall.planes[0].scanlines = tall.planes[0].height - 2;
+  tall.planes[1].base = tall.planes[0].base;
+  tall.planes[1].offset = tall.planes[0].stride * tall.planes[0].scanlines;
+  tall.planes[1].scanlines = tall.planes[0].scanlines;
+  camera_image_t short_chroma = frame.image();
+  short_chroma.planes[1].scanlines = short_chroma.planes[0].height / 2 - 1;
   const struct {
     const char* name;
     camera_image_t image;
@@ -61,6 +73,8 @@ TEST_F(JpegTest, EncodesOnlyAFrameWhoseChromaLiesBehindItsLuma) {
       {"chroma in a buffer of its own", apart.image(), 0},
       {"planes after an offset", offset.image(), 0},
       {"rows wider than the stride", wide, 0},
+      {"luma taller than its scanlines", tall, 0},
+      {"chroma rows fewer than half the luma's height", short_chroma, 0},
   };
   for (auto [name, image, streams] : cases) {
     SCOPED_TRACE(name);

@@ -149,5 +149,25 @@ TEST_F(SuperPhotoModuleTest, AJobOfPaddedFramesGivesALargerJpeg) {
   EXPECT_LE(LineProfile(out, 2).echo, 15);
 }
 
+// The engine reads a frame as one block; the service hands it a lent frame of two as a copy.
+TEST_F(SuperPhotoModuleTest, AJobTakesLentFramesWhoseChromaHasABufferOfItsOwn) {
+  const Shots shots = StillShots(Scene({96, 64}), 3);
+  const auto run = [&](bool apart, bool by_reference) {
+    std::vector<test::TestFrame> frames;
+    test::TestJob job = {kServiceJobSuperPhoto, {}, by_reference};
+    for (const Picture& shot : shots) {
+      frames.push_back(apart ? test::TestFrame::ChromaApart(shot, 8, 2)
+                             : test::TestFrame(shot, 8, 2));
+      job.frames.push_back(frames.back().image());
+    }
+    return test::ServiceHost::Run(job);
+  };
+  const std::optional<Picture> merged = run(false, false);
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(run(true, false), merged);
+  EXPECT_EQ(run(true, true), merged);
+  EXPECT_EQ(run(false, true), merged);
+}
+
 }  // namespace
 }  // namespace vxcam::superphoto
