@@ -1,5 +1,6 @@
 #include "examples/picture/save_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,10 +8,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 
 namespace vxcam {
 namespace {
+
+// The permissions that open() gives a new file asked for with 0666: those that the umask leaves.
+// Setting the umask is the one way to learn it that every system has, and it changes the umask of
+// every thread for a moment, so it is learnt once, as the program starts and before any thread.
+const mode_t kNewFileMode = [] {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}();
 
 // Writes all of `content` to `file`, and closes it. When it cannot, errno says why.
 bool WriteAndClose(std::FILE* file, std::span<const uint8_t> content) {
@@ -22,39 +31,55 @@ bool WriteAndClose(std::FILE* file, std::span<const uint8_t> content) {
   return written;
 }
 
-// The permissions that open() gives a new file asked for with 0666: those that the umask leaves.
-// The umask is read where the system shows it, since setting it to learn it would change it for a
-// moment for every thread; nothing is returned where it cannot be read.
-std::optional<mode_t> NewFileMode() {
-  std::FILE* status = std::fopen("/proc/self/status", "r");
-  if (!status) return std::nullopt;
-  std::optional<mode_t> mode;
-  char line[256];
-  unsigned mask = 0;
-  while (!mode && std::fgets(line, sizeof(line), status)) {
-    if (std::sscanf(line, "Umask: %o", &mask) == 1) mode = 0666 & ~mode_t(mask);
-  }
-  std::fclose(status);
-  return mode;
+// Writes `content` over what `target` holds. When it cannot, errno says why.
+bool WriteInPlace(std::span<const uint8_t> content, const std::string& target) {
+  // Without O_CREAT, which a sticky folder may refuse for a file of another user.
+  const int descriptor = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  std::FILE* file = descriptor < 0 ? nullptr : fdopen(descriptor, "wb");
+  if (descriptor >= 0 && !file) close(descriptor);
+  return file && WriteAndClose(file, content);
 }
 
-// Writes `content` to a new file beside `target` and renames it over `target`, which is a regular
-// file of permissions `mode`, or none. The draft's name is short, so that any name that `target`
-// may have leaves room for it, and hidden. When it cannot, errno says why, and the draft is gone.
-bool Replace(std::span<const uint8_t> content, const std::string& target,
-             std::optional<mode_t> mode) {
+// Gives the draft the owner and group of the file that it replaces, unless it has them already.
+bool TakeOwnership(int draft, const struct stat& old) {
+  struct stat made;
+  if (fstat(draft, &made) != 0) return false;
+  return (made.st_uid == old.st_uid && made.st_gid == old.st_gid) ||
+         fchown(draft, old.st_uid, old.st_gid) == 0;
+}
+
+enum class Outcome { kReplaced, kFailed, kWriteInPlace };
+
+// Writes `content` to a new file beside `target` and renames it over `target`. `old` is the regular
+// file that `target` is, or null where there is none: the draft takes its owner, group and
+// permissions, and a new file gets those that the umask leaves. Where the folder takes no draft,
+// or the draft cannot take the owner and group, the old file is to be written in place instead.
+// The draft's name is short, so that any name that `target` may have leaves room for it, and
+// hidden. The draft is gone when this returns, and errno says why it failed.
+Outcome Replace(std::span<const uint8_t> content, const std::string& target,
+                const struct stat* old) {
   std::string draft = target.substr(0, target.rfind('/') + 1) + ".vxcam.XXXXXX";
   const int descriptor = mkstemp(draft.data());
-  if (descriptor < 0) return false;
-  if (!mode) mode = NewFileMode();  // else it keeps 0600, the most private
-  std::FILE* file = mode && fchmod(descriptor, *mode) != 0 ? nullptr : fdopen(descriptor, "wb");
-  if (!file) close(descriptor);
-  if (file && WriteAndClose(file, content) && std::rename(draft.c_str(), target.c_str()) == 0)
-    return true;
+  if (descriptor < 0) {
+    const bool refused = errno == EACCES || errno == EPERM;
+    return old && refused ? Outcome::kWriteInPlace : Outcome::kFailed;
+  }
+
+  Outcome outcome = Outcome::kFailed;
+  if (old && !TakeOwnership(descriptor, *old)) {
+    outcome = Outcome::kWriteInPlace;
+    close(descriptor);
+  } else {
+    const mode_t mode = old ? old->st_mode & 0777 : kNewFileMode;
+    std::FILE* file = fchmod(descriptor, mode) == 0 ? fdopen(descriptor, "wb") : nullptr;
+    if (!file) close(descriptor);
+    if (file && WriteAndClose(file, content) && std::rename(draft.c_str(), target.c_str()) == 0)
+      outcome = Outcome::kReplaced;
+  }
   const int cause = errno;
-  unlink(draft.c_str());
+  if (outcome != Outcome::kReplaced) unlink(draft.c_str());
   errno = cause;
-  return false;
+  return outcome;
 }
 
 }  // namespace
@@ -73,15 +98,17 @@ bool SaveFile(std::span<const uint8_t> content, const std::string& path, std::st
     target = resolved;
     std::free(resolved);
   }
-  bool saved = false;
+  Outcome outcome = Outcome::kWriteInPlace;
   if (stat(target.c_str(), &kind) != 0) {
-    saved = Replace(content, target, std::nullopt);
+    outcome = Replace(content, target, nullptr);
   } else if (S_ISREG(kind.st_mode)) {
-    saved = Replace(content, target, kind.st_mode & 0777);
-  } else {
-    std::FILE* file = std::fopen(target.c_str(), "wb");
-    saved = file && WriteAndClose(file, content);
+    // A file that may not be written is refused, as it is where it is written in place, though
+    // its folder may take a draft.
+    const bool writable = faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+    outcome = writable ? Replace(content, target, &kind) : Outcome::kFailed;
   }
+  const bool saved = outcome == Outcome::kReplaced ||
+                     (outcome == Outcome::kWriteInPlace && WriteInPlace(content, target));
   return saved || fail(std::strerror(errno));
 }
 

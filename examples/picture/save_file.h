@@ -8,11 +8,13 @@
 namespace vxcam {
 
 // A regular file, or a new one, is written whole or not at all: a draft of a name of its own is
-// made beside it, given the old file's permissions (a new one gets those that the umask leaves),
-// and renamed over it. So a hard link to the old file keeps the old content, and the new file is
-// owned by whoever writes it. Anything else, such as a device or a FIFO, is written in place. A
-// symbolic link stays one, and what it leads to is written; a link to nothing is refused. When it
-// returns false, `error` says why.
+// made beside it, given the old file's owner, group and permissions (a new one gets those that the
+// umask leaves), and renamed over it. So a hard link to the old file keeps the old content. A
+// regular file that may not be written is refused. One whose folder takes no draft, or whose owner
+// and group the draft cannot be given, is written in place, and so not whole: a failure leaves it
+// cut short. Anything else, such as a device or a FIFO, is written in place. A symbolic link stays
+// one, and what it leads to is written; a link to nothing is refused. When it returns false,
+// `error` says why.
 bool SaveFile(std::span<const uint8_t> content, const std::string& path,
               std::string* error = nullptr);
 
