@@ -1,9 +1,11 @@
 #include "examples/picture/save_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,26 @@ const mode_t kNewFileMode = [] {
   umask(mask);
   return 0666 & ~mask;
 }();
+
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t Interrupts() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kInterrupts) sigaddset(&set, signal);
+  return set;
+}
+
+// The draft that is being written, for the interrupts' handler; one at a time.
+std::atomic<const char*> current_draft = nullptr;
+static_assert(std::atomic<const char*>::is_always_lock_free, "it is read in a signal handler");
+
+// The handler is installed to be reset as it is entered, so the signal, raised again, ends the
+// program as soon as the handler returns.
+void RemoveDraftAndEnd(int signal) {
+  if (const char* draft = current_draft.load()) unlink(draft);
+  raise(signal);
+}
 
 // Writes all of `content` to `file`, and closes it. When it cannot, errno says why.
 bool WriteAndClose(std::FILE* file, std::span<const uint8_t> content) {
@@ -59,8 +81,18 @@ enum class Outcome { kReplaced, kFailed, kWriteInPlace };
 Outcome Replace(std::span<const uint8_t> content, const std::string& target,
                 const struct stat* old) {
   std::string draft = target.substr(0, target.rfind('/') + 1) + ".vxcam.XXXXXX";
+  // So that this thread is not interrupted after the draft is made and before it is published.
+  const sigset_t interrupts = Interrupts();
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, &interrupts, &mask);
   const int descriptor = mkstemp(draft.data());
+  const int made = errno;
+  const char* none = nullptr;
+  const bool published =
+      descriptor >= 0 && current_draft.compare_exchange_strong(none, draft.c_str());
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   if (descriptor < 0) {
+    errno = made;
     const bool refused = errno == EACCES || errno == EPERM;
     return old && refused ? Outcome::kWriteInPlace : Outcome::kFailed;
   }
@@ -78,11 +110,25 @@ Outcome Replace(std::span<const uint8_t> content, const std::string& target,
   }
   const int cause = errno;
   if (outcome != Outcome::kReplaced) unlink(draft.c_str());
+  if (published) current_draft = nullptr;
   errno = cause;
   return outcome;
 }
 
 }  // namespace
+
+void RemoveDraftsOnInterrupt() {
+  struct sigaction action = {};
+  action.sa_handler = RemoveDraftAndEnd;
+  action.sa_mask = Interrupts();
+  action.sa_flags = SA_RESETHAND;
+  for (const int signal : kInterrupts) {
+    // One that is ignored, as nohup ignores SIGHUP, or that has a handler, is left so.
+    struct sigaction before;
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_DFL)
+      sigaction(signal, &action, nullptr);
+  }
+}
 
 bool SaveFile(std::span<const uint8_t> content, const std::string& path, std::string* error) {
   const auto fail = [error](const char* reason) {

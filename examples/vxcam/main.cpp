@@ -175,4 +175,7 @@ void Main(const std::vector<std::string>& words) {
 }  // namespace
 }  // namespace vxcam::example
 
-int main(int argc, char** argv) { vxcam::example::Main({argv + 1, argv + argc}); }
+int main(int argc, char** argv) {
+  vxcam::RemoveDraftsOnInterrupt();
+  vxcam::example::Main({argv + 1, argv + argc});
+}

@@ -83,9 +83,11 @@ expect 1 'cannot read endless.jpg: Not a JPEG file' copy endless.jpg -o bad.jpg
 "${vxcam[@]}" copy in.jpg -o - 2>/dev/null >stdout.jpg
 cmp stdout.jpg once.jpg
 mkfifo out.fifo
-cat out.fifo >from_fifo.jpg &
-"${vxcam[@]}" copy in.jpg -o out.fifo
-wait $!
+timeout 20 cat out.fifo >from_fifo.jpg &
+if ! timeout 20 "${vxcam[@]}" copy in.jpg -o out.fifo >/dev/null || ! wait $!; then
+  echo "vxcam copy in.jpg -o out.fifo: nothing came through the FIFO within 20 s"
+  exit 1
+fi
 cmp from_fifo.jpg once.jpg
 [ -p out.fifo ]
 ln -s twice.jpg linked.jpg
@@ -171,6 +173,26 @@ as_root own nobody:nogroup 600 0 whole Wrote out.jpg
 CASES
 else
   echo "skipped the files of other users: that needs root, setpriv and the groups nogroup and users"
+fi
+
+# An interrupted run removes its draft and ends by the signal, the old file as it was. strace
+# delivers the signal as the complete draft is about to be renamed over it.
+if [ $# = 2 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then
+  for signal in INT TERM HUP; do
+    cp grey.jpg old.jpg
+    status=0
+    # The subshell waits for it, so that it, and not this shell, tells of the signal.
+    (strace -f -qq -o /dev/null -e trace=/^rename -e inject=/^rename:error=EINTR:signal="$signal" \
+      env --default-signal=INT,TERM,HUP "${vxcam[@]}" copy in.jpg -o old.jpg || exit) \
+      >/dev/null 2>&1 || status=$?
+    if [ $status != $((128 + $(kill -l "$signal"))) ] || ! cmp -s old.jpg grey.jpg ||
+      compgen -G '.vxcam.*' >/dev/null; then
+      echo "vxcam copy in.jpg -o old.jpg, sent SIG$signal: status $status, and left:" .vxcam.*
+      exit 1
+    fi
+  done
+else
+  echo "skipped interruptions: they need strace, and no emulator"
 fi
 
 # In the encoder's streams, byte 163 is the high byte of the height.
