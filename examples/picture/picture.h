@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "examples/picture/save_file.h"
 #include "vxcam/camera_image.h"
 #include "vxcam/fb_types.h"
 
@@ -58,15 +59,8 @@ std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* 
 std::optional<Picture> LoadJpeg(const std::string& path, std::string* error = nullptr,
                                 FileShape* file_shape = nullptr);
 
-// A regular file, or a new one, is written whole or not at all: a draft of a name of its own is
-// made beside it, given the old file's permissions (a new one gets those that the umask leaves),
-// and renamed over it. So a hard link to the old file keeps the old content, and the new file is
-// owned by whoever writes it. Anything else, such as a device or a FIFO, is written in place. A
-// symbolic link stays one, and what it leads to is written; a link to nothing is refused. When
-// either returns false, `error` says why.
+// Encodes the picture and writes it as SaveFile does; when it returns false, `error` says why.
 bool SaveJpeg(const Picture& picture, const std::string& path, int quality = 95,
-              std::string* error = nullptr);
-bool SaveFile(std::span<const uint8_t> content, const std::string& path,
               std::string* error = nullptr);
 
 }  // namespace vxcam

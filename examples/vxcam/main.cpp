@@ -61,6 +61,9 @@ void PrintHelp() {
       "\nA picture of odd width loses a column, and one of odd height a row, at an edge that\n"
       "vxcam names. OUT.jpg may be -, for standard output when that is not a terminal; a device\n"
       "or a FIFO is written in place, and a symbolic link through unless it leads to nothing.\n"
+      "A file is replaced whole, and keeps its owner, group and permissions; where vxcam cannot\n"
+      "make the new file so, or in a folder that it may not write, it writes the file in place,\n"
+      "and so not whole: a run that fails or is stopped then leaves it cut short.\n"
       "\nExit status: 0 when OUT.jpg holds what was asked for; 2 when it holds an input as it\n"
       "came, as after a merge that failed or when there was no face to retouch; 1 when\n"
       "nothing was written.\n"
@@ -172,4 +175,7 @@ void Main(const std::vector<std::string>& words) {
 }  // namespace
 }  // namespace vxcam::example
 
-int main(int argc, char** argv) { vxcam::example::Main({argv + 1, argv + argc}); }
+int main(int argc, char** argv) {
+  vxcam::RemoveDraftsOnInterrupt();
+  vxcam::example::Main({argv + 1, argv + argc});
+}

@@ -83,9 +83,11 @@ expect 1 'cannot read endless.jpg: Not a JPEG file' copy endless.jpg -o bad.jpg
 "${vxcam[@]}" copy in.jpg -o - 2>/dev/null >stdout.jpg
 cmp stdout.jpg once.jpg
 mkfifo out.fifo
-cat out.fifo >from_fifo.jpg &
-"${vxcam[@]}" copy in.jpg -o out.fifo
-wait $!
+timeout 20 cat out.fifo >from_fifo.jpg &
+if ! timeout 20 "${vxcam[@]}" copy in.jpg -o out.fifo >/dev/null || ! wait $!; then
+  echo "vxcam copy in.jpg -o out.fifo: nothing came through the FIFO within 20 s"
+  exit 1
+fi
 cmp from_fifo.jpg once.jpg
 [ -p out.fifo ]
 ln -s twice.jpg linked.jpg
@@ -117,9 +119,81 @@ chmod 600 beside_file.jpg
 "${vxcam[@]}" copy in.jpg -o beside_file.jpg >/dev/null
 (umask 022 && "${vxcam[@]}" copy in.jpg -o public.jpg >/dev/null)
 [ "$(stat -c %a beside_file.jpg public.jpg)" = $'600\n644' ]
+# Nor does a new file need /proc to learn the umask: the file there that shows it is hidden.
+if [ "$(id -u)" = 0 ] && : >no_status &&
+  unshare -m mount --bind no_status /proc/self/status 2>/dev/null; then
+  (umask 022 && unshare -m sh -c 'mount --bind no_status /proc/$$/status && exec "$@"' sh \
+    "${vxcam[@]}" copy in.jpg -o unseen.jpg >/dev/null)
+  [ "$(stat -c %a unseen.jpg)" = 644 ] ||
+    { echo "without /proc, a new file under umask 022 came out $(stat -c %a unseen.jpg)"; exit 1; }
+else
+  echo "skipped a umask that /proc does not show: that needs root and a mount namespace"
+fi
 ln -s nothing.jpg dangling.jpg
 expect 1 'cannot write dangling.jpg: it is a link to nothing' copy in.jpg -o dangling.jpg
 [ ! -e nothing.jpg ]
+
+# Other people's files, as an ordinary user writes them. One that may not be written is refused,
+# as cp refuses it. One is replaced whole (a hard link keeps the old content) where the draft can
+# be made beside it and take its owner and group; else it is written in place. Either way it keeps
+# its owner, group and permissions.
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
+  getent group nogroup users >/dev/null; then
+  as_user() { setpriv --reuid=nobody --regid=nogroup --groups=users "$@"; }
+  as_root() { "$@"; }
+  chmod 755 "$folder"
+  mkdir own theirs sticky
+  chown nobody:nogroup own
+  chmod 1777 sticky
+  # WRITER FOLDER OWNER:GROUP MODE STATUS WRITTEN TEXT
+  while read -r writer place owner mode status written text; do
+    file=$place/out.jpg
+    cp grey.jpg "$file"
+    chown "$owner" "$file"
+    chmod "$mode" "$file"
+    ln -f "$file" "$place/link"
+    (cd "$place" && run=$writer expect "$status" "$text" copy "$folder/in.jpg" -o out.jpg)
+    case $written in
+      whole) cmp -s "$file" once.jpg && cmp -s "$place/link" grey.jpg ;;
+      in_place) cmp -s "$file" once.jpg && cmp -s "$place/link" once.jpg ;;
+      not) cmp -s "$file" grey.jpg ;;
+    esac || { echo "$writer wrote $file of $owner $mode: not as expected ($written)"; exit 1; }
+    became=$(stat -c '%U:%G %a' "$file")
+    if [ "$became" != "$owner $mode" ] || compgen -G "$place/.vxcam.*" >/dev/null; then
+      echo "$writer wrote $file of $owner $mode: it became $became, beside" "$place"/.vxcam.*
+      exit 1
+    fi
+  done <<'CASES'
+as_user own nobody:nogroup 444 1 not cannot write out.jpg: Permission denied
+as_user own nobody:users 640 0 whole Wrote out.jpg
+as_user own root:users 664 0 in_place Wrote out.jpg
+as_user theirs nobody:nogroup 644 0 in_place Wrote out.jpg
+as_user sticky root:root 666 0 in_place Wrote out.jpg
+as_root own nobody:nogroup 600 0 whole Wrote out.jpg
+CASES
+else
+  echo "skipped the files of other users: that needs root, setpriv and the groups nogroup and users"
+fi
+
+# An interrupted run removes its draft and ends by the signal, the old file as it was. strace
+# delivers the signal as the complete draft is about to be renamed over it.
+if [ $# = 2 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then
+  for signal in INT TERM HUP; do
+    cp grey.jpg old.jpg
+    status=0
+    # The subshell waits for it, so that it, and not this shell, tells of the signal.
+    (strace -f -qq -o /dev/null -e trace=/^rename -e inject=/^rename:error=EINTR:signal="$signal" \
+      env --default-signal=INT,TERM,HUP "${vxcam[@]}" copy in.jpg -o old.jpg || exit) \
+      >/dev/null 2>&1 || status=$?
+    if [ $status != $((128 + $(kill -l "$signal"))) ] || ! cmp -s old.jpg grey.jpg ||
+      compgen -G '.vxcam.*' >/dev/null; then
+      echo "vxcam copy in.jpg -o old.jpg, sent SIG$signal: status $status, and left:" .vxcam.*
+      exit 1
+    fi
+  done
+else
+  echo "skipped interruptions: they need strace, and no emulator"
+fi
 
 # In the encoder's streams, byte 163 is the high byte of the height.
 printf '\1' | dd of=twice.jpg bs=1 seek=163 conv=notrunc status=none

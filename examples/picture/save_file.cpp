@@ -1,0 +1,161 @@
+#include "examples/picture/save_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace vxcam {
+namespace {
+
+// The permissions that open() gives a new file asked for with 0666: those that the umask leaves.
+// Setting the umask is the one way to learn it that every system has, and it changes the umask of
+// every thread for a moment, so it is learnt once, as the program starts and before any thread.
+const mode_t kNewFileMode = [] {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}();
+
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t Interrupts() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kInterrupts) sigaddset(&set, signal);
+  return set;
+}
+
+// The draft that is being written, for the interrupts' handler; one at a time.
+std::atomic<const char*> current_draft = nullptr;
+static_assert(std::atomic<const char*>::is_always_lock_free, "it is read in a signal handler");
+
+// The handler is installed to be reset as it is entered, so the signal, raised again, ends the
+// program as soon as the handler returns.
+void RemoveDraftAndEnd(int signal) {
+  if (const char* draft = current_draft.load()) unlink(draft);
+  raise(signal);
+}
+
+// Writes all of `content` to `file`, and closes it. When it cannot, errno says why.
+bool WriteAndClose(std::FILE* file, std::span<const uint8_t> content) {
+  const bool written =
+      std::fwrite(content.data(), 1, content.size(), file) == content.size() && !std::fflush(file);
+  const int cause = errno;
+  if (std::fclose(file) != 0) return false;
+  errno = cause;
+  return written;
+}
+
+// Writes `content` over what `target` holds. When it cannot, errno says why.
+bool WriteInPlace(std::span<const uint8_t> content, const std::string& target) {
+  // Without O_CREAT, which a sticky folder may refuse for a file of another user.
+  const int descriptor = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  std::FILE* file = descriptor < 0 ? nullptr : fdopen(descriptor, "wb");
+  if (descriptor >= 0 && !file) close(descriptor);
+  return file && WriteAndClose(file, content);
+}
+
+// Gives the draft the owner and group of the file that it replaces, unless it has them already.
+bool TakeOwnership(int draft, const struct stat& old) {
+  struct stat made;
+  if (fstat(draft, &made) != 0) return false;
+  return (made.st_uid == old.st_uid && made.st_gid == old.st_gid) ||
+         fchown(draft, old.st_uid, old.st_gid) == 0;
+}
+
+enum class Outcome { kReplaced, kFailed, kWriteInPlace };
+
+// Writes `content` to a new file beside `target` and renames it over `target`. `old` is the regular
+// file that `target` is, or null where there is none: the draft takes its owner, group and
+// permissions, and a new file gets those that the umask leaves. Where the folder takes no draft,
+// or the draft cannot take the owner and group, the old file is to be written in place instead.
+// The draft's name is short, so that any name that `target` may have leaves room for it, and
+// hidden. The draft is gone when this returns, and errno says why it failed.
+Outcome Replace(std::span<const uint8_t> content, const std::string& target,
+                const struct stat* old) {
+  std::string draft = target.substr(0, target.rfind('/') + 1) + ".vxcam.XXXXXX";
+  // So that this thread is not interrupted after the draft is made and before it is published.
+  const sigset_t interrupts = Interrupts();
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, &interrupts, &mask);
+  const int descriptor = mkstemp(draft.data());
+  const int made = errno;
+  const char* none = nullptr;
+  const bool published =
+      descriptor >= 0 && current_draft.compare_exchange_strong(none, draft.c_str());
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  if (descriptor < 0) {
+    errno = made;
+    const bool refused = errno == EACCES || errno == EPERM;
+    return old && refused ? Outcome::kWriteInPlace : Outcome::kFailed;
+  }
+
+  Outcome outcome = Outcome::kFailed;
+  if (old && !TakeOwnership(descriptor, *old)) {
+    outcome = Outcome::kWriteInPlace;
+    close(descriptor);
+  } else {
+    const mode_t mode = old ? old->st_mode & 0777 : kNewFileMode;
+    std::FILE* file = fchmod(descriptor, mode) == 0 ? fdopen(descriptor, "wb") : nullptr;
+    if (!file) close(descriptor);
+    if (file && WriteAndClose(file, content) && std::rename(draft.c_str(), target.c_str()) == 0)
+      outcome = Outcome::kReplaced;
+  }
+  const int cause = errno;
+  if (outcome != Outcome::kReplaced) unlink(draft.c_str());
+  if (published) current_draft = nullptr;
+  errno = cause;
+  return outcome;
+}
+
+}  // namespace
+
+void RemoveDraftsOnInterrupt() {
+  struct sigaction action = {};
+  action.sa_handler = RemoveDraftAndEnd;
+  action.sa_mask = Interrupts();
+  action.sa_flags = SA_RESETHAND;
+  for (const int signal : kInterrupts) {
+    // One that is ignored, as nohup ignores SIGHUP, or that has a handler, is left so.
+    struct sigaction before;
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_DFL)
+      sigaction(signal, &action, nullptr);
+  }
+}
+
+bool SaveFile(std::span<const uint8_t> content, const std::string& path, std::string* error) {
+  const auto fail = [error](const char* reason) {
+    if (error) *error = reason;
+    return false;
+  };
+  std::string target = path;
+  struct stat kind;
+  if (lstat(path.c_str(), &kind) == 0 && S_ISLNK(kind.st_mode)) {
+    // What a link to nothing should make of its name is a guess, so it is not written through.
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return fail(errno == ENOENT ? "it is a link to nothing" : std::strerror(errno));
+    target = resolved;
+    std::free(resolved);
+  }
+  Outcome outcome = Outcome::kWriteInPlace;
+  if (stat(target.c_str(), &kind) != 0) {
+    outcome = Replace(content, target, nullptr);
+  } else if (S_ISREG(kind.st_mode)) {
+    // A file that may not be written is refused, as it is where it is written in place, though
+    // its folder may take a draft.
+    const bool writable = faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+    outcome = writable ? Replace(content, target, &kind) : Outcome::kFailed;
+  }
+  const bool saved = outcome == Outcome::kReplaced ||
+                     (outcome == Outcome::kWriteInPlace && WriteInPlace(content, target));
+  return saved || fail(std::strerror(errno));
+}
+
+}  // namespace vxcam
