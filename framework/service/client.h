@@ -22,6 +22,8 @@ class ServiceClient final : public Module<ServiceClient> {
   void disconnect_cb();
   ServiceProc::Reference Unlink();
   ServiceProc* proc() const { return proc_ && proc_->alive() ? proc_.get() : nullptr; }
+  // The live process, when it lists this client: only then does it take the client's jobs.
+  ServiceProc* serving_proc() const { return connected_ ? proc() : nullptr; }
 
   // The job: client_job.cpp.
   void create_job(service_create_job_t* request);
@@ -42,6 +44,7 @@ class ServiceClient final : public Module<ServiceClient> {
   EventThread* LeastLoadedCopyThread();
 
   ServiceProc::Reference proc_;     // changed only on this client's thread, under the link mutex
+  bool connected_ = false;          // to proc_; cleared with it
   ServiceProc::Reference created_;  // lets the creator destroy a process that it has left
   std::unique_ptr<service_job_t, DiscardJob> job_;
   EventThread copy_threads_[3];

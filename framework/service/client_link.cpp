@@ -24,6 +24,7 @@ ServiceProc::Reference ServiceClient::FindProc() {
 
 ServiceProc::Reference ServiceClient::Unlink() {
   const std::lock_guard lock(g_link_mutex);
+  connected_ = false;
   return std::move(proc_);
 }
 
@@ -38,6 +39,7 @@ void ServiceClient::create(service_result_t* result) {
     created_ = made->Share();
   }
   proc_ = created_->Share();
+  connected_ = false;
   *result->rc = 0;
 }
 
@@ -59,9 +61,9 @@ void ServiceClient::connect(service_result_t* result) {
     proc_ = FindProc();
   }
   const service_proc_connect_t request = {this, service_proc_disconnect_callback, this};
-  const bool connected = proc_ && proc_->Send(kServiceProcConnect, {.connect = request});
-  if (!connected) VX_LOGE("%s: no service proc found", __func__);
-  *result->rc = connected ? 0 : -1;
+  connected_ = proc_ && proc_->Send(kServiceProcConnect, {.connect = request});
+  if (!connected_) VX_LOGE("%s: no service proc found", __func__);
+  *result->rc = connected_ ? 0 : -1;
 }
 
 void ServiceClient::disconnect() {
