@@ -50,6 +50,9 @@ class ServiceClient final : public Module<ServiceClient> {
   EventThread copy_threads_[3];
 
  public:
+  // A creator that ends without destroy ends its process as destroy would: nothing else could.
+  ~ServiceClient() override;
+
   // The live process that any client is linked to. The link mutex must be held.
   static ServiceProc::Reference FindProc();
 

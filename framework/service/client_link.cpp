@@ -43,6 +43,11 @@ void ServiceClient::create(service_result_t* result) {
   *result->rc = 0;
 }
 
+// Its thread has ended, and no other client finds it any more.
+ServiceClient::~ServiceClient() {
+  if (created_) service_proc_destroy(created_.get(), this);
+}
+
 void ServiceClient::destroy() {
   const ServiceProc::Reference linked = Unlink();
   const ServiceProc::Reference created = std::move(created_);

@@ -2,7 +2,9 @@
 //
 // The first client sends create; every client, the first too, sends connect. One sets the callback.
 // A job is create_job, init_job, add_image for each frame, add_exif, then start_job or cancel_job.
-// Before deinit_module, the creator sends destroy and any other client disconnect.
+// Before deinit_module, the creator sends destroy and any other client disconnect. A creator's
+// deinit_module without destroy ends the process as destroy would, and returns once every started
+// job has been delivered.
 #pragma once
 
 #include <pthread.h>
