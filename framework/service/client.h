@@ -22,6 +22,8 @@ class ServiceClient final : public Module<ServiceClient> {
   void disconnect_cb();
   ServiceProc::Reference Unlink();
   ServiceProc* proc() const { return proc_ && proc_->alive() ? proc_.get() : nullptr; }
+  // The live process, when it lists this client: only then does it take the client's jobs.
+  ServiceProc* serving_proc() const { return connected_ ? proc() : nullptr; }
 
   // The job: client_job.cpp.
   void create_job(service_create_job_t* request);
@@ -42,6 +44,7 @@ class ServiceClient final : public Module<ServiceClient> {
   EventThread* LeastLoadedCopyThread();
 
   ServiceProc::Reference proc_;     // changed only on this client's thread, under the link mutex
+  bool connected_ = false;          // to proc_; cleared with it
   ServiceProc::Reference created_;  // lets the creator destroy a process that it has left
   std::unique_ptr<service_job_t, DiscardJob> job_;
   // Whether the job that last left was started or discarded. A copy that finds its frame in no
@@ -51,6 +54,9 @@ class ServiceClient final : public Module<ServiceClient> {
   EventThread copy_threads_[3];
 
  public:
+  // A creator that ends without destroy ends its process as destroy would: nothing else could.
+  ~ServiceClient() override;
+
   // The live process that any client is linked to. The link mutex must be held.
   static ServiceProc::Reference FindProc();
 

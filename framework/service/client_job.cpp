@@ -5,12 +5,22 @@
 #include "framework/service/client.h"
 
 namespace vxcam {
+namespace {
+
+// Any other would run as a copy of frame 0.
+constexpr bool IsJobType(uint32_t type) { return type <= kServiceJobVdHdr; }
+
+}  // namespace
 
 void ServiceClient::create_job(service_create_job_t* request) {
   if (!request || !request->rc) return VX_LOGE("%s: param is null", __func__);
   *request->rc = -1;
   if (job_) return VX_LOGE("%s: previous job unfinished", __func__);
-  if (!AdmitJob(request->type, proc())) return;
+  if (!IsJobType(request->type)) {
+    return VX_LOGE("%s: unknown job type %u", __func__, request->type);
+  }
+  if (!serving_proc()) return VX_LOGE("%s: not connected to the service proc", __func__);
+  if (!AdmitJob(request->type, serving_proc())) return;
   job_.reset(TryNew<service_job_t>().release());
   if (!job_) return VX_LOGE("%s: malloc job failed", __func__);
   job_->type = request->type;

@@ -24,6 +24,7 @@ ServiceProc::Reference ServiceClient::FindProc() {
 
 ServiceProc::Reference ServiceClient::Unlink() {
   const std::lock_guard lock(g_link_mutex);
+  connected_ = false;
   return std::move(proc_);
 }
 
@@ -38,7 +39,13 @@ void ServiceClient::create(service_result_t* result) {
     created_ = made->Share();
   }
   proc_ = created_->Share();
+  connected_ = false;
   *result->rc = 0;
+}
+
+// Its thread has ended, and no other client finds it any more.
+ServiceClient::~ServiceClient() {
+  if (created_) service_proc_destroy(created_.get(), this);
 }
 
 void ServiceClient::destroy() {
@@ -59,9 +66,9 @@ void ServiceClient::connect(service_result_t* result) {
     proc_ = FindProc();
   }
   const service_proc_connect_t request = {this, service_proc_disconnect_callback, this};
-  const bool connected = proc_ && proc_->Send(kServiceProcConnect, {.connect = request});
-  if (!connected) VX_LOGE("%s: no service proc found", __func__);
-  *result->rc = connected ? 0 : -1;
+  connected_ = proc_ && proc_->Send(kServiceProcConnect, {.connect = request});
+  if (!connected_) VX_LOGE("%s: no service proc found", __func__);
+  *result->rc = connected_ ? 0 : -1;
 }
 
 void ServiceClient::disconnect() {

@@ -107,7 +107,7 @@ void do_still_denoise(service_job_t* job, service_proc_t* proc) {
 
 int do_hdr(service_job_t* job, camera_image_t* out, service_proc_t* proc) {
   if (!HasArguments(__func__, job, out, proc)) return -1;
-  // The module widens the descriptors it is given, so it gets copies.
+  // The module takes the descriptors by value, in one array.
   camera_image_t frames[kServiceMaxFrames];
   uint32_t count = 0;
   for (const camera_image_t* frame : job->frames) {

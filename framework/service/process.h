@@ -22,10 +22,11 @@ namespace vxcam {
 // being dropped. getServiceProc and service_client_get_proc give their caller one reference more,
 // which service_proc_release gives back.
 //
-// Teardown. Only the creator's destroy tears the process down, draining each stage before the one
-// that it feeds: its queued requests run, every connected client hears (a service client is sent
-// kServiceProcGone and drops its link), every started job is delivered, and then the threads of the
-// job runner and the JPEG stage end. There is no restart: a create after it makes a new process.
+// Teardown. Only the creator tears the process down: with destroy, or else as it ends, since no
+// other client could. Teardown drains each stage before the one that it feeds: its queued requests
+// run, every connected client hears (a service client is sent kServiceProcGone and drops its link),
+// every started job is delivered, and then the threads of the job runner and the JPEG stage end.
+// There is no restart: a create after it makes a new process.
 //
 // Freeing. Teardown drops the self-reference; the record lasts while any reference does, and a
 // torn-down process refuses requests. A client that has not yet heard of the teardown so finds its

@@ -6,7 +6,8 @@
 
 VXCAM_BEGIN_C
 
-// Our own engine sets the widths in the descriptors it is given to their strides.
+// Our own engine reads each frame within its width and height: row padding and spare scanlines
+// take no part in the merge, the advice or the choice of exposures, and are not written.
 enum {
   kHdrProcessImage = 0,          // S, bracket: the engine chooses which exposures to merge
   kHdrProcessImageAnalyzed = 1,  // S, burst

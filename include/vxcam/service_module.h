@@ -2,14 +2,14 @@
 //
 // The first client sends create; every client, the first too, sends connect. One sets the callback.
 // A job is create_job, init_job, add_image for each frame, add_exif, then start_job or cancel_job.
-// Before deinit_module, the creator sends destroy and any other client disconnect.
+// Before deinit_module, the creator sends destroy and any other client disconnect. A creator's
+// deinit_module without destroy ends the process as destroy would.
 //
 // A stream carries no job id. Jobs run one at a time in the order started, and go to the encoder in
 // that order, but a denoise job runs ahead of those waiting and goes to the encoder only once the
 // host's post-process is done. A job that fails or is dropped gives no stream and no callback that
 // says so; its lent frames come back through `release` as any job's do. The creator's
-// deinit_module after destroy returns once every started job has run and its stream, if any, has
-// come.
+// deinit_module returns once every started job has run and its stream, if any, has come.
 #pragma once
 
 #include <pthread.h>
@@ -174,10 +174,12 @@ typedef struct service_send_jpeg_t {
   uint32_t size;
 } service_send_jpeg_t;
 
-// Refused while the client has a job open, when the battery is at 2 % or less or cannot be read,
-// when more than 15 jobs wait to run (10 for kServiceJobSuperPhotoShortQueue), or when unfinished
-// jobs' frames hold more than 1,250,000,000 bytes (850,000,000 on a device of 4 GiB or less). The
-// waiting jobs and the bytes are those of every client.
+// Refused for a type that is not a kServiceJob value, for a client that is not connected to the
+// service (never connected, its connect failed, it disconnected, or it destroyed the process
+// without being its creator), while the client has a job open, when the battery is at 2 % or less
+// or cannot be read, when more than 15 jobs wait to run (10 for kServiceJobSuperPhotoShortQueue),
+// or when unfinished jobs' frames hold more than 1,250,000,000 bytes (850,000,000 on a device of 4
+// GiB or less). The waiting jobs and the bytes are those of every client.
 typedef struct service_create_job_t {
   uint32_t type;
   int* rc;

@@ -9,7 +9,9 @@ VXCAM_BEGIN_C
 enum { kSuperPhotoProcessImage = 0 };  // S
 
 // Each frame, and the output, starts at its luma base and has its chroma directly after stride *
-// scanlines bytes. The frames' pixels are rearranged in place.
+// scanlines bytes. The frames' pixels are rearranged in place. The merge takes even sizes: an
+// output of the frames' size whose stride or scanlines are odd gets the last column or row merged
+// as a copy of the one before it.
 typedef struct superphoto_param_t {
   uint32_t scene_key;       // with sensor, count and mode, chooses the tuning
   uint32_t cores;           // 2, 3 or 4; anything else is 4

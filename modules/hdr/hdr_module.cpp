@@ -23,11 +23,6 @@ void Dump(const char* prefix, const char* tag, int index, const camera_image_t* 
 
 int ResultOf(bool succeeded) { return succeeded ? kHdrSucceeded : kHdrFailed; }
 
-// The engine works on whole strides, padding included.
-void WidenToStride(camera_image_t* frame) {
-  for (camera_plane_t& plane : frame->planes) plane.width = plane.stride;
-}
-
 // Of every eighth row. 0 for a frame that cannot be read: registering it then fails.
 uint64_t Brightness(const camera_image_t& frame) {
   const FbImage image = FbImageOf(frame);
@@ -48,7 +43,6 @@ class HdrModule final : public Module<HdrModule> {
     Dump("", "hdr_dark", 0, dark);
     Dump("", "hdr_light", 0, light);
     Dump("", "hdr_ref", 0, reference);
-    for (camera_image_t* frame : {reference, dark, light, out}) WidenToStride(frame);
 
     EventEngine engine(__func__, Library(__func__), *reference, Detail::kPlain);
     if (!engine) return;
@@ -94,8 +88,6 @@ class HdrModule final : public Module<HdrModule> {
     const std::span frames(burst.frames, burst.count);
     // The engine takes two frames, the darker first. Padding must not sway the choice.
     const auto [darkest, brightest] = std::ranges::minmax_element(frames, {}, Brightness);
-    for (camera_image_t& frame : frames) WidenToStride(&frame);
-    WidenToStride(burst.out);
 
     EventEngine engine(__func__, Library(__func__), *burst.out, Detail::kWithStatus);
     if (!engine) return false;
@@ -125,7 +117,6 @@ class HdrModule final : public Module<HdrModule> {
 
   bool analyze_image_silvermark(const hdr_analysis_t& analysis) {
     if (!analysis.reference) return false;
-    WidenToStride(analysis.reference);
     Dump(analysis.header.prefix, "hdr_analyze", 0, analysis.reference);
     EventEngine engine(__func__, Library(__func__), *analysis.reference, Detail::kWithStatus);
     return engine && engine.Analyze(*analysis.reference, analysis.darker_ev, analysis.brighter_ev);

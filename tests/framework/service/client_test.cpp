@@ -16,7 +16,7 @@ bool Admits(ServiceHost& host, uint32_t type = kServiceJobCopy) {
 
 TEST_F(ClientTest, NeedsABatteryAboveTwoPercentAndNoOpenJob) {
   const ScratchDevice device;
-  ServiceHost host(ServiceHost::kBystander);
+  ServiceHost host;
   for (const auto& [capacity, admitted] : {std::pair("2\n", false), {"", false}, {"3\n", true}}) {
     device.Write(device.kBattery, capacity);
     EXPECT_EQ(Admits(host), admitted) << capacity;
@@ -30,6 +30,49 @@ TEST_F(ClientTest, NeedsABatteryAboveTwoPercentAndNoOpenJob) {
   std::filesystem::create_directory(device.Path(device.kBattery));
   EXPECT_FALSE(Admits(host));
   EXPECT_EQ(log.Count("check_battery_capacity: read battery failed"), 1);
+}
+
+// The process would drop the job of a client that it does not list, and tell the host nothing.
+TEST_F(ClientTest, OpensAJobOnlyForAClientThatTheProcessServes) {
+  enum Who { kCreator, kClient };
+  const struct {
+    const char* state;
+    std::vector<std::pair<Who, uint32_t>> steps;
+  } cases[] = {
+      {"never connected", {{kCreator, kServiceCreate}, {kCreator, kServiceConnect}}},
+      {"failed to connect",
+       {{kClient, kServiceConnect}, {kCreator, kServiceCreate}, {kCreator, kServiceConnect}}},
+      {"disconnected",
+       {{kCreator, kServiceCreate}, {kClient, kServiceConnect}, {kClient, kServiceDisconnect}}},
+      {"destroyed what it did not create",
+       {{kCreator, kServiceCreate}, {kClient, kServiceConnect}, {kClient, kServiceDestroy}}},
+      {"created without connecting", {{kClient, kServiceCreate}}},
+  };
+  for (const auto& [state, steps] : cases) {
+    SCOPED_TRACE(state);
+    log.Clear();
+    ServiceHost creator(ServiceHost::kBystander), client(ServiceHost::kBystander);
+    for (const auto& [who, event] : steps) {
+      ServiceHost& host = who == kCreator ? creator : client;
+      if (event == kServiceCreate || event == kServiceConnect) {
+        host.Ask(event);
+      } else {
+        host.client.Send(event);
+      }
+    }
+    EXPECT_FALSE(client.Open(kServiceJobCopy));
+    EXPECT_EQ(log.Count("create_job: not connected to the service proc"), 1);
+    ASSERT_TRUE(client.Ask(kServiceConnect));
+    EXPECT_TRUE(Admits(client));
+  }
+}
+
+TEST_F(ClientTest, OpensOnlyTheKnownJobTypes) {
+  ServiceHost host;
+  for (const uint32_t type : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(Admits(host, type), type <= kServiceJobVdHdr) << type;
+  }
+  EXPECT_EQ(log.Count("create_job: unknown job type"), 2);
 }
 
 TEST_F(ClientTest, LimitsTheJobsThatWait) {

@@ -62,7 +62,7 @@ struct PostProcessor {
 TEST_F(JobTest, ShowsFrameZeroWhereNoStepWritesTheOutput) {
   const TestFrame other(Picture(32, 16, 200), 16, 4);
   modules["hdr"] = [](uint32_t, void* param) { *static_cast<hdr_burst_t*>(param)->rc = 1; };
-  for (const uint32_t type : {0, 1, 4, 5, 6, 7, 8, 99}) {
+  for (const uint32_t type : {0, 1, 4, 5, 6, 7, 8}) {
     const std::optional<Picture> result = ServiceHost::Run({type, {frame.image(), other.image()}});
     EXPECT_EQ(result, frame.picture()) << type;
   }

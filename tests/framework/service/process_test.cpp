@@ -42,6 +42,25 @@ TEST_F(ProcessTest, IsSharedAndOnlyItsCreatorEndsIt) {
   EXPECT_TRUE(second.Ask(kServiceCreate));
 }
 
+// Nobody else could end it: it would run on with its threads, where no new client finds it.
+TEST_F(ProcessTest, EndsWithItsCreatorAsDestroyWouldEndIt) {
+  ServiceHost creator, other(ServiceHost::kBystander);
+  ASSERT_TRUE(other.Ask(kServiceConnect));
+  BlockJobs(other);
+  ASSERT_TRUE(other.Submit(Job(kServiceJobCopy)));
+  other.Flush();
+  gate.Add();
+  creator.client.reset();
+  EXPECT_EQ(creator.delivered.count(), 2);
+  EXPECT_EQ(other.released.count(), 2);
+  EXPECT_EQ(ServiceHost::Proc(getServiceProc(nullptr)), nullptr);
+  EXPECT_FALSE(other.Ask(kServiceConnect));
+  ServiceHost next;
+  ASSERT_TRUE(next.Submit(Job(kServiceJobCopy)));
+  next.End();
+  EXPECT_EQ(next.delivered.count(), 1);
+}
+
 TEST_F(ProcessTest, WhatGetServiceProcGivesLastsUntilItIsGivenBack) {
   service_proc_t* proc = nullptr;
   {

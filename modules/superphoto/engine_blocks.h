@@ -1,0 +1,51 @@
+// The blocks in which the SuperPhoto engine reads frames and writes its picture.
+#pragma once
+
+#include "framework/core/allocation.h"
+#include "vxcam/camera_image.h"
+
+namespace vxcam {
+
+// The engine knows no planes and no padding. It reads a frame as one block from the luma's base:
+// stride x scanlines luma, then scanlines / 2 rows of chroma directly behind it. Whether `frame`
+// is such a block.
+bool Spans(const camera_image_t* frame, uint32_t stride, uint32_t scanlines);
+
+// What the engine is told of the frames and the output. It takes a frame's stride and scanlines
+// for the picture's size, and makes the output's sizes even. An output of the frames' own layout
+// takes a picture of their own size: where that is odd, the engine steps over the last column or
+// row, and EngineOutput repeats the one before it.
+struct EngineShape {
+  static EngineShape Of(const camera_plane_t& frame, const camera_plane_t& out);
+
+  int width, height, extra_rows, extra_bytes_per_row;
+  int out_width, out_height;
+};
+
+// The engine writes its picture as one block from the output's luma base: width x height luma,
+// then height / 2 rows of pairs at the same stride. An output one column or row larger gets the
+// picture through a block of its own, which is then laid into the output with its last column and
+// row repeated.
+class EngineOutput {
+ public:
+  // For an engine whose picture is `width` x `height`. Empty when `out` can take it neither
+  // directly nor laid in, or when the block cannot be had.
+  EngineOutput(const camera_image_t& out, int width, int height);
+
+  explicit operator bool() const { return buffer_ != nullptr; }
+
+  // For VDSuperPhoto_AddOutputBuffer.
+  void* buffer() const { return buffer_; }
+
+  // Once the engine has written its picture, lays it into the output if it went to a block.
+  void Deliver() const;
+
+ private:
+  const camera_image_t& out_;
+  uint32_t width_ = 0;
+  uint32_t height_ = 0;
+  MallocPtr<uint8_t[]> staged_;
+  void* buffer_ = nullptr;
+};
+
+}  // namespace vxcam

@@ -1,0 +1,41 @@
+// An HDR job on frames laid out as a camera delivers them.
+#include "tests/engines/hdr/fixture.h"
+#include "tests/support/log_recorder.h"
+#include "tests/support/service_host.h"
+#include "vxcam/hdr_module.h"
+
+namespace vxcam::test {
+namespace {
+
+Picture Exposure(int gain) {
+  Picture picture(320, 240);
+  CopyImage(*hdr::HalfDark(kFbFormatNv21, 320, 240, gain), picture.image());
+  return picture;
+}
+
+// The bytes beyond a row's width and below the picture's height are not picture.
+TEST(HdrJob, MergesAPaddedBracketAsThePackedOne) {
+  const LogRecorder log;
+  const Picture dark = Exposure(1), light = Exposure(4);
+  const auto merge = [&](uint32_t extra_columns, uint32_t extra_rows, bool by_reference) {
+    const TestFrame padded_dark(dark, extra_columns, extra_rows);
+    const TestFrame padded_light(light, extra_columns, extra_rows);
+    ServiceHost host;
+    EXPECT_TRUE(
+        host.Submit({kServiceJobHdr, {padded_dark.image(), padded_light.image()}, by_reference}));
+    host.End();
+    return host.streams.size() == 1 ? host.streams[0] : ServiceHost::Stream();
+  };
+  const ServiceHost::Stream packed = merge(0, 0, true);
+  ASSERT_FALSE(packed.empty());
+  EXPECT_NE(Mean(LumaOf(*DecodeJpeg(packed)).Crop({0, 0, 80, 240})), Mean(LumaOf(dark)));
+  for (const auto& [columns, rows, by_reference] :
+       {std::tuple(64u, 0u, true), {0u, 16u, true}, {64u, 16u, true}, {64u, 16u, false}}) {
+    EXPECT_TRUE(merge(columns, rows, by_reference) == packed)
+        << columns << " columns, " << rows << " rows, by reference " << by_reference;
+  }
+  EXPECT_EQ(log.Count("process hdr failed"), 0);
+}
+
+}  // namespace
+}  // namespace vxcam::test
