@@ -178,8 +178,8 @@ typedef struct service_send_jpeg_t {
 // service (never connected, its connect failed, it disconnected, or it destroyed the process
 // without being its creator), while the client has a job open, when the battery is at 2 % or less
 // or cannot be read, when more than 15 jobs wait to run (10 for kServiceJobSuperPhotoShortQueue),
-// or when unfinished jobs' frames hold more than 1,250,000,000 bytes (850,000,000 on a device of 4
-// GiB or less). The waiting jobs and the bytes are those of every client.
+// or when unfinished jobs' frames hold more than 1,250,000,000 bytes (850,000,000 on a device of
+// 4 GiB or less). The waiting jobs and the bytes are those of every client.
 typedef struct service_create_job_t {
   uint32_t type;
   int* rc;
