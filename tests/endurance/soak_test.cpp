@@ -1,5 +1,6 @@
 #include <malloc.h>
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <thread>
@@ -32,10 +33,12 @@ struct Footprint {
 // One camera's share of a round: jobs of every kind, some cancelled, some left incomplete.
 class Camera {
  public:
-  Camera(ServiceHost& host, uint32_t seed) : host_(host), random_(seed) {}
+  // Once `ended` is set, the service is gone and no job will be admitted again.
+  Camera(ServiceHost& host, uint32_t seed, const std::atomic<bool>& ended)
+      : host_(host), random_(seed), ended_(ended) {}
 
   void Shoot(int jobs) {
-    for (int opened = 0; opened < jobs;) {
+    for (int opened = 0; opened < jobs && !ended_;) {
       const test::TestJob job = AnyJob();
       // A refused job's frames are offered all the same, and must come back.
       const bool admitted = host_.Open(job.type);
@@ -75,6 +78,7 @@ class Camera {
 
   ServiceHost& host_;
   test::Random random_;
+  const std::atomic<bool>& ended_;
   std::deque<Picture> pictures_;
 };
 
@@ -83,13 +87,18 @@ void RunRound(int round) {
   const test::LogRecorder log;
   ServiceHost hosts[] = {ServiceHost(), ServiceHost(ServiceHost::kBystander),
                          ServiceHost(ServiceHost::kBystander)};
-  Camera cameras[] = {
-      {hosts[0], 3u * round}, {hosts[1], 3u * round + 1}, {hosts[2], 3u * round + 2}};
+  std::atomic<bool> ended = false;
+  Camera cameras[] = {{hosts[0], 3u * round, ended},
+                      {hosts[1], 3u * round + 1, ended},
+                      {hosts[2], 3u * round + 2, ended}};
   for (int i : {1, 2}) ASSERT_TRUE(hosts[i].Ask(kServiceConnect));
   std::thread first([&] { cameras[1].Shoot(kJobsPerClient); });
   std::thread second([&] { cameras[2].Shoot(kJobsPerClient); });
   cameras[0].Shoot(kJobsPerClient);
-  if (round % 2) hosts[0].End();
+  if (round % 2) {
+    hosts[0].End();
+    ended = true;
+  }
   first.join();
   second.join();
   for (int i : {2, 1, 0}) hosts[i].End();
