@@ -102,10 +102,12 @@ class Module {
     return static_cast<Type*>(camera_list_find(instances_, IdentityOf(module)));
   }
 
+  // `instance` is what Withdraw took for `module`. Without one, `module` is no live instance: ended
+  // already, and so freed, or never made here. Either way it is not ours to free, nor to read.
   static void Dismantle(const char* caller, camera_module_t* module, Type* instance) {
-    const MallocPtr<camera_module_t> object(module);
     const uintptr_t address = reinterpret_cast<uintptr_t>(instance);
     if (instance) {
+      const MallocPtr<camera_module_t> object(module);
       Halt(*instance);
       delete instance;
     } else {
