@@ -7,6 +7,7 @@
 
 #include "framework/core/allocation.h"
 #include "framework/core/event_thread.h"
+#include "framework/core/frame.h"
 #include "framework/core/list.h"
 #include "platform/log.h"
 #include "vxcam/camera_module.h"
@@ -86,6 +87,17 @@ class Module {
   // sends events to the instance; those already sent still run.
   virtual bool OnStart() { return true; }
   virtual void OnStop() {}
+
+  // Whether a frame from the host fits the buffer that it describes, which each must before
+  // anything reads or writes it or hands it on. Logs why not in the name of `caller`.
+  static bool Fits(const char* caller, const camera_image_t& frame) {
+    const char* misfit = FrameMisfit(frame);
+    if (misfit) {
+      Log(LogPriority::kError, Type::kLogTag, "%s: the frame does not fit its buffer: %s", caller,
+          misfit);
+    }
+    return !misfit;
+  }
 
   // The two halves of deinit_module. After the first, no event of the host's finds the instance.
   static Type* Withdraw(camera_module_t* module) {
