@@ -7,6 +7,7 @@
 
 #include "framework/core/allocation.h"
 #include "framework/core/event_thread.h"
+#include "framework/core/frame.h"
 #include "framework/core/list.h"
 #include "platform/log.h"
 #include "vxcam/camera_module.h"
@@ -87,6 +88,17 @@ class Module {
   virtual bool OnStart() { return true; }
   virtual void OnStop() {}
 
+  // Whether a frame from the host fits the buffer that it describes, which each must before
+  // anything reads or writes it or hands it on. Logs why not in the name of `caller`.
+  static bool Fits(const char* caller, const camera_image_t& frame) {
+    const char* misfit = FrameMisfit(frame);
+    if (misfit) {
+      Log(LogPriority::kError, Type::kLogTag, "%s: the frame does not fit its buffer: %s", caller,
+          misfit);
+    }
+    return !misfit;
+  }
+
   // The two halves of deinit_module. After the first, no event of the host's finds the instance.
   static Type* Withdraw(camera_module_t* module) {
     const std::lock_guard lock(instances_mutex_);
@@ -102,10 +114,12 @@ class Module {
     return static_cast<Type*>(camera_list_find(instances_, IdentityOf(module)));
   }
 
+  // `instance` is what Withdraw took for `module`. Without one, `module` is no live instance: ended
+  // already, and so freed, or never made here. Either way it is not ours to free, nor to read.
   static void Dismantle(const char* caller, camera_module_t* module, Type* instance) {
-    const MallocPtr<camera_module_t> object(module);
     const uintptr_t address = reinterpret_cast<uintptr_t>(instance);
     if (instance) {
+      const MallocPtr<camera_module_t> object(module);
       Halt(*instance);
       delete instance;
     } else {

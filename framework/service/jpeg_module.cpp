@@ -45,7 +45,7 @@ void dump_jpeg_module_param(const jpeg_encode_param_t& request) {
 bool Encodable(const camera_image_t& frame) {
   const camera_plane_t& luma = frame.planes[0];
   const uint64_t read = uint64_t{luma.stride} * (luma.scanlines + luma.height / 2);
-  return luma.width <= luma.stride && luma.height <= luma.scanlines && OneBlockSize(frame) >= read;
+  return FrameFits(frame) && OneBlockSize(frame) >= read;
 }
 
 // Stands between the encoder and a request's callback, so that the module knows when the library

@@ -17,6 +17,13 @@ typedef struct camera_plane_t {
 } camera_plane_t;
 
 // YUV 4:2:0. It describes pixels and never owns them.
+//
+// A frame fits its buffer when each plane has a base, a width within its stride, a height within
+// its scanlines and offset + stride * scanlines within total_size, and the chroma's rows of pairs
+// cover the picture: its width rounded down to even, and height / 2 rows. The service and every
+// module refuse a frame that does not fit, one that is to receive a result as much as one to be
+// read, and read and write none of it: the event fails as for any bad record, and a frame sent with
+// a callback still gets it, as dropped where the callback can say so.
 typedef struct camera_image_t {
   camera_plane_t planes[2];  // luma, then half as many rows of Cr Cb pairs
   void* buffer;              // the allocation or handle that owns the pixels

@@ -22,6 +22,8 @@ struct camera_module_t {
   int (*send_event)(camera_module_t* module, uint32_t event, void* param);
 
   // Runs the events already sent, then frees the instance. Nothing may be sent once it has begun.
+  // Given an object that is no live instance, such as one already ended, it logs and frees nothing.
+  // An ended instance's address may be reused by a newer one, which a second call would then end.
   void (*deinit_module)(camera_module_t* module);
 };
 

@@ -40,6 +40,9 @@ class HdrModule final : public Module<HdrModule> {
       return VX_LOGE("%s: private=%p param=%p", __func__, this, record);
     }
     const auto& [reference, dark, light, out, rc] = *record;
+    for (const camera_image_t* frame : {reference, dark, light, out}) {
+      if (!Fits(__func__, *frame)) return;
+    }
     Dump("", "hdr_dark", 0, dark);
     Dump("", "hdr_light", 0, light);
     Dump("", "hdr_ref", 0, reference);
@@ -77,10 +80,21 @@ class HdrModule final : public Module<HdrModule> {
   void process_image_analyzed(hdr_burst_t* burst) {
     if (!burst) return VX_LOGE("%s: private=%p param=%p", __func__, this, burst);
     VX_LOGI("%s: HDR type %d", __func__, burst->header.type);
-    const int rc = burst->header.type == kHdrTypeDeviceLibrary
-                       ? device_library_.process_image_analyzed_arcsoft(*burst)
-                       : ResultOf(process_image_analyzed_silvermark(*burst));
+    int rc = kHdrFailed;
+    if (BurstFits(__func__, *burst)) {
+      rc = burst->header.type == kHdrTypeDeviceLibrary
+               ? device_library_.process_image_analyzed_arcsoft(*burst)
+               : ResultOf(process_image_analyzed_silvermark(*burst));
+    }
     if (burst->rc) *burst->rc = rc;
+  }
+
+  // Those of its frames and its output that it has; the merge fails without them.
+  static bool BurstFits(const char* caller, const hdr_burst_t& burst) {
+    const std::span frames(burst.frames, burst.frames ? burst.count : 0);
+    return (!burst.out || Fits(caller, *burst.out)) &&
+           std::ranges::all_of(frames,
+                               [&](const camera_image_t& frame) { return Fits(caller, frame); });
   }
 
   bool process_image_analyzed_silvermark(const hdr_burst_t& burst) {
@@ -109,9 +123,12 @@ class HdrModule final : public Module<HdrModule> {
 
   void analyze_image(hdr_analysis_t* analysis) {
     if (!analysis) return VX_LOGE("%s: private=%p param=%p", __func__, this, analysis);
-    const int rc = analysis->header.type == kHdrTypeDeviceLibrary
-                       ? device_library_.analyze_image_arcsoft(*analysis)
-                       : ResultOf(analyze_image_silvermark(*analysis));
+    int rc = kHdrFailed;
+    if (!analysis->reference || Fits(__func__, *analysis->reference)) {
+      rc = analysis->header.type == kHdrTypeDeviceLibrary
+               ? device_library_.analyze_image_arcsoft(*analysis)
+               : ResultOf(analyze_image_silvermark(*analysis));
+    }
     if (analysis->rc) *analysis->rc = rc;
   }
 

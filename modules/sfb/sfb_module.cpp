@@ -29,6 +29,7 @@ class SfbModule final : public Module<SfbModule> {
       VX_LOGI("%s: %s addr=%p offset=%d stride=%d scanline=%d width=%d height=%d", __func__,
               i == 0 ? "y" : "cbcr", p.base, p.offset, p.stride, p.scanlines, p.width, p.height);
     }
+    if (!Fits(__func__, frame)) return;
     // An odd last row or column has no chroma of its own, and stays as it is.
     FbImage image = FbImageOf(frame);
     image.width &= ~1;

@@ -109,6 +109,8 @@ class StillDenoiseModule final : public Module<StillDenoiseModule> {
       return VX_LOGE("%s: private=%p param=%p", __func__, this, param);
     }
     const Burst burst(param->frames, param->count);
+    const auto fits = [](const camera_image_t* frame) { return Fits(kHandler, *frame); };
+    if (!fits(param->out) || !std::ranges::all_of(burst, fits)) return;
     const camera_image_t& first = burst.empty() ? *param->out : *burst[0];
     if (first.planes[0].base != param->out->planes[0].base) {
       return VX_LOGE("%s: morpho lib need 1st input buffer as output buffer", __func__);

@@ -22,6 +22,7 @@ class SuperPhotoModule final : public Module<SuperPhotoModule> {
   void process_image(superphoto_param_t* param) {
     if (!param || !param->frames || param->count == 0 || !param->frames[0] || !param->out)
       return VX_LOGE("%s: privdata/param is null", __func__);
+    if (!BurstFits(__func__, *param)) return;
     const std::lock_guard lock(g_burst_mutex);
 
     const EngineShape shape = EngineShape::Of(param->frames[0]->planes[0], param->out->planes[0]);
@@ -40,6 +41,14 @@ class SuperPhotoModule final : public Module<SuperPhotoModule> {
     if (const int status = VDReleaseSuperPhoto(&engine))
       VX_LOGE("%s: Error in release, ret=%d", __func__, status);
     if (merged && param->rc) *param->rc = 0;
+  }
+
+  // A frame that is missing fails where it would be added.
+  static bool BurstFits(const char* caller, const superphoto_param_t& param) {
+    const std::span frames(param.frames, param.count);
+    return Fits(caller, *param.out) &&
+           std::ranges::all_of(
+               frames, [&](const camera_image_t* frame) { return !frame || Fits(caller, *frame); });
   }
 
   static bool AddBuffers(const char* caller, const superphoto_param_t& param,

@@ -37,12 +37,16 @@ class VfbModule final : public Module<VfbModule> {
 
   void process_image(vfb_process_t* record) {
     if (!Given(__func__, record) || !Given(__func__, record->frame)) return;
+    if (!Fits(__func__, *record->frame)) return;
     if (beautifier_.do_vfb(*record->frame) && record->rc) *record->rc = 0;
   }
 
   void process_image_cb(vfb_process_cb_t* record) {
     if (!Given(__func__, record)) return;
-    if (!worker_.Post(__func__, *record)) FrameCallback{record->callback, record->cookie}();
+    // The host has its frame back, untouched, as when there is no worker.
+    if (!Fits(__func__, record->frame) || !worker_.Post(__func__, *record)) {
+      FrameCallback{record->callback, record->cookie}();
+    }
   }
 
   // On the worker.

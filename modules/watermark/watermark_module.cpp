@@ -17,6 +17,7 @@ class WatermarkModule final : public Module<WatermarkModule> {
   void process_image(watermark_param_t* param) {
     if (!param) return VX_LOGE("%s: param null %p %p", __func__, this, param);
     if (!param->image || !param->text) return VX_LOGE("%s: param null %p ", __func__, param->image);
+    if (!Fits(__func__, *param->image)) return;
     wm_frame_info info;
     to_frame_info(&info, param);
 

@@ -37,6 +37,26 @@ TEST(Module, RefusesAnObjectThatIsNoLiveInstance) {
     stranger->deinit_module(stranger);
     EXPECT_EQ(log.Count("send_event: priv data is null"), 1);
     EXPECT_EQ(log.Count("deinit_module: priv data not found"), 1);
+    std::free(stranger);  // not the module's to free
+  }
+}
+
+// The host's fault, and a double free were the object freed again.
+TEST(Module, ASecondDeinitOfAnInstanceIsOnlyLogged) {
+  for (const char* name :
+       {"hdr", "sfb", "vfb", "superphoto", "sensor", "eis", "still_denoise", "jpeg",
+        "motion_detection", "face_beauty", "watermark", "temp", "service"}) {
+    const LogRecorder log;
+    camera_module_t* module = init_vx_camera_module(name);
+    ASSERT_TRUE(module) << name;
+    const auto deinit = module->deinit_module;
+    deinit(module);
+    deinit(module);
+    // motion_detection ends its instances on a thread of their own.
+    if (std::string_view(name) == "motion_detection") {
+      EXPECT_TRUE(log.Await("deinit_defer: module=", 2));
+    }
+    EXPECT_EQ(log.Count("priv data not found"), 1) << name;
   }
 }
 

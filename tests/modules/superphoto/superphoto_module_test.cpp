@@ -163,9 +163,11 @@ TEST_F(SuperPhotoModuleTest, BuffersThatDoNotFitAreRefused) {
     EXPECT_EQ(Merge({whole.image(), input}, whole.image()), -1);
     EXPECT_EQ(Merge({whole.image(), whole.image()}, input), -1);
   }
-  const std::pair<const char*, int> lines[] = {{"Error in initialization, ret=1", 1},
-                                               {"Add input frame(1) fail, ret=1", 3},
-                                               {"Add output frame(2) fail, ret=1", 4}};
+  const std::pair<const char*, int> lines[] = {
+      {"Error in initialization, ret=1", 1},
+      {"Add input frame(1) fail, ret=1", 2},
+      {"Add output frame(2) fail, ret=1", 2},
+      {"the frame does not fit its buffer: a plane is taller than its scanlines", 3}};
   for (const auto& [line, count] : lines)
     EXPECT_EQ(log_.Count(std::string("VXCAMERA_SUPERPHOTO: process_image: ") + line), count)
         << line;
