@@ -149,7 +149,7 @@ class JpegModule final : public Module<JpegModule> {
   }
 
   static constexpr uint32_t kEncode = 0;
-  static constexpr camera_event_t kWorkerEvents[] = {Async<&JpegModule::encode_jpeg>(kEncode)};
+  static constexpr EventRow kWorkerEvents[] = {Async<&JpegModule::encode_jpeg>(kEncode)};
 
   Semaphore arrivals_;   // of streams
   int64_t encodes_ = 0;  // handed to the encoder
@@ -164,7 +164,7 @@ class JpegModule final : public Module<JpegModule> {
   using Param = jpeg_param_t;
   static constexpr const char* kLogTag = vxcam::kLogTag;
   static constexpr char kThreadName[] = "vx_jpeg";
-  static constexpr camera_event_t kEvents[] = {
+  static constexpr EventRow kEvents[] = {
       Async<&JpegModule::encode_image>(kJpegEncodeImage),
       Sync<&JpegModule::get_buffer>(kJpegGetBuffer),
       Sync<&JpegModule::release_buffer>(kJpegReleaseBuffer),

@@ -15,7 +15,7 @@ enum {
   kEisProcessImage = 1,    // S, frame: its pixels must last until the callback names its handle
 };
 
-// The module sends these to itself; a host does not.
+// The module sends these to itself; send_event refuses them from a host.
 enum {
   kEisCreate = 100,            // A, null
   kEisDestroy = 101,           // S, null: from deinit_module; the engine gives back its frames

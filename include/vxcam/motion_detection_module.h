@@ -20,7 +20,7 @@ enum {
   kMotionPreprocessPrevious = 6,  // S, preprocess
 };
 
-// The module sends these to itself; a host does not.
+// The module sends these to itself; send_event refuses them from a host.
 enum {
   kMotionProcessImageCbDone = 100,   // A: the worker's answer to process_cb
   kMotionDeinitProcessThread = 101,  // S, null: from deinit_module

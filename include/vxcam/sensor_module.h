@@ -18,7 +18,7 @@ enum {
   kSensorProximityDisable = 7,      // disable
 };
 
-// The library sends these to an instance's own thread; a host does not, and send_event refuses 102.
+// The library sends these to an instance's own thread; send_event refuses them from a host.
 enum {
   kSensorRemoveListener = 102,  // S, null: from deinit_module; withdraws all its subscriptions
   kSensorListenerData = 104,    // A, a sensor_listener_interface_event_t (sensor_listener.h)

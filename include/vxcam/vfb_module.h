@@ -15,7 +15,7 @@ enum {
   kVfbSetFaceBeautyLevel = 4,  // A, level
 };
 
-// The module sends these to itself; a host does not.
+// The module sends these to itself; send_event refuses them from a host.
 enum {
   kVfbProcessImageCbDone = 100,   // A: the worker has done a frame of process_cb
   kVfbDeinitProcessThread = 101,  // S, null: from deinit_module

@@ -83,7 +83,10 @@ class EisModule final : public Module<EisModule>, EisCompletions {
   static constexpr const char* kLogTag = kEisLogTag;
   static constexpr char kThreadName[] = "vx_eis";
   static constexpr int kNoInstanceResult = -1;
-  static constexpr camera_event_t kEvents[] = {
+  // From a host they would end the engine under the stream, or call back a frame that is not done.
+  static constexpr std::array<uint32_t, 3> kOwnEvents = {kEisCreate, kEisDestroy,
+                                                         kEisProcessImageDone};
+  static constexpr EventRow kEvents[] = {
       Sync<&EisModule::prepare_process>(kEisPrepareProcess),
       Sync<&EisModule::process_image>(kEisProcessImage),
       Async<&EisModule::create>(kEisCreate),

@@ -187,7 +187,10 @@ class MotionModule final : public Module<MotionModule> {
   using Param = md_param_t;
   static constexpr char kLogTag[] = "VXCAMERA_MOTION_DETECTION";
   static constexpr char kThreadName[] = "vx_motion_detection";
-  static constexpr camera_event_t kEvents[] = {
+  // From a host they would give a callback a result that no frame had, or stop the worker for good.
+  static constexpr std::array<uint32_t, 2> kOwnEvents = {kMotionProcessImageCbDone,
+                                                         kMotionDeinitProcessThread};
+  static constexpr EventRow kEvents[] = {
       Sync<&MotionModule::process_image>(kMotionProcessImage),
       Async<&MotionModule::process_image_cb>(kMotionProcessImageCb),
       Sync<&MotionModule::set_parameter>(kMotionSetParameter),
