@@ -82,6 +82,8 @@ class JpegModule final : public Module<JpegModule> {
     if (!HasRecord(request, __func__)) return;
     const LoggedScope scope(__func__);
     const TraceSection trace(__func__);
+    // No frame fits in 0 bytes, whatever the encoder would lend for them.
+    if (request->size == 0) return VX_LOGE("%s: invalid size 0", __func__);
     void* buffer = nullptr;
     void* handle = nullptr;
     if (get_jpeg_buffer_) get_jpeg_buffer_(request->size, &buffer, &handle);
@@ -103,7 +105,11 @@ class JpegModule final : public Module<JpegModule> {
     if (!HasRecord(request, __func__)) return;
     const LoggedScope scope(__func__);
     const TraceSection trace(__func__);
-    request->buffer = TakeHandle(request->buffer, __func__);
+    if (request->buffer) {
+      // One that is not lent may have been freed already, and the frame in it with it.
+      request->buffer = TakeHandle(request->buffer, __func__);
+      if (!request->buffer) return;
+    }
     if (!worker_.Send(kEncode, *request)) GiveBack(request->buffer);
   }
 
