@@ -10,6 +10,10 @@ enum { kSuperPhotoProcessImage = 0 };  // S
 
 // Each frame, and the output, starts at its luma base and has its chroma directly after stride *
 // scanlines bytes. The frames' pixels are rearranged in place.
+//
+// A burst of one frame, or of identical clean ones, is denoised, tone mapped and sharpened like any
+// other, and gives rc 0: the output is then no copy of the frame, but a photograph changed by
+// several levels on average.
 typedef struct superphoto_param_t {
   uint32_t scene_key;       // with sensor, count and mode, chooses the tuning
   uint32_t cores;           // 2, 3 or 4; anything else is 4
