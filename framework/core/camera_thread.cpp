@@ -14,7 +14,7 @@ constexpr char kLogTag[] = "CAMERA_THREAD";
 constexpr CObjectType kType = {kLogTag, "thread", "NULL"};
 
 struct State {
-  MallocPtr<camera_event_t[]> table;
+  MallocPtr<EventRow[]> table;
   EventThread thread;
 };
 
@@ -35,11 +35,12 @@ camera_thread_t* camera_thread_init(const char* name, const camera_event_t* tabl
   auto state = TryNew<State>();
   if (!state) return FailInit("malloc failed");
   if (!table) return FailInit("invalid event table");
-  state->table = TryCalloc<camera_event_t>(std::max(rows, 1u));
+  state->table = TryCalloc<EventRow>(std::max(rows, 1u));
   if (!state->table) return FailInit("event table malloc failed");
   for (uint32_t row = 0; row < rows; ++row) {
-    if (!table[row].handler) return FailInit("invalid event func");
-    state->table[row] = table[row];
+    const camera_event_t& event = table[row];
+    if (!event.handler) return FailInit("invalid event func");
+    state->table[row] = {event.id, event.handler, event.sync != 0, 0};  // the senders give sizes
   }
   if (!state->thread.Start(name, {state->table.get(), rows}, ctx)) return nullptr;
   *object = {camera_thread_send_event,

@@ -28,7 +28,7 @@ struct EventThread::Command {
   Command* next;
 };
 
-bool EventThread::Start(const char* name, std::span<const camera_event_t> events, void* context) {
+bool EventThread::Start(const char* name, std::span<const EventRow> events, void* context) {
   const std::lock_guard lock(mutex_);
   events_ = events;
   context_ = context;
@@ -52,8 +52,9 @@ void EventThread::Stop() {
 }
 
 bool EventThread::SendBytes(uint32_t id, void* record, size_t size, Priority priority) {
-  const auto event = std::ranges::find(events_, id, &camera_event_t::id);
+  const auto event = std::ranges::find(events_, id, &EventRow::id);
   if (event == events_.end()) return Refuse("invalid event type");
+  if (record && size < event->record_size) return Refuse("invalid param size");
 
   if (event->sync) {
     Semaphore done;
@@ -73,6 +74,12 @@ bool EventThread::SendBytes(uint32_t id, void* record, size_t size, Priority pri
     command->record = std::memcpy(command->copy.get(), record, size);
   }
   return Enqueue(command.get(), priority) && command.release();
+}
+
+bool EventThread::SendRecord(uint32_t id, void* record) {
+  const auto event = std::ranges::find(events_, id, &EventRow::id);
+  if (event == events_.end()) return Refuse("invalid event type");
+  return SendBytes(id, event->record_size ? record : nullptr, event->record_size);
 }
 
 bool EventThread::running() const {

@@ -11,6 +11,15 @@
 
 namespace vxcam {
 
+// A row of an event table, with the size of the record that its handler takes: 0 for none, or for
+// a row of the exported interface, whose senders alone know it.
+struct EventRow {
+  uint32_t id;
+  void (*handler)(void* record, void* context);
+  bool sync;
+  uint32_t record_size;
+};
+
 class EventThread {
  public:
   enum Priority { kNormal, kUrgent };
@@ -19,7 +28,7 @@ class EventThread {
   ~EventThread() { Stop(); }
 
   // `events` must outlive the thread. `context` is the object whose methods they name.
-  [[nodiscard]] bool Start(const char* name, std::span<const camera_event_t> events, void* context);
+  [[nodiscard]] bool Start(const char* name, std::span<const EventRow> events, void* context);
 
   // Runs the events already sent and joins the thread, which may then be started again. Not from
   // one of its own handlers.
@@ -27,8 +36,11 @@ class EventThread {
 
   // From any thread, at any time. False when the handler will not run: the event is unknown, its
   // copy cannot be allocated, or the thread is stopped or stopping. What the record points to is
-  // then still the sender's. A synchronous event needs no memory.
+  // then still the sender's, as it is when `size` is below the row's record size. A synchronous
+  // event needs no memory.
   bool SendBytes(uint32_t id, void* record, size_t size, Priority priority = kNormal);
+  // The same, with the size of the record that the event's handler takes.
+  bool SendRecord(uint32_t id, void* record);
   bool Send(uint32_t id) { return SendBytes(id, nullptr, 0); }
   template <typename Record>
   bool Send(uint32_t id, Record record, Priority priority = kNormal) {
@@ -52,7 +64,7 @@ class EventThread {
   Command* Dequeue();
   void Run();
 
-  std::span<const camera_event_t> events_;
+  std::span<const EventRow> events_;
   void* context_ = nullptr;
   Thread thread_;
 
@@ -81,18 +93,28 @@ void Handler(void* record, void* owner) {
   Invoke(kMethod, record, owner);
 }
 
+template <typename Owner>
+constexpr uint32_t RecordSize(void (Owner::*)()) {
+  return 0;
+}
+
+template <typename Owner, typename Record>
+constexpr uint32_t RecordSize(void (Owner::*)(Record*)) {
+  return sizeof(Record);
+}
+
 }  // namespace event_detail
 
 // Rows of an event table. The handler is a method of the thread's context that takes nothing, or
 // a pointer to its record, which is null when the sender gave none.
 template <auto kMethod>
-constexpr camera_event_t Sync(uint32_t id) {
-  return {id, &event_detail::Handler<kMethod>, 1};
+constexpr EventRow Sync(uint32_t id) {
+  return {id, &event_detail::Handler<kMethod>, true, event_detail::RecordSize(kMethod)};
 }
 
 template <auto kMethod>
-constexpr camera_event_t Async(uint32_t id) {
-  return {id, &event_detail::Handler<kMethod>, 0};
+constexpr EventRow Async(uint32_t id) {
+  return {id, &event_detail::Handler<kMethod>, false, event_detail::RecordSize(kMethod)};
 }
 
 }  // namespace vxcam

@@ -17,11 +17,12 @@ namespace vxcam {
 // A module type derives from Module<itself> and has these public members:
 //
 //   kLogTag, kThreadName
-//   Param      the public record type that asynchronous events are copied as
+//   Param      the public record type, or union of them, of the events that a host may send
 //   kEvents    rows of Sync<&Type::handler>(id) and Async<&Type::handler>(id)
 //
 // and may hide kOwnEvents: the ids that only the instance sends itself, through thread(), which
-// send_event refuses.
+// send_event refuses. It copies an asynchronous record at the size of its handler's record, so a
+// host may pass that record alone.
 //
 // Handlers run one at a time on the instance's thread, so state that only they touch needs no lock.
 // The destructor runs after that thread has ended.
@@ -52,7 +53,7 @@ class Module {
       Log(LogPriority::kError, Type::kLogTag, "%s: event %u is the module's own", __func__, event);
       return 0;
     }
-    instance->thread_.SendBytes(event, param, sizeof(typename Type::Param));
+    instance->thread_.SendRecord(event, param);
     return 0;
   }
 
@@ -130,6 +131,7 @@ class Module {
 
  private:
   static bool Launch(camera_module_t* module, Type& type) {
+    static_assert(HostRecordsFitParam(), "a host's event takes a record outside Param");
     Module& instance = type;
     if (!instance.thread_.Start(Type::kThreadName, Type::kEvents, &type)) {
       Log(LogPriority::kError, Type::kLogTag, "init_module: thread init failed");
@@ -141,6 +143,14 @@ class Module {
     }
     instance.thread_.Stop();
     return false;
+  }
+
+  // Whether every event that a host may send takes a record of Param, or none.
+  static consteval bool HostRecordsFitParam() {
+    return std::ranges::all_of(Type::kEvents, [](const EventRow& row) {
+      return row.record_size <= sizeof(typename Type::Param) ||
+             std::ranges::find(Type::kOwnEvents, row.id) != std::ranges::end(Type::kOwnEvents);
+    });
   }
 
   static void Halt(Module& instance) {

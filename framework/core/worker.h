@@ -14,7 +14,7 @@ class Worker {
   template <auto kWork>
   [[nodiscard]] bool Start(const char* name, void* owner,
                            const char* failure = "init_module: process thread create fail") {
-    static constexpr camera_event_t kEvents[] = {Async<kWork>(kWorkEvent)};
+    static constexpr EventRow kEvents[] = {Async<kWork>(kWorkEvent)};
     if (thread_.Start(name, kEvents, owner)) return true;
     Log(LogPriority::kError, log_tag_, "%s", failure);
     return false;

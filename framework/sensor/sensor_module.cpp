@@ -83,9 +83,11 @@ class SensorModule final : public Module<SensorModule> {
   using Param = sensor_param_t;
   static constexpr const char* kLogTag = kSensorLogTag;
   static constexpr char kThreadName[] = "vx_sensor";
-  // From a host it would leave the instance out of the hub's count, and the hub would never end.
-  static constexpr std::array<uint32_t, 1> kOwnEvents = {kSensorRemoveListener};
-  static constexpr camera_event_t kEvents[] = {
+  // From a host the first would leave the instance out of the hub's count, and the hub would never
+  // end; the second would fan a made-up reading out to the subscribers.
+  static constexpr std::array<uint32_t, 2> kOwnEvents = {kSensorRemoveListener,
+                                                         kSensorListenerData};
+  static constexpr EventRow kEvents[] = {
       Async<&SensorModule::enable<kSensorAccelerometer>>(kSensorAccelerometerEnable),
       Async<&SensorModule::disable<kSensorAccelerometer>>(kSensorAccelerometerDisable),
       Async<&SensorModule::enable<kSensorGyroscope>>(kSensorGyroscopeEnable),

@@ -78,7 +78,7 @@ class ServiceClient final : public Module<ServiceClient> {
   // process out, with a reference.
   static constexpr std::array<uint32_t, 3> kOwnEvents = {kServiceGetProc, kServiceAddImageDone,
                                                          kDiscardOpenJob};
-  static constexpr camera_event_t kEvents[] = {
+  static constexpr EventRow kEvents[] = {
       Sync<&ServiceClient::create>(kServiceCreate),
       Async<&ServiceClient::destroy>(kServiceDestroy),
       Async<&ServiceClient::set_callback>(kServiceSetCallback),
@@ -93,7 +93,7 @@ class ServiceClient final : public Module<ServiceClient> {
       Async<&ServiceClient::cancel_job>(kServiceCancelJob),
       Sync<&ServiceClient::get_proc>(kServiceGetProc),
       Async<&ServiceClient::disconnect_cb>(kServiceProcGone),
-      {kServiceAddImageDone, add_image_done, 0},
+      {kServiceAddImageDone, add_image_done, false, sizeof(service_frame_copy_t)},
       Sync<&ServiceClient::DiscardOpenJob>(kDiscardOpenJob),
   };
 };

@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kLogTag = ServiceClient::kLogTag;
 
 constexpr uint32_t kCopy = 0;
-constexpr camera_event_t kCopyEvents[] = {{kCopy, image_copy, 0}};
+constexpr EventRow kCopyEvents[] = {{kCopy, image_copy, false, sizeof(service_frame_copy_t)}};
 
 MallocPtr<camera_image_t[]> CloneDescriptor(const camera_image_t& frame) {
   auto clone = TryCalloc<camera_image_t>(1);

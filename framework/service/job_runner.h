@@ -38,8 +38,8 @@ class JobRunner {
   void Finish(service_job_t& job, std::unique_ptr<JpegRequest> request);
 
   static constexpr uint32_t kRun = 0;
-  static constexpr camera_event_t kJobEvents[] = {Async<&JobRunner::job_exe>(kRun)};
-  static constexpr camera_event_t kPostProcessEvents[] = {Async<&JobRunner::do_post_process>(kRun)};
+  static constexpr EventRow kJobEvents[] = {Async<&JobRunner::job_exe>(kRun)};
+  static constexpr EventRow kPostProcessEvents[] = {Async<&JobRunner::do_post_process>(kRun)};
 
   service_proc_t* proc_;
   JpegStage* jpeg_;

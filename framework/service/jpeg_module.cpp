@@ -82,6 +82,8 @@ class JpegModule final : public Module<JpegModule> {
     if (!HasRecord(request, __func__)) return;
     const LoggedScope scope(__func__);
     const TraceSection trace(__func__);
+    // No frame fits in 0 bytes, whatever the encoder would lend for them.
+    if (request->size == 0) return VX_LOGE("%s: invalid size 0", __func__);
     void* buffer = nullptr;
     void* handle = nullptr;
     if (get_jpeg_buffer_) get_jpeg_buffer_(request->size, &buffer, &handle);
@@ -103,7 +105,11 @@ class JpegModule final : public Module<JpegModule> {
     if (!HasRecord(request, __func__)) return;
     const LoggedScope scope(__func__);
     const TraceSection trace(__func__);
-    request->buffer = TakeHandle(request->buffer, __func__);
+    if (request->buffer) {
+      // One that is not lent may have been freed already, and the frame in it with it.
+      request->buffer = TakeHandle(request->buffer, __func__);
+      if (!request->buffer) return;
+    }
     if (!worker_.Send(kEncode, *request)) GiveBack(request->buffer);
   }
 
@@ -149,7 +155,7 @@ class JpegModule final : public Module<JpegModule> {
   }
 
   static constexpr uint32_t kEncode = 0;
-  static constexpr camera_event_t kWorkerEvents[] = {Async<&JpegModule::encode_jpeg>(kEncode)};
+  static constexpr EventRow kWorkerEvents[] = {Async<&JpegModule::encode_jpeg>(kEncode)};
 
   Semaphore arrivals_;   // of streams
   int64_t encodes_ = 0;  // handed to the encoder
@@ -164,7 +170,7 @@ class JpegModule final : public Module<JpegModule> {
   using Param = jpeg_param_t;
   static constexpr const char* kLogTag = vxcam::kLogTag;
   static constexpr char kThreadName[] = "vx_jpeg";
-  static constexpr camera_event_t kEvents[] = {
+  static constexpr EventRow kEvents[] = {
       Async<&JpegModule::encode_image>(kJpegEncodeImage),
       Sync<&JpegModule::get_buffer>(kJpegGetBuffer),
       Sync<&JpegModule::release_buffer>(kJpegReleaseBuffer),

@@ -51,7 +51,7 @@ class JpegStage {
   void jpeg_encode(Handover* handover);
 
   static constexpr uint32_t kEncode = 0;
-  static constexpr camera_event_t kEvents[] = {Async<&JpegStage::jpeg_encode>(kEncode)};
+  static constexpr EventRow kEvents[] = {Async<&JpegStage::jpeg_encode>(kEncode)};
 
   ModuleHandle<jpeg_param_t> jpeg_;
   EventThread thread_;

@@ -66,7 +66,7 @@ class ServiceProc final : public service_proc_t {
   void send_jpeg(service_proc_send_jpeg_t* request);
   void start_job(service_proc_start_job_t* request);
 
-  static constexpr camera_event_t kEvents[] = {
+  static constexpr EventRow kEvents[] = {
       Async<&ServiceProc::set_callback>(kServiceProcSetCallback),
       Async<&ServiceProc::connect>(kServiceProcConnect),
       Async<&ServiceProc::disconnect>(kServiceProcDisconnect),

@@ -13,8 +13,11 @@ struct camera_module_t {
   // A synchronous event (S) works on `param` and has run when the call returns; its outcome is in
   // the record, as a rule in `*rc`, which the sender presets to -1 and success sets to 0.
   //
-  // An asynchronous event (A) is copied at once, always with the size of the module's whole
-  // parameter type (service_param_t, for example): pass one of those, or null.
+  // An asynchronous event (A) is copied at once, at the size of its own record: pass that record,
+  // or the module's whole parameter type (service_param_t, for example), or null.
+  //
+  // A module's header lists apart the events that it sends only to itself; from a host they are
+  // refused, logged and dropped. Every other event of the header is the host's to send.
   //
   // Returns 0, whatever becomes of the event. Only the service, vfb and eis modules return -1, and
   // only when `module` is not a live instance. Call from any thread, but send no synchronous event

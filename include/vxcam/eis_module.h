@@ -3,6 +3,11 @@
 // "persist.camera.eis" chooses the gyro stabiliser (1, the default) or the video refiner. The
 // refiner keeps three frames, and returns each result in the oldest one's buffer. Either may leave
 // a video smaller than the frame packed at the start of the buffer, its rows rounded up to 32.
+//
+// The gyro stabiliser is tuned for the devices that "ro.product.device" names "Kerrow", "Vinlow",
+// "Brastel", "Q8831", "Q5512" and "Tamwick", and for a video of 1280 x 720, 1920 x 1080 or
+// 3840 x 2160 once cropped. On any other device or video (off the phone the property reads
+// "Veltrix") it drops every frame.
 #pragma once
 
 #include "vxcam/camera_image.h"
@@ -15,7 +20,7 @@ enum {
   kEisProcessImage = 1,    // S, frame: its pixels must last until the callback names its handle
 };
 
-// The module sends these to itself; a host does not.
+// The module sends these to itself; send_event refuses them from a host.
 enum {
   kEisCreate = 100,            // A, null
   kEisDestroy = 101,           // S, null: from deinit_module; the engine gives back its frames
@@ -23,7 +28,10 @@ enum {
 };
 
 // Called once for each frame, on the module's thread, at the latest during deinit_module. With
-// `dropped` 1 the buffer holds no result.
+// `dropped` 1 the buffer holds no result. It is the latest prepare's, also for the frames of an
+// earlier stream. Frames sent before the first prepare wait for its callback and come back dropped;
+// ended without a prepare, the module has none to call, and they are the host's again when
+// deinit_module returns.
 typedef void (*eis_frame_callback_t)(void* handle, uint64_t timestamp_ns, uint32_t dropped);
 
 typedef struct eis_prepare_t {

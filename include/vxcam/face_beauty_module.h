@@ -14,7 +14,8 @@ enum {
   kFaceBeautySensorConfig = 4,      // S, sensor
 };
 
-// Two more. The module does not send the first itself; the second comes from deinit_module.
+// Two more. The first is a host's, though the module never sends it; the second is the module's
+// own, from deinit_module, and send_event refuses it from a host.
 enum {
   kFaceBeautyProcessImageCbDone = 100,   // A, process_cb_done: calls the callback
   kFaceBeautyDeinitProcessThread = 101,  // S, null

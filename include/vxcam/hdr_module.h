@@ -28,6 +28,10 @@ typedef union hdr_header_t {
   char prefix[kCameraPrefixSize];
 } hdr_header_t;
 
+// The reference chooses the frames of a bracket to merge: itself alone, or two of the three. rc 0
+// means that out holds their merge, which is tone mapped also when the reference stands alone, and
+// so no plain copy of it. A chosen frame that the engine cannot register fails the bracket, and
+// leaves rc and out as they were.
 typedef struct hdr_bracket_t {
   camera_image_t* reference;
   camera_image_t* dark;
@@ -46,6 +50,12 @@ typedef struct hdr_burst_t {
 } hdr_burst_t;
 VXCAM_ASSERT_ABI32(offsetof(hdr_burst_t, rc) == 148);
 
+// Our own engine suggests exposures from the share of samples that are nearly white (darker_ev, -3
+// to 0) or nearly black (brighter_ev, 0 to 1): within about 35 levels of either end, the nearer the
+// more. 0 and 0, with kHdrSucceeded, mean that too few are there for another exposure to add much.
+// A well exposed frame gets it, and so may a dark one whose shadows stay clear of black, for
+// brightness itself does not count. The choice of a bracket's frames is bolder, and may still take
+// one. A frame that the engine refuses gets kHdrFailed.
 typedef struct hdr_analysis_t {
   hdr_header_t header;
   camera_image_t* reference;

@@ -31,13 +31,18 @@ typedef struct jpeg_encode_param_t {
   uint32_t thumbnail_width;
   uint32_t thumbnail_height;
   jpeg_exif_t exif;          // must last until the callback, as must `image`
-  jpeg_callback_t callback;  // once, on a thread of the encoder's
+  jpeg_callback_t callback;  // once, on a thread of the encoder's, unless the request is refused
   void* user_data;
   camera_image_t* image;  // packed: chroma follows luma, with the same stride
-  void* buffer;           // the lent buffer that holds the frame; it goes back to the encoder
+  // The lent buffer that holds the frame; it goes back to the encoder. One that is not lent (never,
+  // or no longer: encoded or given back before) may be freed, and the request is refused, as it is
+  // for a frame that is not packed: logged and dropped, with no callback.
+  void* buffer;
 } jpeg_encode_param_t;
 
 typedef struct jpeg_get_buffer_t {
+  // Not 0, which no frame fits. Any other size is the encoder's to lend or not: a 32-bit process
+  // is never lent 0xFFFFFFFF bytes, a 64-bit one may be.
   uint32_t size;
   void** buffer;  // out; untouched when there is none
 } jpeg_get_buffer_t;

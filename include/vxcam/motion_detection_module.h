@@ -20,7 +20,7 @@ enum {
   kMotionPreprocessPrevious = 6,  // S, preprocess
 };
 
-// The module sends these to itself; a host does not.
+// The module sends these to itself; send_event refuses them from a host.
 enum {
   kMotionProcessImageCbDone = 100,   // A: the worker's answer to process_cb
   kMotionDeinitProcessThread = 101,  // S, null: from deinit_module
@@ -36,8 +36,8 @@ enum { kMotionParameterPair = 1 };
 
 typedef struct md_process_t {
   void* result_buffer;  // for the library to fill
-  int* result;
-  int* rc;  // -1 when there has been no frame, else 0
+  int* result;          // kMotionNoResult when there has been no frame
+  int* rc;              // -1 when there has been no frame or `result` is null, else 0
 } md_process_t;
 
 typedef struct md_process_cb_t {
@@ -49,7 +49,7 @@ typedef struct md_process_cb_t {
 typedef struct md_parameter_t {
   uint32_t type;
   uint32_t* pair;  // out
-  int* rc;
+  int* rc;         // -1 for another type or a null pair: nothing is set
 } md_parameter_t;
 
 typedef struct md_exposure_t {

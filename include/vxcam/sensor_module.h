@@ -6,7 +6,9 @@
 VXCAM_BEGIN_C
 
 // All asynchronous. A sensor is on while anyone is subscribed, at the rate of the first to be.
-// Ending an instance withdraws its subscriptions.
+// Each enable is a subscription of its own, also under a cookie that is subscribed already: its
+// callback then runs once for each. A disable withdraws one of them, the oldest. Ending an instance
+// withdraws its subscriptions.
 enum {
   kSensorAccelerometerEnable = 0,   // enable, with a vector callback
   kSensorAccelerometerDisable = 1,  // disable
@@ -18,7 +20,7 @@ enum {
   kSensorProximityDisable = 7,      // disable
 };
 
-// The library sends these to an instance's own thread; a host does not, and send_event refuses 102.
+// The library sends these to an instance's own thread; send_event refuses them from a host.
 enum {
   kSensorRemoveListener = 102,  // S, null: from deinit_module; withdraws all its subscriptions
   kSensorListenerData = 104,    // A, a sensor_listener_interface_event_t (sensor_listener.h)

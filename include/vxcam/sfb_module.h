@@ -8,9 +8,15 @@ VXCAM_BEGIN_C
 
 enum {
   kSfbProcessImage = 0,        // S, process
-  kSfbSensorConfig = 1,        // S, sensor: an unknown sensor has 0 levels
-  kSfbSetFaceBeautyLevel = 2,  // S, level
+  kSfbSensorConfig = 1,        // S, sensor: below
+  kSfbSetFaceBeautyLevel = 2,  // S, level: level i smooths the skin by 30 i
 };
+
+// The sensors with a tuning of their own, by whole name: "s5k3m2", "ov8858" and "ov5648" have 5
+// levels, "imx179", "imx298", "s5k3p8" and "s5k3p8sp" have 9. Any other name reports 0 levels and
+// loads nothing: each face then gets the engine's suggestions, except for the skin smoothing and
+// tone of the last known sensor at the level last chosen on its ladder (smoothing 25 and no tone
+// before any, when every level is ignored; none of them after level 0).
 
 typedef struct sfb_process_t {
   camera_image_t* image;  // processed in place

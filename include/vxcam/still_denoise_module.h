@@ -15,7 +15,9 @@ typedef struct still_denoise_param_t {
   camera_image_t* out;             // must have the pixels of frame 0
   uint32_t config_set;             // 0 or 1
   uint32_t count;
-  int* rc;  // 0 also when the library could not help and frame 0 is as it was
+  // 0 also when the library could not help and frame 0 is as it was. A count of 0 gives 0 too: the
+  // library is asked to merge no frames, and out is left as the host gave it.
+  int* rc;
 } still_denoise_param_t;
 VXCAM_ASSERT_ABI32(sizeof(still_denoise_param_t) == 180);
 VXCAM_ASSERT_ABI32(offsetof(still_denoise_param_t, frames) == 160);

@@ -12,6 +12,10 @@ enum { kSuperPhotoProcessImage = 0 };  // S
 // scanlines bytes. The frames' pixels are rearranged in place. The merge takes even sizes: an
 // output of the frames' size whose stride or scanlines are odd gets the last column or row merged
 // as a copy of the one before it.
+//
+// A burst of one frame, or of identical clean ones, is denoised, tone mapped and sharpened like any
+// other, and gives rc 0: the output is then no copy of the frame, but a photograph changed by
+// several levels on average.
 typedef struct superphoto_param_t {
   uint32_t scene_key;       // with sensor, count and mode, chooses the tuning
   uint32_t cores;           // 2, 3 or 4; anything else is 4

@@ -15,7 +15,7 @@ enum {
   kVfbSetFaceBeautyLevel = 4,  // A, level
 };
 
-// The module sends these to itself; a host does not.
+// The module sends these to itself; send_event refuses them from a host.
 enum {
   kVfbProcessImageCbDone = 100,   // A: the worker has done a frame of process_cb
   kVfbDeinitProcessThread = 101,  // S, null: from deinit_module
@@ -26,6 +26,9 @@ enum { kVfbFlagFaceMode = 8 };
 
 enum { kVfbFrameNv21 = 0, kVfbFrameNv12 = 1 };
 
+// Before any prepare, a frame makes an engine of its own size without face mode, and gets rc 0. Its
+// picture is then smoothed at the configured sensor's default (none before kVfbSensorConfig, when
+// it comes back as it was); the level counts from a prepare on.
 typedef struct vfb_process_t {
   camera_image_t* frame;  // processed in place
   int* rc;                // 0, or untouched when no engine can be made

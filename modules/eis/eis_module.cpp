@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "framework/core/list.h"
 #include "framework/core/module.h"
 #include "modules/eis/engine.h"
 #include "modules/eis/log_tag.h"
@@ -42,6 +43,7 @@ class EisModule final : public Module<EisModule>, EisCompletions {
     if (!stream) return VX_LOGE("%s: param is null", __func__);
     destroy();
     callback_ = stream->callback;
+    if (callback_) ReturnUnanswered();
     const int64_t clock_offset_us = ClockOffsetUs();
     const bool with_gyro = get_prop("camera.eis.gyroEnable", "1") != 0;
     if (!with_gyro || gyro_.emplace(clock_offset_us).Start(__func__)) {
@@ -71,11 +73,19 @@ class EisModule final : public Module<EisModule>, EisCompletions {
     if (!thread().Send(kEisProcessImageDone, done)) process_image_done(&done);
   }
 
+  // Before the first prepare there is no callback to return a frame through, so it waits for one.
   void process_image_done(eis_done_t* done) {
-    if (done && callback_) callback_(done->handle, done->timestamp_ns, done->dropped);
+    if (!done) return;
+    if (callback_) return callback_(done->handle, done->timestamp_ns, done->dropped);
+    if (!unanswered_.Add(this, *done)) VX_LOGE("%s: malloc failed", __func__);
+  }
+
+  void ReturnUnanswered() {
+    while (std::optional<eis_done_t> done = unanswered_.TakeFirst()) eng_eis_callback(*done);
   }
 
   eis_frame_callback_t callback_ = nullptr;  // changes only while there is no engine
+  IdentityList<eis_done_t> unanswered_;      // in the order sent
   std::optional<GyroQueue> gyro_;
   std::unique_ptr<eis_engine_t> engine_;
 
@@ -84,7 +94,10 @@ class EisModule final : public Module<EisModule>, EisCompletions {
   static constexpr const char* kLogTag = kEisLogTag;
   static constexpr char kThreadName[] = "vx_eis";
   static constexpr int kNoInstanceResult = -1;
-  static constexpr camera_event_t kEvents[] = {
+  // From a host they would end the engine under the stream, or call back a frame that is not done.
+  static constexpr std::array<uint32_t, 3> kOwnEvents = {kEisCreate, kEisDestroy,
+                                                         kEisProcessImageDone};
+  static constexpr EventRow kEvents[] = {
       Sync<&EisModule::prepare_process>(kEisPrepareProcess),
       Sync<&EisModule::process_image>(kEisProcessImage),
       Async<&EisModule::create>(kEisCreate),

@@ -104,7 +104,9 @@ class FaceBeautyModule final : public Module<FaceBeautyModule> {
   using Param = fb_param_t;
   static constexpr char kLogTag[] = "VXCAMERA_FB";
   static constexpr char kThreadName[] = "vxcam_fb";
-  static constexpr camera_event_t kEvents[] = {
+  // From a host it would stop the worker for good, and every later frame would go unprocessed.
+  static constexpr std::array<uint32_t, 1> kOwnEvents = {kFaceBeautyDeinitProcessThread};
+  static constexpr EventRow kEvents[] = {
       Sync<&FaceBeautyModule::process_image_preview>(kFaceBeautyProcessPreview),
       Async<&FaceBeautyModule::process_image_preview_cb>(kFaceBeautyProcessPreviewCb),
       Sync<&FaceBeautyModule::process_image_snapshot>(kFaceBeautyProcessSnapshot),

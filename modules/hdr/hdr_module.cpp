@@ -155,7 +155,7 @@ class HdrModule final : public Module<HdrModule> {
   using Param = hdr_param_t;
   static constexpr const char* kLogTag = kHdrLogTag;
   static constexpr char kThreadName[] = "vx_hdr";
-  static constexpr camera_event_t kEvents[] = {
+  static constexpr EventRow kEvents[] = {
       Sync<&HdrModule::process_image>(kHdrProcessImage),
       Sync<&HdrModule::process_image_analyzed>(kHdrProcessImageAnalyzed),
       Sync<&HdrModule::analyze_image>(kHdrAnalyzeImage),

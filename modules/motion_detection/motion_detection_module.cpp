@@ -119,9 +119,11 @@ class MotionModule final : public Module<MotionModule> {
   void process_image(md_process_t* record) {
     if (!Given(__func__, record)) return;
     const std::lock_guard lock(library_mutex_);
-    const bool ready = library_ && record->result;
-    if (ready) *record->result = Motion_Detection_Process(library_, record->result_buffer);
-    if (record->rc) *record->rc = ready ? 0 : -1;
+    if (record->result) {
+      *record->result =
+          library_ ? Motion_Detection_Process(library_, record->result_buffer) : kMotionNoResult;
+    }
+    if (record->rc) *record->rc = library_ && record->result ? 0 : -1;
   }
 
   void process_image_cb(md_process_cb_t* record) {
@@ -153,14 +155,14 @@ class MotionModule final : public Module<MotionModule> {
 
   void get_parameter(md_parameter_t* record) {
     if (!Given(__func__, record)) return;
-    int rc = 0;
+    int rc = -1;
     if (record->type != kMotionParameterPair) {
       VX_LOGE("%s: unhandled case. type = %d", __func__, record->type);
     } else if (record->pair) {
       std::ranges::copy(kParameterPair, record->pair);
+      rc = 0;
     } else {
       VX_LOGE("%s: invalid pointer", __func__);
-      rc = -1;
     }
     if (record->rc) *record->rc = rc;
   }
@@ -187,7 +189,10 @@ class MotionModule final : public Module<MotionModule> {
   using Param = md_param_t;
   static constexpr char kLogTag[] = "VXCAMERA_MOTION_DETECTION";
   static constexpr char kThreadName[] = "vx_motion_detection";
-  static constexpr camera_event_t kEvents[] = {
+  // From a host they would give a callback a result that no frame had, or stop the worker for good.
+  static constexpr std::array<uint32_t, 2> kOwnEvents = {kMotionProcessImageCbDone,
+                                                         kMotionDeinitProcessThread};
+  static constexpr EventRow kEvents[] = {
       Sync<&MotionModule::process_image>(kMotionProcessImage),
       Async<&MotionModule::process_image_cb>(kMotionProcessImageCb),
       Sync<&MotionModule::set_parameter>(kMotionSetParameter),

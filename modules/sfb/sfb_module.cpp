@@ -134,7 +134,7 @@ class SfbModule final : public Module<SfbModule> {
   using Param = sfb_param_t;
   static constexpr char kLogTag[] = "VXCAMERA_SFB";
   static constexpr char kThreadName[] = "vx_sfb";
-  static constexpr camera_event_t kEvents[] = {
+  static constexpr EventRow kEvents[] = {
       Sync<&SfbModule::process_image>(kSfbProcessImage),
       Sync<&SfbModule::sensor_config>(kSfbSensorConfig),
       Sync<&SfbModule::set_face_beauty_level>(kSfbSetFaceBeautyLevel),

@@ -135,7 +135,7 @@ class StillDenoiseModule final : public Module<StillDenoiseModule> {
   using Param = still_denoise_param_t;
   static constexpr const char* kLogTag = vxcam::kLogTag;
   static constexpr char kThreadName[] = "vx_still_denoise";
-  static constexpr camera_event_t kEvents[] = {
+  static constexpr EventRow kEvents[] = {
       Sync<&StillDenoiseModule::process_image>(kStillDenoiseProcessImage),
   };
 };

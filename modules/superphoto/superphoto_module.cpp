@@ -91,7 +91,7 @@ class SuperPhotoModule final : public Module<SuperPhotoModule> {
   using Param = superphoto_param_t;
   static constexpr auto& kLogTag = kSuperPhotoLogTag;
   static constexpr char kThreadName[] = "vx_superphoto";
-  static constexpr camera_event_t kEvents[] = {
+  static constexpr EventRow kEvents[] = {
       Sync<&SuperPhotoModule::process_image>(kSuperPhotoProcessImage),
   };
 };

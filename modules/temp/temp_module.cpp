@@ -19,7 +19,7 @@ class TempModule final : public Module<TempModule> {
   using Param = temp_param_t;
   static constexpr char kLogTag[] = "VXCAMERA_TEMP";
   static constexpr char kThreadName[] = "vx_temp";
-  static constexpr camera_event_t kEvents[] = {
+  static constexpr EventRow kEvents[] = {
       Sync<&TempModule::event_type1>(kTempAnswer),
       Async<&TempModule::event_type2>(kTempIgnore),
   };

@@ -74,7 +74,10 @@ class VfbModule final : public Module<VfbModule> {
   static constexpr char kThreadName[] = "vx_vfb";
   static constexpr char kNoInstanceText[] = "Priv data";
   static constexpr int kNoInstanceResult = -1;
-  static constexpr camera_event_t kEvents[] = {
+  // From a host they would call back a frame that is not done, or stop the worker for good.
+  static constexpr std::array<uint32_t, 2> kOwnEvents = {kVfbProcessImageCbDone,
+                                                         kVfbDeinitProcessThread};
+  static constexpr EventRow kEvents[] = {
       Sync<&VfbModule::process_image>(kVfbProcessImage),
       Sync<&VfbModule::sensor_config>(kVfbSensorConfig),
       Async<&VfbModule::prepare_process>(kVfbPrepareProcess),

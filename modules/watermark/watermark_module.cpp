@@ -32,7 +32,7 @@ class WatermarkModule final : public Module<WatermarkModule> {
   using Param = watermark_param_t;
   static constexpr char kLogTag[] = "VXCAMERA_WATERMARK";
   static constexpr char kThreadName[] = "vx_wm";
-  static constexpr camera_event_t kEvents[] = {
+  static constexpr EventRow kEvents[] = {
       Sync<&WatermarkModule::process_image>(kWatermarkProcessImage),
   };
 };

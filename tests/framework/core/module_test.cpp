@@ -7,7 +7,11 @@
 #include "platform/properties.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/log_recorder.h"
+#include "vxcam/face_beauty_module.h"
+#include "vxcam/sensor_module.h"
+#include "vxcam/service_module.h"
 #include "vxcam/temp_module.h"
+#include "vxcam/vfb_module.h"
 
 namespace vxcam::test {
 namespace {
@@ -58,6 +62,55 @@ TEST(Module, ASecondDeinitOfAnInstanceIsOnlyLogged) {
     }
     EXPECT_EQ(log.Count("priv data not found"), 1) << name;
   }
+}
+
+// An instance sends these to itself. From a host they would stop a worker for good, call back a
+// frame that is not done, or fan a made-up reading out to subscribers.
+TEST(Module, RefusesAHostTheEventsThatAnInstanceSendsItself) {
+  const struct {
+    const char* name;
+    std::vector<uint32_t> own;
+  } modules[] = {{"sensor", {102, 104}}, {"eis", {100, 101, 102}},
+                 {"vfb", {100, 101}},    {"motion_detection", {100, 101}},
+                 {"face_beauty", {101}}, {"service", {100, 102, 103}}};
+  std::vector<uint64_t> zeroes(sizeof(service_param_t) / sizeof(uint64_t) + 1);
+  for (const auto& [name, own] : modules) {
+    SCOPED_TRACE(name);
+    const LogRecorder log;
+    Temp module(name);
+    ASSERT_TRUE(module);
+    for (uint32_t event : own) module.get()->send_event(module.get(), event, zeroes.data());
+    module.reset();
+    for (uint32_t event : own) {
+      EXPECT_EQ(log.Count("send_event: event " + std::to_string(event) + " is the module's own"), 1)
+          << event;
+    }
+    EXPECT_EQ(log.Count("or process thread is null"), 0);
+  }
+}
+
+// A host may pass an asynchronous event's own record alone, for no more than it is copied.
+TEST(Module, CopiesAHostsRecordAtTheSizeOfItsEvent) {
+  const LogRecorder log;
+  {
+    const Temp vfb("vfb");
+    const auto prepare = std::make_unique<vfb_prepare_t>(vfb_prepare_t{64, 48, 0, kVfbFrameNv21});
+    const auto level = std::make_unique<vfb_level_t>(vfb_level_t{3});
+    vfb.get()->send_event(vfb.get(), kVfbPrepareProcess, prepare.get());
+    vfb.get()->send_event(vfb.get(), kVfbSetFaceBeautyLevel, level.get());
+  }
+  {
+    const Temp face_beauty("face_beauty");
+    const auto level = std::make_unique<fb_level_t>(fb_level_t{40});
+    face_beauty.get()->send_event(face_beauty.get(), kFaceBeautySetLevel, level.get());
+  }
+  {
+    const Temp sensor("sensor");
+    const auto disable = std::make_unique<sensor_disable_t>(sensor_disable_t{nullptr});
+    sensor.get()->send_event(sensor.get(), kSensorLightDisable, disable.get());
+  }
+  EXPECT_EQ(log.Count("VfbEngineCreate initFlag: 14"), 1);
+  EXPECT_EQ(log.Count("invalid param size"), 0);
 }
 
 TEST(Module, LeavesNothingBehindWhenItCannotBeMade) {

@@ -134,12 +134,27 @@ TEST(SensorModule, ComesAndGoesOnManyThreadsAtOnce) {
   EXPECT_FALSE(StateOfSensor(android::kSensorAccelerometer).enabled);
 }
 
-// An instance withdraws from the hub with it as it ends, and the last one out ends the hub.
-TEST(SensorModule, AHostCannotWithdrawAnInstanceFromTheHub) {
+// An instance withdraws from the hub with it as it ends, and the last one out ends the hub. Only
+// the hub hands an instance its readings.
+TEST(SensorModule, AHostCannotWithdrawAnInstanceFromTheHubNorFeedItReadings) {
   const LogRecorder log;
-  Instance(init_vx_sensor_module()).Send(kSensorRemoveListener);
+  Subscriber subscriber;
+  {
+    const Instance instance(init_vx_sensor_module());
+    instance.Send(kSensorRemoveListener);
+    instance.Send(kSensorGyroscopeEnable, subscriber.Vector(5));
+    Settle(instance);
+    auto reading = std::make_unique<sensor_listener_interface_event_t>(
+        sensor_listener_interface_event_t{kSensorGyroscope, 40, {1, 2, 3}});
+    instance.get()->send_event(instance.get(), kSensorListenerData, reading.get());
+    FeedSensorEvent(kGyro, 50, 4, 5, 6);
+    ASSERT_TRUE(subscriber.events.Await());
+    instance.Send(kSensorGyroscopeDisable, {.disable = {&subscriber}});
+  }
+  EXPECT_EQ(subscriber.values, (std::vector<float>{4, 5, 6, 50}));
   EXPECT_EQ(log.Count("listener_func: exit"), 1);
   EXPECT_EQ(log.Count("send_event: event 102 is the module's own"), 1);
+  EXPECT_EQ(log.Count("send_event: event 104 is the module's own"), 1);
 }
 
 TEST(SensorModule, EndsCleanlyWhateverFails) {

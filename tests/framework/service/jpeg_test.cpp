@@ -26,6 +26,38 @@ TEST_F(JpegTest, GetsDefaultsForWhatAJobLeavesOpen) {
   }
 }
 
+// A buffer that the module has taken back may be freed, with the frame that was put into it.
+TEST_F(JpegTest, EncodesOnlyFromABufferThatItHasLent) {
+  ModuleHandle<jpeg_param_t> jpeg("jpeg");
+  camera_image_t image = *PackedLayout(frame.image());
+  void* empty = &image;
+  jpeg.Send(kJpegGetBuffer, {.get_buffer = {0, &empty}});
+  EXPECT_EQ(empty, &image);
+  void* buffers[2] = {};
+  camera_image_t placed[2] = {image, image};
+  for (int i : {0, 1}) {
+    jpeg.Send(kJpegGetBuffer, {.get_buffer = {image.total_size, &buffers[i]}});
+    PlaceFrame(placed[i], buffers[i]);
+    Paint(placed[i], 1);
+  }
+  int streams = 0;
+  const auto count = [](void*, uint32_t, void* sum) { ++*static_cast<int*>(sum); };
+  const auto encode = [&](int i) {
+    jpeg.Send(
+        kJpegEncodeImage,
+        {.encode = {
+             .callback = count, .user_data = &streams, .image = &placed[i], .buffer = buffers[i]}});
+  };
+  encode(0);
+  encode(0);
+  jpeg.Send(kJpegReleaseBuffer, {.release_buffer = {buffers[1]}});
+  encode(1);
+  jpeg.reset();
+  EXPECT_EQ(streams, 1);
+  EXPECT_EQ(log.Count("encode_image: jpeg buffer is null"), 2);
+  EXPECT_EQ(log.Count("get_buffer: invalid size 0"), 1);
+}
+
 TEST_F(JpegTest, TakesBackOnlyWhatItHasLentAndEndsAfterItsStreams) {
   ModuleHandle<jpeg_param_t> jpeg("jpeg");
   camera_image_t image = *PackedLayout(frame.image());

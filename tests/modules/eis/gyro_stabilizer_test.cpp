@@ -67,6 +67,22 @@ TEST_F(GyroStabilizer, OnAnUnknownDeviceFramesAreDropped) {
   EXPECT_EQ(log_.Count("device name Veltrix, can't support"), 1);
 }
 
+// The callback comes with the prepare, and a frame sent before it waits for it, on either engine.
+TEST_F(GyroStabilizer, AFrameSentBeforeAnyPrepareComesBackThroughTheFirstCallback) {
+  for (const char* engine : {"1", "0"}) {
+    SCOPED_TRACE(engine);
+    const host::SettingOverride choice("persist.camera.eis", engine);
+    module_ = ModuleHandle<eis_param_t>(init_vx_eis_module());
+    returns_.clear();
+    buffers_.clear();
+    Send(Picture(64, 48), 11);
+    Send(Picture(64, 48), 22);
+    Prepare({.width = 1280, .height = 720});
+    module_.reset();
+    EXPECT_EQ(returns_, (std::vector<Return>{{0, 11, 1}, {1, 22, 1}}));
+  }
+}
+
 TEST_F(GyroStabilizer, ServesAHostsOwnSensorManager) {
   sensorManagerCallback(1, 2, 3);
   EXPECT_EQ(calls_.Take(), Calls{"gyro 3 1 2"});

@@ -66,19 +66,18 @@ TEST_F(FaceBeauty, FramesOnBothThreadsTakeTurnsAndAllComeBack) {
   }
 }
 
-TEST_F(FaceBeauty, WithoutLibraryOrWorkerTheFrameComesBackUntouched) {
+TEST_F(FaceBeauty, WithoutLibraryTheFrameComesBackUntouched) {
   calls_.Fail("init");
   EXPECT_EQ(Process(kFaceBeautyProcessSnapshot), -1);
   Post(image_);
-  module_.Send(kFaceBeautyDeinitProcessThread);
+  module_.Send(kFaceBeautyDeinitProcessThread);  // the module's own: the worker stays
   Post(image_);
   module_.Send(kFaceBeautyProcessImageCbDone, {.process_cb_done = {Tally::AddTo, &done_}});
   module_.reset();
   EXPECT_EQ(done_.count(), 3);
   EXPECT_EQ(frame_.picture(), scene_);
-  EXPECT_EQ(log_.Count("process_image: FaceBeauty_Init return null"), 2);
-  EXPECT_EQ(log_.Count("process_image_preview_cb: process_thread is null"), 1);
-  EXPECT_EQ(log_.Count("fbPrivData or process thread is null"), 1);
+  EXPECT_EQ(log_.Count("process_image: FaceBeauty_Init return null"), 3);
+  EXPECT_EQ(log_.Count("process_thread is null"), 0);
 }
 
 TEST_F(FaceBeauty, KnowsItsSensorsByTheirWholeNames) {

@@ -71,7 +71,10 @@ TEST_F(Motion, AnswersOnceItHasFrames) {
   calls_.Fail("init");
   Show(kMotionPreprocessPrevious, 1);
   EXPECT_EQ(log_.Count("init_lib: init failed"), 1);
-  EXPECT_EQ(Detect(), -1);
+  int result = 77, rc = 77;
+  module_.Send(kMotionProcessImage, {.process = {nullptr, &result, &rc}});
+  EXPECT_EQ(result, kMotionNoResult);
+  EXPECT_EQ(rc, -1);
   EXPECT_EQ(AskAndWait(), kMotionNoResult);
 
   calls_.Fail("");
@@ -82,8 +85,8 @@ TEST_F(Motion, AnswersOnceItHasFrames) {
   Show(kMotionPreprocessCurrent, 2);
   EXPECT_EQ(Detect(), 1);
   EXPECT_EQ(AskAndWait(), 1);
-  module_.Send(kMotionDeinitProcessThread);
-  EXPECT_EQ(AskAndWait(), kMotionNoResult);
+  module_.Send(kMotionDeinitProcessThread);  // the module's own: the worker stays
+  EXPECT_EQ(AskAndWait(), 1);
   EndAndWait(module_, log_);
   EXPECT_EQ(calls_.Take().back(), "deinit");
 }
@@ -135,7 +138,7 @@ TEST_F(Motion, HasOneParameter) {
   };
   uint32_t pair[2] = {};
   EXPECT_EQ(send(kMotionSetParameter, 1, pair), 0);
-  EXPECT_EQ(send(kMotionGetParameter, 2, pair), 0);
+  EXPECT_EQ(send(kMotionGetParameter, 2, pair), -1);
   EXPECT_EQ(pair[0], 0u);
   EXPECT_EQ(send(kMotionGetParameter, 1, nullptr), -1);
   EXPECT_EQ(send(kMotionGetParameter, 1, pair), 0);

@@ -121,19 +121,19 @@ TEST_F(Vfb, WithAFaceTheLevelStaysOffTheRestOfThePicture) {
   EXPECT_EQ(calls_.Take("set"), Calls{"set picture 80 64 face 40 48"});
 }
 
-TEST_F(Vfb, WithoutEngineOrWorkerTheFrameComesBackUntouched) {
+TEST_F(Vfb, WithoutEngineTheFrameComesBackUntouched) {
   Prepare(0, 7);
   EXPECT_EQ(Process(frame_), -1);
   Post(frame_);
-  module_.Send(kVfbDeinitProcessThread);
-  Prepare(0);
+  module_.Send(kVfbDeinitProcessThread);  // the module's own: the worker stays
   Post(frame_);
   module_.reset();
   EXPECT_EQ(done_.count(), 2);
   EXPECT_EQ(calls_.Take("process"), Calls());
   EXPECT_GE(log_.Count("to_GT_FMT: unhandled type = 7"), 1);
   EXPECT_EQ(log_.Count("prepare_process: vfb engine create fail -1"), 1);
-  EXPECT_EQ(log_.Count("do_vfb: vfb engine create fail -1"), 2);
+  EXPECT_EQ(log_.Count("do_vfb: vfb engine create fail -1"), 3);
+  EXPECT_EQ(log_.Count("process_thread is null"), 0);
 }
 
 TEST_F(Vfb, TheEngineCanBeReplacedWhileTheWorkerIsBusy) {
