@@ -141,17 +141,16 @@ const HdrEngineOps Engine::kOps = {HdrEngineDestroy, AnalyzeImage, HdrEngineEval
 FbStatus CheckConfig(const HdrConfig& config) {
   if (config.size != sizeof(HdrConfig)) return kFbBadStructSize;
   if (config.mode != kHdrModeSingleShot && config.mode != kHdrModeContinuous) return kFbBadArgument;
-  return IsAccepted(config.format) ? FbStatus{kFbOk} : kHdrBadFormat;
+  if (!IsAccepted(config.format)) return kHdrBadFormat;
+  if (config.width < kLeastSide || config.height < kLeastSide) return kHdrBadSize;
+  return HdrExposureLimits::From(config) ? FbStatus{kFbOk} : kFbBadArgument;
 }
 
 FbStatus CreateEngine(FbHeap* heap, const HdrConfig& config, HdrEngine** out) {
   if (FbStatus status = CheckConfig(config)) return status;
-  if (config.width < kLeastSide || config.height < kLeastSide) return kHdrBadSize;
-  const std::optional<HdrExposureLimits> limits = HdrExposureLimits::From(config);
-  if (!limits) return kFbBadArgument;
   if (uint64_t{config.width} * config.height > INT32_MAX) return kFbNoMemory;
 
-  HeapPtr<Engine> engine = HeapNew<Engine>(heap, heap, config, *limits);
+  HeapPtr<Engine> engine = HeapNew<Engine>(heap, heap, config, *HdrExposureLimits::From(config));
   if (!engine || engine->Open() != kFbOk) return kFbNoMemory;
   *out = engine.release();
   return kFbOk;

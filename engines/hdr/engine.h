@@ -5,7 +5,8 @@
 
 namespace vxcam::hdr {
 
-// Checks size word, mode and format: what every use of a configuration relies on.
+// All that create_engine refuses a configuration for, short of its size in memory. Only a
+// configuration that passes has a figure from get_memory_size.
 FbStatus CheckConfig(const HdrConfig& config);
 
 FbStatus CreateEngine(FbHeap* heap, const HdrConfig& config, HdrEngine** out);

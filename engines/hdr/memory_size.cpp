@@ -102,7 +102,7 @@ uint32_t StageSize(const HdrConfig* config, int64_t (Budget::*stage)() const) {
 }  // namespace
 
 uint32_t EngineMemorySize(const HdrConfig& config) {
-  if (CheckConfig(config) != kFbOk || config.width == 0 || config.height == 0) return UINT32_MAX;
+  if (CheckConfig(config) != kFbOk) return UINT32_MAX;
   const Budget budget(config);
   if (!budget.IsAddressable()) return UINT32_MAX;
   const int64_t table =

@@ -179,7 +179,7 @@ enum { kFbAgeInfant = 1, kFbAgeChild = 2, kFbAgeAdult = 4 };
 enum { kFbGenderMale = 8, kFbGenderFemale = 16 };
 
 typedef struct FbFace {
-  uint32_t size;  // sizeof(FbFace)
+  uint32_t size;  // sizeof(FbFace); not examined: a record is always read whole
   int32_t id;     // distinct within a call, or 0 for every face
   FbRect rect;
   int32_t roll;
@@ -201,10 +201,12 @@ typedef struct SfbFace {
   int32_t yaw;
   FbPoint eyes[2];
   FbPoint mouth;
-  FbPoint* raw_landmarks;  // eye and lip points that a host may edit; they override `landmarks`
+  // kFbLandmarkSlots points, or null. Of them the eyes (12 to 23) and the lips (32 to 43 and 62 to
+  // 67) are a host's to edit: they override those of `landmarks`.
+  FbPoint* raw_landmarks;
   int32_t landmark_count;
   uint32_t ready_features;  // a feature mask, from detect_landmarks
-  FbPoint* landmarks;       // the entry at landmark_count holds {age code, gender code}
+  FbPoint* landmarks;       // kFbLandmarkSlots + 1; the one at landmark_count: {age, gender code}
 } SfbFace;
 VXCAM_ASSERT_ABI32(sizeof(SfbFace) == 68);
 
@@ -232,7 +234,7 @@ VXCAM_ASSERT_ABI32(sizeof(FbResult) == 76);
 typedef int32_t (*FbProgressFn)(void* user, int32_t stage, int32_t value);
 
 typedef struct FbToneLevels {
-  uint32_t size;  // sizeof(FbToneLevels)
+  uint32_t size;  // sizeof(FbToneLevels); not examined
   uint32_t brightness;
   uint32_t color;
 } FbToneLevels;
@@ -241,9 +243,10 @@ typedef struct FbBeautifier FbBeautifier;
 typedef struct FbBeautifierOps {
   // Ends by releasing the heap.
   void (*destroy)(FbBeautifier* beautifier);
-  // Retouches `image` in place. When `face_image` (a reduced copy) is given, the faces' rectangles
-  // are in its coordinates. `result` may be null; otherwise it receives an object for the caller to
-  // release, whatever the status, or null when there is no memory for one.
+  // Retouches `image` in place. `mode` is reserved: any value does the same. When `face_image` (a
+  // reduced copy) is given, the faces' rectangles are in its coordinates. A negative `count` does
+  // nothing and gives kFbNothingDone. `result` may be null; otherwise it receives an object for the
+  // caller to release, whatever the status, or null when there is no memory for one.
   FbStatus (*process)(FbBeautifier* beautifier, uint32_t mode, const FbImage* face_image,
                       const FbImage* image, const FbFace* faces, int32_t count, FbResult** result,
                       FbProgressFn progress, void* user);
@@ -277,7 +280,8 @@ typedef struct SfbEngine SfbEngine;
 typedef struct SfbEngineOps {
   void (*destroy)(SfbEngine* engine);
   void (*free_faces)(SfbEngine* engine, SfbFace* faces, int32_t count);
-  // Largest first; give the array back to free_faces. kFbNothingDone when there is no face.
+  // Largest first; give the array back to free_faces. kFbNothingDone when there is no face, and
+  // then `*faces` and `*count` are left as they were.
   FbStatus (*detect_faces)(SfbEngine* engine, const FbImage* image, SfbFace** faces,
                            int32_t* count);
   // `levels` is {brightness, colour}.
@@ -303,7 +307,8 @@ struct SfbEngine {
   const SfbEngineOps* ops;
 };
 
-// On the C heap, or on the caller's.
+// On the C heap, or on the caller's. Destroying the engine ends by releasing that heap, once; a
+// failed creation leaves it alone.
 VXCAM_EXPORT FbStatus SfbEngineCreate(SfbEngine** out);
 VXCAM_EXPORT FbStatus SfbEngineCreate2(FbHeap* heap, SfbEngine** out);
 

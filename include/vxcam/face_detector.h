@@ -12,7 +12,8 @@ VXCAM_BEGIN_C
 // Beside the FbStatus codes.
 enum { kFdNoFace = -5 };
 
-// FdParams.flags. Those marked "fixed" cannot change once a picture has been searched.
+// FdParams.flags. Those marked "fixed" cannot change once a picture has been searched: a record
+// that would change one is still taken, without an error, but with the flags word in force.
 enum {
   kFdFlagVideo = 0x1,               // track faces from frame to frame; fixed
   kFdFlagColour = 0x2,              // search only where there is skin colour
@@ -35,27 +36,29 @@ enum {
 // Ends FdParams.rolls.
 enum { kFdRollsEnd = 8191 };
 
-// Only the fields that `size` covers are read. Zero gives a field its default.
+// Only the fields that `size` covers are read. Zero gives a field its default. A value outside a
+// range marked "refused" fails the record with kFbBadArgument; the other ranges are limits that a
+// value is brought within.
 typedef struct FdParams {
   uint32_t size;  // of this record in bytes, 1 ... 8191
   uint32_t flags;
   uint32_t minFaceSize;
   uint32_t maxFaceSize;
-  uint32_t regionWidthPercent;  // of the centred region that is searched, at most 100
+  uint32_t regionWidthPercent;  // of the centred region that is searched, up to 100; refused
   uint32_t regionHeightPercent;
   uint32_t maxFacesKept;  // video
   // The rolls to search: multiples of 30 or 45 in -150 ... 180. Read at creation only.
   const int16_t* rolls;
-  uint32_t scanInterval;  // video: most frames between full scans, up to 10
-  uint32_t smoothing;     // video: 0 ... 100
-  int32_t tolerance;      // -100 (fewest false faces) ... 100 (fewest missed faces)
+  uint32_t scanInterval;  // video: most frames between full scans, up to 10 (0: 5)
+  uint32_t smoothing;     // video: 0 ... 100; refused
+  int32_t tolerance;      // -100 (fewest false faces) ... 100 (fewest missed faces); refused
   uint32_t maxDetections;
-  int32_t effortBias;      // -100 (fastest) ... 100 (densest search)
+  int32_t effortBias;      // -100 (fastest) ... 100 (densest search); refused
   uint32_t checkMinWidth;  // the faces that get eyes and a confidence
   uint32_t checkMaxWidth;
-  int32_t missLimit;         // video: frames that a missed face may stay, up to 30
-  int32_t holdFrames;        // video: frames that a size range or roll outlives its face, up to 30
-  uint32_t minScanInterval;  // video
+  int32_t missLimit;         // video: frames that a missed face may stay, 0 ... 30 (0: 7)
+  int32_t holdFrames;        // video: frames that a size range or roll outlives its face, 0 ... 30
+  uint32_t minScanInterval;  // video: up to scanInterval
 } FdParams;
 VXCAM_ASSERT_ABI32(sizeof(FdParams) == 72);
 
@@ -172,7 +175,7 @@ typedef struct FdDetectorOps {
   // How the primary face is chosen. Only mode 0 is supported: large, central and clear.
   FbStatus (*setMode)(FdDetector* detector, int32_t mode);
   FdFace* (*getPrimaryFace)(FdDetector* detector);
-  // A refused record changes nothing.
+  // A refused record changes nothing. A null one keeps the parameters in force and gives kFbOk.
   FbStatus (*setParams)(FdDetector* detector, const FdParams* params);
 } FdDetectorOps;
 struct FdDetector {
@@ -183,7 +186,7 @@ struct FdDetector {
 VXCAM_EXPORT FbStatus FdDetectorCreate(FbHeap* heap, const FdParams* params, FdDetector** out);
 
 // The HDR engine's detector, which steps twice as far across the picture. It releases the heap
-// when it is destroyed or when its creation fails.
+// when it is destroyed, and when its creation fails for whatever reason.
 VXCAM_EXPORT FbStatus JuxHdr1(FbHeap* heap, const FdParams* params, FdDetector** out);
 
 // Lays out a heap for JuxHdr1 in a block of at least 128 KiB that stays the caller's.

@@ -39,6 +39,7 @@ enum {
   kHdrModeContinuous = 2,
 };
 enum { kHdrExposureNone = 0, kHdrExposureTable = 1, kHdrExposureRange = 2 };
+// Bits that a call does not use are ignored.
 enum {
   kHdrFlagFaces = 0x1,        // let faces steer the choice of frames and the merge
   kHdrFlagStretch = 0x2,      // process only: stretch the contrast of packed YUV frames
@@ -73,7 +74,7 @@ typedef struct HdrConfig {
   HdrRange range_a;
   HdrRange range_b;
   HdrRange range_c;
-  uint32_t flags;  // kHdrFlagFaces or 0
+  uint32_t flags;  // kHdrFlagFaces, which makes the engine look for faces; other bits are ignored
 } HdrConfig;
 VXCAM_ASSERT_ABI32(sizeof(HdrConfig) == 60);
 
@@ -93,10 +94,10 @@ typedef struct HdrExposure {
 typedef int (*HdrProgressFn)(void* context, int phase, int value);
 
 typedef struct HdrProcessParams {
-  uint32_t size;
+  uint32_t size;           // sizeof(HdrProcessParams); not examined
   HdrProgressFn progress;  // or null
   void* context;
-  uint32_t flags;
+  uint32_t flags;  // kHdrFlag values
 } HdrProcessParams;
 VXCAM_ASSERT_ABI32(sizeof(HdrProcessParams) == 16);
 
@@ -124,7 +125,8 @@ typedef struct HdrEngineOps {
   FbStatus (*register_image)(HdrEngine* engine, const FbImage* image, const HdrExposure* exposure);
   // `selector` picks the gentle (0) or the strong (1) tone mapping, `level` (0 ... 9) the added
   // saturation; `params` may be null. The result is the engine's, valid until its next call.
-  // Aligning crops it: only semi-planar frames are enlarged to their full size again.
+  // Aligning crops it: only semi-planar frames are enlarged to their full size again. A single-shot
+  // set of one registered frame is not merged: that frame alone is tone-mapped.
   FbStatus (*process)(HdrEngine* engine, uint32_t selector, uint32_t level,
                       const HdrProcessParams* params, const FbImage** result);
 } HdrEngineOps;
@@ -135,11 +137,13 @@ struct HdrEngine {
 typedef struct HdrLib HdrLib;
 typedef struct HdrLibOps {
   const HdrVersionInfo* (*get_version)(HdrLib* lib);
-  // The size of a block that serves one such engine; UINT32_MAX for an invalid configuration.
+  // The size of a block that serves one such engine; UINT32_MAX for a configuration that
+  // create_engine refuses, or whose size does not fit 32 bits.
   uint32_t (*get_memory_size)(HdrLib* lib, const HdrConfig* config);
   // Lays out a heap in a block that stays the caller's.
   FbStatus (*create_heap)(HdrLib* lib, void* memory, uint32_t size, FbHeap** out);
-  // A null heap means the C heap.
+  // A null heap means the C heap. The heap stays the caller's: neither destroy nor a failed
+  // creation releases it.
   FbStatus (*create_engine)(HdrLib* lib, FbHeap* heap, const HdrConfig* config, HdrEngine** out);
 } HdrLibOps;
 struct HdrLib {

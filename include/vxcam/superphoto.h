@@ -11,6 +11,7 @@ VXCAM_BEGIN_C
 
 typedef struct _VDSuperPhotoEngine _VDSuperPhotoEngine;
 
+// Any mode but VD_MODE_CROP is taken as VD_MODE_FULL_FRAME.
 enum {
   // The whole frame, `zoom` times as large, or at the given output size if that is no smaller than
   // the frames on either side. Odd sizes are rounded down.
@@ -42,11 +43,13 @@ VXCAM_EXPORT int VDSuperPhoto_GetOuputHeight(const _VDSuperPhotoEngine* engine);
 // them, in rows of S / 2 bytes. YUYV and UYVY frames are `height` rows of 2 x width bytes; Bayer
 // frames are `height` rows of S 16-bit samples. In crop mode only the middle is read.
 //
-// Up to nFrames times. The frame is not copied but REARRANGED IN PLACE: add a buffer only once, and
-// leave it alone until processing has ended. Afterwards it no longer holds that layout.
+// Up to nFrames times. The frame is not copied but REARRANGED IN PLACE: leave it alone until
+// processing has ended; afterwards it no longer holds that layout. A frame whose buffer shares a
+// byte with one added before is refused, and takes no place.
 VXCAM_EXPORT int VDSuperPhoto_AddFrame(void* frame, _VDSuperPhotoEngine* engine);
 
-// Room for a picture of the output size, in the frames' format, without padding.
+// Room for a picture of the output size, in the frames' format, without padding. Any pointer is
+// taken, null as well; VDSuperPhoto_Process refuses to run without a buffer.
 VXCAM_EXPORT int VDSuperPhoto_AddOutputBuffer(void* output, _VDSuperPhotoEngine* engine);
 
 // Merges up to five of the sharpest YUV frames. The picture is what all of them show of the
@@ -69,9 +72,9 @@ VXCAM_EXPORT int VDSuperPhoto_Process(int lumaDenoise, int chromaDenoise, int sh
 
 // In place of the output buffer and VDSuperPhoto_Process, for an engine of Bayer frames whose quads
 // are G R / B G: stacks the first nFrames onto number refIndex; of more than ten, the ten around
-// it. `output` has 16-bit samples and any even size, and overlaps no frame. It receives the
-// frames' common area, less a border of 5 pixels, scaled to its size: not pixel for pixel the
-// reference.
+// it. `output` has 16-bit samples and any even size, and shares no byte with a frame's buffer;
+// another output is refused. It receives the frames' common area, less a border of 5 pixels,
+// scaled to its size: not pixel for pixel the reference.
 VXCAM_EXPORT int VDSuperPhoto_ApplyBayerStacking(int nFrames, int refIndex, _VDBayerImage* output,
                                                  _VDSuperPhotoEngine* engine);
 

@@ -10,6 +10,10 @@ namespace {
 
 constexpr const char* kLogTag = kHdrLogTag;
 
+// The least block that holds a heap. It is given for a configuration that has no size, so that
+// creation still says why it refuses that configuration.
+constexpr uint32_t kLeastBlock = 1024;
+
 }  // namespace
 
 EventEngine::EventEngine(const char* caller, HdrLib* library, const camera_image_t& frame,
@@ -21,7 +25,8 @@ EventEngine::EventEngine(const char* caller, HdrLib* library, const camera_image
                             .width = frame.planes[0].width,
                             .height = frame.planes[0].height,
                             .flags = kHdrFlagFaces};
-  const uint32_t size = library->ops->get_memory_size(library, &config);
+  uint32_t size = library->ops->get_memory_size(library, &config);
+  if (size == UINT32_MAX) size = kLeastBlock;
   block_.reset(HeapAlloc(SystemHeap(), size));
   if (!block_) {
     VX_LOGE("%s: malloc failed", caller);

@@ -112,19 +112,22 @@ FbStatus Configure(Detector& detector, const FdParams* params) {
   return detector.passes.Build(detector.heap, rolls, detector.settings);
 }
 
-FbStatus Create(const Variant& variant, FbHeap* heap, const FdParams* params, FdDetector** out) {
+FbStatus Build(const Variant& variant, FbHeap* heap, const FdParams* params, FdDetector** out) {
   if (!out || (params && !HasValidSize(*params))) return kFbBadArgument;
   *out = nullptr;
   if (!heap) return kFbFailed;
   HeapPtr<Detector> detector = HeapNew<Detector>(heap, &kOperations, heap, variant);
-  if (const FbStatus status = detector ? Configure(*detector, params) : kFbNoMemory) {
-    detector.reset();
-    if (variant.releases_heap) HeapRelease(heap);
-    return status;
-  }
+  if (const FbStatus status = detector ? Configure(*detector, params) : kFbNoMemory) return status;
   const FbStatus success = detector->settings.Has(kFdFlagCreateReturnsOne) ? 1 : 0;
   *out = detector.release();
   return success;
+}
+
+// A detector that owns its heap owns it from the call on: a failed creation releases it too.
+FbStatus Create(const Variant& variant, FbHeap* heap, const FdParams* params, FdDetector** out) {
+  const FbStatus status = Build(variant, heap, params, out);
+  if (status < 0 && heap && variant.releases_heap) HeapRelease(heap);
+  return status;
 }
 
 }  // namespace

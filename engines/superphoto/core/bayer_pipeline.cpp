@@ -51,7 +51,13 @@ void Merge(const Burst& burst, Mosaic output) {
 
 bool StackMosaics(Engine& engine, int count, int reference, Mosaic output) {
   if (!engine.setup.bayer() || reference < 0 || reference >= count || count > engine.addedFrames ||
-      !output || IsEmpty(output.bounds()))
+      !output || IsEmpty(output.bounds()) || output.width % 2 || output.height % 2)
+    return false;
+  // The frames are read while the output is written.
+  const std::span<const uint8_t> written(reinterpret_cast<const uint8_t*>(output.data),
+                                         2 * size_t(SizeOf(output).area()));
+  if (std::ranges::any_of(engine.frames(),
+                          [&](const Slot& s) { return Overlap(s.given, written); }))
     return false;
   const int stacked = std::min(count, kMaxShortBurst);
   const int first = std::clamp(reference - stacked / 2, 0, count - stacked);

@@ -13,7 +13,19 @@ using Algorithm = _VDMULTISHOTALGORITH;
 struct Slot : Frame {
   HeapArray<uint8_t> copy = {};
   OwnedPlaneOf<uint16_t> mosaicCopy = {};
+  // The whole buffer that it was added from, laid out as the job says; empty when the caller was
+  // free to reuse that buffer at once.
+  std::span<const uint8_t> given = {};
 };
+
+// Whether two buffers have a byte in common.
+inline bool Overlap(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+  const auto begin = [](std::span<const uint8_t> s) {
+    return reinterpret_cast<uintptr_t>(s.data());
+  };
+  const auto end = [&](std::span<const uint8_t> s) { return begin(s) + s.size(); };
+  return !a.empty() && !b.empty() && begin(a) < end(b) && begin(b) < end(a);
+}
 
 enum class SharpenPlacement { kBeforeDenoise, kAfterDenoise, kBoth };
 

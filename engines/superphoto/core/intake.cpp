@@ -81,16 +81,42 @@ std::optional<Slot> TakeMosaic(const Engine& engine, uint8_t* data, IntakeOption
   return slot;
 }
 
+// The bytes of a caller's frame, in the layout that the C interface describes.
+size_t FrameBytes(const JobSetup& setup) {
+  const auto [width, height] = setup.input;
+  const int64_t row = int64_t{width} + setup.extraBytesPerRow;
+  const int64_t luma = row * (height + setup.extraRows);
+  switch (setup.format) {
+    case VD_YUV_YUYV:
+    case VD_YUV_UYVY:
+      return size_t(2 * setup.input.area());
+    case VD_BAYER_RAW16:
+      return size_t(2 * row * height);
+    case VD_YUV_422SP:
+      return size_t(luma + row * height);
+    case VD_YUV_I420:
+      return size_t(luma + luma / 2);
+    default:
+      return size_t(luma + row * (height / 2));
+  }
+}
+
 bool Fill(const Engine& engine, uint8_t* data, IntakeOptions options, Slot& slot) {
   std::optional taken = (engine.setup.bayer() ? TakeMosaic : TakeYuv)(engine, data, options);
-  if (taken) slot = std::move(*taken);
-  return taken.has_value();
+  if (!taken) return false;
+  if (!options.own_copy) taken->given = {data, FrameBytes(engine.setup)};
+  slot = std::move(*taken);
+  return true;
 }
 
 }  // namespace
 
 bool AddFrame(Engine& engine, uint8_t* data) {
   if (engine.addedFrames == engine.setup.capacity) return false;
+  // A frame is rearranged where it lies: taking in the same bytes twice would garble both frames.
+  const std::span<const uint8_t> given(data, FrameBytes(engine.setup));
+  if (std::ranges::any_of(engine.frames(), [&](const Slot& s) { return Overlap(s.given, given); }))
+    return false;
   if (!Fill(engine, data, {}, engine.slots[engine.addedFrames])) return false;
   ++engine.addedFrames;
   return true;

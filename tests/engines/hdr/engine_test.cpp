@@ -21,11 +21,13 @@ OwnedImage Shifted(int gain, int dx, int dy, GT_FMT format = kFbFormatYuv420, in
                [=](int x, int y) { return gain * int(70 + 50 * Tartan(x + dx, y + dy)); });
 }
 
-TEST(HdrLibrary, RefusesBadConfigurations) {
+// What creation refuses has no size in memory either. Unknown flags are ignored.
+TEST(HdrLibrary, RefusesBadConfigurationsAndSizesNone) {
   const struct {
     void (*spoil)(HdrConfig&);
     FbStatus status;
   } cases[] = {
+      {[](HdrConfig& c) { c.flags = 0x80 | kHdrFlagStretch | kHdrFlagFaceBoxes; }, kFbOk},
       {[](HdrConfig& c) { ++c.size; }, kFbBadStructSize},
       {[](HdrConfig& c) { c.mode = 3; }, kFbBadArgument},
       {[](HdrConfig& c) { c.format = kFbFormatGray; }, kHdrBadFormat},
@@ -41,10 +43,12 @@ TEST(HdrLibrary, RefusesBadConfigurations) {
        },
        kFbBadArgument},
   };
+  HdrLib* lib = HdrLibGet();
   for (const auto& [spoil, status] : cases) {
     HdrConfig config = ConfigFor(kFbFormatNv21, 64, 64);
     spoil(config);
-    EXPECT_EQ(TestEngine(config, SystemHeap()).created, status);
+    EXPECT_EQ(TestEngine(config, SystemHeap()).created, status) << &spoil - &cases[0].spoil;
+    EXPECT_EQ(lib->ops->get_memory_size(lib, &config) == UINT32_MAX, status != kFbOk);
   }
 }
 
@@ -61,9 +65,13 @@ TEST(HdrLibrary, HeapsAndVersion) {
   ASSERT_EQ(lib->ops->create_heap(lib, block.data(), 1024, &heap), kFbOk);
   EXPECT_NE(HeapAlloc(heap, 8), nullptr);
 
-  // Without a heap the engine lives on the C heap.
+  // The heap stays the caller's. Without one the engine lives on the C heap.
   const HdrConfig config = ConfigFor(kFbFormatNv21, 64, 64);
+  test::TestHeap lent;
   HdrEngine* engine;
+  ASSERT_EQ(lib->ops->create_engine(lib, &lent, &config, &engine), kFbOk);
+  engine->ops->destroy(engine);
+  EXPECT_EQ(lent.releases(), 0);
   ASSERT_EQ(lib->ops->create_engine(lib, nullptr, &config, &engine), kFbOk);
   const OwnedImage frame = HalfDark(kFbFormatNv21, 64, 64, 1);
   const FbImage* result;
@@ -107,6 +115,8 @@ TEST(HdrEngine, RegistrationChecksFormatSizeAndExposure) {
   EXPECT_EQ(engine.Process(), kHdrNothingRegistered);
   const HdrExposure inside = {1, 250, 9, 30};
   EXPECT_EQ(engine.Register(*frame, &inside), kFbOk);
+  // One frame is enough; the record's size is not examined, nor are flags beyond the known ones.
+  EXPECT_EQ(engine.Process(0, 0, {.size = 0, .flags = 0x4000}), kFbOk);
   EXPECT_EQ(engine.Process(2), kFbBadArgument);
   EXPECT_EQ(engine.Process(0, 10), kFbBadArgument);
   EXPECT_EQ(engine.Process(0, 0, {.flags = kHdrFlagFaces}), kFbBadArgument);

@@ -156,12 +156,12 @@ TEST_F(SuperPhotoModuleTest, BuffersThatDoNotFitAreRefused) {
   // Luma of the right size, but a row of chroma too few, or the chroma not behind the luma, where
   // the engine reads and writes it.
   EXPECT_EQ(Merge({frame, frame}, out, 1), -1);
-  const test::TestFrame apart = test::TestFrame::ChromaApart(frame), whole(frame);
+  const test::TestFrame apart = test::TestFrame::ChromaApart(frame), whole(frame), other(frame);
   camera_image_t short_chroma = whole.image();
   short_chroma.planes[1].scanlines -= 1;
   for (const camera_image_t& input : {apart.image(), short_chroma}) {
     EXPECT_EQ(Merge({whole.image(), input}, whole.image()), -1);
-    EXPECT_EQ(Merge({whole.image(), whole.image()}, input), -1);
+    EXPECT_EQ(Merge({whole.image(), other.image()}, input), -1);
   }
   const std::pair<const char*, int> lines[] = {
       {"Error in initialization, ret=1", 1},

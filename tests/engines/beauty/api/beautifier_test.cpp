@@ -55,6 +55,27 @@ TEST_F(BeautifierTest, ARefusedFaceListStillGivesAResult) {
   }
 }
 
+TEST_F(BeautifierTest, NeitherTheModeNorTheRecordsSizesChangeAnything) {
+  const auto retouch = [&](uint32_t mode, uint32_t face_size, uint32_t levels_size) {
+    DrawnPicture picture = before_;
+    const FbImage image = picture.image();
+    FbFace face = face_.Record();
+    face.size = face_size;
+    const FbToneLevels levels = {levels_size, 200, 200};
+    TestBeautifier beautifier(Enlarging());
+    FbBeautifier* b = beautifier.object;
+    EXPECT_EQ(b->ops->process(b, mode, nullptr, &image, &face, 1, nullptr, nullptr, nullptr),
+              kFbOk);
+    EXPECT_EQ(b->ops->apply_tone(b, &image, &face, 1, &levels), kFbOk);
+    return picture;
+  };
+  const DrawnPicture expected = retouch(0, sizeof(FbFace), sizeof(FbToneLevels));
+  EXPECT_NE(expected, before_);
+  for (auto [mode, face_size, levels_size] :
+       {std::tuple{7u, 96u, 12u}, {0u, 12u, 12u}, {0u, 96u, 0u}})
+    EXPECT_EQ(retouch(mode, face_size, levels_size), expected) << mode << face_size << levels_size;
+}
+
 TEST_F(BeautifierTest, UnusableFacesLeaveThePictureAlone) {
   const FbFace good = face_.Record();
   FbFace outside = face_.Record(2), narrow_eye = good;

@@ -40,8 +40,12 @@ TEST(SfbEngine, RefusesWhatItCannotWorkOn) {
   EXPECT_EQ(Detection(nullptr, flat).status, kFbBadArgument);
   const Detection none(&heap, flat);
   EXPECT_EQ(none.status, kFbNothingDone);
-
   SfbEngine* engine = none.engine;
+  SfbFace kept, *faces_out = &kept;
+  int32_t count_out = 5;
+  EXPECT_EQ(engine->ops->detect_faces(engine, &none.image, &faces_out, &count_out), kFbNothingDone);
+  EXPECT_EQ(std::pair(faces_out, count_out), std::pair(&kept, 5));
+
   for (auto [angle, status] :
        {std::pair{180, kFbOk}, {181, kFbBadArgument}, {-180, kFbBadArgument}}) {
     EXPECT_EQ(engine->ops->set_rotation(engine, angle), status);
@@ -70,6 +74,12 @@ TEST(SfbEngine, RefusesWhatItCannotWorkOn) {
   SfbEngine* on_the_default_heap;
   ASSERT_EQ(SfbEngineCreate(&on_the_default_heap), kFbOk);
   on_the_default_heap->ops->destroy(on_the_default_heap);
+
+  test::TestHeap lent;
+  SfbEngine* on_a_lent_heap;
+  ASSERT_EQ(SfbEngineCreate2(&lent, &on_a_lent_heap), kFbOk);
+  on_a_lent_heap->ops->destroy(on_a_lent_heap);
+  EXPECT_EQ(lent.releases(), 1);
 }
 
 TEST(SfbEngine, ParameterRecordsSurviveTheRoundTrip) {

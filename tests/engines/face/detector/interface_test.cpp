@@ -42,13 +42,18 @@ TEST_P(Interface, CreationChecksItsParametersAndOnlyHdrReleasesTheHeap) {
     EXPECT_EQ(heap.releases(), hdr);
   }
 
-  test::TestHeap heap;
+  // Refused before `out` is touched; the heap is released all the same.
   FdDetector untouched, *detector = &untouched;
-  for (const FdParams& params : {FdParams{0}, FdParams{8192}}) {
-    EXPECT_EQ(GetParam().create(&heap, &params, &detector), kFbBadArgument);
+  const FdParams too_short = {0}, too_long = {8192};
+  const std::pair<const FdParams*, FdDetector**> refused[] = {
+      {&too_short, &detector}, {&too_long, &detector}, {nullptr, nullptr}};
+  for (const auto& [params, out] : refused) {
+    test::TestHeap heap;
+    EXPECT_EQ(GetParam().create(&heap, params, out), kFbBadArgument);
+    EXPECT_EQ(heap.releases(), hdr);
   }
-  EXPECT_EQ(GetParam().create(&heap, nullptr, nullptr), kFbBadArgument);
   EXPECT_EQ(detector, &untouched);
+  test::TestHeap heap;
   EXPECT_EQ(GetParam().create(nullptr, nullptr, &detector), kFbFailed);
   EXPECT_EQ(detector, nullptr);
 

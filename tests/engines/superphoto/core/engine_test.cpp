@@ -301,6 +301,62 @@ TEST(SuperPhoto, CallsOutOfOrderAreRefused) {
   VDReleaseSuperPhoto(&engine);
 }
 
+TEST(SuperPhoto, TheRulesOfTheHeaderHold) {
+  const Shots shots = StillShots(Scene({96, 64}), 2);
+  const auto yuv = [&](auto&& calls) {
+    _VDSuperPhotoEngine* engine = nullptr;
+    if (Initialize({.capacity = 2, .input = {96, 64}}, &engine)) return -1;
+    Shots frames = shots;
+    Picture out(96, 64);
+    const int status = calls(engine, frames, out);
+    VDReleaseSuperPhoto(&engine);
+    return status;
+  };
+  const auto stacked = [](Size output, int overlap) {
+    std::vector<uint16_t> samples(64 * 64 + output.area(), 512);
+    _VDSuperPhotoEngine* engine = nullptr;
+    Initialize({.format = VD_BAYER_RAW16, .input = {64, 64}}, &engine);
+    VDSuperPhoto_AddFrame(samples.data(), engine);
+    _VDBayerImage record = {output.width, output.height, 1, &samples[64 * 64 - overlap]};
+    const int status = VDSuperPhoto_ApplyBayerStacking(1, 0, &record, engine);
+    VDReleaseSuperPhoto(&engine);
+    return status;
+  };
+  const struct {
+    const char* rule;
+    int status;
+    int expected;
+  } cases[] = {
+      {"a mosaic of any even size", stacked({62, 40}, 0), 0},
+      {"but not an odd one", stacked({63, 40}, 0), 1},
+      {"nor one that overlaps a frame", stacked({64, 64}, 2), 1},
+      {"a null output is taken",
+       yuv([](auto* e, Shots&, Picture&) { return VDSuperPhoto_AddOutputBuffer(nullptr, e); }), 0},
+      {"and then processing refuses it", yuv([](auto* e, Shots& frames, Picture&) {
+         VDSuperPhoto_AddOutputBuffer(nullptr, e);
+         VDSuperPhoto_AddFrame(frames[0].luma(), e);
+         return Process({}, e);
+       }),
+       1},
+      {"a frame added again is refused", yuv([](auto* e, Shots& frames, Picture&) {
+         VDSuperPhoto_AddFrame(frames[0].luma(), e);
+         return VDSuperPhoto_AddFrame(frames[0].luma(), e);
+       }),
+       1},
+      {"and takes no place", yuv([](auto* e, Shots& frames, Picture& out) {
+         VDSuperPhoto_AddOutputBuffer(out.luma(), e);
+         VDSuperPhoto_AddFrame(frames[0].luma(), e);
+         VDSuperPhoto_AddFrame(frames[0].luma(), e);
+         return VDSuperPhoto_AddFrame(frames[1].luma(), e) | Process({}, e);
+       }),
+       0},
+  };
+  for (const auto& [rule, status, expected] : cases) EXPECT_EQ(status, expected) << rule;
+
+  // Any mode but cropping is the full frame.
+  EXPECT_EQ(TryMerge(shots, {.mode = 7}), Merge(shots));
+}
+
 TEST(SuperPhoto, AFailureIsReportedOrChangesNothing) {
   const Shots shots = StillShots(Scene({96, 64}), 3);
   const JobSetup setup = {.zoom = 2, .threads = 3};
