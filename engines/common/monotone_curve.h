@@ -6,6 +6,8 @@
 #include <span>
 #include <type_traits>
 
+#include "engines/common/numeric.h"
+
 namespace vxcam {
 
 struct CurvePoint {
@@ -45,7 +47,10 @@ constexpr std::array<T, kSize> CurveTable(std::span<const CurvePoint> points,
   std::array<T, kSize> table{};
   for (size_t i = 0; i < kSize; ++i) {
     const double value = CurveAt(points, double(i), kind);
-    table[i] = T(std::is_integral_v<T> ? value + (value < 0 ? -0.5 : 0.5) : value);
+    if constexpr (std::is_integral_v<T>)
+      table[i] = SaturateCast<T>(value + (value < 0 ? -0.5 : 0.5));
+    else
+      table[i] = T(value);
   }
   return table;
 }

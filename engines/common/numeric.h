@@ -60,11 +60,11 @@ constexpr T Square(T value) {
 }
 
 // floor(sqrt(x)). A double holds every 32-bit root exactly enough.
-inline uint32_t FbISqrt(uint32_t x) { return static_cast<uint32_t>(std::sqrt(double(x))); }
+inline uint32_t FbISqrt(uint32_t x) { return SaturateCast<uint32_t>(std::sqrt(double(x))); }
 
 // floor(sqrt(x)) for x below 2^63, where a double's root can be off by one.
 inline uint32_t ISqrt64(uint64_t x) {
-  uint64_t root = static_cast<uint32_t>(std::sqrt(double(x)));
+  uint64_t root = SaturateCast<uint32_t>(std::sqrt(double(x)));
   if (root * root > x) --root;
   return static_cast<uint32_t>(Square(root + 1) <= x ? root + 1 : root);
 }

@@ -28,8 +28,12 @@ constexpr double Sine(int degrees) {
 }
 
 // Positive values round to nearest, negative ones toward zero.
-constexpr int32_t ToQ16(double value) { return int32_t(value * kOneQ16 + (value < 0 ? 0 : 0.5)); }
-constexpr int32_t ToPercent(double value) { return int32_t(value * 100 + (value < 0 ? -.5 : .5)); }
+constexpr int32_t ToQ16(double value) {
+  return SaturateCast(value * kOneQ16 + (value < 0 ? 0 : 0.5));
+}
+constexpr int32_t ToPercent(double value) {
+  return SaturateCast(value * 100 + (value < 0 ? -.5 : .5));
+}
 
 template <int kSize>
 constexpr std::array<int32_t, kSize> Tabulate(int first, int step, int32_t (*quantise)(double)) {

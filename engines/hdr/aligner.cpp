@@ -24,8 +24,9 @@ constexpr auto HdrCubicTable = [] {
   std::array<CubicWeights, 256> table = {};
   for (int k = 0; k < 256; ++k) {
     const double f = k / 256.0;
-    table[k] = {int(1024 * f * f * (1 - f) + 0.5), int(1024 * f * (1 - f) * (1 - f) + 0.5),
-                std::min(255, int(256 * f * f * (3 - 2 * f) + 0.5))};
+    table[k] = {SaturateCast(1024 * f * f * (1 - f) + 0.5),
+                SaturateCast(1024 * f * (1 - f) * (1 - f) + 0.5),
+                std::min(255, SaturateCast(256 * f * f * (3 - 2 * f) + 0.5))};
   }
   return table;
 }();

@@ -4,13 +4,13 @@
 #include "engines/beauty/api/face_kits.h"
 #include "engines/beauty/api/face_params.h"
 #include "engines/beauty/api/sfb_face.h"
+#include "engines/beauty/context/settings.h"
 
 namespace vxcam::beauty {
 namespace {
 
 constexpr int kLeastSide = 64;
 constexpr uint32_t kMaxFaces = 100;
-constexpr uint32_t kToneOfFaces = 1, kToneOfAllSkin = 2;
 
 struct Engine : SfbEngine {
   Engine(const SfbEngineOps* table, FbHeap* host_heap)

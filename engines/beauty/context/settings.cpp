@@ -61,8 +61,6 @@ bool ReadStrictOptions(const FbParams& params, Settings& s) {
     first_option = params.skin_smoothing.option_a & 0xff;
     second_option = params.skin_smoothing.option_b;
   }
-  const int mode = OneTo(3, params.mode) ? int(params.mode) : 3;
-  s.smoothing = SmoothingStyle::Of(first_option, second_option, mode);
   if (s.level(kFbSkinTone)) {
     s.skin_tone_curve_mode = params.skin_tone.curve_mode;
     s.skin_tone_area_mode = params.skin_tone.area_mode;
@@ -70,7 +68,10 @@ bool ReadStrictOptions(const FbParams& params, Settings& s) {
   if (s.level(kFbEyeRings)) s.eye_ring_style = params.eye_rings.style;
   const bool smoothing = OneTo(3, first_option) && OneTo(2, second_option);
   const bool tone = OneTo(5, s.skin_tone_curve_mode) && OneTo(2, s.skin_tone_area_mode);
-  return smoothing && tone && OneTo(5, s.eye_ring_style);
+  if (!smoothing || !tone || !OneTo(5, s.eye_ring_style)) return false;
+  const int mode = OneTo(3, params.mode) ? int(params.mode) : 3;
+  s.smoothing = SmoothingStyle::Of(first_option, second_option, mode);
+  return true;
 }
 
 void ReadStylesAndColors(const FbParams& params, Settings& s) {

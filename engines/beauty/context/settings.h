@@ -16,6 +16,9 @@ constexpr FeatureMask MaskOf(Features... features) {
   return ((FeatureMask{1} << features) | ...);
 }
 
+// Where skin tone is applied.
+inline constexpr int kToneOfFaces = 1, kToneOfAllSkin = 2;
+
 // The options of a feature that is off mean nothing.
 struct Settings {
   int level(FbFeature feature) const { return levels[feature]; }
@@ -28,7 +31,7 @@ struct Settings {
   // Guarded, faces only, mode 3.
   SmoothingStyle smoothing = SmoothingStyle::Of(1, 1, 3);
   int skin_tone_curve_mode = 1;  // 1 to 5
-  int skin_tone_area_mode = 1;   // 1 or 2
+  int skin_tone_area_mode = kToneOfFaces;
   int eye_ring_style = 1;        // 1 to 5
   int upper_lash_style = 1;      // 1 to 6
   int lower_lash_style = 1;      // 1 to 6

@@ -90,7 +90,8 @@ class WindowMeans {
     for (int x = first; x < end; ++x) {
       const Span columns = Columns(x);
       const double sum = WindowSum(band.top, band.bottom, columns.first, columns.end) + 0.5;
-      means[x - rect_.x] = uint8_t(sum * inverse_widths_[x - rect_.x] * inverse_height);
+      means[x - rect_.x] =
+          SaturateCast<uint8_t>(sum * inverse_widths_[x - rect_.x] * inverse_height);
     }
   }
 

@@ -33,7 +33,9 @@ int SimilarityQ10(const Sums& sums, int64_t count) {
   // Every term grows with count^2, so those of a larger window are scaled down alike. Up to
   // kMostSamples a double holds them exactly.
   const double scale = Square(std::min(kMostSamples / double(count), 1.0));
-  const auto term = [&](int64_t x, int64_t y) { return int64_t(double(x) * double(y) * scale); };
+  const auto term = [&](int64_t x, int64_t y) {
+    return SaturateCast<int64_t>(double(x) * double(y) * scale);
+  };
   const int64_t unit = term(count, count);
   const int64_t mean_product = term(sums.a, sums.b);
   const int64_t mean_squares = term(sums.a, sums.a) + term(sums.b, sums.b);

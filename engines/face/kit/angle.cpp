@@ -22,7 +22,7 @@ constexpr auto kCosines = [] {
   constexpr double kSlack = 1e-7;  // so that the cosine of 60 degrees is not floored to 32767
   std::array<int32_t, kQuarterTurn / kUnitsPerEntry + 1> table = {};
   for (size_t i = 0; i < table.size(); ++i)
-    table[i] = int32_t(kOneQ16 * SeriesCosine(i * std::numbers::pi / 720) + kSlack);
+    table[i] = SaturateCast(kOneQ16 * SeriesCosine(i * std::numbers::pi / 720) + kSlack);
   return table;
 }();
 

@@ -32,12 +32,12 @@ void vdResampleRGB48ToBayer(ConstRgb48 rgb, Mosaic mosaic) {
   for (int y = 0; y < mosaic.height; ++y) {
     const Tap row(kLeadingMargin + step_y * float(y), rgb.height);
     const float down_q16 = row.fraction * kOneQ16;
-    const uint32_t down = uint32_t(down_q16);
+    const uint32_t down = SaturateCast<uint32_t>(down_q16);
     float position = kLeadingMargin;
     for (int x = 0; x < mosaic.width; ++x, position += step_x) {
       const Tap column(position, width);
-      const uint32_t right = uint32_t(column.fraction * kOneQ16);
-      const uint32_t both = uint32_t(column.fraction * down_q16);
+      const uint32_t right = SaturateCast<uint32_t>(column.fraction * kOneQ16);
+      const uint32_t both = SaturateCast<uint32_t>(column.fraction * down_q16);
       const uint16_t* upper = &rgb.At(3 * column.index + kChannelOfSite[y % 2][x % 2], row.index);
       const uint16_t* lower = upper + rgb.stride;
       const uint32_t sum = (kOneQ16 - down - right + both) * upper[0] + (right - both) * upper[3] +

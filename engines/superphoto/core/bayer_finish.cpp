@@ -48,7 +48,7 @@ class DebugFiles {
 
 bool Denoise(Mosaic mosaic, ConstPlane weights, float strength) {
   const OwnedSamples noisy = OwnedSamples::CopyOf(SystemHeap(), mosaic);
-  if (noisy) vdBilFilterFastBayer(noisy.view(), mosaic, weights, int(strength));
+  if (noisy) vdBilFilterFastBayer(noisy.view(), mosaic, weights, SaturateCast(strength));
   return bool(noisy);
 }
 

@@ -1,6 +1,7 @@
 // The curve-merging pipeline.
 #include "engines/superphoto/core/curve_pipeline.h"
 
+#include "engines/common/numeric.h"
 #include "engines/superphoto/core/framing.h"
 #include "engines/superphoto/core/ghosts.h"
 #include "engines/superphoto/core/merging.h"
@@ -23,7 +24,9 @@ Size vdSetWorkScale(Burst& burst) {
   const Size size = SizeOf(burst.reference().y);
   if (!IsCoarse(burst.engine)) return size;
   burst.workScale = kCoarseWorkScale;
-  const auto scaled = [](int extent) { return int(float(extent) * kCoarseWorkScale) & ~1; };
+  const auto scaled = [](int extent) {
+    return SaturateCast(float(extent) * kCoarseWorkScale) & ~1;
+  };
   return {scaled(size.width), scaled(size.height)};
 }
 

@@ -1,6 +1,8 @@
 // Crops and changes of scale.
 #include "engines/superphoto/core/framing.h"
 
+#include "engines/common/numeric.h"
+
 namespace vxcam::superphoto {
 namespace {
 
@@ -32,7 +34,7 @@ Size vdFitMergeSizeToValidArea(Burst& burst) {
 
   const float share = std::min(float(span.width + 1) / float(frame.width),
                                float(span.height + 1) / float(frame.height));
-  const auto fitted = [&](int extent) { return int(0.5 + share * float(extent)) & ~3; };
+  const auto fitted = [&](int extent) { return SaturateCast(0.5 + share * float(extent)) & ~3; };
   const Size size = {fitted(frame.width), fitted(frame.height)};
   rect.x1 = rect.x0 + size.width - 1;
   rect.y1 = rect.y0 + size.height - 1;

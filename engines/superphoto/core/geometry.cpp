@@ -69,7 +69,7 @@ Geometry PlanFullFrame(const JobSetup& setup, float zoom) {
 struct RegionSpan {
   RegionSpan(int whole, int crop, int least) {
     const int spare = whole - crop;
-    const int wanted = std::max(std::min(spare, int(whole * kShakeMargin)), least - crop);
+    const int wanted = std::max(std::min(spare, SaturateCast(whole * kShakeMargin)), least - crop);
     margin = Even(wanted);
     start = Even(spare / 2 - wanted / 2);
     length = crop + margin;

@@ -14,7 +14,7 @@ constexpr ByIso kChromaDenoiseOffset = {0, 0, 0, 0, 1.5, 2.5, 4};
 // Two straight lines: from the lowest ISO at `start` to 1000 at `knee`, and on to 2000 at `end`.
 struct IsoEstimate {
   int operator()(float residual) const {
-    if (residual < start) return int(lowest);
+    if (residual < start) return SaturateCast(lowest);
     if (residual > end) return 2000;
     return SaturateCast(residual < knee ? lowest + (residual - start) * first_slope
                                         : 1000 + (residual - knee) * second_slope);

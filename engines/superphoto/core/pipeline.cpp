@@ -1,4 +1,5 @@
-// The burst pipeline.
+// The burst pipeline: keep the sharpest frames, register them to the reference, drop the ghosted
+// ones, merge, and finish the picture in the caller's format.
 #include "engines/superphoto/core/pipeline.h"
 
 #include "engines/superphoto/core/framing.h"
@@ -29,6 +30,26 @@ constexpr Conversion kConversions[] = {
     {VD_YUV_YUYV, YUYVFromYUVNV21Parallel, 4},
     {VD_YUV_UYVY, UYVYFromYUVNV21Parallel, 4},
 };
+
+// Null for a format that is merged into directly.
+const Conversion* ConversionFrom(int format) {
+  const Conversion* conversion = std::ranges::find(kConversions, format, &Conversion::format);
+  return conversion == std::end(kConversions) ? nullptr : conversion;
+}
+
+// The caller's buffer, as the merge writes it.
+_VDYUVImage MergedImage(const Engine& engine, const Conversion* conversion) {
+  const auto [width, height] = engine.geometry.output;
+  return {conversion ? VD_YUV_NV21 : engine.setup.format, width, height, 0, 0, engine.output};
+}
+
+// Converts the merged NV21 in place, through the work buffer.
+void ConvertToCallersFormat(Engine& engine, const Conversion& conversion,
+                            const _VDYUVImage& merged) {
+  uint8_t* const work = engine.workBuffer.data();
+  conversion.convert(merged.data, work, merged.width, merged.height, engine.threads());
+  std::copy_n(work, SizeOf(merged).area() * conversion.bytes_per_two_pixels / 2, merged.data);
+}
 
 void RemoveGhosts(Burst& burst) {
   Findings& findings = burst.engine.findings;
@@ -69,22 +90,20 @@ void RetuneForNoise(Engine& engine) {
   vdTuneFromResidualNoise(tuning, engine.geometry.zoom, engine.findings.lumaResidual);
 }
 
-bool WriteInCallersFormat(Engine& engine) {
-  const auto [width, height] = engine.geometry.output;
-  const int format = engine.setup.format;
-  const Conversion* conversion = std::ranges::find(kConversions, format, &Conversion::format);
-  const bool direct = conversion == std::end(kConversions);
-  const _VDYUVImage output = {direct ? format : VD_YUV_NV21, width, height, 0, 0, engine.output};
-  if (!vdRunSuperPhotoYUV(engine, 0, output)) return false;
-  if (direct) return true;
+}  // namespace
 
-  uint8_t* const work = engine.workBuffer.data();
-  conversion->convert(engine.output, work, width, height, engine.threads());
-  std::copy_n(work, SizeOf(output).area() * conversion->bytes_per_two_pixels / 2, engine.output);
+bool Process(Engine& engine, const VDSuperPhotoRunParameters& parameters) {
+  if (engine.setup.bayer() || engine.addedFrames == 0 || !engine.output) return false;
+  const ScopedThreadPool pool(engine.threads());
+  vdSetSuperPhotoRunParameters(parameters, engine.tuning);
+  vdTuneParemtersBasedOnISO(engine.tuning, engine.geometry.zoom, engine.setup.crop());
+  if (!vdSelectSharpestFrames(engine, kMostMergedFrames)) return false;
+  const Conversion* conversion = ConversionFrom(engine.setup.format);
+  const _VDYUVImage output = MergedImage(engine, conversion);
+  if (!vdRunSuperPhotoYUV(engine, 0, output)) return false;
+  if (conversion) ConvertToCallersFormat(engine, *conversion, output);
   return true;
 }
-
-}  // namespace
 
 bool vdRunSuperPhotoYUV(Engine& engine, int reference, const _VDYUVImage& output) {
   Burst burst(engine, engine.frames(), reference);
@@ -101,14 +120,6 @@ bool vdRunSuperPhotoYUV(Engine& engine, int reference, const _VDYUVImage& output
   if (!merged || !Merge(burst, merged)) return false;
   RetuneForNoise(engine);
   return vdFinishYUVOutput(engine, merged, burst.weightImages[burst.mergeCount], output);
-}
-
-bool Process(Engine& engine, const VDSuperPhotoRunParameters& parameters) {
-  if (engine.setup.bayer() || engine.addedFrames == 0 || !engine.output) return false;
-  const ScopedThreadPool pool(engine.threads());
-  vdSetSuperPhotoRunParameters(parameters, engine.tuning);
-  vdTuneParemtersBasedOnISO(engine.tuning, engine.geometry.zoom, engine.setup.crop());
-  return vdSelectSharpestFrames(engine, kMostMergedFrames) && WriteInCallersFormat(engine);
 }
 
 }  // namespace vxcam::superphoto

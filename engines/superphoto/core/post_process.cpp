@@ -77,7 +77,7 @@ struct LumaFilters {
     if (engine.tuning.lumaFilterMode == LumaFilter::kBlockMatch)
       return vdBlockMatchDenoise(source, destination, strength);
     if (engine.switches.useFastSharpen) {
-      vdBilFilterFast(source, work, weights, int(strength), engine.threads());
+      vdBilFilterFast(source, work, weights, SaturateCast(strength), engine.threads());
       CopyPlane(work, destination);
       return true;
     }
@@ -109,10 +109,10 @@ bool vdPostProcessLuma(Engine& engine, Plane source, Plane destination, bool smo
 }
 
 int ChromaSigma(float strength) {
-  if (strength >= kMostDenoise) return int(kChromaSigmas[int(kMostDenoise)]);
-  const int level = int(strength);
+  if (strength >= kMostDenoise) return SaturateCast(kChromaSigmas[SaturateCast(kMostDenoise)]);
+  const int level = SaturateCast(strength);
   const float fraction = strength - float(level);
-  return int(kChromaSigmas[level] * (1 - fraction) + kChromaSigmas[level + 1] * fraction);
+  return SaturateCast(kChromaSigmas[level] * (1 - fraction) + kChromaSigmas[level + 1] * fraction);
 }
 
 void vdDenoiseChromaPlanes(const Engine& engine, const Frame& source, const Frame& destination,

@@ -11,7 +11,7 @@ namespace {
 
 constexpr size_t kMostSamples = 45 * 45;
 
-int LatticeStep(int extent) { return int(0.9999 + 0.025 * extent); }
+int LatticeStep(int extent) { return SaturateCast(0.9999 + 0.025 * extent); }
 
 _VDRect CellRect(int cell, ConstPlane output) {
   const int column = cell % kGridSide, row = cell / kGridSide;
@@ -28,7 +28,8 @@ struct Sampler {
   bool IsMasked(int frame, int x, int y) const {
     if (masks.empty()) return false;
     const float ratio = float(masks[0].width) / float(frames[0].width);
-    return masks[frame].ClampedAt(int(float(x) * ratio), int(float(y) * ratio)) != 0;
+    return masks[frame].ClampedAt(SaturateCast(float(x) * ratio), SaturateCast(float(y) * ratio)) !=
+           0;
   }
 
   // As if all the other frames had counted, and summed over them.

@@ -1,6 +1,7 @@
 // Window sizes by strength.
 #include "engines/superphoto/core/window_denoise.h"
 
+#include "engines/common/numeric.h"
 #include "engines/superphoto/denoise/cross_tap.h"
 #include "engines/superphoto/filters/box.h"
 #include "engines/superphoto/filters/edges.h"
@@ -23,7 +24,7 @@ void BoxBlur(ConstPlane source, Plane destination, Plane work, int size, int thr
 }  // namespace
 
 void vdDenoiseLumaBoxBilateral(const Engine& engine, Plane luma, Plane destination) {
-  const int level = int(engine.tuning.lumaDenoise), threads = engine.threads();
+  const int level = SaturateCast(engine.tuning.lumaDenoise), threads = engine.threads();
   const bool strong = engine.tuning.lumaDenoise > kStrongestUnblurred;
   if (strong)
     BoxBlur(luma, luma, destination, std::clamp(2 * level - 9, 3, kWidestLumaBox), threads);
@@ -37,13 +38,14 @@ void vdDenoiseLumaBoxBilateral(const Engine& engine, Plane luma, Plane destinati
 
 void vdDenoiseChromaBilateral(const Engine& engine, ConstPlane source, Plane destination,
                               ConstPlane guide) {
-  vdCrossTapRangeFilter(source, destination, guide, kChromaWindow, int(engine.tuning.chromaDenoise),
-                        engine.threads());
+  vdCrossTapRangeFilter(source, destination, guide, kChromaWindow,
+                        SaturateCast(engine.tuning.chromaDenoise), engine.threads());
 }
 
 void vdBlurChromaBox(const Engine& engine, ConstPlane source, Plane destination, Plane work) {
   const float steps = float(std::max(source.width, source.height)) * engine.tuning.chromaDenoise;
-  BoxBlur(source, destination, work, int(steps * 0.001), engine.threads());  // below 2 it copies
+  BoxBlur(source, destination, work, SaturateCast(steps * 0.001),
+          engine.threads());  // below 2 it copies
 }
 
 }  // namespace vxcam::superphoto

@@ -68,7 +68,8 @@ BlockWeightTable vdBuildBlockWeightTable(int length, int decay, int offset) {
   const float per_distance = 1.0f / float(std::max(decay, 1));
   for (int i = 0; i < table.weights.size(); ++i) {
     const float distance = float(kStep * std::max(i - 64 * int64_t{offset}, int64_t{0}));
-    table.weights[i] = int(kFullBlockWeight * std::exp(double(-(per_distance * distance))));
+    table.weights[i] =
+        SaturateCast(kFullBlockWeight * std::exp(double(-(per_distance * distance))));
     if (table.weights[i] < kLeastBlockWeight) break;
     table.cutoff = kStep * i;
   }
@@ -105,7 +106,7 @@ void vdDenoiseBlock(ConstPlane source, Offset at, const BlockWeightTable& table,
     const bool edge = IsEdgePixel(x, y);
     const int own = kFullBlockWeight * source.At(at.x + x, at.y + y);
     int32_t& sum = matches.pixels.sums[y * kBlockSize + x];
-    sum = int32_t(of_others[edge] * float(sum) + of_own[edge] * float(own));
+    sum = SaturateCast(of_others[edge] * float(sum) + of_own[edge] * float(own));
   });
   Store(matches, target);
 }

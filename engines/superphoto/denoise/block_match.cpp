@@ -73,7 +73,7 @@ bool vdBlockMatchDenoise(ConstPlane source, Plane destination, float strength) {
 }
 
 float vdEstimateNoiseVariance(ConstPlane image) {
-  const auto step = [](int extent) { return int(0.9999 + 0.01 * extent); };
+  const auto step = [](int extent) { return SaturateCast(0.9999 + 0.01 * extent); };
   int sum = 0, count = 0;
   for (int y = 0; y < image.height; y += step(image.height)) {
     for (int x = 0; x < image.width - 1; x += step(image.width), ++count) {

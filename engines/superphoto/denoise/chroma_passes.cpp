@@ -2,6 +2,7 @@
 // pixels at a time.
 #include "engines/superphoto/denoise/chroma_passes.h"
 
+#include "engines/common/numeric.h"
 #include "engines/superphoto/denoise/cross_runs.h"
 
 namespace vxcam::superphoto {
@@ -74,8 +75,8 @@ void FilterRuns(const ChromaPass& pass, int count, Runs& runs) {
   }
   // A loop of its own, so that the one above is vectorised even where floats are not.
   for (int i = 0; i < count; ++i) {
-    runs.new_u[i] = uint8_t(int(float(u_sums[i]) / float(totals[i]) + 0.5f));
-    runs.new_v[i] = uint8_t(int(float(v_sums[i]) / float(totals[i]) + 0.5f));
+    runs.new_u[i] = uint8_t(SaturateCast(float(u_sums[i]) / float(totals[i]) + 0.5f));
+    runs.new_v[i] = uint8_t(SaturateCast(float(v_sums[i]) / float(totals[i]) + 0.5f));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "engines/superphoto/denoise/cross_tap.h"
 
+#include "engines/common/numeric.h"
 #include "engines/superphoto/denoise/window_filters.h"
 #include "engines/superphoto/runtime/crew.h"
 
@@ -19,7 +20,7 @@ void FilterCrosses(ConstPlane source, Plane destination, Range rows, int radius,
           const int sample = source.ClampedRow(y + tap.y)[x + tap.x];
           mean.Add(sample, weights[sample - centre]);
         }
-        destination.At(x, y) = uint8_t(mean.FloatQuotient());
+        destination.At(x, y) = SaturateCast<uint8_t>(mean.FloatQuotient());
       });
 }
 

@@ -1,4 +1,5 @@
 // The luma denoiser's last pass, from the grid back to every pixel, and its two twins.
+#include "engines/common/numeric.h"
 #include "engines/superphoto/denoise/cross_runs.h"
 #include "engines/superphoto/denoise/luma_detail.h"
 #include "engines/superphoto/denoise/luma_passes.h"
@@ -13,7 +14,7 @@ template <typename DivisorOf>
 OwnTallies OwnTalliesByMask(int own_weight, ConstPlane mask, const DivisorOf& divisor_of) {
   OwnTallies tallies;
   for (int byte = 0; byte < 256; ++byte) {
-    const int masked = int(float(2 * own_weight) / float(divisor_of(byte)) + 1);
+    const int masked = SaturateCast(float(2 * own_weight) / float(divisor_of(byte)) + 1);
     tallies[byte] = {0, HasSamples(mask) ? masked : own_weight};
   }
   return tallies;
@@ -91,7 +92,7 @@ int OwnWeight(OwnWeightCurve curve, float strength) {
                                             133,         85,   50,  22,  1};
   constexpr std::array<float, 11> kGentle = {150, 150, 140, 120, 100, 80, 60, 40, 20, 2, 1};
   static_assert(kSteep[1] + 1 <= kMaxOwnWeight);
-  return int(AtStrength(curve == OwnWeightCurve::kSteep ? kSteep : kGentle, strength));
+  return SaturateCast(AtStrength(curve == OwnWeightCurve::kSteep ? kSteep : kGentle, strength));
 }
 
 void vdDenoiseLumaFinalPass(const LumaFinalPass& pass, Range rows) {

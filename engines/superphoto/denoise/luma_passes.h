@@ -2,6 +2,7 @@
 // against the unfiltered picture, the guide. Spacings are even, in pixels.
 #pragma once
 
+#include "engines/common/numeric.h"
 #include "engines/superphoto/denoise/luma_mean.h"
 
 namespace vxcam::superphoto {
@@ -43,7 +44,7 @@ constexpr float LimitStrength(float strength) {
 
 // The value at a strength of 0 ... 10 on the line through one value for each whole level.
 constexpr float AtStrength(const std::array<float, 11>& levels, float strength) {
-  const int level = int(strength);
+  const int level = SaturateCast(strength);
   const float fraction = strength - float(level);
   return (1 - fraction) * levels[level] + fraction * levels[std::min(level + 1, 10)];
 }

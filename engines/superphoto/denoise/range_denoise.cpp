@@ -1,5 +1,6 @@
 #include "engines/superphoto/denoise/range_denoise.h"
 
+#include "engines/common/numeric.h"
 #include "engines/superphoto/denoise/chroma_passes.h"
 #include "engines/superphoto/denoise/luma_passes.h"
 #include "engines/superphoto/filters/splitters.h"
@@ -35,7 +36,9 @@ LumaPlan PlanLuma(LumaMode mode, float strength) {
   }
   const float factor =
       AtStrength({0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f}, strength);
-  const auto sigma = [factor](float widest) { return int(std::max(widest * factor, 1.0f)); };
+  const auto sigma = [factor](float widest) {
+    return SaturateCast(std::max(widest * factor, 1.0f));
+  };
   return {{sigma(8), sigma(8), sigma(16)}, sigma(24), 5};
 }
 

@@ -7,7 +7,9 @@ namespace vxcam::superphoto {
 RangeWeights vdBuildRangeWeightLut(int sigma) {
   const double variance = std::max(Square(double(sigma)), 1.0);
   return RangeWeights::Of([variance](int difference) {
-    const auto bell = [&](double v) { return int(64 * std::exp(Square(difference) * (1 / -v))); };
+    const auto bell = [&](double v) {
+      return SaturateCast(64 * std::exp(Square(difference) * (1 / -v)));
+    };
     return (bell(16 * variance) + bell(variance)) / 2;
   });
 }
@@ -17,7 +19,8 @@ RangeWeights LevelWeights(int level) {
   const float steepness = kSteepnessFromLevel2[(level < 2 ? 5 : std::min(level, 6)) - 2];
   return RangeWeights::Of([steepness](int difference) {
     const float x = steepness * float(std::abs(difference)) * (1.0f / 255);
-    return kLevelWeightTop * (1 - 0.75f * std::min(x, 1.0f) - 0.25f * std::min(x * 0.25f, 1.0f));
+    return SaturateCast(kLevelWeightTop *
+                        (1 - 0.75f * std::min(x, 1.0f) - 0.25f * std::min(x * 0.25f, 1.0f)));
   });
 }
 

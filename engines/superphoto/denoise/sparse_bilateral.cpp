@@ -1,6 +1,7 @@
 // The threaded, vectorised form of the sparse bilateral filter.
 #include "engines/superphoto/denoise/sparse_bilateral.h"
 
+#include "engines/common/numeric.h"
 #include "engines/superphoto/denoise/row_splitters.h"
 #include "engines/superphoto/denoise/sparse_taps.h"
 #include "engines/superphoto/filters/mask_strip.h"
@@ -47,7 +48,7 @@ void FilterRow(const uint8_t* centres, ptrdiff_t stride, int count, uint8_t* __r
   }
   for (int x = 0; x < count; ++x) {
     const int sum = centres[x] * weights[x] + pulls[x];
-    out[x] = uint8_t(std::min(int(float(sum) * kReciprocalEstimates[weights[x]]), 255));
+    out[x] = uint8_t(std::min(SaturateCast(float(sum) * kReciprocalEstimates[weights[x]]), 255));
   }
 }
 
@@ -73,7 +74,7 @@ void vdBilateralWeightingNEON(ConstPlane image, Plane work, ConstPlane mask, int
                               Range rows) {
   const int ratio = HasSamples(mask) ? image.width / mask.width : 1;
   if (ratio != 1 && ratio != 2 && ratio != 4) return;
-  const int share = int(12.8f * float(std::clamp(strength, 0, kFullStrength)));
+  const int share = SaturateCast(12.8f * float(std::clamp(strength, 0, kFullStrength)));
   ForEachStrip({0, image.width / kBlendGroup * kBlendGroup}, [&](Strip strip) {
     const auto mask_index = [ratio](int index) { return index / ratio; };
     MaskStrip bytes(mask, strip, mask_index, MaskStrip::kPlainBytes);

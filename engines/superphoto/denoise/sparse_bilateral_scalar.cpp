@@ -1,4 +1,5 @@
 // The forms of the sparse bilateral filter that serve edges and mosaics.
+#include "engines/common/numeric.h"
 #include "engines/superphoto/denoise/sparse_bilateral.h"
 #include "engines/superphoto/denoise/sparse_taps.h"
 #include "engines/superphoto/filters/mask_strip.h"
@@ -77,7 +78,7 @@ void FilterEdge(PlaneView<const T> image, PlaneView<T> work, FbRect area) {
       sums.Add(image.At(ClampInPhase(column, image.width, kPeriod),
                         ClampInPhase(y + tap.y, image.height, kPeriod)));
     }
-    work.At(x, y) = T(float(sums.sum) / float(sums.weight));
+    work.At(x, y) = SaturateCast<T>(float(sums.sum) / float(sums.weight));
   });
 }
 
@@ -88,7 +89,7 @@ void Blend(PlaneView<const T> image, PlaneView<T> work, ConstPlane mask, FbRect 
   strength = std::clamp(strength, 0, kFullStrength);
   Region::Of(area).Within(image.bounds()).ForEach([&](int x, int y) {
     const int level = MaskLevel(mask, mask_index(x), mask_index(y), 8);
-    const int share = std::min(int(25.6f * float(strength + level)), kOneQ8);
+    const int share = std::min(SaturateCast(25.6f * float(strength + level)), kOneQ8);
     work.At(x, y) = T((image.At(x, y) * (kOneQ8 - share) + work.At(x, y) * share) >> 8);
   });
 }

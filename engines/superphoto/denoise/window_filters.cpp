@@ -73,7 +73,8 @@ void vdGuidedRangeFilter_impl(ConstPlane source, Plane destination, ConstPlane g
     const auto mean =
         SumWindow<int64_t>(source, window.Around(x, y), window.step,
                            [&](int u, int v) { return weight_of[guide.ClampedAt(2 * u, 2 * v)]; });
-    destination.At(x, y) = mean.weight > 0 ? uint8_t(mean.FloatQuotient()) : source.At(x, y);
+    destination.At(x, y) =
+        mean.weight > 0 ? SaturateCast<uint8_t>(mean.FloatQuotient()) : source.At(x, y);
   });
 }
 

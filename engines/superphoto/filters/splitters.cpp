@@ -1,5 +1,7 @@
 #include "engines/superphoto/filters/splitters.h"
 
+#include "engines/common/numeric.h"
+
 namespace vxcam::superphoto {
 namespace {
 
@@ -11,15 +13,15 @@ int GuidedStart(int index, int count, int last) {
   const float per_part = 1.0f / float(count);
   const float shares[] = {float(last) * 2.4f * per_part, float(last) * 0.96f * per_part,
                           float(double(last) * 0.384f / count)};
-  if (index < quarter) return int(shares[0] * float(index));
+  if (index < quarter) return SaturateCast(shares[0] * float(index));
 
   int taken = 0;
   for (const float share : shares) {
-    if (index < quarter) return 1 + int(float(taken) + share * float(index));
-    taken = int(float(taken) + share * float(quarter));
+    if (index < quarter) return 1 + SaturateCast(float(taken) + share * float(index));
+    taken = SaturateCast(float(taken) + share * float(quarter));
     index -= quarter;
   }
-  return 1 + int(float(taken) + per_part * 4 * float(last - taken) * float(index));
+  return 1 + SaturateCast(float(taken) + per_part * 4 * float(last - taken) * float(index));
 }
 
 Range EndingAt(Part part, Range share, int last) {

@@ -1,5 +1,6 @@
 // Nearest-neighbour resizes of whole semi-planar 4:2:0 frames.
 
+#include "engines/common/numeric.h"
 #include "engines/superphoto/filters/box.h"
 #include "engines/superphoto/resize/nearest.h"
 #include "engines/superphoto/runtime/gray_image.h"
@@ -64,5 +65,5 @@ int vdResizeYUV420SPFiltered(const uint8_t* source, int sourceWidth, int sourceH
     return vdResizeYUV420SP(source, sourceWidth, sourceHeight, out, width, height);
   const ConstPlane from(source, sourceWidth, sourceHeight);
   const Plane to = StartFrame(from, out, width, height);
-  return to && ResizeSmoothed(from, to, int(ratio) + kBoxMargin, threads) ? 0 : 1;
+  return to && ResizeSmoothed(from, to, SaturateCast(ratio) + kBoxMargin, threads) ? 0 : 1;
 }

@@ -117,7 +117,7 @@ class MaskSteps {
 
   // A fraction of the shorter side, in pixels.
   int Window(float fraction) const {
-    return int(fraction * float(std::min(frame_.width, frame_.height)));
+    return SaturateCast(fraction * float(std::min(frame_.width, frame_.height)));
   }
 
   float Score(int pixels) const {

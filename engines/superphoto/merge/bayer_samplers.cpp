@@ -3,6 +3,8 @@
 
 #include <tuple>
 
+#include "engines/common/numeric.h"
+
 namespace vxcam::superphoto::inline merge {
 namespace {
 
@@ -37,8 +39,8 @@ struct Green {
   static Patch Around(float x, float y) {
     const float across = (x + y) / 2;
     const float down = (y - x) / 2;
-    const int p = int(across);
-    const int d = int(down) - (down < float(int(down)));
+    const int p = SaturateCast(across);
+    const int d = SaturateCast(down) - (down < float(SaturateCast(down)));
     return {p - d, p + d, across - float(p), down - float(d)};
   }
 };
@@ -50,8 +52,8 @@ struct RedOrBlue {
   static constexpr FbPoint kDown = {0, 2};
 
   static Patch Around(float x, float y) {
-    const int column = ((int(x) + kOddX) & ~1) - kOddX;
-    const int row = ((int(y) + kOddY) & ~1) - kOddY;
+    const int column = ((SaturateCast(x) + kOddX) & ~1) - kOddX;
+    const int row = ((SaturateCast(y) + kOddY) & ~1) - kOddY;
     return {column, row, (x - float(column)) / 2, (y - float(row)) / 2};
   }
 };
@@ -108,8 +110,8 @@ void SampleMosaic(DeepPlane frame, Track& track, Destination to, float row_step,
 
 void SampleMosaicQuads(DeepPlane frame, Track& track, Destination to, uint16_t* samples) {
   for (int i = 0; i < track.count; ++i) {
-    const int x = (int(Within(track.x[i], frame.width)) + 1) & ~1;
-    const int y = ((int(Within(track.y[i], frame.height)) + 1) & ~1) + to.row;
+    const int x = (SaturateCast(Within(track.x[i], frame.width)) + 1) & ~1;
+    const int y = ((SaturateCast(Within(track.y[i], frame.height)) + 1) & ~1) + to.row;
     samples[2 * i] = SiteAt(frame, x, y);
     samples[2 * i + 1] = SiteAt(frame, x + 1, y);
   }
@@ -120,8 +122,8 @@ void SampleRgbAsMosaic(DeepPlane frame, Track& track, Destination to, uint16_t* 
   const int width = frame.width / kRgbChannels;
   for (int i = 0; i < track.count; ++i) {
     track.Clamp(i, 0, float(width - 1), float(frame.height - 1));
-    const int x = int(track.x[i]);
-    const int y = int(track.y[i]);
+    const int x = SaturateCast(track.x[i]);
+    const int y = SaturateCast(track.y[i]);
     const int channel = kChannels[to.y & 1][(to.x + i) & 1];
     const int left = x * kRgbChannels + channel;
     const int right = std::min(x + 1, width - 1) * kRgbChannels + channel;

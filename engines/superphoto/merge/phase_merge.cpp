@@ -1,4 +1,5 @@
 // The merges that also weigh a frame by how near its position comes to a pixel's centre.
+#include "engines/common/numeric.h"
 #include "engines/superphoto/merge/kernels.h"
 #include "engines/superphoto/merge/weighted_mean.h"
 #include "engines/superphoto/sampling/sampling.h"
@@ -43,8 +44,10 @@ void AddInterpolatedFrame(const FrameRow<uint8_t>& from, bool unweighted, RowSum
     from.track.Clamp(i, kCentre, float(frame.width) - kCentre, float(frame.height) - kCentre);
     const float x = from.track.x[i];
     const float y = from.track.y[i];
-    const int weight = TrustAt(from, i, unweighted) * PhaseWeight(int(x), int(y), x, y);
-    sums.weighted[0][i] += weight * (nearest ? frame.At(int(x), int(y)) : Interpolate(frame, x, y));
+    const int weight =
+        TrustAt(from, i, unweighted) * PhaseWeight(SaturateCast(x), SaturateCast(y), x, y);
+    sums.weighted[0][i] +=
+        weight * (nearest ? frame.At(SaturateCast(x), SaturateCast(y)) : Interpolate(frame, x, y));
     sums.totals[i] += weight;
   }
 }

@@ -1,6 +1,7 @@
 // Turns weighted sums into output samples.
 #pragma once
 
+#include "engines/common/numeric.h"
 #include "engines/superphoto/merge/cells.h"
 #include "engines/superphoto/sampling/row_stepper.h"
 
@@ -38,7 +39,7 @@ inline void DivideRowBy(Quotient quotient, const uint16_t* __restrict sums, uint
     return;
   }
   const float scale = 1 / float(total), half = RoundingOf(quotient);
-  for (int i = 0; i < count; ++i) means[i] = uint8_t(int(scale * float(sums[i]) + half));
+  for (int i = 0; i < count; ++i) means[i] = uint8_t(SaturateCast(scale * float(sums[i]) + half));
 }
 
 // A total of 0 comes with a sum of 0, and gives 0.
@@ -49,13 +50,14 @@ void DivideRow(Quotient quotient, int factor, const Sum* __restrict sums,
     // Wide enough for the integer quotient, and unlike that it runs in vectors.
     using Real = std::conditional_t<sizeof(Sum) <= 2, float, double>;
     for (int i = 0; i < count; ++i)
-      means[i] = Sample(int(Real(factor) * Real(sums[i]) / Real(std::max<Sum>(totals[i], 1))));
+      means[i] =
+          Sample(SaturateCast(Real(factor) * Real(sums[i]) / Real(std::max<Sum>(totals[i], 1))));
     return;
   }
   const float half = RoundingOf(quotient);
   for (int i = 0; i < count; ++i) {
     const float scale = float(factor) / float(std::max<Sum>(totals[i], 1));
-    means[i] = Sample(int(scale * float(sums[i]) + half));
+    means[i] = Sample(SaturateCast(scale * float(sums[i]) + half));
   }
 }
 

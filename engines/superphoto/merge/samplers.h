@@ -33,7 +33,8 @@ void SampleFloat(ConstPlane frame, Track& track, Destination, uint8_t* samples);
 // Where a position lies between four pixels, in 1 / 65536 and truncated.
 struct Fractions {
   static Fractions Of(float fx, float fy) {
-    return {int(fx * kOneQ16), int(fy * kOneQ16), int(fx * fy * kOneQ16)};
+    return {SaturateCast(fx * kOneQ16), SaturateCast(fy * kOneQ16),
+            SaturateCast(fx * fy * kOneQ16)};
   }
 
   int x;
@@ -54,8 +55,9 @@ inline uint32_t BlendFixedPoint(uint32_t upper_left, uint32_t upper_right, uint3
 // order, however equal on paper, moves output bytes, and the merge's checksums pin them.
 inline int BlendFloat(int upper_left, int upper_right, int lower_left, int lower_right, float fx,
                       float fy) {
-  return int(fx * ((1 - fy) * float(upper_right)) + (float(upper_left) * (1 - fy)) * (1 - fx) +
-             (1 - fx) * (fy * float(lower_left)) + fx * (fy * float(lower_right)));
+  return SaturateCast(fx * ((1 - fy) * float(upper_right)) +
+                      (float(upper_left) * (1 - fy)) * (1 - fx) +
+                      (1 - fx) * (fy * float(lower_left)) + fx * (fy * float(lower_right)));
 }
 
 }  // namespace vxcam::superphoto::inline merge

@@ -1,6 +1,7 @@
 // From corners on the reference to a frame's grid of motions and its small, aligned copy.
 #include "engines/superphoto/registration/cell_motion.h"
 
+#include "engines/common/numeric.h"
 #include "engines/superphoto/registration/harris.h"
 #include "engines/superphoto/registration/tracking.h"
 #include "engines/superphoto/warp/affine_warp.h"
@@ -59,7 +60,7 @@ int vdGetMotionScale(int width, int height, _VDMULTISHOTALGORITH algorithm) {
 MatchRegion CellRegion(GridShape shape, int cell, int width, int height, int margin_x,
                        int margin_y) {
   const auto centre = [](int index, int count, int extent, int margin) {
-    return int(margin / 2 + double(extent - margin) / count * (index + 0.5));
+    return SaturateCast(margin / 2 + double(extent - margin) / count * (index + 0.5));
   };
   return {centre(cell % shape.columns, shape.columns, width, margin_x),
           centre(cell / shape.columns, shape.rows, height, margin_y),

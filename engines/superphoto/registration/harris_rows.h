@@ -51,7 +51,7 @@ inline void ResponseRun(Tensor<const int32_t*> smoothed, int32_t* __restrict out
   for (int i = 0; i < count; ++i) {
     const double xx = smoothed.xx[i], yy = smoothed.yy[i], xy = smoothed.xy[i];
     const double response = ((xx * yy - xy * xy) - kEdgePenalty * Square(xx + yy)) * kScale;
-    out[i] = int32_t(std::min<double>(std::max<double>(response, INT32_MIN), INT32_MAX));
+    out[i] = SaturateCast(response);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <numeric>
 
+#include "engines/common/numeric.h"
 #include "engines/superphoto/registration/rank.h"
 #include "engines/superphoto/registration/sort.h"
 #include "engines/superphoto/registration/tracking.h"
@@ -34,7 +35,7 @@ float MeanOfWorstTenth(std::span<float> values) {
   if (values.size() <= kLeastWorst) return 1;
   vdSortDescending(values);
   const double worst = std::max(kLeastWorst, 0.1 * values.size());
-  return std::accumulate(values.begin(), values.begin() + int(std::ceil(worst)), 0.0f) /
+  return std::accumulate(values.begin(), values.begin() + SaturateCast(std::ceil(worst)), 0.0f) /
          float(worst);
 }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "engines/common/numeric.h"
+
 namespace vxcam::superphoto {
 namespace {
 
@@ -14,7 +16,9 @@ constexpr T kBracketEnd = std::is_integral_v<T> ? T(99999999) : T(1e8);
 template <typename T>
 T SelectRank(std::span<const T> values, double fraction) {
   // Never negative, or a rank beyond the outermost value would match no value at all.
-  const auto most = [&](double share) { return std::max(int(share * values.size() - 0.5), 0); };
+  const auto most = [&](double share) {
+    return std::max(SaturateCast(share * values.size() - 0.5), 0);
+  };
   const int most_below = most(fraction);
   const int most_above = most(1 - fraction);
 

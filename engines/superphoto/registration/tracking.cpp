@@ -1,6 +1,7 @@
 // Chooses, tracks and verifies the points of one frame.
 #include "engines/superphoto/registration/tracking.h"
 
+#include "engines/common/numeric.h"
 #include "engines/superphoto/registration/point_patterns.h"
 
 namespace vxcam::superphoto {
@@ -53,7 +54,7 @@ ConstPlane PatchAround(ConstPlane image, ImagePoint centre, int side) {
   const double x = std::floor(centre.x + 0.5 - side / 2.0);
   const double y = std::floor(centre.y + 0.5 - side / 2.0);
   const bool inside = x >= 0 && y >= 0 && x <= image.width - side && y <= image.height - side;
-  return inside ? image.Crop({int(x), int(y), side, side}) : ConstPlane();
+  return inside ? image.Crop({SaturateCast(x), SaturateCast(y), side, side}) : ConstPlane();
 }
 
 struct PatchLevels {
@@ -84,7 +85,7 @@ float vdPatchNCC(ConstPlane a, ConstPlane b, ImagePoint in_a, ImagePoint in_b, i
   int sum = 0;
   for (int y = 0; y < side; ++y) {
     for (int x = 0; x < side; ++x) {
-      sum += int((first.At(x, y) - one.mean) * (second.At(x, y) - other.mean));
+      sum += SaturateCast((first.At(x, y) - one.mean) * (second.At(x, y) - other.mean));
     }
   }
   return float(sum) / (one.deviation * other.deviation * float(side * side));

@@ -18,7 +18,7 @@ namespace {
 // Where the output columns of one strip fall in the source.
 struct StripColumns {
   void Add(Between position) {
-    const auto fraction = uint32_t(position.fraction * 0x1p32);
+    const auto fraction = SaturateCast<uint32_t>(position.fraction * 0x1p32);
     left[count] = position.first;
     right[count] = position.second;
     high[count] = uint16_t(fraction >> 24);
@@ -61,7 +61,7 @@ class NeighbourGather {
 // How a kernel rounds column positions and row weights, unless it says otherwise.
 struct Precision {
   static double Quantised(double column) { return column; }
-  static uint16_t LowerWeight(double fraction) { return uint16_t(fraction * kOneQ8); }
+  static uint16_t LowerWeight(double fraction) { return SaturateCast<uint16_t>(fraction * kOneQ8); }
 };
 
 struct FixedPointColumns : Precision {
@@ -70,7 +70,7 @@ struct FixedPointColumns : Precision {
 
 struct TruncatedUpperWeight : Precision {
   static uint16_t LowerWeight(double fraction) {
-    return uint16_t(kOneQ8 - int((1 - fraction) * kOneQ8));
+    return uint16_t(kOneQ8 - SaturateCast((1 - fraction) * kOneQ8));
   }
 };
 

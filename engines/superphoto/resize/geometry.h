@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "engines/common/numeric.h"
+
 namespace vxcam::superphoto::inline resize {
 
 // Steps fall short by this much, which keeps the last position before the source's last sample.
@@ -13,7 +15,7 @@ struct Between {
   // Positions outside 0 ... extent - 1 give the nearest sample. `position` is not NaN.
   static Between At(double position, int extent) {
     const double inside = std::clamp(position, 0.0, extent - 1.0);
-    const int whole = int(inside);
+    const int whole = SaturateCast(inside);
     return {whole, std::min(whole + 1, extent - 1), inside - whole};
   }
 

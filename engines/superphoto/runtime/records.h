@@ -1,6 +1,7 @@
 // What the image records of the C interface have in common: a size, and data that they may own.
 #pragma once
 
+#include "engines/common/numeric.h"
 #include "engines/superphoto/runtime/gray_image.h"
 
 namespace vxcam::superphoto {
@@ -17,7 +18,7 @@ Record* NewRecord(Record fields, double bytes_per_pixel) {
   const double bytes = fields.height * bytes_per_pixel * fields.width;
   if (std::min(fields.width, fields.height) < 0 || bytes > INT32_MAX) return nullptr;
   auto record = NewArray<Record>(1);
-  auto data = NewArray<uint8_t>(int64_t(bytes));
+  auto data = NewArray<uint8_t>(SaturateCast<int64_t>(bytes));
   if (!record || !data) return nullptr;
   fields.data = data.Release();
   record[0] = fields;

@@ -1,5 +1,6 @@
 #include "engines/superphoto/tone/global_curves.h"
 
+#include "engines/common/numeric.h"
 #include "engines/common/ycc_view.h"
 #include "engines/superphoto/runtime/parallel.h"
 #include "engines/superphoto/tone/histogram.h"
@@ -49,7 +50,9 @@ Lut StretchCurve(const Percentiles& percentiles) {
   const float slope = float(white - black) / float(high - low);
   Lut curve;
   for (int i = 0; i < 256; ++i)
-    curve[i] = i < low ? black : i >= high ? white : black + int(float(i - low + 1) * slope + 0.5f);
+    curve[i] = i < low     ? black
+               : i >= high ? white
+                           : black + SaturateCast(float(i - low + 1) * slope + 0.5f);
   return curve;
 }
 

@@ -13,7 +13,7 @@ struct Match {
 using Matches = std::array<Match, 99>;
 
 int PercentileLevel(const Histogram& histogram, int count, int percent) {
-  return std::min(FirstBinPassing(histogram, int(count * 0.01 * percent)), 255);
+  return std::min(FirstBinPassing(histogram, SaturateCast(count * 0.01 * percent)), 255);
 }
 
 Matches MatchPercentiles(const Histogram& source, const Histogram& target, int source_count,

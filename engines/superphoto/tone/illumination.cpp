@@ -1,5 +1,6 @@
 #include "engines/superphoto/tone/illumination.h"
 
+#include "engines/common/numeric.h"
 #include "engines/superphoto/runtime/parallel.h"
 #include "engines/superphoto/tone/rgb_curve.h"
 
@@ -21,7 +22,8 @@ float Restraint(float level, float gain) {
 
 struct Mapping {
   Mapping(const Lut& maptable, int saturation, float luma_gain)
-      : curve(maptable), saturation_q8(int((1 + std::clamp(saturation, 0, 10) * 0.01) * kOneQ8)) {
+      : curve(maptable),
+        saturation_q8(SaturateCast((1 + std::clamp(saturation, 0, 10) * 0.01) * kOneQ8)) {
     for (int i = 0; i < 256; ++i) {
       const float level = float(i);
       chroma_gain[i] = luma_gain > 0 ? Restraint(level / luma_gain, luma_gain) : 1;

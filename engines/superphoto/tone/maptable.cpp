@@ -35,7 +35,9 @@ class Strength {
  public:
   explicit Strength(int level) : share_(float(std::clamp(level, 0, kHighestToneLevel) * 0.1)) {}
 
-  int Mix(int full, double none) const { return int(share_ * float(full) + (1.0 - share_) * none); }
+  int Mix(int full, double none) const {
+    return SaturateCast(share_ * float(full) + (1.0 - share_) * none);
+  }
 
  private:
   float share_;
@@ -56,7 +58,7 @@ float StretchFor(int white_point, int levels, Strength strength) {
 int StretchedLevelPassing(Bins bins, float count, float stretch, int limit) {
   const int bin = FirstBinPassing(bins, count);
   int level = 0;
-  while (level < limit && int(float(level) * (1 / stretch)) < bin) ++level;
+  while (level < limit && SaturateCast(float(level) * (1 / stretch)) < bin) ++level;
   return level;
 }
 
@@ -105,7 +107,8 @@ Table Draw(const Curve& curve, Pen pen) {
     const float slope =
         std::clamp((float(knot.out) - y) / float(knot.in - x), pen.least_slope, pen.greatest_slope);
     for (; x < knot.in; ++x, y += slope)
-      table[x] = std::clamp(int((pen.steps_first ? y + slope : y) * curve.stretch), 0, top);
+      table[x] =
+          std::clamp(SaturateCast((pen.steps_first ? y + slope : y) * curve.stretch), 0, top);
   }
   table[top] = top;
   return table;

@@ -28,11 +28,12 @@ LumaStatistics LumaRange(ConstPlane luma, float fraction) {
 
 float FullGain(LumaStatistics range) { return 255.0f / float(range.high - range.low); }
 
-int PartialBlackPoint(int low, int level) { return int(float(level) * 0.1f * float(low)); }
+int PartialBlackPoint(int low, int level) { return SaturateCast(float(level) * 0.1f * float(low)); }
 
 float SaturationFactor(int saturation, int mean) {
   saturation = std::clamp(saturation, 0, 10);
-  if (mean < 20) saturation = int(float(saturation) * std::max(float(mean - 10) * 0.1f, 0.0f));
+  if (mean < 20)
+    saturation = SaturateCast(float(saturation) * std::max(float(mean - 10) * 0.1f, 0.0f));
   return 1 + float(saturation) * 0.06f;
 }
 
@@ -47,9 +48,9 @@ float GammaFor(const CurveStatistics& curve, int gamma_range) {
 // A colour cast is removed from dark frames only.
 int CastCorrection(int offset, int percent, float mean) {
   const float share = float(std::clamp(percent, 0, 100)) * 0.01f;
-  offset = int(float(std::clamp(offset, -15, 15)) * share);
+  offset = SaturateCast(float(std::clamp(offset, -15, 15)) * share);
   if (mean > 100) return 0;
-  return mean > 60 ? int(float(offset) * (100 - mean) * 0.025f) : offset;
+  return mean > 60 ? SaturateCast(float(offset) * (100 - mean) * 0.025f) : offset;
 }
 
 // entry(sum), saturated. Empty on failure.
@@ -104,8 +105,8 @@ CurveStatistics vdComputeCurveStatistics(CurveSettings settings, ConstPlane luma
     curve.low = PartialBlackPoint(curve.low, level);
   }
   curve.gamma = GammaFor(curve, settings.gamma_range);
-  curve.offset_u = int(curve.chroma_gain * float(chroma.offset_u));
-  curve.offset_v = int(curve.chroma_gain * float(chroma.offset_v));
+  curve.offset_u = SaturateCast(curve.chroma_gain * float(chroma.offset_u));
+  curve.offset_v = SaturateCast(curve.chroma_gain * float(chroma.offset_v));
   return curve;
 }
 

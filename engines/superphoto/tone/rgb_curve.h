@@ -8,9 +8,11 @@ namespace vxcam::superphoto {
 
 // Chroma differences in Q8, as far as they add to the luma in each colour.
 struct ColourTerms {
-  template <typename Number>
-  ColourTerms(Number cb, Number cr)
-      : red(int(359 * cr)), green(-int(183 * cr) - int(88 * cb)), blue(int(434 * cb)) {}
+  ColourTerms(int cb, int cr) : red(359 * cr), green(-183 * cr - 88 * cb), blue(434 * cb) {}
+  ColourTerms(float cb, float cr)
+      : red(SaturateCast(359 * cr)),
+        green(-SaturateCast(183 * cr) - SaturateCast(88 * cb)),
+        blue(SaturateCast(434 * cb)) {}
 
   int red;
   int green;

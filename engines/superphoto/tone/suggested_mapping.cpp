@@ -30,7 +30,7 @@ int InputLevel(const Mapping& mapping, int output) {
   if (above == VD_MAPPING_SIZE) return 253;  // halfway from the last entry to white
   if (above == 0) return 0;
   const int past = output - mapping[above - 1], step = mapping[above] - mapping[above - 1];
-  return int(((above - 1) * step + past) * double{kLevelsPerEntry} / step + 0.5);
+  return SaturateCast(((above - 1) * step + past) * double{kLevelsPerEntry} / step + 0.5);
 }
 
 // Of the picture as it was before the current mapping.
@@ -59,8 +59,8 @@ GammaCurve getGamma(const Histogram& histogram, int type, int strength) {
   const int black = std::min(FirstBinPassing(histogram, (1.0 - share) * count), 255);
   const int white =
       BestWhitePoint(histogram, strength, FirstBinReaching(histogram, share * float(count)));
-  const int high = std::max(int(float(white) * reach + (1.0 - reach) * 255), 1);
-  const int low = std::min(int(float(black) * reach), high - 1);
+  const int high = std::max(SaturateCast(float(white) * reach + (1.0 - reach) * 255), 1);
+  const int low = std::min(SaturateCast(float(black) * reach), high - 1);
   return {LimitedGamma(float(median - low) / float(high - low)), low, high};
 }
 

@@ -1,6 +1,7 @@
 // The bilinear affine warp, a block of pixels at a time.
 #include "engines/superphoto/warp/affine_warp.h"
 
+#include "engines/common/numeric.h"
 #include "engines/superphoto/runtime/gray_image.h"
 #include "engines/superphoto/sampling/area.h"
 #include "engines/superphoto/sampling/sampling.h"
@@ -35,8 +36,8 @@ void MixBlock(const uint8_t* upper_left, const uint8_t* upper_right, const uint8
               const uint8_t* lower_right, const BlockFractions& fractions,
               uint8_t* __restrict out) {
   for (int i = 0; i < kBlock; ++i) {
-    out[i] = uint8_t(int(MixFour(upper_left[i], upper_right[i], lower_left[i], lower_right[i],
-                                 fractions.x[i], fractions.y[i])));
+    out[i] = uint8_t(SaturateCast(MixFour(upper_left[i], upper_right[i], lower_left[i],
+                                          lower_right[i], fractions.x[i], fractions.y[i])));
   }
 }
 
@@ -44,7 +45,7 @@ void SampleInnerBlock(ConstPlane source, const BlockPositions& at, uint8_t* out)
   BlockFractions fractions;
   int offsets[kBlock];
   for (int i = 0; i < kBlock; ++i) {
-    const int x = int(at.x[i]), y = int(at.y[i]);
+    const int x = SaturateCast(at.x[i]), y = SaturateCast(at.y[i]);
     fractions.x[i] = float(at.x[i] - x);
     fractions.y[i] = float(at.y[i] - y);
     offsets[i] = y * source.stride + x;

@@ -25,7 +25,7 @@ SubpixelTable BuildSubpixelTable() {
   for (int i = 0; i < kSubpixelSteps; ++i) {
     for (int j = 0; j < kSubpixelSteps; ++j) {
       const double distance = std::hypot(to_corner(i), to_corner(j));
-      table[i][j] = uint8_t(std::lround(255 * std::exp(-kDecayPerStep * distance)));
+      table[i][j] = SaturateCast<uint8_t>(std::round(255 * std::exp(-kDecayPerStep * distance)));
     }
   }
   return table;

@@ -17,7 +17,7 @@ constexpr int kMapShift = 3;
 
 // A face that fills much of the picture comes with neck and shoulders, which must match it.
 bool TonesAllSkin(const RetouchContext& context) {
-  const bool asked = context.settings.skin_tone_area_mode == 2;
+  const bool asked = context.settings.skin_tone_area_mode == kToneOfAllSkin;
   const FbFaceWork* longest = context.LongestFace();
   if (!longest) return asked;
   const bool tints = SkinToneMode(context.settings.skin_tone_curve_mode) == SkinToneMode::kTint;
