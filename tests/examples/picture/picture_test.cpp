@@ -27,32 +27,46 @@ struct Ycc {
 constexpr int kWidth = 65, kHeight = 33, kTolerance = 2;
 constexpr Ycc kQuadrants[] = {{40, 90, 160}, {90, 160, 210}, {160, 210, 40}, {210, 40, 90}};
 
-// With the marker segments, each APP1, right after the file's own header.
-Bytes Encode(const std::vector<Bytes>& segments) {
+// How a file is written: its stored colour space, and its scans.
+struct Style {
+  const char* name;
+  J_COLOR_SPACE stored = JCS_YCbCr;
+  bool adobe = true;  // for CMYK: the marker that says that the inks are stored inverted
+  bool progressive = false;
+  std::vector<jpeg_scan_info> scans = {};  // of the encoder's choice when empty
+};
+
+// A file of `width` x `height` pixels of `components` samples in `space`, stored as `style` says,
+// with the APP1 `segments` right after its own header; `fill(y, row)` makes each row.
+template <typename Fill>
+Bytes Compress(int width, int height, int components, J_COLOR_SPACE space, const Style& style,
+               const std::vector<Bytes>& segments, Fill fill) {
   jpeg_error_mgr errors;
   jpeg_compress_struct codec = {.err = jpeg_std_error(&errors)};
   jpeg_create_compress(&codec);
   unsigned char* stream = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&codec, &stream, &size);
-  codec.image_width = kWidth;
-  codec.image_height = kHeight;
-  codec.input_components = 3;
-  codec.in_color_space = JCS_YCbCr;
+  codec.image_width = width;
+  codec.image_height = height;
+  codec.input_components = components;
+  codec.in_color_space = space;
   jpeg_set_defaults(&codec);
   jpeg_set_quality(&codec, 95, TRUE);
+  jpeg_set_colorspace(&codec, style.stored);
+  if (style.stored == JCS_CMYK) codec.write_Adobe_marker = style.adobe;
+  if (style.progressive) jpeg_simple_progression(&codec);
+  if (!style.scans.empty()) {
+    codec.scan_info = style.scans.data();
+    codec.num_scans = int(style.scans.size());
+  }
   jpeg_start_compress(&codec, TRUE);
   for (const Bytes& segment : segments)
     jpeg_write_marker(&codec, JPEG_APP0 + 1, segment.data(), segment.size());
-  uint8_t row[3 * kWidth];
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const Ycc& colour = kQuadrants[2 * (y >= kHeight / 2) + (x >= kWidth / 2)];
-      row[3 * x] = colour.y;
-      row[3 * x + 1] = colour.cb;
-      row[3 * x + 2] = colour.cr;
-    }
-    JSAMPROW rows = row;
+  std::vector<uint8_t> row(size_t(width) * components);
+  for (int y = 0; y < height; ++y) {
+    fill(y, row.data());
+    JSAMPROW rows = row.data();
     jpeg_write_scanlines(&codec, &rows, 1);
   }
   jpeg_finish_compress(&codec);
@@ -60,6 +74,17 @@ Bytes Encode(const std::vector<Bytes>& segments) {
   Bytes file(stream, stream + size);
   std::free(stream);
   return file;
+}
+
+Bytes Encode(const std::vector<Bytes>& segments) {
+  return Compress(kWidth, kHeight, 3, JCS_YCbCr, {"YCbCr"}, segments, [](int y, uint8_t* row) {
+    for (int x = 0; x < kWidth; ++x) {
+      const Ycc& colour = kQuadrants[2 * (y >= kHeight / 2) + (x >= kWidth / 2)];
+      row[3 * x] = colour.y;
+      row[3 * x + 1] = colour.cb;
+      row[3 * x + 2] = colour.cr;
+    }
+  });
 }
 
 Bytes Exif(uint16_t orientation, bool big_endian = false) {
@@ -133,15 +158,6 @@ TEST(Picture, UntrustworthyOrientationIsIgnored) {
   }
 }
 
-// How a file of the four colours below is written: its stored colour space, and its scans.
-struct Style {
-  const char* name;
-  J_COLOR_SPACE stored = JCS_YCbCr;
-  bool adobe = true;  // for CMYK: the marker that says that the inks are stored inverted
-  bool progressive = false;
-  std::vector<jpeg_scan_info> scans = {};  // of the encoder's choice when empty
-};
-
 // The quadrants of a 64 x 32 picture, as R G B; each fills whole blocks of both planes.
 constexpr uint8_t kRgbQuadrants[4][3] = {
     {200, 40, 40}, {40, 160, 60}, {50, 70, 200}, {230, 210, 60}};
@@ -153,48 +169,27 @@ void InvertedInks(const uint8_t* rgb, uint8_t* inks) {
   inks[3] = uint8_t(k);
 }
 
+// Of kRgbQuadrants, stored as `style` says.
 Bytes EncodeQuadrants(const Style& style) {
   constexpr int kWide = 64, kHigh = 32;
-  jpeg_error_mgr errors;
-  jpeg_compress_struct codec = {.err = jpeg_std_error(&errors)};
-  jpeg_create_compress(&codec);
-  unsigned char* stream = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&codec, &stream, &size);
-  codec.image_width = kWide;
-  codec.image_height = kHigh;
-  const bool cmyk = style.stored == JCS_CMYK;
-  codec.input_components = cmyk ? 4 : style.stored == JCS_UNKNOWN ? 2 : 3;
-  codec.in_color_space = cmyk ? JCS_CMYK : style.stored == JCS_UNKNOWN ? JCS_UNKNOWN : JCS_RGB;
-  jpeg_set_defaults(&codec);
-  jpeg_set_quality(&codec, 95, TRUE);
-  jpeg_set_colorspace(&codec, style.stored);
-  codec.write_Adobe_marker = cmyk ? style.adobe : codec.write_Adobe_marker;
-  if (style.progressive) jpeg_simple_progression(&codec);
-  if (!style.scans.empty()) {
-    codec.scan_info = style.scans.data();
-    codec.num_scans = int(style.scans.size());
-  }
-  jpeg_start_compress(&codec, TRUE);
-  uint8_t row[4 * kWide];
-  for (int y = 0; y < kHigh; ++y) {
+  const bool cmyk = style.stored == JCS_CMYK, two = style.stored == JCS_UNKNOWN;
+  const int components = cmyk ? 4 : two ? 2 : 3;
+  const auto fill = [&](int y, uint8_t* row) {
     for (int x = 0; x < kWide; ++x) {
       const uint8_t* rgb = kRgbQuadrants[2 * (y >= kHigh / 2) + (x >= kWide / 2)];
-      uint8_t* pixel = row + x * codec.input_components;
-      std::copy(rgb, rgb + std::min(codec.input_components, 3), pixel);
+      uint8_t* pixel = row + x * components;
+      std::copy(rgb, rgb + std::min(components, 3), pixel);
       if (!cmyk) continue;
       InvertedInks(rgb, pixel);
       if (!style.adobe)
         for (int i = 0; i < 4; ++i) pixel[i] = uint8_t(255 - pixel[i]);
     }
-    JSAMPROW rows = row;
-    jpeg_write_scanlines(&codec, &rows, 1);
-  }
-  jpeg_finish_compress(&codec);
-  jpeg_destroy_compress(&codec);
-  Bytes file(stream, stream + size);
-  std::free(stream);
-  return file;
+  };
+  return Compress(kWide, kHigh, components,
+                  cmyk  ? JCS_CMYK
+                  : two ? JCS_UNKNOWN
+                        : JCS_RGB,
+                  style, {}, fill);
 }
 
 // Of two pictures of one size, the largest difference of a luma or chroma byte.
