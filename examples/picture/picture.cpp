@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csetjmp>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -25,29 +26,120 @@ constexpr int64_t kMaxPixels = 200'000'000;
 constexpr int kExifMarker = JPEG_APP0 + 1;
 constexpr int kUpright = 1;
 
-// Turns libjpeg's errors, and its warnings about damaged data, into a jump.
+// An encoder's progression sends each band of coefficients, and each bit of them that it refines,
+// in a scan of its own: about ten scans in common use, and a few dozen from the encoders that
+// search for the smallest file. A file may legally hold a couple of thousand, each decoded over the
+// whole picture, so that a small file costs minutes; one of more than this many is refused as it
+// comes.
+constexpr int kMaxScans = 100;
+
+// Turns libjpeg's errors, and its warnings about damaged data, into a jump. Data that ends before
+// the end marker is let through, as though the marker had come, and noted: a picture that has
+// arrived whole is then taken, and any error is put down to the missing rest.
 struct ErrorTrap : jpeg_error_mgr {
   ErrorTrap() {
     jpeg_std_error(this);
     error_exit = [](j_common_ptr codec) {
       auto* trap = static_cast<ErrorTrap*>(codec->err);
+      if (trap->ended) trap->Fail("%s", kCutShort);
       trap->format_message(codec, trap->message);
       std::longjmp(trap->jump, 1);
     };
     emit_message = [](j_common_ptr codec, int level) {
-      if (level < 0) codec->err->error_exit(codec);
+      auto* trap = static_cast<ErrorTrap*>(codec->err);
+      if (level >= 0) return;
+      if (trap->msg_code != JWRN_JPEG_EOF) return trap->error_exit(codec);
+      trap->ended = true;
     };
   }
 
+  // Nothing that the jump would have to destroy may be alive, so it takes only printf's arguments.
+  [[noreturn, gnu::format(printf, 2, 3)]] void Fail(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(message, sizeof(message), format, arguments);
+    va_end(arguments);
+    std::longjmp(jump, 1);
+  }
+
+  static constexpr const char* kCutShort = "it is cut short";
+
   std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX] = "unsupported picture size";
+  bool ended = false;  // the data ran out before the end marker
+  char message[JMSG_LENGTH_MAX] = "";
 };
 
-// `rows` has room for two rows of the file.
-void ReadRowPair(jpeg_decompress_struct& codec, JSAMPARRAY rows, int y, Picture& picture) {
-  const int step = codec.output_components;
+// Counts the scans as the decoder comes to them, and the components that they carry.
+struct ScanWatch : jpeg_progress_mgr {
+  ScanWatch() : jpeg_progress_mgr() {
+    progress_monitor = [](j_common_ptr common) {
+      const auto& codec = *reinterpret_cast<j_decompress_ptr>(common);
+      auto& watch = *static_cast<ScanWatch*>(codec.progress);
+      if (codec.input_scan_number == watch.scans) return;
+      watch.scans = codec.input_scan_number;
+      if (watch.scans > kMaxScans) {
+        static_cast<ErrorTrap*>(codec.err)->Fail(
+            "it has more than %d scans, where cameras and encoders write about 10", kMaxScans);
+      }
+      for (int i = 0; i < codec.comps_in_scan; ++i)
+        watch.components |= 1u << codec.cur_comp_info[i]->component_index;
+    };
+  }
+
+  // Of a file whose data ended before its end marker: whether every component came in a scan, and
+  // in a progressive file every coefficient to its last bit, as encoders send them.
+  bool Whole(const jpeg_decompress_struct& codec) const {
+    if (components != (1u << codec.num_components) - 1) return false;
+    if (!codec.progressive_mode) return true;
+    for (int c = 0; c < codec.num_components; ++c) {
+      if (!std::ranges::all_of(codec.coef_bits[c], [](int bits) { return bits == 0; }))
+        return false;
+    }
+    return true;
+  }
+
+  int scans = 0;
+  unsigned components = 0;
+};
+
+// How the decoder is asked for a file's colours, which then become ours.
+enum class Colours { kGrey, kYcc, kRgb, kCmyk, kInvertedCmyk };
+
+// Full range, as JFIF has it, in Q16 and rounded; in place, three bytes a pixel.
+void RgbToYcc(uint8_t* row, int width) {
+  for (uint8_t* pixel = row; pixel < row + 3 * width; pixel += 3) {
+    const int r = pixel[0], g = pixel[1], b = pixel[2];
+    pixel[0] = uint8_t((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
+    pixel[1] = uint8_t((-11059 * r - 21709 * g + 32768 * b + (128 << 16) + 32767) >> 16);
+    pixel[2] = uint8_t((32768 * r - 27439 * g - 5329 * b + (128 << 16) + 32767) >> 16);
+  }
+}
+
+// Ink to light, from four bytes a pixel to three, in place. Adobe's files store each ink inverted,
+// 255 where there is none, which is already the share of light that it lets through.
+void CmykToRgb(uint8_t* row, int width, bool inverted) {
+  const int flip = inverted ? 0 : 255;
+  for (int x = 0; x < width; ++x) {
+    const uint8_t* ink = row + 4 * x;
+    const int c = ink[0] ^ flip, m = ink[1] ^ flip, y = ink[2] ^ flip, k = ink[3] ^ flip;
+    uint8_t* light = row + 3 * x;  // not past the ink still to be read
+    light[0] = uint8_t((c * k + 127) / 255);
+    light[1] = uint8_t((m * k + 127) / 255);
+    light[2] = uint8_t((y * k + 127) / 255);
+  }
+}
+
+// `rows` has room for two rows of the file at four bytes a pixel. They are read as `colours` and
+// left as Y Cb Cr, or grey.
+void ReadRowPair(jpeg_decompress_struct& codec, Colours colours, JSAMPARRAY rows, int y,
+                 Picture& picture) {
+  const int step = colours == Colours::kGrey ? 1 : 3;
+  const int width = int(codec.output_width);
   for (int i = 0; i < 2; ++i) {
     jpeg_read_scanlines(&codec, rows + i, 1);
+    if (colours == Colours::kCmyk || colours == Colours::kInvertedCmyk)
+      CmykToRgb(rows[i], width, colours == Colours::kInvertedCmyk);
+    if (colours != Colours::kGrey && colours != Colours::kYcc) RgbToYcc(rows[i], width);
     uint8_t* luma = picture.luma() + size_t(y + i) * picture.width;
     for (int x = 0; x < picture.width; ++x) luma[x] = rows[i][x * step];
   }
@@ -56,6 +148,24 @@ void ReadRowPair(jpeg_decompress_struct& codec, JSAMPARRAY rows, int y, Picture&
   for (int x = 0; x < picture.width; ++x) {
     const int at = (x & ~1) * 3 + 2 - (x & 1);
     chroma[x] = (rows[0][at] + rows[0][at + 3] + rows[1][at] + rows[1][at + 3] + 2) / 4;
+  }
+}
+
+// What the decoder is to give for the file's colour space, and the kind that it becomes; nothing
+// for one that is not read here.
+std::optional<std::pair<J_COLOR_SPACE, Colours>> ColoursOf(const jpeg_decompress_struct& codec) {
+  switch (codec.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+      return {{JCS_GRAYSCALE, Colours::kGrey}};
+    case JCS_YCbCr:
+      return {{JCS_YCbCr, Colours::kYcc}};
+    case JCS_RGB:
+      return {{JCS_RGB, Colours::kRgb}};
+    case JCS_CMYK:
+    case JCS_YCCK:  // which the decoder turns to CMYK
+      return {{JCS_CMYK, codec.saw_Adobe_marker ? Colours::kInvertedCmyk : Colours::kCmyk}};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -172,7 +282,7 @@ struct FileSource : jpeg_source_mgr {
     }
     if (size == 0) {
       if (source.total == 0) ERREXIT(codec, JERR_INPUT_EMPTY);
-      WARNMS(codec, JWRN_JPEG_EOF);  // which the trap makes an error
+      WARNMS(codec, JWRN_JPEG_EOF);  // which the trap notes
       source.chunk[0] = 0xFF;
       source.chunk[1] = JPEG_EOI;
       size = 2;
@@ -208,24 +318,37 @@ template <typename Attach>
 bool Decode(jpeg_decompress_struct& codec, ErrorTrap& trap, Attach attach, Picture& picture,
             FileShape* file_shape) {
   if (setjmp(trap.jump)) return false;
+  ScanWatch scans;
+  codec.progress = &scans;
   attach(&codec);
   jpeg_save_markers(&codec, kExifMarker, 0xffff);
   jpeg_read_header(&codec, TRUE);
   const int orientation = ExifOrientation(codec);
-  if (file_shape) {
-    *file_shape =
-        UprightShape(int(codec.image_width), int(codec.image_height), kTurns[orientation - 1]);
-  }
+  const FileShape shape =
+      UprightShape(int(codec.image_width), int(codec.image_height), kTurns[orientation - 1]);
+  if (file_shape) *file_shape = shape;
   const int width = codec.image_width & ~1;
   const int height = codec.image_height & ~1;
-  if (width == 0 || height == 0 || int64_t{width} * height > kMaxPixels) return false;
-  codec.out_color_space = codec.num_components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
+  if (width == 0 || height == 0) {
+    trap.Fail("it is %dx%d, where a picture is at least 2x2 pixels", shape.width, shape.height);
+  }
+  if (int64_t{width} * height > kMaxPixels) {
+    trap.Fail("it is %dx%d: more than the %lld million pixels that are read", shape.width,
+              shape.height, static_cast<long long>(kMaxPixels / 1'000'000));
+  }
+  const auto colours = ColoursOf(codec);
+  if (!colours) {
+    trap.Fail("its %d colour components are of no kind that is read: grey, YCbCr, RGB or CMYK",
+              codec.num_components);
+  }
+  codec.out_color_space = colours->first;
   codec.do_fancy_upsampling = FALSE;  // 4:2:0 chroma then arrives exactly as stored
   jpeg_start_decompress(&codec);
   picture = Picture(width, height);
   JSAMPARRAY rows =
-      codec.mem->alloc_sarray(j_common_ptr(&codec), JPOOL_IMAGE, 3 * codec.output_width, 2);
-  for (int y = 0; y < height; y += 2) ReadRowPair(codec, rows, y, picture);
+      codec.mem->alloc_sarray(j_common_ptr(&codec), JPOOL_IMAGE, 4 * codec.output_width, 2);
+  for (int y = 0; y < height; y += 2) ReadRowPair(codec, colours->second, rows, y, picture);
+  if (trap.ended && !scans.Whole(codec)) trap.Fail("%s", ErrorTrap::kCutShort);
   picture = Upright(std::move(picture), orientation);
   return true;
 }

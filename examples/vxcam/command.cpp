@@ -29,6 +29,25 @@ std::string BeautySensorList() {
   return list;
 }
 
+void TakeEvery(Request& request, std::string path, Picture frame) {
+  request.frames.push_back(std::move(frame));
+  request.paths.push_back(std::move(path));
+}
+
+std::string Grouped(uint64_t count) {
+  const std::string digits = std::to_string(count);
+  std::string grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+std::string SizeText(const Picture& picture) {
+  return std::to_string(picture.width) + "x" + std::to_string(picture.height);
+}
+
 void Fail(const std::string& reason) {
   std::fprintf(stderr, "vxcam: %s\n", reason.c_str());
   std::exit(kNothingWritten);

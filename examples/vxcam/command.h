@@ -15,9 +15,16 @@ struct Request {
   std::string Text(const std::string& option, const std::string& fallback) const;
   int Number(const std::string& option, int fallback, int low, int high) const;
 
-  std::vector<Picture> frames;  // all of one size
+  std::vector<Picture> frames;     // all of one size
+  std::vector<std::string> paths;  // the files that `frames` were read from, in turn
   std::map<std::string, std::string> options;
 };
+
+// Given each frame as it is read, in the order of the command line, and keeps it in the request. A
+// command that uses only some of its frames keeps only those, so as not to hold the others, and one
+// that cannot work on a frame ends the program before the rest are read.
+using Take = void (*)(Request& request, std::string path, Picture frame);
+void TakeEvery(Request& request, std::string path, Picture frame);
 
 using Stream = std::vector<uint8_t>;  // a JPEG file's bytes
 
@@ -35,11 +42,17 @@ enum ExitStatus { kDone = 0, kNothingWritten = 1, kWroteAnInput = 2 };
 // Prints one line and ends the program. Call it only while no module exists.
 [[noreturn]] void Fail(const std::string& reason);
 
-// The commands, each in a file of its name. main.cpp has their table.
+// The commands, each in a file of its name, with the frames they keep. main.cpp has their table.
 Result Copy(Request& request);
 Result Hdr(Request& request);
+void TakeHdrFrame(Request& request, std::string path, Picture frame);
 Result Burst(Request& request);
+void TakeBurstFrame(Request& request, std::string path, Picture frame);
 Result Beautify(Request& request);
+
+// "1,073,741,823".
+std::string Grouped(uint64_t count);
+std::string SizeText(const Picture& picture);  // "640x480"
 
 // The sensors that the sfb module has tuning for, the default first.
 inline constexpr const char* kBeautySensors[] = {"imx298", "s5k3m2", "ov8858",  "ov5648",

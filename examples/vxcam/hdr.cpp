@@ -1,8 +1,40 @@
 // vxcam hdr: merges the darkest and the brightest of several exposures.
+#include <numeric>
+
 #include "examples/vxcam/service_job.h"
 #include "vxcam/hdr_module.h"
 
 namespace vxcam::example {
+namespace {
+
+// As the hdr module measures a frame to choose among them: the sum of every eighth luma row.
+uint64_t Brightness(const Picture& picture) {
+  uint64_t sum = 0;
+  for (int y = 0; y < picture.height; y += 8) {
+    const uint8_t* row = picture.luma() + size_t(y) * picture.width;
+    sum += std::accumulate(row, row + picture.width, 0u);
+  }
+  return sum;
+}
+
+}  // namespace
+
+// Keeps the two frames that the module would merge of those read so far, in the order given: the
+// first of the darkest and the last of the brightest. Of those two the module then picks the same.
+void TakeHdrFrame(Request& request, std::string path, Picture frame) {
+  std::vector<Picture>& kept = request.frames;
+  if (kept.size() == 2) {
+    const bool first_darker = Brightness(kept[0]) <= Brightness(kept[1]);
+    const uint64_t darkest = Brightness(kept[first_darker ? 0 : 1]);
+    const uint64_t brightest = Brightness(kept[first_darker ? 1 : 0]);
+    const uint64_t brightness = Brightness(frame);
+    if (brightness >= darkest && brightness < brightest) return;
+    const size_t replaced = (brightness < darkest) == first_darker ? 0 : 1;
+    kept.erase(kept.begin() + ptrdiff_t(replaced));
+    request.paths.erase(request.paths.begin() + ptrdiff_t(replaced));
+  }
+  TakeEvery(request, std::move(path), std::move(frame));
+}
 
 // The hdr module is sent what the service's HDR job sends it, and the merge then goes through the
 // service as a copy. A job that fails to merge still gives a stream, of its first frame, and says
@@ -27,7 +59,7 @@ Result Hdr(Request& request) {
 
   if (rc == kHdrSucceeded) return {RunJob(kServiceJobCopy, std::span(&merged, 1))};
   return {RunJob(kServiceJobCopy, std::span(request.frames).first(1)),
-          "the merge failed: it shows the first frame as it came"};
+          "the merge failed: it shows " + request.paths[0] + " as it came"};
 }
 
 }  // namespace vxcam::example

@@ -1,4 +1,6 @@
 // vxcam: runs the library on JPEG files, through its public interface alone.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,14 +23,19 @@ struct Command {
   size_t min_inputs;
   size_t max_inputs;
   Result (*run)(Request& request);
+  Take take = TakeEvery;
 };
+
+constexpr size_t kMaxFrames = 10;
 
 const Command kCommands[] = {
     {"copy", "IN.jpg", "Send a picture through the service unchanged.", 1, 1, Copy},
     {"hdr", "DARK.jpg LIGHT.jpg [MORE.jpg...]",
-     "Merge two exposures of one scene; of more, only the darkest and the brightest.", 2, 10, Hdr},
+     "Merge two exposures of one scene; of more, only the darkest and the brightest.", 2,
+     kMaxFrames, Hdr, TakeHdrFrame},
     {"burst", "[--upscale 1..4] FRAME.jpg...",
-     "Merge handheld shots into a cleaner picture, up to four times as large.", 1, 10, Burst},
+     "Merge handheld shots into a cleaner picture, up to four times as large.", 1, kMaxFrames,
+     Burst, TakeBurstFrame},
     {"beautify", "[--sensor NAME] [--level N] IN.jpg",
      "Retouch the faces as tuned for a camera sensor, by default " +
          std::string(kBeautySensors[0]) +
@@ -46,6 +53,7 @@ struct CommandLine {
   std::vector<std::string> inputs;
   std::string output;
   std::map<std::string, std::string> options;
+  bool help = false;  // then nothing else is set
 };
 
 std::string Usage(const Command& command) {
@@ -57,6 +65,7 @@ void PrintHelp() {
   for (const Command& command : kCommands) {
     std::printf("  %s\n      %s\n", Usage(command).c_str(), command.summary.c_str());
   }
+  std::printf("\nhdr and burst take up to %zu pictures, all of one size.\n", kMaxFrames);
   std::puts(
       "\nA picture of odd width loses a column, and one of odd height a row, at an edge that\n"
       "vxcam names. OUT.jpg may be -, for standard output when that is not a terminal; a device\n"
@@ -67,15 +76,28 @@ void PrintHelp() {
       "\nExit status: 0 when OUT.jpg holds what was asked for; 2 when it holds an input as it\n"
       "came, as after a merge that failed or when there was no face to retouch; 1 when\n"
       "nothing was written.\n"
-      "\nSet VXCAM_VERBOSE=1 to see the library's whole log.");
+      "\nvxcam says what it did in one line; set VXCAM_VERBOSE=1 to see the library's whole log.");
 }
 
+// Whether `path` is a terminal. Only a character device is opened to learn it.
+bool IsTerminal(const std::string& path) {
+  struct stat kind;
+  if (stat(path.c_str(), &kind) != 0 || !S_ISCHR(kind.st_mode)) return false;
+  const int device = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const bool terminal = device >= 0 && isatty(device);
+  if (device >= 0) close(device);
+  return terminal;
+}
+
+// An option's value is taken as it is given, so "-o -h" names the output -h.
 CommandLine Parse(const Command& command, std::span<const std::string> words) {
   CommandLine line;
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
     if (!word.starts_with('-')) {
       line.inputs.push_back(word);
+    } else if (word == "-h" || word == "--help") {
+      return {.help = true};
     } else if (word != "-o" && command.arguments.find("[" + word + " ") == std::string::npos) {
       Fail("unknown option " + word + "; usage: " + Usage(command));
     } else if (++i == words.size()) {
@@ -87,9 +109,15 @@ CommandLine Parse(const Command& command, std::span<const std::string> words) {
   if (auto output = line.options.extract("-o")) line.output = output.mapped();
   const size_t count = line.inputs.size();
   if (line.output.empty() || count < command.min_inputs) Fail("usage: " + Usage(command));
-  if (count > command.max_inputs) Fail("too many pictures; usage: " + Usage(command));
-  if (line.output == "-" && isatty(STDOUT_FILENO))
-    Fail("standard output is a terminal; send it to a file or a program");
+  if (count > command.max_inputs) {
+    Fail("too many pictures: " + command.name + " takes " +
+         (command.max_inputs == 1 ? "one" : "at most " + std::to_string(command.max_inputs)) +
+         "; usage: " + Usage(command));
+  }
+  if (line.output == "-" ? isatty(STDOUT_FILENO) : IsTerminal(line.output)) {
+    Fail((line.output == "-" ? "standard output" : line.output) +
+         " is a terminal; send it to a file or a program");
+  }
   return line;
 }
 
@@ -115,21 +143,30 @@ std::string Trimmed(const std::string& path, const FileShape& file, const Pictur
          size(picture.width, picture.height) + ".";
 }
 
-std::vector<Picture> LoadFrames(const std::vector<std::string>& paths) {
-  std::vector<Picture> frames;
+// Reads the frames in turn, and gives each to the command to keep or not.
+void LoadFrames(const Command& command, const std::vector<std::string>& paths, Request& request) {
+  std::string first_size;
   for (const std::string& path : paths) {
     std::string error;
     FileShape file;
     std::optional<Picture> frame = LoadJpeg(path, &error, &file);
     if (!frame) Fail("cannot read " + path + ": " + error);
-    if (!frames.empty() && (frame->width != frames[0].width || frame->height != frames[0].height)) {
-      Fail(path + " is not the size of " + paths[0]);
+    if (first_size.empty()) first_size = SizeText(*frame);
+    if (SizeText(*frame) != first_size) {
+      Fail(path + " (" + SizeText(*frame) + ") is not the size of " + paths[0] + " (" + first_size +
+           ")");
     }
     if (const std::string trimmed = Trimmed(path, file, *frame); !trimmed.empty())
       std::fprintf(stderr, "vxcam: %s\n", trimmed.c_str());
-    frames.push_back(std::move(*frame));
+    command.take(request, path, std::move(*frame));
   }
-  return frames;
+}
+
+// Whether `path` is the file that standard output writes, as /dev/stdout is.
+bool IsStandardOutput(const std::string& path) {
+  struct stat named, output;
+  return path == "-" || (stat(path.c_str(), &named) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
+                         named.st_dev == output.st_dev && named.st_ino == output.st_ino);
 }
 
 // "-" is standard output. When it fails, `error` says why.
@@ -143,12 +180,14 @@ bool Save(const Stream& stream, const std::string& path, std::string* error) {
 }
 
 void Run(const Command& command, const CommandLine& line) {
-  Request request = {LoadFrames(line.inputs), line.options};
+  // Before the output is written, which may replace the file.
+  const bool to_stdout = IsStandardOutput(line.output);
+  Request request = {.options = line.options};
+  LoadFrames(command, line.inputs, request);
   const auto start = std::chrono::steady_clock::now();
   const Result result = command.run(request);
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-  const bool to_stdout = line.output == "-";
-  const std::string name = to_stdout ? "standard output" : line.output;
+  const std::string name = line.output == "-" ? "standard output" : line.output;
   if (std::string error; !Save(result.stream, line.output, &error))
     Fail("cannot write " + name + ": " + error);
 
@@ -165,11 +204,13 @@ void Run(const Command& command, const CommandLine& line) {
 }
 
 void Main(const std::vector<std::string>& words) {
-  if (std::ranges::count(words, "--help") || std::ranges::count(words, "-h")) return PrintHelp();
   if (words.empty()) Fail("no command given; see vxcam --help");
+  if (words[0] == "-h" || words[0] == "--help") return PrintHelp();
   const Command* command = std::ranges::find(kCommands, words[0], &Command::name);
   if (command == std::end(kCommands)) Fail("unknown command " + words[0] + "; see vxcam --help");
-  Run(*command, Parse(*command, std::span(words).subspan(1)));
+  const CommandLine line = Parse(*command, std::span(words).subspan(1));
+  if (line.help) return PrintHelp();
+  Run(*command, line);
 }
 
 }  // namespace
@@ -177,5 +218,8 @@ void Main(const std::vector<std::string>& words) {
 
 int main(int argc, char** argv) {
   vxcam::RemoveDraftsOnInterrupt();
+  // The library's log stays off the terminal, which has vxcam's own line, unless VXCAM_VERBOSE asks
+  // for all of it.
+  setenv("VXCAM_QUIET", "1", 0);
   vxcam::example::Main({argv + 1, argv + argc});
 }

@@ -1,4 +1,5 @@
-// Warnings and errors go to stderr; with VXCAM_VERBOSE in the environment, every line does.
+// Warnings and errors go to stderr; with VXCAM_VERBOSE in the environment every line does, and
+// otherwise with VXCAM_QUIET none does.
 #include "platform/log.h"
 
 #include <cstdarg>
@@ -24,6 +25,7 @@ LogSink* SetLogSink(LogSink* sink) {
 
 void Log(LogPriority priority, const char* tag, const char* format, ...) {
   static const bool verbose = std::getenv("VXCAM_VERBOSE") != nullptr;
+  static const bool quiet = !verbose && std::getenv("VXCAM_QUIET") != nullptr;
   char text[1024];
   va_list arguments;
   va_start(arguments, format);
@@ -33,7 +35,7 @@ void Log(LogPriority priority, const char* tag, const char* format, ...) {
   const std::lock_guard lock(g_mutex);
   if (g_sink) {
     g_sink->Write(priority, tag, text);
-  } else if (verbose || priority >= LogPriority::kWarning) {
+  } else if (verbose || (!quiet && priority >= LogPriority::kWarning)) {
     std::fprintf(stderr, "%c/%s: %s\n", "??VDIWE"[static_cast<int>(priority)], tag, text);
   }
 }

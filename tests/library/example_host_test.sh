@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# example_host_test.sh VXCAM FLAT_JPEG [EMULATOR...]: it writes a whole file, or says in one line
-# why not; its status says which, and where the file went.
+# example_host_test.sh VXCAM FLAT_JPEG RECODE_JPEG [EMULATOR...]: it writes a whole file, or says
+# in one line why not; its status says which, and where the file went.
 set -euo pipefail
-vxcam=("${@:3}" "$1")
-flat_jpeg=("${@:3}" "$2")
+vxcam=("${@:4}" "$1")
+flat_jpeg=("${@:4}" "$2")
+recode_jpeg=("${@:4}" "$3")
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"; [ -z "${writer-}" ] || kill "$writer" 2>/dev/null || true' EXIT
 cd "$folder"
@@ -13,14 +14,16 @@ head -c 20000 in.jpg >cut.jpg
 "${flat_jpeg[@]}" 640 480 128 grey.jpg
 "${flat_jpeg[@]}" 63 63 128 upside_down.jpg 3
 "${flat_jpeg[@]}" 63 62 128 sideways.jpg 6
+for kind in rgb cmyk progressive scans; do "${recode_jpeg[@]}" in.jpg $kind.jpg $kind; done
 
-# expect STATUS TEXT ARGUMENT...: vxcam ends with STATUS and says TEXT. When it fails, it says so
-# in one line of its own and writes no bad.jpg, nor leaves a draft. With run=on_terminal, its
-# standard output is a terminal.
+# expect STATUS TEXT ARGUMENT...: vxcam ends with STATUS and says TEXT, in one line beside those
+# that name the edges an odd size loses. When it fails, that is its one line, and it writes no
+# bad.jpg, nor leaves a draft. With run=on_terminal, its standard output is a terminal.
 expect() {
   local status=0
   ${run-} "${vxcam[@]}" "${@:3}" >said 2>&1 || status=$?
-  if [ "$status" != "$1" ] || ! grep -qF -- "$2" said || { [ "$1" = 1 ] && {
+  if [ "$status" != "$1" ] || ! grep -qF -- "$2" said ||
+    [ "$(grep -cv ' is [0-9]*x[0-9]*: its .* left out' said)" != 1 ] || { [ "$1" = 1 ] && {
     [ "$(grep -c '^vxcam: ' said)" != 1 ] || compgen -G 'bad.jpg*' || compgen -G '.vxcam.*'
   }; }; then
     echo "vxcam ${*:3}: expected status $1 and \"$2\", got $status and: $(cat said)"
@@ -31,6 +34,7 @@ on_terminal() { python3 -c 'import pty, sys; sys.exit(pty.spawn(sys.argv[1:]) >>
 
 help=$("${vxcam[@]}" --help)
 [[ $help == *'vxcam copy'* && $help == *'of more, only the darkest and the brightest'* ]]
+[[ $help == *'hdr and burst take up to 10 pictures'* && $("${vxcam[@]}" copy -h) == "$help" ]]
 [[ $("${vxcam[@]}" copy in.jpg -o once.jpg 2>&1) == 'Wrote once.jpg'*' ms.' ]]
 "${vxcam[@]}" copy once.jpg -o twice.jpg
 
@@ -39,14 +43,53 @@ expect 0 'Wrote merged.jpg' burst --upscale 2 in.jpg once.jpg -o merged.jpg
 expect 0 'Wrote face.jpg' beautify in.jpg -o face.jpg
 expect 0 'Wrote merged.jpg' hdr in.jpg once.jpg -o merged.jpg
 expect 2 'Wrote h.jpg (' hdr small.jpg small.jpg -o h.jpg
-expect 2 'but the merge failed: it shows the first frame as it came' hdr small.jpg small.jpg -o h.jpg
+expect 2 'but the merge failed: it shows small.jpg as it came' hdr small.jpg small.jpg -o h.jpg
 expect 2 'but the merge failed' hdr grey.jpg grey.jpg -o h.jpg
+# The library's log is shown only when asked for.
+VXCAM_VERBOSE=1 "${vxcam[@]}" hdr small.jpg small.jpg -o h.jpg >said 2>&1 || [ $? = 2 ]
+grep -q '^E/VXCAMERA_HDR: ' said
 expect 2 'but no face was retouched: it shows the input as it came' beautify grey.jpg -o b.jpg
 expect 0 'small.jpg is 63x63: its rightmost column and bottom row are left out, so it is read as 62x62' \
   copy small.jpg -o even.jpg
 expect 0 'upside_down.jpg is 63x63: its leftmost column and top row are left out' \
   copy upside_down.jpg -o even.jpg
 expect 0 'sideways.jpg is 62x63: its bottom row is left out, so' copy sideways.jpg -o even.jpg
+# Other writers' colours, progressions and endings. A file that lacks only its end marker is read
+# whole; one cut short is not.
+for kind in rgb cmyk progressive; do expect 0 "Wrote $kind-out.jpg" copy $kind.jpg -o $kind-out.jpg; done
+head -c -2 in.jpg >unended.jpg
+expect 0 'Wrote unended-out.jpg' copy unended.jpg -o unended-out.jpg
+cmp unended-out.jpg once.jpg
+head -c -2 progressive.jpg >unended.jpg
+"${vxcam[@]}" copy unended.jpg -o unended-out.jpg >/dev/null
+cmp unended-out.jpg progressive-out.jpg
+
+# hdr keeps only the darkest and the brightest frame, and merges them as it did of all the frames.
+for gain in 0.6 0.8 1.3; do "${recode_jpeg[@]}" in.jpg "gain$gain.jpg" "gain:$gain"; done
+"${vxcam[@]}" hdr gain0.6.jpg gain1.3.jpg -o pair.jpg >/dev/null
+expect 0 'Wrote four.jpg' hdr gain0.8.jpg gain1.3.jpg gain0.6.jpg in.jpg -o four.jpg
+cmp four.jpg pair.jpg
+"${flat_jpeg[@]}" 640 480 60 dark.jpg
+"${flat_jpeg[@]}" 640 480 200 light.jpg
+expect 2 'but the merge failed: it shows dark.jpg as it came' hdr grey.jpg dark.jpg light.jpg -o h.jpg
+# Of ten frames it holds about as much as of two, where holding all would take eight frames more.
+if [ $# = 3 ] && ! ldd "$1" | grep -q libasan; then
+  for level in 40 60 80 100 120 140 160 180 200 220; do
+    "${flat_jpeg[@]}" 3000 2000 $level frame$level.jpg
+  done
+  peak() {
+    /usr/bin/time -f %M -o peak "${vxcam[@]}" hdr "$@" -o peak.jpg >/dev/null 2>&1 || true
+    tail -1 peak
+  }
+  two=$(peak frame40.jpg frame220.jpg)
+  ten=$(peak frame*.jpg)
+  frame=$((3000 * 2000 * 3 / 2 / 1024))
+  if [ "$ten" -gt $((two + 2 * frame)) ]; then
+    echo "hdr of ten frames peaks at $ten kB, of two at $two kB"
+    exit 1
+  fi
+fi
+
 read -ra sensors < <("${vxcam[@]}" --help | sed -n 's/.*--sensor is one of \(.*\)\.$/\1/p' | tr -d ,)
 [ ${#sensors[@]} -gt 1 ]
 for sensor in "${sensors[@]}"; do
@@ -56,7 +99,8 @@ done
 expect 1 'no command'
 expect 1 'unknown command' frob
 expect 1 'usage' copy in.jpg
-expect 1 'too many' copy in.jpg in.jpg -o bad.jpg
+expect 1 'too many pictures: copy takes one; usage' copy in.jpg in.jpg -o bad.jpg
+expect 1 'too many pictures: burst takes at most 10; usage' burst {,,,,,,,,,,}in.jpg -o bad.jpg
 expect 1 'unknown option --level' copy --level 3 in.jpg -o bad.jpg
 expect 1 '-o is given twice' copy in.jpg -o bad.jpg -o bad.jpg
 expect 1 '--level is given twice' beautify --level 1 --level 2 in.jpg -o bad.jpg
@@ -64,7 +108,7 @@ run=on_terminal expect 1 'standard output is a terminal' copy in.jpg -o -
 expect 1 'unknown sensor imx289; --sensor is one of imx298, ' beautify --sensor imx289 in.jpg -o bad.jpg
 expect 1 'sensor ov8858 has 5 levels, counted from 0' beautify --sensor ov8858 --level 5 in.jpg -o bad.jpg
 expect 1 'cannot read none.jpg' copy none.jpg -o bad.jpg
-expect 1 'cannot read cut.jpg' copy cut.jpg -o bad.jpg
+expect 1 'cannot read cut.jpg: it is cut short' copy cut.jpg -o bad.jpg
 expect 1 'cannot write' copy in.jpg -o none/bad.jpg
 (trap '' XFSZ && ulimit -f 1 && expect 1 'cannot write bad.jpg: File too large' copy in.jpg -o bad.jpg)
 
@@ -77,6 +121,38 @@ mkfifo endless.jpg
 yes >endless.jpg &
 writer=$!
 expect 1 'cannot read endless.jpg: Not a JPEG file' copy endless.jpg -o bad.jpg
+# A stream of unknown size is read no further than the largest file: this one is a JPEG header, and
+# then comments that end only a little past that bound.
+mkfifo comments.jpg
+python3 -c '
+import sys
+comments = (b"\xff\xfe\xff\xff" + bytes(65533)) * 16
+sys.stdout.buffer.write(b"\xff\xd8")
+for _ in range(1250000000 // len(comments) + 2): sys.stdout.buffer.write(comments)
+' >comments.jpg 2>/dev/null &
+writer=$!
+expect 1 'cannot read comments.jpg: larger than 1250000000 bytes' copy comments.jpg -o bad.jpg
+
+# Pictures beyond a bound, and enlargements beyond the library's, refused before the work.
+"${flat_jpeg[@]}" 1 64 128 thin.jpg
+expect 1 'cannot read thin.jpg: it is 1x64, where a picture is at least 2x2 pixels' copy thin.jpg -o bad.jpg
+python3 -c '
+import sys
+picture = bytearray(open("grey.jpg", "rb").read())
+at = picture.index(b"\xff\xc0") + 5
+picture[at:at + 4] = (10002).to_bytes(2, "big") + (20000).to_bytes(2, "big")
+open("vast.jpg", "wb").write(picture)
+'
+expect 1 'cannot read vast.jpg: it is 20000x10002: more than the 200 million pixels that are read' \
+  copy vast.jpg -o bad.jpg
+expect 1 'cannot read scans.jpg: it has more than 100 scans, where cameras and encoders write about 10' \
+  hdr scans.jpg none.jpg -o bad.jpg
+"${flat_jpeg[@]}" 16376 1000 128 wide.jpg
+expect 1 'wide.jpg (16376x1000) at 4x would be 65504x4000, wider than a JPEG can be: 65,500 pixels' \
+  burst --upscale 4 wide.jpg none.jpg -o bad.jpg
+"${flat_jpeg[@]}" 8192 8194 128 large.jpg
+expect 1 'large.jpg (8192x8194) at 4x would be 32768x32776, larger than the library merges: 1,073,741,823 pixels' \
+  burst --upscale 4 large.jpg none.jpg -o bad.jpg
 
 # Outputs that are not regular files are written in place, or through the link, and stay what
 # they are; standard output is "-".
@@ -94,6 +170,15 @@ ln -s twice.jpg linked.jpg
 "${vxcam[@]}" copy in.jpg -o linked.jpg
 cmp twice.jpg once.jpg
 [ -L linked.jpg ]
+# A link to a pipe is written through, and one to a terminal refused as standard output is; vxcam
+# then says what it wrote on stderr.
+ln -s /proc/self/fd/1 stdout.lnk
+"${vxcam[@]}" copy in.jpg -o stdout.lnk 2>/dev/null | cat >piped.jpg
+cmp piped.jpg once.jpg
+run=on_terminal expect 1 'stdout.lnk is a terminal; send it to a file or a program' copy in.jpg -o stdout.lnk
+# An option's value is what it says.
+expect 0 'Wrote -h' copy in.jpg -o -h
+cmp -- -h once.jpg
 if [ "$(id -u)" = 0 ] && mknod null c 1 3 && mknod full c 1 7 && printf x >null; then
   "${vxcam[@]}" copy in.jpg -o null
   expect 1 'cannot write full: No space left on device' copy in.jpg -o full
@@ -177,7 +262,7 @@ fi
 
 # An interrupted run removes its draft and ends by the signal, the old file as it was. strace
 # delivers the signal as the complete draft is about to be renamed over it.
-if [ $# = 2 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then
+if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then
   for signal in INT TERM HUP; do
     cp grey.jpg old.jpg
     status=0
@@ -197,7 +282,7 @@ fi
 
 # In the encoder's streams, byte 163 is the high byte of the height.
 printf '\1' | dd of=twice.jpg bs=1 seek=163 conv=notrunc status=none
-expect 1 'twice.jpg is not the size of in.jpg' hdr in.jpg twice.jpg -o bad.jpg
+expect 1 'twice.jpg (512x344) is not the size of in.jpg (512x600)' hdr in.jpg twice.jpg -o bad.jpg
 
 export VXCAM_DEVICE_ROOT=$folder/device
 expect 1 'cannot start' copy in.jpg -o bad.jpg

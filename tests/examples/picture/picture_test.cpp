@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -26,32 +27,46 @@ struct Ycc {
 constexpr int kWidth = 65, kHeight = 33, kTolerance = 2;
 constexpr Ycc kQuadrants[] = {{40, 90, 160}, {90, 160, 210}, {160, 210, 40}, {210, 40, 90}};
 
-// With the marker segments, each APP1, right after the file's own header.
-Bytes Encode(const std::vector<Bytes>& segments) {
+// How a file is written: its stored colour space, and its scans.
+struct Style {
+  const char* name;
+  J_COLOR_SPACE stored = JCS_YCbCr;
+  bool adobe = true;  // for CMYK: the marker that says that the inks are stored inverted
+  bool progressive = false;
+  std::vector<jpeg_scan_info> scans = {};  // of the encoder's choice when empty
+};
+
+// A file of `width` x `height` pixels of `components` samples in `space`, stored as `style` says,
+// with the APP1 `segments` right after its own header; `fill(y, row)` makes each row.
+template <typename Fill>
+Bytes Compress(int width, int height, int components, J_COLOR_SPACE space, const Style& style,
+               const std::vector<Bytes>& segments, Fill fill) {
   jpeg_error_mgr errors;
   jpeg_compress_struct codec = {.err = jpeg_std_error(&errors)};
   jpeg_create_compress(&codec);
   unsigned char* stream = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&codec, &stream, &size);
-  codec.image_width = kWidth;
-  codec.image_height = kHeight;
-  codec.input_components = 3;
-  codec.in_color_space = JCS_YCbCr;
+  codec.image_width = width;
+  codec.image_height = height;
+  codec.input_components = components;
+  codec.in_color_space = space;
   jpeg_set_defaults(&codec);
   jpeg_set_quality(&codec, 95, TRUE);
+  jpeg_set_colorspace(&codec, style.stored);
+  if (style.stored == JCS_CMYK) codec.write_Adobe_marker = style.adobe;
+  if (style.progressive) jpeg_simple_progression(&codec);
+  if (!style.scans.empty()) {
+    codec.scan_info = style.scans.data();
+    codec.num_scans = int(style.scans.size());
+  }
   jpeg_start_compress(&codec, TRUE);
   for (const Bytes& segment : segments)
     jpeg_write_marker(&codec, JPEG_APP0 + 1, segment.data(), segment.size());
-  uint8_t row[3 * kWidth];
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const Ycc& colour = kQuadrants[2 * (y >= kHeight / 2) + (x >= kWidth / 2)];
-      row[3 * x] = colour.y;
-      row[3 * x + 1] = colour.cb;
-      row[3 * x + 2] = colour.cr;
-    }
-    JSAMPROW rows = row;
+  std::vector<uint8_t> row(size_t(width) * components);
+  for (int y = 0; y < height; ++y) {
+    fill(y, row.data());
+    JSAMPROW rows = row.data();
     jpeg_write_scanlines(&codec, &rows, 1);
   }
   jpeg_finish_compress(&codec);
@@ -59,6 +74,17 @@ Bytes Encode(const std::vector<Bytes>& segments) {
   Bytes file(stream, stream + size);
   std::free(stream);
   return file;
+}
+
+Bytes Encode(const std::vector<Bytes>& segments) {
+  return Compress(kWidth, kHeight, 3, JCS_YCbCr, {"YCbCr"}, segments, [](int y, uint8_t* row) {
+    for (int x = 0; x < kWidth; ++x) {
+      const Ycc& colour = kQuadrants[2 * (y >= kHeight / 2) + (x >= kWidth / 2)];
+      row[3 * x] = colour.y;
+      row[3 * x + 1] = colour.cb;
+      row[3 * x + 2] = colour.cr;
+    }
+  });
 }
 
 Bytes Exif(uint16_t orientation, bool big_endian = false) {
@@ -130,6 +156,130 @@ TEST(Picture, UntrustworthyOrientationIsIgnored) {
     SCOPED_TRACE(what);
     ExpectQuadrants(DecodeJpeg(Encode({segment})), 64, 32, "ABCD");
   }
+}
+
+// The quadrants of a 64 x 32 picture, as R G B; each fills whole blocks of both planes.
+constexpr uint8_t kRgbQuadrants[4][3] = {
+    {200, 40, 40}, {40, 160, 60}, {50, 70, 200}, {230, 210, 60}};
+
+// The inks of a pixel, as Adobe stores them: 255 for none. Black takes what the three share.
+void InvertedInks(const uint8_t* rgb, uint8_t* inks) {
+  const int k = std::max({rgb[0], rgb[1], rgb[2]});
+  for (int i = 0; i < 3; ++i) inks[i] = uint8_t((rgb[i] * 255 + k / 2) / k);
+  inks[3] = uint8_t(k);
+}
+
+// Of kRgbQuadrants, stored as `style` says.
+Bytes EncodeQuadrants(const Style& style) {
+  constexpr int kWide = 64, kHigh = 32;
+  const bool cmyk = style.stored == JCS_CMYK, two = style.stored == JCS_UNKNOWN;
+  const int components = cmyk ? 4 : two ? 2 : 3;
+  const auto fill = [&](int y, uint8_t* row) {
+    for (int x = 0; x < kWide; ++x) {
+      const uint8_t* rgb = kRgbQuadrants[2 * (y >= kHigh / 2) + (x >= kWide / 2)];
+      uint8_t* pixel = row + x * components;
+      std::copy(rgb, rgb + std::min(components, 3), pixel);
+      if (!cmyk) continue;
+      InvertedInks(rgb, pixel);
+      if (!style.adobe)
+        for (int i = 0; i < 4; ++i) pixel[i] = uint8_t(255 - pixel[i]);
+    }
+  };
+  return Compress(kWide, kHigh, components,
+                  cmyk  ? JCS_CMYK
+                  : two ? JCS_UNKNOWN
+                        : JCS_RGB,
+                  style, {}, fill);
+}
+
+// Of two pictures of one size, the largest difference of a luma or chroma byte.
+int Difference(const Picture& a, const Picture& b) {
+  int most = 0;
+  for (size_t i = 0; i < a.bytes.size(); ++i)
+    most = std::max(most, std::abs(a.bytes[i] - b.bytes[i]));
+  return most;
+}
+
+TEST(Picture, RgbAndCmykFilesReadAsTheirYccAlike) {
+  const std::optional<Picture> reference = DecodeJpeg(EncodeQuadrants({"YCbCr"}));
+  ASSERT_TRUE(reference);
+  ASSERT_EQ(reference->width, 64);
+  const Style styles[] = {{"RGB", JCS_RGB},
+                          {"Adobe's inverted CMYK", JCS_CMYK},
+                          {"CMYK without Adobe's marker", JCS_CMYK, false},
+                          {"progressive RGB", JCS_RGB, true, true}};
+  for (const Style& style : styles) {
+    std::string error;
+    const std::optional<Picture> picture = DecodeJpeg(EncodeQuadrants(style), &error);
+    ASSERT_TRUE(picture) << style.name << ": " << error;
+    ASSERT_EQ(picture->bytes.size(), reference->bytes.size()) << style.name;
+    EXPECT_LE(Difference(*picture, *reference), 3) << style.name;
+  }
+  std::string error;
+  EXPECT_FALSE(DecodeJpeg(EncodeQuadrants({"two components", JCS_UNKNOWN}), &error));
+  EXPECT_EQ(error, "its 2 colour components are of no kind that is read: grey, YCbCr, RGB or CMYK");
+}
+
+// Offsets of each start-of-scan marker, after the first, in the file.
+std::vector<size_t> LaterScans(const Bytes& file) {
+  std::vector<size_t> starts;
+  for (size_t at = 2; at + 1 < file.size(); ++at) {
+    if (file[at] == 0xFF && file[at + 1] == 0xDA) starts.push_back(at);
+  }
+  starts.erase(starts.begin());
+  return starts;
+}
+
+TEST(Picture, FileWithoutItsEndMarkerIsReadWhenEveryScanCame) {
+  const Style styles[] = {
+      {"baseline"},
+      {"progressive", JCS_YCbCr, true, true},
+      {"a sequential scan per component",
+       JCS_YCbCr,
+       true,
+       false,
+       {{1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}}},
+  };
+  for (const Style& style : styles) {
+    SCOPED_TRACE(style.name);
+    const Bytes file = EncodeQuadrants(style);
+    const std::optional<Picture> whole = DecodeJpeg(file);
+    ASSERT_TRUE(whole);
+    std::string error;
+    const std::optional<Picture> unended = DecodeJpeg({file.data(), file.size() - 2}, &error);
+    ASSERT_TRUE(unended) << error;
+    EXPECT_EQ(*unended, *whole);
+    // Cut before a later scan, and then in the midst of the last one's data.
+    std::vector<size_t> cuts = LaterScans(file);
+    cuts.push_back(file.size() - 40);
+    for (const size_t cut : cuts) {
+      EXPECT_FALSE(DecodeJpeg({file.data(), cut}, &error)) << cut;
+      EXPECT_EQ(error, "it is cut short") << cut;
+    }
+  }
+  std::string error;
+  const Bytes file = EncodeQuadrants({"baseline"});
+  EXPECT_FALSE(DecodeJpeg({file.data(), 100}, &error));  // in the header
+  EXPECT_EQ(error, "it is cut short");
+}
+
+// The DC coefficients in one scan, then AC coefficients one to a scan, `count` scans in all.
+std::vector<jpeg_scan_info> ScanScript(int count) {
+  std::vector<jpeg_scan_info> scans = {{3, {0, 1, 2}, 0, 0, 0, 0}};
+  for (int k = 1; int(scans.size()) < count; ++k) {
+    for (int c = 0; c < 3 && int(scans.size()) < count; ++c) scans.push_back({1, {c}, k, k, 0, 0});
+  }
+  return scans;
+}
+
+TEST(Picture, FileOfMoreScansThanEncodersWriteIsRefused) {
+  std::string error;
+  EXPECT_TRUE(
+      DecodeJpeg(EncodeQuadrants({"100 scans", JCS_YCbCr, true, false, ScanScript(100)}), &error))
+      << error;
+  EXPECT_FALSE(
+      DecodeJpeg(EncodeQuadrants({"101 scans", JCS_YCbCr, true, false, ScanScript(101)}), &error));
+  EXPECT_EQ(error, "it has more than 100 scans, where cameras and encoders write about 10");
 }
 
 }  // namespace
