@@ -17,13 +17,18 @@ inline constexpr int kOneQ16 = 1 << 16;
 constexpr uint8_t ClampToByte(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
 
 // The one way from floating point to integer: truncates toward zero, saturates, and gives 0 for
-// NaN, as the ARM instruction does.
+// NaN, as the ARM instruction does. Written as selects rather than branches, so that a loop of
+// conversions still vectorises: only a value strictly between the bounds is converted.
 template <std::integral Int = int32_t, std::floating_point Float>
 constexpr Int SaturateCast(Float value) {
   using Limits = std::numeric_limits<Int>;
-  if (value >= static_cast<Float>(Limits::max())) return Limits::max();
-  if (value > static_cast<Float>(Limits::min())) return static_cast<Int>(value);
-  return value == value ? Limits::min() : Int{0};
+  constexpr Float kHigh = static_cast<Float>(Limits::max());  // may round up, to 2^31 say
+  constexpr Float kLow = static_cast<Float>(Limits::min());
+  const bool high = value >= kHigh;
+  const bool low = value <= kLow;
+  const bool inside = value > kLow && value < kHigh;  // false for NaN
+  const Int truncated = static_cast<Int>(inside ? value : Float{0});
+  return high ? Limits::max() : low ? Limits::min() : truncated;
 }
 
 // Two's-complement arithmetic, for formulas that may wrap.

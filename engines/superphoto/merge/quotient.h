@@ -1,7 +1,6 @@
 // Turns weighted sums into output samples.
 #pragma once
 
-#include "engines/common/numeric.h"
 #include "engines/superphoto/merge/cells.h"
 #include "engines/superphoto/sampling/row_stepper.h"
 
@@ -39,7 +38,8 @@ inline void DivideRowBy(Quotient quotient, const uint16_t* __restrict sums, uint
     return;
   }
   const float scale = 1 / float(total), half = RoundingOf(quotient);
-  for (int i = 0; i < count; ++i) means[i] = uint8_t(SaturateCast(scale * float(sums[i]) + half));
+  // A mean of 16-bit sums, and so in range: the plain conversion is exact and keeps the vectors.
+  for (int i = 0; i < count; ++i) means[i] = uint8_t(int(scale * float(sums[i]) + half));
 }
 
 // A total of 0 comes with a sum of 0, and gives 0.
@@ -47,17 +47,17 @@ template <typename Sample, typename Sum>
 void DivideRow(Quotient quotient, int factor, const Sum* __restrict sums,
                const Sum* __restrict totals, int count, Sample* __restrict means) {
   if (quotient == Quotient::kExact) {
-    // Wide enough for the integer quotient, and unlike that it runs in vectors.
+    // Wide enough for the integer quotient, and unlike that it runs in vectors. A mean is in
+    // range, so the plain conversion is exact.
     using Real = std::conditional_t<sizeof(Sum) <= 2, float, double>;
     for (int i = 0; i < count; ++i)
-      means[i] =
-          Sample(SaturateCast(Real(factor) * Real(sums[i]) / Real(std::max<Sum>(totals[i], 1))));
+      means[i] = Sample(int(Real(factor) * Real(sums[i]) / Real(std::max<Sum>(totals[i], 1))));
     return;
   }
   const float half = RoundingOf(quotient);
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < count; ++i) {  // means again, in range
     const float scale = float(factor) / float(std::max<Sum>(totals[i], 1));
-    means[i] = Sample(SaturateCast(scale * float(sums[i]) + half));
+    means[i] = Sample(int(scale * float(sums[i]) + half));
   }
 }
 

@@ -1,10 +1,12 @@
 // Fetching is kept apart from arithmetic, so that the arithmetic runs in vectors.
+//
+// Every position converted here lies in the frame, where Track::Inside found it or Track::Clamp put
+// it, so a plain conversion of it is exact; SaturateCast would cost these loops their vectors.
 #include "engines/superphoto/merge/samplers.h"
 
 #include <bit>
 #include <cstring>
 
-#include "engines/common/numeric.h"
 #include "engines/superphoto/runtime/byte_vector.h"
 
 namespace vxcam::superphoto::inline merge {
@@ -58,7 +60,7 @@ Range ShufflePatches(ConstPlane frame, const Track& track, const int* offsets, R
   if (last < run.first) return run;
 
   // Short rows of many frames defeat the processor's own prefetching, so the next is asked for.
-  const int lowest = SaturateCast(std::max(track.y[run.first], track.y[last]));
+  const int lowest = int(std::max(track.y[run.first], track.y[last]));
   const int next_row = lowest + kRows < frame.height ? kRows * frame.stride : 0;
 
   int i = run.first;
@@ -86,8 +88,7 @@ void Gather(ConstPlane frame, Track& track, PatchRows<kRows> rows) {
     track.Clamp(i, 0, float(frame.width - 1), float(frame.height - 1));
     for (int r = 0; r < kRows; ++r) {
       for (int c = 0; c < kColumns; ++c)
-        rows[r][i * kColumns + c] =
-            frame.ClampedAt(SaturateCast(track.x[i]) + c, SaturateCast(track.y[i]) + r);
+        rows[r][i * kColumns + c] = frame.ClampedAt(int(track.x[i]) + c, int(track.y[i]) + r);
     }
   };
   Range inside = track.Inside({0, 0, frame.width - kColumns + 1, frame.height - kRows + 1});
@@ -97,7 +98,7 @@ void Gather(ConstPlane frame, Track& track, PatchRows<kRows> rows) {
   alignas(16) int offsets[kStripWidth];
 #pragma GCC unroll 4
   for (int i = inside.first; i <= inside.last; ++i)
-    offsets[i] = SaturateCast(track.y[i]) * frame.stride + SaturateCast(track.x[i]);
+    offsets[i] = int(track.y[i]) * frame.stride + int(track.x[i]);
   if (kColumns == 2) inside = ShufflePatches<kRows>(frame, track, offsets, inside, rows);
   CopyPatches<kColumns, kRows>(frame, offsets, inside, rows);
 }
@@ -124,7 +125,7 @@ class Neighbours {
   alignas(16) uint8_t lower_[2 * kStripWidth];
 };
 
-float FractionOf(float position) { return position - float(SaturateCast(position)); }
+float FractionOf(float position) { return position - float(int(position)); }
 
 // Here a position fits 16.16 exactly and the product of its fractions fits 31 bits. The fractions
 // then need no floating-point arithmetic, which compilers keep out of ARMv7's vector unit. Below
@@ -136,11 +137,10 @@ constexpr FbRect kExactIn16Bits = {256, 128, 32768 - 256, 32768 - 128};
 Fractions ExactFractions(float x, float y) {
   const auto fraction = [](float position) {
     constexpr uint32_t kTimes65536 = 16 << 23;
-    return SaturateCast(std::bit_cast<float>(std::bit_cast<uint32_t>(position) + kTimes65536)) &
-           0xffff;
+    return int(std::bit_cast<float>(std::bit_cast<uint32_t>(position) + kTimes65536)) & 0xffff;
   };
   // The conversion rounds the product just as a single-precision multiplication would.
-  return {fraction(x), fraction(y), SaturateCast(float((fraction(x) >> 1) * fraction(y))) >> 15};
+  return {fraction(x), fraction(y), int(float((fraction(x) >> 1) * fraction(y))) >> 15};
 }
 
 }  // namespace
@@ -156,8 +156,8 @@ void SamplePairs(ConstPlane frame, Track& track, Destination, uint8_t* samples) 
 void SampleQuads(ConstPlane frame, Track& track, Destination to, uint8_t* samples) {
   for (int i = 0; i < track.count; ++i) {
     track.Clamp(i, 0, float(frame.width - 1), float(frame.height - 1));
-    const int x = SaturateCast(track.x[i]) & ~1;
-    const int y = (SaturateCast(track.y[i]) & ~1) + to.row;
+    const int x = int(track.x[i]) & ~1;
+    const int y = (int(track.y[i]) & ~1) + to.row;
     samples[2 * i] = frame.ClampedAt(x, y);
     samples[2 * i + 1] = frame.ClampedAt(x + 1, y);
   }

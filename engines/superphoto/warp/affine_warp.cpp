@@ -1,7 +1,6 @@
 // The bilinear affine warp, a block of pixels at a time.
 #include "engines/superphoto/warp/affine_warp.h"
 
-#include "engines/common/numeric.h"
 #include "engines/superphoto/runtime/gray_image.h"
 #include "engines/superphoto/sampling/area.h"
 #include "engines/superphoto/sampling/sampling.h"
@@ -36,8 +35,10 @@ void MixBlock(const uint8_t* upper_left, const uint8_t* upper_right, const uint8
               const uint8_t* lower_right, const BlockFractions& fractions,
               uint8_t* __restrict out) {
   for (int i = 0; i < kBlock; ++i) {
-    out[i] = uint8_t(SaturateCast(MixFour(upper_left[i], upper_right[i], lower_left[i],
-                                          lower_right[i], fractions.x[i], fractions.y[i])));
+    // A mix of four bytes lies within 0 ... 255, where the plain conversion is exact and keeps
+    // this loop in vectors.
+    out[i] = uint8_t(int(MixFour(upper_left[i], upper_right[i], lower_left[i], lower_right[i],
+                                 fractions.x[i], fractions.y[i])));
   }
 }
 
@@ -45,7 +46,7 @@ void SampleInnerBlock(ConstPlane source, const BlockPositions& at, uint8_t* out)
   BlockFractions fractions;
   int offsets[kBlock];
   for (int i = 0; i < kBlock; ++i) {
-    const int x = SaturateCast(at.x[i]), y = SaturateCast(at.y[i]);
+    const int x = int(at.x[i]), y = int(at.y[i]);  // inside the source, so exact
     fractions.x[i] = float(at.x[i] - x);
     fractions.y[i] = float(at.y[i] - y);
     offsets[i] = y * source.stride + x;
