@@ -26,7 +26,9 @@ enum {
   kMotionDeinitProcessThread = 101,  // S, null: from deinit_module
 };
 
-// The result when there has been no frame. The other results are the library's.
+// The result when there is no pair of frames to compare: there has been no frame, or the last one
+// offered as the previous or as the current frame was refused, until another takes its place. The
+// other results are the library's.
 enum { kMotionNoResult = 3 };
 
 enum { kMotionResultBufferSize = 3200 };
@@ -36,8 +38,8 @@ enum { kMotionParameterPair = 1 };
 
 typedef struct md_process_t {
   void* result_buffer;  // for the library to fill
-  int* result;          // kMotionNoResult when there has been no frame
-  int* rc;              // -1 when there has been no frame or `result` is null, else 0
+  int* result;          // kMotionNoResult when there is no pair to compare
+  int* rc;              // -1 when there is no pair to compare or `result` is null, else 0
 } md_process_t;
 
 typedef struct md_process_cb_t {
@@ -58,7 +60,7 @@ typedef struct md_exposure_t {
 } md_exposure_t;
 
 typedef struct md_preprocess_t {
-  camera_image_t* frame;          // the first one fixes the geometry of all
+  camera_image_t* frame;          // the first fixes the geometry of all: a smaller is refused
   const md_exposure_t* exposure;  // or null
   uint32_t unread;
 } md_preprocess_t;

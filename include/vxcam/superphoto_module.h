@@ -9,9 +9,10 @@ VXCAM_BEGIN_C
 enum { kSuperPhotoProcessImage = 0 };  // S
 
 // Each frame, and the output, starts at its luma base and has its chroma directly after stride *
-// scanlines bytes. The frames' pixels are rearranged in place. The merge takes even sizes: an
-// output of the frames' size whose stride or scanlines are odd gets the last column or row merged
-// as a copy of the one before it.
+// scanlines bytes. The frames' pixels are rearranged in place. Only the picture, width x height, is
+// merged: a padded burst gives the packed one's picture, and the output's padding is left as it
+// was. The merge takes even sizes: an output of the frames' size whose width or height is odd gets
+// the last column or row as a copy of the one before it.
 //
 // A burst of one frame, or of identical clean ones, is denoised, tone mapped and sharpened like any
 // other, and gives rc 0: the output is then no copy of the frame, but a photograph changed by

@@ -83,7 +83,7 @@ class MotionModule final : public Module<MotionModule> {
 
   void preprocess_previous_image(md_preprocess_t* record) {
     const std::lock_guard lock(library_mutex_);
-    if (!Given(__func__, record) || !init_lib(record->frame)) return;
+    if (!Given(__func__, record) || !Take(kPrevious, record->frame)) return;
     MD_3A_info info = ConditionsOf(record->exposure);
     gyro_.Restart();
     Motion_Detection_Preprocess_Previous_Frame(library_, record->frame->buffer, &info);
@@ -91,11 +91,21 @@ class MotionModule final : public Module<MotionModule> {
 
   void preprocess_current_image(md_preprocess_t* record) {
     const std::lock_guard lock(library_mutex_);
-    if (!Given(__func__, record) || !init_lib(record->frame)) return;
+    if (!Given(__func__, record) || !Take(kCurrent, record->frame)) return;
     MD_3A_info info = ConditionsOf(record->exposure);
     std::ranges::copy(gyro_.Read(), info.gyro);
     Motion_Detection_Preprocess_Current_Frame(library_, record->frame->buffer, &info);
   }
+
+  // Whether `frame` may go to the library for `place`. A refused frame leaves the one before it
+  // there, which the library must not be asked to compare: no answer until the place is filled.
+  bool Take(int place, const camera_image_t* frame) {
+    refused_[place] = !init_lib(frame);
+    return !refused_[place];
+  }
+
+  // Whether the library holds the last frame offered for each place.
+  bool Answers() const { return library_ && !refused_[kPrevious] && !refused_[kCurrent]; }
 
   // Whether the library is ready for this frame. It is told the geometry only once, and would read
   // past a smaller frame.
@@ -119,11 +129,12 @@ class MotionModule final : public Module<MotionModule> {
   void process_image(md_process_t* record) {
     if (!Given(__func__, record)) return;
     const std::lock_guard lock(library_mutex_);
+    const bool answers = Answers();
     if (record->result) {
       *record->result =
-          library_ ? Motion_Detection_Process(library_, record->result_buffer) : kMotionNoResult;
+          answers ? Motion_Detection_Process(library_, record->result_buffer) : kMotionNoResult;
     }
-    if (record->rc) *record->rc = library_ && record->result ? 0 : -1;
+    if (record->rc) *record->rc = answers && record->result ? 0 : -1;
   }
 
   void process_image_cb(md_process_cb_t* record) {
@@ -136,7 +147,7 @@ class MotionModule final : public Module<MotionModule> {
   void process_motion_detection(Answer* answer) {
     {
       const std::lock_guard lock(library_mutex_);
-      if (library_) answer->result = Motion_Detection_Process(library_, result_buffer_);
+      if (Answers()) answer->result = Motion_Detection_Process(library_, result_buffer_);
     }
     if (!stopped_ && !thread().Send(kMotionProcessImageCbDone, *answer))
       process_image_cb_done(answer);
@@ -177,8 +188,11 @@ class MotionModule final : public Module<MotionModule> {
               static_cast<MotionModule*>(instance));
   }
 
+  enum { kPrevious, kCurrent };
+
   std::mutex library_mutex_;  // the library is called on the module's thread and on the worker
   void* library_ = nullptr;   // under the mutex while both threads run
+  std::array<bool, 2> refused_ = {};  // by place, under the mutex
   std::atomic<bool> stopped_ = false;
   uint32_t luma_size_ = 0;
   alignas(8) uint8_t result_buffer_[kMotionResultBufferSize] = {};  // the worker's

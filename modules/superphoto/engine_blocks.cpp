@@ -22,12 +22,17 @@ bool Spans(const camera_image_t* frame, uint32_t stride, uint32_t scanlines) {
 }
 
 EngineShape EngineShape::Of(const camera_plane_t& frame, const camera_plane_t& out) {
-  const int stride = int(frame.stride), scanlines = int(frame.scanlines);
-  if (out.stride != frame.stride || out.scanlines != frame.scanlines) {
-    return {stride, scanlines, 0, 0, int(out.stride), int(out.scanlines)};
+  EngineShape shape = {.width = int(frame.width),
+                       .height = int(frame.height),
+                       .out_width = int(out.width),
+                       .out_height = int(out.height)};
+  if (out.width == frame.width && out.height == frame.height) {
+    shape.out_width = shape.width &= ~1;
+    shape.out_height = shape.height &= ~1;
   }
-  const int width = stride & ~1, height = scanlines & ~1;
-  return {width, height, scanlines & 1, stride & 1, width, height};
+  shape.extra_rows = int(frame.scanlines) - shape.height;
+  shape.extra_bytes_per_row = int(frame.stride) - shape.width;
+  return shape;
 }
 
 EngineOutput::EngineOutput(const camera_image_t& out, int width, int height) : out_(out) {
@@ -39,25 +44,24 @@ EngineOutput::EngineOutput(const camera_image_t& out, int width, int height) : o
     buffer_ = luma.base;
     return;
   }
-  const bool odd_edge = (luma.stride & ~1u) == width_ && (luma.scanlines & ~1u) == height_;
-  if (!odd_edge || !Spans(&out, luma.stride, luma.scanlines)) return;
+  const bool holds = (luma.width & ~1u) == width_ && (luma.height & ~1u) == height_;
+  if (!holds || !Spans(&out, luma.stride, luma.scanlines)) return;
   staged_ = TryCalloc<uint8_t>(ContiguousSize(width_, height_));
   buffer_ = staged_.get();
 }
 
 void EngineOutput::Deliver() const {
   if (!staged_) return;
-  const uint32_t stride = out_.planes[0].stride, scanlines = out_.planes[0].scanlines;
-  uint8_t* const luma = out_.planes[0].base;
-  for (uint32_t y = 0; y < scanlines; ++y) {
+  const auto& [base, offset, stride, scanlines, width, height, size] = out_.planes[0];
+  for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = staged_.get() + size_t{std::min(y, height_ - 1)} * width_;
-    WidenRow(row, width_, 1, luma + size_t{y} * stride, stride);
+    WidenRow(row, width_, 1, base + size_t{y} * stride, width);
   }
   // An odd last row of luma has no chroma of its own: both sizes have height_ / 2 rows of pairs.
   const uint8_t* const pairs = staged_.get() + size_t{width_} * height_;
-  uint8_t* const chroma = luma + size_t{stride} * scanlines;
-  for (uint32_t y = 0; y < scanlines / 2; ++y)
-    WidenRow(pairs + size_t{y} * width_, width_, 2, chroma + size_t{y} * stride, stride);
+  uint8_t* const chroma = base + size_t{stride} * scanlines;
+  for (uint32_t y = 0; y < height / 2; ++y)
+    WidenRow(pairs + size_t{y} * width_, width_, 2, chroma + size_t{y} * stride, width);
 }
 
 }  // namespace vxcam

@@ -6,15 +6,15 @@
 
 namespace vxcam {
 
-// The engine knows no planes and no padding. It reads a frame as one block from the luma's base:
-// stride x scanlines luma, then scanlines / 2 rows of chroma directly behind it. Whether `frame`
-// is such a block.
+// The engine knows no planes. It reads a frame as one block from the luma's base: stride x
+// scanlines luma, then scanlines / 2 rows of chroma directly behind it. Whether `frame` is such a
+// block.
 bool Spans(const camera_image_t* frame, uint32_t stride, uint32_t scanlines);
 
-// What the engine is told of the frames and the output. It takes a frame's stride and scanlines
-// for the picture's size, and makes the output's sizes even. An output of the frames' own layout
-// takes a picture of their own size: where that is odd, the engine steps over the last column or
-// row, and EngineOutput repeats the one before it.
+// What the engine is told of the frames and the output: the pictures' sizes, and the rest of each
+// row and of the scanlines as padding, which it steps over. It makes the output's sizes even. An
+// output of the frames' own size takes a picture of that size: where that is odd, the engine steps
+// over the last column or row as well, and EngineOutput repeats the one before it.
 struct EngineShape {
   static EngineShape Of(const camera_plane_t& frame, const camera_plane_t& out);
 
@@ -22,10 +22,10 @@ struct EngineShape {
   int out_width, out_height;
 };
 
-// The engine writes its picture as one block from the output's luma base: width x height luma,
-// then height / 2 rows of pairs at the same stride. An output one column or row larger gets the
-// picture through a block of its own, which is then laid into the output with its last column and
-// row repeated.
+// The engine writes its picture as one block without padding from the output's luma base: width x
+// height luma, then height / 2 rows of pairs at the same stride. An output with padding, or one
+// column or row larger, gets the picture through a block of its own, which is then laid into the
+// output's picture with its last column and row repeated; the output's padding is left as it was.
 class EngineOutput {
  public:
   // For an engine whose picture is `width` x `height`. Empty when `out` can take it neither

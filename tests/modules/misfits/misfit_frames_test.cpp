@@ -179,14 +179,20 @@ Pass StillDenoise(int slot) {
   };
 }
 
-// The frame is the first that the instance is given, so that it sets up the library.
-Pass Motion(uint32_t event) {
-  return [event](camera_image_t frame, const camera_image_t&) {
+// The frame is the first that the instance is given, so that it sets up the library, or it comes
+// after a pair that did, which the library must not then be asked to compare.
+Pass Motion(uint32_t event, bool after_a_pair = false) {
+  return [event, after_a_pair](camera_image_t frame, const camera_image_t&) {
     const LogRecorder log;
     int result = -1, rc = -1;
     alignas(8) uint8_t results[kMotionResultBufferSize];
     {
       ModuleHandle<md_param_t> motion("motion_detection");
+      Picture earlier = Exposure(50);
+      camera_image_t fitting = earlier.frame();
+      for (const uint32_t place : {kMotionPreprocessPrevious, kMotionPreprocessCurrent}) {
+        if (after_a_pair) motion.Send(place, {.preprocess = {&fitting, nullptr, 0}});
+      }
       motion.Send(event, {.preprocess = {&frame, nullptr, 0}});
       motion.Send(kMotionProcessImage, {.process = {results, &result, &rc}});
     }
@@ -256,6 +262,8 @@ const Door kDoors[] = {
     {"still_denoise_out", kWidth, kHeight, StillDenoise(2)},
     {"motion_previous", kWidth, kHeight, Motion(kMotionPreprocessPrevious)},
     {"motion_current", kWidth, kHeight, Motion(kMotionPreprocessCurrent)},
+    {"motion_previous_after_a_pair", kWidth, kHeight, Motion(kMotionPreprocessPrevious, true)},
+    {"motion_current_after_a_pair", kWidth, kHeight, Motion(kMotionPreprocessCurrent, true)},
     {"face_beauty_preview", kWidth, kHeight, FaceBeautyPreview},
     {"face_beauty_posted", kWidth, kHeight, FaceBeautyPosted},
     {"face_beauty_snapshot", kWidth, kHeight, FaceBeautySnapshot},

@@ -80,7 +80,6 @@ TEST_F(Motion, AnswersOnceItHasFrames) {
   calls_.Fail("");
   Show(kMotionPreprocessPrevious, 1);
   Show(kMotionPreprocessCurrent, 1);
-  Show(kMotionPreprocessCurrent, 2, nullptr, 20);  // too small to be read
   EXPECT_EQ(Detect(), 0);
   Show(kMotionPreprocessCurrent, 2);
   EXPECT_EQ(Detect(), 1);
@@ -89,6 +88,30 @@ TEST_F(Motion, AnswersOnceItHasFrames) {
   EXPECT_EQ(AskAndWait(), 1);
   EndAndWait(module_, log_);
   EXPECT_EQ(calls_.Take().back(), "deinit");
+}
+
+// The library still holds the frame before the refused one, and must not be asked to compare it.
+TEST_F(Motion, ARefusedFrameGivesNoAnswerUntilAnotherTakesItsPlace) {
+  for (const auto& [refused, other] :
+       {std::pair<uint32_t, uint32_t>(kMotionPreprocessPrevious, kMotionPreprocessCurrent),
+        {kMotionPreprocessCurrent, kMotionPreprocessPrevious}}) {
+    SCOPED_TRACE(refused);
+    Show(kMotionPreprocessPrevious, 1);
+    Show(kMotionPreprocessCurrent, 2);
+    ASSERT_EQ(Detect(), 1);
+    calls_.Take();
+    Show(refused, 1, nullptr, 20);  // smaller than the first, which the library was set up for
+    EXPECT_EQ(calls_.Take(), Calls());
+    int result = 77, rc = 77;
+    module_.Send(kMotionProcessImage, {.process = {nullptr, &result, &rc}});
+    EXPECT_EQ(std::pair(result, rc), std::pair(int(kMotionNoResult), -1));
+    EXPECT_EQ(AskAndWait(), kMotionNoResult);
+    Show(other, 1);
+    EXPECT_EQ(Detect(), -1);
+    Show(refused, 1);
+    EXPECT_EQ(Detect(), 0);
+    EXPECT_EQ(AskAndWait(), 0);
+  }
 }
 
 TEST_F(Motion, NoCallbackComesAfterTheStop) {

@@ -225,6 +225,51 @@ TEST_F(SuperPhotoModuleTest, AJobOfPaddedFramesGivesALargerJpeg) {
   EXPECT_LE(LineProfile(out, 2).echo, 15);
 }
 
+// The bytes beyond a row's width and below the picture's height are not picture: a burst laid out
+// with them merges as the packed one does, through the module and through a job.
+constexpr std::pair<uint32_t, uint32_t> kPaddings[] = {{64, 0}, {0, 16}, {64, 16}};
+
+TEST_F(SuperPhotoModuleTest, APaddedBurstMergesAsThePackedOne) {
+  const Shots shots = StillShots(Scene(), 3);
+  const auto merge = [&](uint32_t columns, uint32_t rows) {
+    std::vector<test::TestFrame> frames;
+    std::vector<camera_image_t> images;
+    for (const Picture& shot : shots)
+      images.push_back(frames.emplace_back(shot, columns, rows).image());
+    const test::TestFrame out(Picture(kSceneSize.width, kSceneSize.height, 0), columns, rows);
+    EXPECT_EQ(Merge(images, out.image()), 0);
+    return out.picture();
+  };
+  const Picture packed = merge(0, 0);
+  for (const auto& [columns, rows] : kPaddings) {
+    const Picture padded = merge(columns, rows);
+    EXPECT_TRUE(padded == packed) << columns << " columns, " << rows << " rows: "
+                                  << test::RmsDifference(LumaOf(padded), LumaOf(packed));
+  }
+}
+
+TEST_F(SuperPhotoModuleTest, AJobOfPaddedFramesGivesThePackedOnesJpeg) {
+  const Shots shots = StillShots(Scene(), 3);
+  const auto run = [&](uint32_t columns, uint32_t rows, bool by_reference) {
+    std::vector<test::TestFrame> frames;
+    test::TestJob job = {kServiceJobSuperPhoto, {}, by_reference};
+    for (const Picture& shot : shots)
+      job.frames.push_back(frames.emplace_back(shot, columns, rows).image());
+    test::ServiceHost host;
+    EXPECT_TRUE(host.Submit(job));
+    host.End();
+    return host.streams.size() == 1 ? host.streams[0] : test::ServiceHost::Stream();
+  };
+  const test::ServiceHost::Stream packed = run(0, 0, true);
+  ASSERT_FALSE(packed.empty());
+  for (const bool by_reference : {true, false}) {
+    for (const auto& [columns, rows] : kPaddings) {
+      EXPECT_TRUE(run(columns, rows, by_reference) == packed)
+          << columns << " columns, " << rows << " rows, by reference " << by_reference;
+    }
+  }
+}
+
 // The engine reads a frame as one block; the service hands it a lent frame of two as a copy.
 TEST_F(SuperPhotoModuleTest, AJobTakesLentFramesWhoseChromaHasABufferOfItsOwn) {
   const Shots shots = StillShots(Scene({96, 64}), 3);
