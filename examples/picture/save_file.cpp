@@ -23,7 +23,9 @@ const mode_t kNewFileMode = [] {
   return 0666 & ~mask;
 }();
 
-constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+// Those that end the program by default, as a user stops it, and as a write past the file size
+// limit does.
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 
 sigset_t Interrupts() {
   sigset_t set;

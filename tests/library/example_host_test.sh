@@ -279,6 +279,18 @@ if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; t
 else
   echo "skipped interruptions: they need strace, and no emulator"
 fi
+# So does a write past the file size limit, which ends the run by SIGXFSZ.
+if [ $# = 3 ]; then
+  cp grey.jpg old.jpg
+  status=0
+  (ulimit -f 1 -c 0 && exec env --default-signal=XFSZ "${vxcam[@]}" copy in.jpg -o old.jpg) \
+    >/dev/null 2>&1 || status=$?
+  if [ $status != $((128 + $(kill -l XFSZ))) ] || ! cmp -s old.jpg grey.jpg ||
+    compgen -G '.vxcam.*' >/dev/null; then
+    echo "vxcam copy in.jpg -o old.jpg, past ulimit -f: status $status, and left:" .vxcam.*
+    exit 1
+  fi
+fi
 
 # In the encoder's streams, byte 163 is the high byte of the height.
 printf '\1' | dd of=twice.jpg bs=1 seek=163 conv=notrunc status=none
