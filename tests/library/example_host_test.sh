@@ -150,6 +150,8 @@ expect 1 'cannot read scans.jpg: it has more than 100 scans, where cameras and e
 "${flat_jpeg[@]}" 16376 1000 128 wide.jpg
 expect 1 'wide.jpg (16376x1000) at 4x would be 65504x4000, wider than a JPEG can be: 65,500 pixels' \
   burst --upscale 4 wide.jpg none.jpg -o bad.jpg
+"${flat_jpeg[@]}" 64 2 128 low.jpg
+expect 1 'low.jpg (64x2) is smaller than the library merges: 4 pixels a side' burst low.jpg none.jpg -o bad.jpg
 "${flat_jpeg[@]}" 8192 8194 128 large.jpg
 expect 1 'large.jpg (8192x8194) at 4x would be 32768x32776, larger than the library merges: 1,073,741,823 pixels' \
   burst --upscale 4 large.jpg none.jpg -o bad.jpg
