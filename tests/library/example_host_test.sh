@@ -285,7 +285,7 @@ fi
 if [ $# = 3 ]; then
   cp grey.jpg old.jpg
   status=0
-  (ulimit -f 1 -c 0 && exec env --default-signal=XFSZ "${vxcam[@]}" copy in.jpg -o old.jpg) \
+  (ulimit -f 1 -c 0 && env --default-signal=XFSZ "${vxcam[@]}" copy in.jpg -o old.jpg || exit) \
     >/dev/null 2>&1 || status=$?
   if [ $status != $((128 + $(kill -l XFSZ))) ] || ! cmp -s old.jpg grey.jpg ||
     compgen -G '.vxcam.*' >/dev/null; then
