@@ -281,7 +281,8 @@ if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; t
 else
   echo "skipped interruptions: they need strace, and no emulator"
 fi
-# So does a write past the file size limit, which ends the run by SIGXFSZ.
+# A write past the file size limit ends the run by SIGXFSZ, and so removes the draft too; like the
+# interruptions, it is tried without an emulator.
 if [ $# = 3 ]; then
   cp grey.jpg old.jpg
   status=0
