@@ -68,8 +68,9 @@ void PrintHelp() {
   std::printf("\nhdr and burst take up to %zu pictures, all of one size.\n", kMaxFrames);
   std::puts(
       "\nA picture of odd width loses a column, and one of odd height a row, at an edge that\n"
-      "vxcam names. OUT.jpg may be -, for standard output when that is not a terminal; a device\n"
-      "or a FIFO is written in place, and a symbolic link through unless it leads to nothing.\n"
+      "vxcam names. OUT.jpg may be -, for standard output when that is not a terminal. A device,\n"
+      "a FIFO, or a file that was removed, as /dev/stdout may lead to, is written in place; a\n"
+      "symbolic link is written through unless it leads to nothing.\n"
       "A file is replaced whole, and keeps its owner, group and permissions; where vxcam cannot\n"
       "make the new file so, or in a folder that it may not write, it writes the file in place,\n"
       "and so not whole: a run that fails or is stopped then leaves it cut short.\n"

@@ -178,6 +178,14 @@ ln -s /proc/self/fd/1 stdout.lnk
 "${vxcam[@]}" copy in.jpg -o stdout.lnk 2>/dev/null | cat >piped.jpg
 cmp piped.jpg once.jpg
 run=on_terminal expect 1 'stdout.lnk is a terminal; send it to a file or a program' copy in.jpg -o stdout.lnk
+# Nor has a file that was removed a name, as standard output may be such a file: it too is written
+# through the link.
+exec 3>unnamed.jpg 4<unnamed.jpg
+rm unnamed.jpg
+"${vxcam[@]}" copy in.jpg -o stdout.lnk 2>said >&3 ||
+  { echo "vxcam copy in.jpg -o stdout.lnk, to a removed file: $(cat said)"; exit 1; }
+cmp - once.jpg <&4
+exec 3>&- 4<&-
 # An option's value is what it says.
 expect 0 'Wrote -h' copy in.jpg -o -h
 cmp -- -h once.jpg
