@@ -155,6 +155,15 @@ expect 1 'low.jpg (64x2) is smaller than the library merges: 4 pixels a side' bu
 "${flat_jpeg[@]}" 8192 8194 128 large.jpg
 expect 1 'large.jpg (8192x8194) at 4x would be 32768x32776, larger than the library merges: 1,073,741,823 pixels' \
   burst --upscale 4 large.jpg none.jpg -o bad.jpg
+# Where there is no memory for a picture, as it is read or for the result, vxcam says so in its one
+# line (ASan and emulators take more address space than these limits). Two frames of large.jpg fit
+# in the second, but not the merge beside them.
+if [ $# = 3 ] && ! ldd "$1" | grep -q libasan; then
+  (ulimit -v 60000 &&
+    expect 1 'cannot read large.jpg: there is not enough memory for its 8192x8194 picture' \
+      copy large.jpg -o bad.jpg)
+  (ulimit -v 260000 && expect 1 'there is not enough memory for the job' hdr large.jpg large.jpg -o bad.jpg)
+fi
 
 # Outputs that are not regular files are written in place, or through the link, and stay what
 # they are; standard output is "-".
