@@ -156,9 +156,9 @@ expect 1 'low.jpg (64x2) is smaller than the library merges: 4 pixels a side' bu
 expect 1 'large.jpg (8192x8194) at 4x would be 32768x32776, larger than the library merges: 1,073,741,823 pixels' \
   burst --upscale 4 large.jpg none.jpg -o bad.jpg
 # Where there is no memory for a picture, as it is read or for the result, vxcam says so in its one
-# line (ASan and emulators take more address space than these limits). Two frames of large.jpg fit
-# in the second, but not the merge beside them.
-if [ $# = 3 ] && ! ldd "$1" | grep -q libasan; then
+# line (sanitizers and emulators take more address space than these limits). Two frames of
+# large.jpg fit in the second, but not the merge beside them.
+if [ $# = 3 ] && ! ldd "$1" | grep -q 'lib[at]san'; then
   (ulimit -v 60000 &&
     expect 1 'cannot read large.jpg: there is not enough memory for its 8192x8194 picture' \
       copy large.jpg -o bad.jpg)
