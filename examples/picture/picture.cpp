@@ -88,8 +88,10 @@ struct ScanWatch : jpeg_progress_mgr {
 
   // Of a file whose data ended before its end marker: whether every component came in a scan, and
   // in a progressive file every coefficient to its last bit, as encoders send them.
+  // Arithmetic-coded data may legally end before its last bytes, which the decoder takes as zeros,
+  // so there only the end marker shows that the last scan came whole.
   bool Whole(const jpeg_decompress_struct& codec) const {
-    if (components != (1u << codec.num_components) - 1) return false;
+    if (codec.arith_code || components != (1u << codec.num_components) - 1) return false;
     if (!codec.progressive_mode) return true;
     for (int c = 0; c < codec.num_components; ++c) {
       if (!std::ranges::all_of(codec.coef_bits[c], [](int bits) { return bits == 0; }))

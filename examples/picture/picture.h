@@ -53,9 +53,10 @@ struct FileShape {
 // The picture is turned upright as the file's EXIF orientation says, after an odd last row or
 // column of the file has been dropped; `file_shape`, when given, receives the file's own size and
 // the dropped edges, upright. Grey, YCbCr, RGB and CMYK files are read, and one that lacks only its
-// end marker. Nothing is returned for a missing, damaged or cut-short file, nor for one of more
-// scans than encoders write, and `error` then says why. LoadJpeg reads the file as it decodes it,
-// so that it never holds more than the picture.
+// end marker, unless it is arithmetic-coded, whose data then cannot show that it came whole.
+// Nothing is returned for a missing, damaged or cut-short file, nor for one of more scans than
+// encoders write, and `error` then says why. LoadJpeg reads the file as it decodes it, so that it
+// never holds more than the picture.
 std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* error = nullptr,
                                   FileShape* file_shape = nullptr);
 std::optional<Picture> LoadJpeg(const std::string& path, std::string* error = nullptr,

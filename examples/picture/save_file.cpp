@@ -23,7 +23,9 @@ const mode_t kNewFileMode = [] {
   return 0666 & ~mask;
 }();
 
-constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+// Those that end the program by default, as a user stops it, and as a write past the file size
+// limit does.
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 
 sigset_t Interrupts() {
   sigset_t set;
@@ -137,13 +139,15 @@ bool SaveFile(std::span<const uint8_t> content, const std::string& path, std::st
   };
   std::string target = path;
   struct stat kind;
-  // A link to a pipe, such as /dev/stdout, has no name to resolve: what is not a regular file is
-  // written in place through the link.
-  if (lstat(path.c_str(), &kind) == 0 && S_ISLNK(kind.st_mode) &&
-      (stat(path.c_str(), &kind) != 0 || S_ISREG(kind.st_mode))) {
+  if (lstat(path.c_str(), &kind) == 0 && S_ISLNK(kind.st_mode)) {
     // What a link to nothing should make of its name is a guess, so it is not written through.
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved) return fail(errno == ENOENT ? "it is a link to nothing" : std::strerror(errno));
+    if (stat(path.c_str(), &kind) != 0)
+      return fail(errno == ENOENT ? "it is a link to nothing" : std::strerror(errno));
+    // A link to a pipe, such as /dev/stdout, or to a file that was removed, as standard output may
+    // be, leads to nothing with a name: it is written in place through the link.
+    char* resolved = S_ISREG(kind.st_mode) ? realpath(path.c_str(), nullptr) : nullptr;
+    if (!resolved && S_ISREG(kind.st_mode) && errno != ENOENT) return fail(std::strerror(errno));
+    if (!resolved) return WriteInPlace(content, path) || fail(std::strerror(errno));
     target = resolved;
     std::free(resolved);
   }

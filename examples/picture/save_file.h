@@ -13,14 +13,14 @@ namespace vxcam {
 // regular file that may not be written is refused. One whose folder takes no draft, or whose owner
 // and group the draft cannot be given, is written in place, and so not whole: a failure leaves it
 // cut short. Anything else, such as a device or a FIFO, is written in place. A symbolic link stays
-// one, and what it leads to is written; a link to nothing is refused. When it returns false,
-// `error` says why.
+// one, and what it leads to is written, in place where that has no name, as a file that was
+// removed; a link to nothing is refused. When it returns false, `error` says why.
 bool SaveFile(std::span<const uint8_t> content, const std::string& path,
               std::string* error = nullptr);
 
-// Lets SIGINT, SIGTERM and SIGHUP, where they would end the program, first remove the draft that
-// SaveFile is writing: the program still ends by the signal, and leaves the old file as it was. A
-// program that wants it calls this once, as it starts.
+// Lets SIGINT, SIGTERM, SIGHUP and SIGXFSZ (a write past the file size limit), where they would end
+// the program, first remove the draft that SaveFile is writing: the program still ends by the
+// signal, and leaves the old file as it was. A program that wants it calls this once, as it starts.
 void RemoveDraftsOnInterrupt();
 
 }  // namespace vxcam

@@ -12,6 +12,9 @@ Result Beautify(Request& request) {
   if (!std::ranges::count(kBeautySensors, std::string_view(sensor)))
     Fail("unknown sensor " + sensor + "; --sensor is one of " + BeautySensorList());
   const int level = request.Number("--level", 4, 0, 8);
+  Picture& picture = request.frames[0];
+  const std::vector<uint8_t> before = picture.bytes;
+  const ModuleScope scope;
   camera_module_t* sfb = init_vx_camera_module("sfb");
   if (!sfb) Fail("the sfb module cannot be made");
 
@@ -20,8 +23,6 @@ Result Beautify(Request& request) {
   sfb->send_event(sfb, kSfbSensorConfig, &param);
   const int levels = param.sensor.level_count;
 
-  Picture& picture = request.frames[0];
-  const std::vector<uint8_t> before = picture.bytes;
   camera_image_t frame = picture.frame();
   int rc = -1;
   if (level < levels) {

@@ -10,12 +10,15 @@ constexpr int64_t kMaxJpegSide = 65'500;  // of the encoder's stream
 // The library's burst merge keeps every offset into a picture, at two bytes a pixel, within 31
 // bits, and so makes none larger.
 constexpr int64_t kMaxMergedPixels = (int64_t{1} << 30) - 1;
+// It follows the motion between frames at a quarter of their width and height.
+constexpr int kMinMergedSide = 4;
 
 int Upscale(const Request& request) { return request.Number("--upscale", 1, 1, 4); }
 
 }  // namespace
 
-// Refuses, on the first frame, an enlargement that the library cannot make.
+// Refuses, on the first frame, a frame that the library cannot merge or an enlargement that it
+// cannot make.
 void TakeBurstFrame(Request& request, std::string path, Picture frame) {
   if (request.frames.empty()) {
     const int64_t upscale = Upscale(request);
@@ -23,6 +26,10 @@ void TakeBurstFrame(Request& request, std::string path, Picture frame) {
     const std::string enlarged = path + " (" + SizeText(frame) + ") at " + std::to_string(upscale) +
                                  "x would be " + std::to_string(width) + "x" +
                                  std::to_string(height) + ", ";
+    if (std::min(frame.width, frame.height) < kMinMergedSide) {
+      Fail(path + " (" + SizeText(frame) + ") is smaller than the library merges: " +
+           std::to_string(kMinMergedSide) + " pixels a side");
+    }
     if (std::max(width, height) > kMaxJpegSide) {
       Fail(enlarged + (width > kMaxJpegSide ? "wider" : "taller") +
            " than a JPEG can be: " + Grouped(kMaxJpegSide) + " pixels");

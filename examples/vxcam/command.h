@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,20 @@ enum ExitStatus { kDone = 0, kNothingWritten = 1, kWroteAnInput = 2 };
 
 // Prints one line and ends the program. Call it only while no module exists.
 [[noreturn]] void Fail(const std::string& reason);
+
+// Where there is no memory for a buffer of vxcam's own, such as a frame, the program ends as Fail
+// ends it. A command makes its modules within a ModuleScope, where the library's allocations fail
+// as the library handles them; vxcam makes no large buffer there.
+class ModuleScope {
+ public:
+  ModuleScope() : outside_(std::set_new_handler(nullptr)) {}
+  ~ModuleScope() { std::set_new_handler(outside_); }
+  ModuleScope(const ModuleScope&) = delete;
+  ModuleScope& operator=(const ModuleScope&) = delete;
+
+ private:
+  std::new_handler outside_;
+};
 
 // The commands, each in a file of its name, with the frames they keep. main.cpp has their table.
 Result Copy(Request& request);

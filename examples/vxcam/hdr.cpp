@@ -44,6 +44,7 @@ Result Hdr(Request& request) {
   for (Picture& picture : request.frames) frames.push_back(picture.frame());
   Picture merged(request.frames[0].width, request.frames[0].height);
   camera_image_t out = merged.frame();
+  const ModuleScope scope;
   camera_module_t* hdr = init_vx_camera_module("hdr");
   if (!hdr) Fail("the hdr module cannot be made");
 

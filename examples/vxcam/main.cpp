@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <span>
 
 #include "examples/vxcam/command.h"
@@ -68,8 +69,9 @@ void PrintHelp() {
   std::printf("\nhdr and burst take up to %zu pictures, all of one size.\n", kMaxFrames);
   std::puts(
       "\nA picture of odd width loses a column, and one of odd height a row, at an edge that\n"
-      "vxcam names. OUT.jpg may be -, for standard output when that is not a terminal; a device\n"
-      "or a FIFO is written in place, and a symbolic link through unless it leads to nothing.\n"
+      "vxcam names. OUT.jpg may be -, for standard output when that is not a terminal. A device,\n"
+      "a FIFO, or a file that was removed, as /dev/stdout may lead to, is written in place; a\n"
+      "symbolic link is written through unless it leads to nothing.\n"
       "A file is replaced whole, and keeps its owner, group and permissions; where vxcam cannot\n"
       "make the new file so, or in a folder that it may not write, it writes the file in place,\n"
       "and so not whole: a run that fails or is stopped then leaves it cut short.\n"
@@ -143,13 +145,33 @@ std::string Trimmed(const std::string& path, const FileShape& file, const Pictur
          size(picture.width, picture.height) + ".";
 }
 
+// The frame being read, and its size as the reader learns it, for the line that says that there is
+// no memory for it; null between frames.
+const char* g_reading = nullptr;
+const FileShape* g_reading_shape = nullptr;
+
+// Outside a ModuleScope, where vxcam makes only buffers of its own.
+[[noreturn]] void NoMemory() {
+  if (g_reading) {
+    std::fprintf(stderr,
+                 "vxcam: cannot read %s: there is not enough memory for its %dx%d picture\n",
+                 g_reading, g_reading_shape->width, g_reading_shape->height);
+  } else {
+    std::fputs("vxcam: there is not enough memory for the job\n", stderr);
+  }
+  std::exit(kNothingWritten);
+}
+
 // Reads the frames in turn, and gives each to the command to keep or not.
 void LoadFrames(const Command& command, const std::vector<std::string>& paths, Request& request) {
   std::string first_size;
   for (const std::string& path : paths) {
     std::string error;
     FileShape file;
+    g_reading = path.c_str();
+    g_reading_shape = &file;
     std::optional<Picture> frame = LoadJpeg(path, &error, &file);
+    g_reading = nullptr;
     if (!frame) Fail("cannot read " + path + ": " + error);
     if (first_size.empty()) first_size = SizeText(*frame);
     if (SizeText(*frame) != first_size) {
@@ -218,6 +240,7 @@ void Main(const std::vector<std::string>& words) {
 
 int main(int argc, char** argv) {
   vxcam::RemoveDraftsOnInterrupt();
+  std::set_new_handler(vxcam::example::NoMemory);
   // The library's log stays off the terminal, which has vxcam's own line, unless VXCAM_VERBOSE asks
   // for all of it.
   setenv("VXCAM_QUIET", "1", 0);

@@ -48,6 +48,7 @@ bool StartJob(camera_module_t* service, uint32_t type, std::span<Picture> frames
 }  // namespace
 
 Stream RunJob(uint32_t type, std::span<Picture> frames, const service_job_init_t& settings) {
+  const ModuleScope scope;
   camera_module_t* service = init_vx_camera_module("service");
   if (!service) Fail("the service module cannot be made");
 

@@ -150,9 +150,20 @@ expect 1 'cannot read scans.jpg: it has more than 100 scans, where cameras and e
 "${flat_jpeg[@]}" 16376 1000 128 wide.jpg
 expect 1 'wide.jpg (16376x1000) at 4x would be 65504x4000, wider than a JPEG can be: 65,500 pixels' \
   burst --upscale 4 wide.jpg none.jpg -o bad.jpg
+"${flat_jpeg[@]}" 64 2 128 low.jpg
+expect 1 'low.jpg (64x2) is smaller than the library merges: 4 pixels a side' burst low.jpg none.jpg -o bad.jpg
 "${flat_jpeg[@]}" 8192 8194 128 large.jpg
 expect 1 'large.jpg (8192x8194) at 4x would be 32768x32776, larger than the library merges: 1,073,741,823 pixels' \
   burst --upscale 4 large.jpg none.jpg -o bad.jpg
+# Where there is no memory for a picture, as it is read or for the result, vxcam says so in its one
+# line (sanitizers and emulators take more address space than these limits). Two frames of
+# large.jpg fit in the second, but not the merge beside them.
+if [ $# = 3 ] && ! ldd "$1" | grep -q 'lib[at]san'; then
+  (ulimit -v 60000 &&
+    expect 1 'cannot read large.jpg: there is not enough memory for its 8192x8194 picture' \
+      copy large.jpg -o bad.jpg)
+  (ulimit -v 260000 && expect 1 'there is not enough memory for the job' hdr large.jpg large.jpg -o bad.jpg)
+fi
 
 # Outputs that are not regular files are written in place, or through the link, and stay what
 # they are; standard output is "-".
@@ -176,6 +187,14 @@ ln -s /proc/self/fd/1 stdout.lnk
 "${vxcam[@]}" copy in.jpg -o stdout.lnk 2>/dev/null | cat >piped.jpg
 cmp piped.jpg once.jpg
 run=on_terminal expect 1 'stdout.lnk is a terminal; send it to a file or a program' copy in.jpg -o stdout.lnk
+# Nor has a file that was removed a name, as standard output may be such a file: it too is written
+# through the link.
+exec 3>unnamed.jpg 4<unnamed.jpg
+rm unnamed.jpg
+"${vxcam[@]}" copy in.jpg -o stdout.lnk 2>said >&3 ||
+  { echo "vxcam copy in.jpg -o stdout.lnk, to a removed file: $(cat said)"; exit 1; }
+cmp - once.jpg <&4
+exec 3>&- 4<&-
 # An option's value is what it says.
 expect 0 'Wrote -h' copy in.jpg -o -h
 cmp -- -h once.jpg
@@ -278,6 +297,19 @@ if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; t
   done
 else
   echo "skipped interruptions: they need strace, and no emulator"
+fi
+# A write past the file size limit ends the run by SIGXFSZ, and so removes the draft too; like the
+# interruptions, it is tried without an emulator.
+if [ $# = 3 ]; then
+  cp grey.jpg old.jpg
+  status=0
+  (ulimit -f 1 -c 0 && env --default-signal=XFSZ "${vxcam[@]}" copy in.jpg -o old.jpg || exit) \
+    >/dev/null 2>&1 || status=$?
+  if [ $status != $((128 + $(kill -l XFSZ))) ] || ! cmp -s old.jpg grey.jpg ||
+    compgen -G '.vxcam.*' >/dev/null; then
+    echo "vxcam copy in.jpg -o old.jpg, past ulimit -f: status $status, and left:" .vxcam.*
+    exit 1
+  fi
 fi
 
 # In the encoder's streams, byte 163 is the high byte of the height.

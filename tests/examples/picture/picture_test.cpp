@@ -34,6 +34,7 @@ struct Style {
   bool adobe = true;  // for CMYK: the marker that says that the inks are stored inverted
   bool progressive = false;
   std::vector<jpeg_scan_info> scans = {};  // of the encoder's choice when empty
+  bool arithmetic = false;                 // coded so, where otherwise by Huffman tables
 };
 
 // A file of `width` x `height` pixels of `components` samples in `space`, stored as `style` says,
@@ -56,6 +57,7 @@ Bytes Compress(int width, int height, int components, J_COLOR_SPACE space, const
   jpeg_set_colorspace(&codec, style.stored);
   if (style.stored == JCS_CMYK) codec.write_Adobe_marker = style.adobe;
   if (style.progressive) jpeg_simple_progression(&codec);
+  codec.arith_code = style.arithmetic;
   if (!style.scans.empty()) {
     codec.scan_info = style.scans.data();
     codec.num_scans = int(style.scans.size());
@@ -261,6 +263,22 @@ TEST(Picture, FileWithoutItsEndMarkerIsReadWhenEveryScanCame) {
   const Bytes file = EncodeQuadrants({"baseline"});
   EXPECT_FALSE(DecodeJpeg({file.data(), 100}, &error));  // in the header
   EXPECT_EQ(error, "it is cut short");
+}
+
+// Arithmetic-coded data may legally end before its last bytes, which the decoder then takes as
+// zeros, so without the end marker nothing shows that the rest of the last scan came.
+TEST(Picture, ArithmeticCodedFileWithoutItsEndMarkerIsCutShort) {
+  for (const bool progressive : {false, true}) {
+    SCOPED_TRACE(progressive ? "progressive" : "sequential");
+    const Bytes file = EncodeQuadrants(
+        {"arithmetic-coded", JCS_YCbCr, true, progressive, {}, /*arithmetic=*/true});
+    ASSERT_TRUE(DecodeJpeg(file));
+    for (const size_t missing : {2, 20}) {
+      std::string error;
+      EXPECT_FALSE(DecodeJpeg({file.data(), file.size() - missing}, &error)) << missing;
+      EXPECT_EQ(error, "it is cut short") << missing;
+    }
+  }
 }
 
 // The DC coefficients in one scan, then AC coefficients one to a scan, `count` scans in all.
