@@ -100,6 +100,17 @@ class Module {
     return !misfit;
   }
 
+  // The same for a frame that goes to a library that takes its buffer for the luma's base and
+  // finds the planes by their offsets from there: that reads what was checked only when the buffer
+  // is that base, and not a handle elsewhere.
+  static bool FitsFromBuffer(const char* caller, const camera_image_t& frame) {
+    if (!Fits(caller, frame)) return false;
+    if (frame.buffer == frame.planes[0].base) return true;
+    Log(LogPriority::kError, Type::kLogTag, "%s: the frame's buffer is not its luma's base",
+        caller);
+    return false;
+  }
+
   // The two halves of deinit_module. After the first, no event of the host's finds the instance.
   static Type* Withdraw(camera_module_t* module) {
     const std::lock_guard lock(instances_mutex_);

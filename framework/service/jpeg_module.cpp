@@ -42,11 +42,27 @@ void dump_jpeg_module_param(const jpeg_encode_param_t& request) {
 
 // The encoder is given only the luma's base. From there it reads `width` bytes of `height` rows,
 // then of `height / 2` rows of chroma from `scanlines` rows on, all at the luma's stride.
-bool Encodable(const camera_image_t& frame) {
+uint64_t EncoderReads(const camera_image_t& frame) {
   const camera_plane_t& luma = frame.planes[0];
-  const uint64_t read = uint64_t{luma.stride} * (luma.scanlines + luma.height / 2);
-  return FrameFits(frame) && OneBlockSize(frame) >= read;
+  return uint64_t{luma.stride} * (luma.scanlines + luma.height / 2);
 }
+
+bool Encodable(const camera_image_t& frame) {
+  return FrameFits(frame) && OneBlockSize(frame) >= EncoderReads(frame);
+}
+
+// Whether the encoder would read past a lent block of `size` bytes at `buffer` that the frame
+// starts in, which its own total_size cannot tell.
+bool RunsPast(const camera_image_t& frame, const void* buffer, uint32_t size) {
+  const uintptr_t start = uintptr_t(buffer), base = uintptr_t(frame.planes[0].base);
+  return base >= start && base - start < size && base - start + EncoderReads(frame) > size;
+}
+
+// A lent buffer: the encoder's handle, and the bytes that were asked for.
+struct Loan {
+  void* handle;
+  uint32_t size;
+};
 
 // Stands between the encoder and a request's callback, so that the module knows when the library
 // has finished with it and may be closed.
@@ -87,7 +103,7 @@ class JpegModule final : public Module<JpegModule> {
     void* buffer = nullptr;
     void* handle = nullptr;
     if (get_jpeg_buffer_) get_jpeg_buffer_(request->size, &buffer, &handle);
-    if (buffer && handle && request->buffer && lent_.Add(buffer, handle)) {
+    if (buffer && handle && request->buffer && lent_.Add(buffer, Loan{handle, request->size})) {
       *request->buffer = buffer;
     } else {
       GiveBack(handle);
@@ -98,7 +114,7 @@ class JpegModule final : public Module<JpegModule> {
     if (!HasRecord(request, __func__)) return;
     const LoggedScope scope(__func__);
     const TraceSection trace(__func__);
-    GiveBack(TakeHandle(request->buffer, __func__));
+    GiveBack(TakeLoan(request->buffer, __func__).value_or(Loan{}).handle);
   }
 
   void encode_image(jpeg_encode_param_t* request) {
@@ -107,8 +123,13 @@ class JpegModule final : public Module<JpegModule> {
     const TraceSection trace(__func__);
     if (request->buffer) {
       // One that is not lent may have been freed already, and the frame in it with it.
-      request->buffer = TakeHandle(request->buffer, __func__);
-      if (!request->buffer) return;
+      const std::optional<Loan> loan = TakeLoan(request->buffer, __func__);
+      if (!loan) return;
+      if (request->image && RunsPast(*request->image, request->buffer, loan->size)) {
+        VX_LOGE("%s: the frame runs past the buffer that holds it", __func__);
+        return GiveBack(loan->handle);
+      }
+      request->buffer = loan->handle;
     }
     if (!worker_.Send(kEncode, *request)) GiveBack(request->buffer);
   }
@@ -142,12 +163,12 @@ class JpegModule final : public Module<JpegModule> {
   }
 
   // Ends the loan of a buffer.
-  void* TakeHandle(void* buffer, const char* handler) {
-    if (!buffer) return nullptr;
-    void* handle = lent_.Take(buffer).value_or(nullptr);
-    if (!handle) VX_LOGE("%s: jpeg buffer is null", handler);
+  std::optional<Loan> TakeLoan(void* buffer, const char* handler) {
+    if (!buffer) return std::nullopt;
+    const std::optional<Loan> loan = lent_.Take(buffer);
+    if (!loan) VX_LOGE("%s: jpeg buffer is null", handler);
     if (lent_.empty()) VX_LOGI("%s: buffer list is empty", handler);
-    return handle;
+    return loan;
   }
 
   void GiveBack(void* handle) const {
@@ -163,7 +184,7 @@ class JpegModule final : public Module<JpegModule> {
   decltype(encode_to_jpeg)* encode_to_jpeg_ = nullptr;
   decltype(get_jpeg_buffer)* get_jpeg_buffer_ = nullptr;
   decltype(release_jpeg_buffer)* release_jpeg_buffer_ = nullptr;
-  IdentityList<void*> lent_;  // the encoder's handles, by buffer
+  IdentityList<Loan> lent_;  // by buffer
   EventThread worker_;
 
  public:

@@ -23,6 +23,10 @@ enum {
 
 enum { kFaceBeautyMaxFaces = 30 };
 
+// The library takes a frame's buffer for the base of its luma plane, and finds the planes by their
+// offsets from there: a frame whose buffer is not planes[0].base is refused as one that does not
+// fit it.
+
 // Its content is between the host and the device's library.
 typedef struct fb_face_t {
   uint8_t bytes[872];

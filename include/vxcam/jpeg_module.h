@@ -36,7 +36,8 @@ typedef struct jpeg_encode_param_t {
   camera_image_t* image;  // packed: chroma follows luma, with the same stride
   // The lent buffer that holds the frame; it goes back to the encoder. One that is not lent (never,
   // or no longer: encoded or given back before) may be freed, and the request is refused, as it is
-  // for a frame that is not packed: logged and dropped, with no callback.
+  // for a frame that is not packed or that starts in the buffer and would be read past the bytes
+  // asked for: logged and dropped, with no callback.
   void* buffer;
 } jpeg_encode_param_t;
 

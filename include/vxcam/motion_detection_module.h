@@ -59,6 +59,9 @@ typedef struct md_exposure_t {
   uint32_t values[3];  // passed to the library
 } md_exposure_t;
 
+// The library takes a frame's buffer for the base of its luma plane, and finds the planes by their
+// offsets from there: a frame whose buffer is not planes[0].base is refused as one that does not
+// fit it.
 typedef struct md_preprocess_t {
   camera_image_t* frame;          // the first fixes the geometry of all: a smaller is refused
   const md_exposure_t* exposure;  // or null

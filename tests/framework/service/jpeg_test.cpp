@@ -125,6 +125,45 @@ TEST_F(JpegTest, EncodesOnlyAFrameWhoseChromaLiesBehindItsLuma) {
   }
 }
 
+// The module knows how large a block it has lent: a frame put into one must end within it, whatever
+// its own total_size claims. The encoder reads the luma's scanlines and half its height of chroma.
+TEST_F(JpegTest, EncodesAFrameInALentBufferOnlyWhereTheBufferHoldsIt) {
+  const camera_image_t layout = *PackedLayout(frame.image());
+  const camera_plane_t& luma = layout.planes[0];
+  const uint32_t reads = luma.stride * (luma.scanlines + luma.height / 2);
+  const struct {
+    const char* name;
+    uint32_t lent;
+    uint32_t shift;
+    int streams;
+  } cases[] = {
+      {"in a block of its size", layout.total_size, 0, 1},
+      {"in a block of what the encoder reads", reads, 0, 1},
+      {"in a block a byte short of that", reads - 1, 0, 0},
+      {"in a block of half its size", layout.total_size / 2, 0, 0},
+      {"a row further in than the block has room for", reads, luma.stride, 0},
+  };
+  for (const auto& [name, lent, shift, streams] : cases) {
+    SCOPED_TRACE(name);
+    log.Clear();
+    ModuleHandle<jpeg_param_t> jpeg("jpeg");
+    void* buffer = nullptr;
+    jpeg.Send(kJpegGetBuffer, {.get_buffer = {lent, &buffer}});
+    ASSERT_NE(buffer, nullptr);
+    camera_image_t placed = layout;
+    PlaceFrame(placed, static_cast<uint8_t*>(buffer) + shift);
+    std::memset(buffer, 1, lent);
+    int arrived = 0;
+    const auto count = [](void*, uint32_t, void* sum) { ++*static_cast<int*>(sum); };
+    jpeg.Send(
+        kJpegEncodeImage,
+        {.encode = {.callback = count, .user_data = &arrived, .image = &placed, .buffer = buffer}});
+    jpeg.reset();
+    EXPECT_EQ(arrived, streams);
+    EXPECT_EQ(log.Count("encode_image: the frame runs past the buffer that holds it"), 1 - streams);
+  }
+}
+
 TEST_F(JpegTest, CopesWithAMissingLibraryOrOneWithoutItsFunctions) {
   constexpr char kEncoder[] = "/system/vendor/lib/libmmjpeg_interface.so";
   const ScratchDevice device;

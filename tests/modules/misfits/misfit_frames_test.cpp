@@ -295,5 +295,22 @@ TEST_P(ModuleDoor, TakesAFittingFrameAndRefusesEveryMisfitUntouched) {
 INSTANTIATE_TEST_SUITE_P(EveryModule, ModuleDoor, testing::ValuesIn(kDoors),
                          [](const auto& door) { return std::string(door.param.name); });
 
+// The face-beauty and motion libraries are handed a frame's buffer for its luma's base, so a frame
+// whose planes fit but whose buffer is a handle elsewhere would have them work on the handle.
+TEST(ModuleDoor, RefusesWhereTheLibraryTakesTheBufferOneWhoseBufferIsNotItsLuma) {
+  const LogRecorder log;
+  const Picture scene = TexturedPicture(kWidth, kHeight, 5);
+  for (const Door& door : kDoors) {
+    const std::string_view name = door.name;
+    if (!name.starts_with("motion") && !name.starts_with("face_beauty")) continue;
+    const TestFrame frame(scene);
+    camera_image_t image = frame.image();
+    uint8_t handle[16] = {};
+    image.buffer = handle;
+    EXPECT_FALSE(door.pass(image, frame.image())) << name;
+    EXPECT_TRUE(std::ranges::all_of(handle, [](uint8_t byte) { return byte == 0; })) << name;
+  }
+}
+
 }  // namespace
 }  // namespace vxcam::test
