@@ -29,12 +29,14 @@ enum {
   kServiceConnect = 3,      // S, result
   kServiceDisconnect = 4,   // A, null: started jobs still run
   kServiceSendJpeg = 5,     // S, send_jpeg: passes a copy of a stream to the JPEG callback
-  kServiceCreateJob = 6,    // S, create_job: refused on a low battery or a long backlog
+  kServiceCreateJob = 6,    // S, create_job: see service_create_job_t for when it is refused
   kServiceInitJob = 7,      // A, init_job
   kServiceAddImage = 8,     // A, add_image
   kServiceAddExif = 9,      // A, add_exif
-  kServiceStartJob = 10,    // A, null: an incomplete job is discarded and gives no stream
-  kServiceCancelJob = 11,   // A, null: discards the job that has not been started
+  // A, null: a job without EXIF, or whose frames attached are not exactly frame_count, fewer or
+  // more, is discarded and gives no stream
+  kServiceStartJob = 10,
+  kServiceCancelJob = 11,  // A, null: discards the job that has not been started
 };
 
 // The library sends these to a client's own thread; a host does not, and send_event refuses 100 and
