@@ -7,9 +7,10 @@
 //
 // A stream carries no job id. Jobs run one at a time in the order started, and go to the encoder in
 // that order, but a denoise job runs ahead of those waiting and goes to the encoder only once the
-// host's post-process is done. A job that fails or is dropped gives no stream and no callback that
-// says so; its lent frames come back through `release` as any job's do. The creator's
-// deinit_module returns once every started job has run and its stream, if any, has come.
+// host's post-process is done. No callback says that a job gave no stream, because it was dropped
+// or failed (see the job types below); its lent frames come back through `release` as any job's
+// do. The creator's deinit_module returns once every started job has run and its stream, if any,
+// has come.
 #pragma once
 
 #include <pthread.h>
