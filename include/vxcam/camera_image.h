@@ -23,7 +23,8 @@ typedef struct camera_plane_t {
 // cover the picture: its width rounded down to even, and height / 2 rows. The service and every
 // module refuse a frame that does not fit, one that is to receive a result as much as one to be
 // read, and read and write none of it: the event fails as for any bad record, and a frame sent with
-// a callback still gets it, as dropped where the callback can say so.
+// a callback still gets it, as dropped where the callback can say so. The jpeg module alone drops
+// such a request without a callback (jpeg_module.h).
 typedef struct camera_image_t {
   camera_plane_t planes[2];  // luma, then half as many rows of Cr Cb pairs
   void* buffer;              // the allocation or handle that owns the pixels

@@ -16,8 +16,9 @@ struct camera_module_t {
   // An asynchronous event (A) is copied at once, at the size of its own record: pass that record,
   // or the module's whole parameter type (service_param_t, for example), or null.
   //
-  // A module's header lists apart the events that it sends only to itself; from a host they are
-  // refused, logged and dropped. Every other event of the header is the host's to send.
+  // A module's header lists apart the events that the library sends an instance, and says which of
+  // them send_event refuses from a host: those are logged and dropped. Every other event of the
+  // header is the host's to send.
   //
   // Returns 0, whatever becomes of the event. Only the service, vfb and eis modules return -1, and
   // only when `module` is not a live instance. Call from any thread, but send no synchronous event

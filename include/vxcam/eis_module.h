@@ -29,9 +29,9 @@ enum {
 
 // Called once for each frame, on the module's thread, at the latest during deinit_module. With
 // `dropped` 1 the buffer holds no result. It is the latest prepare's, also for the frames of an
-// earlier stream. Frames sent before the first prepare wait for its callback and come back dropped;
-// ended without a prepare, the module has none to call, and they are the host's again when
-// deinit_module returns.
+// earlier stream. Frames sent before the first prepare come back dropped. While no prepare has
+// given a callback, frames wait for one; if the module ends first, they are the host's again,
+// uncalled, when deinit_module returns.
 typedef void (*eis_frame_callback_t)(void* handle, uint64_t timestamp_ns, uint32_t dropped);
 
 typedef struct eis_prepare_t {

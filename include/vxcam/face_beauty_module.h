@@ -14,8 +14,8 @@ enum {
   kFaceBeautySensorConfig = 4,      // S, sensor
 };
 
-// Two more. The first is a host's, though the module never sends it; the second is the module's
-// own, from deinit_module, and send_event refuses it from a host.
+// Two more. The first is the host's to send; the module never sends it itself. The second is the
+// module's own, from deinit_module, and send_event refuses it from a host.
 enum {
   kFaceBeautyProcessImageCbDone = 100,   // A, process_cb_done: calls the callback
   kFaceBeautyDeinitProcessThread = 101,  // S, null

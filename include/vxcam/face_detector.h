@@ -13,7 +13,7 @@ VXCAM_BEGIN_C
 enum { kFdNoFace = -5 };
 
 // FdParams.flags. Those marked "fixed" cannot change once a picture has been searched: a record
-// that would change one is still taken, without an error, but with the flags word in force.
+// that would change one is still taken, without an error, but its whole flags word is ignored.
 enum {
   kFdFlagVideo = 0x1,               // track faces from frame to frame; fixed
   kFdFlagColour = 0x2,              // search only where there is skin colour
@@ -44,9 +44,9 @@ typedef struct FdParams {
   uint32_t flags;
   uint32_t minFaceSize;
   uint32_t maxFaceSize;
-  uint32_t regionWidthPercent;  // of the centred region that is searched, up to 100; refused
-  uint32_t regionHeightPercent;
-  uint32_t maxFacesKept;  // video
+  uint32_t regionWidthPercent;   // of the centred region that is searched, up to 100; refused
+  uint32_t regionHeightPercent;  // the same
+  uint32_t maxFacesKept;         // video
   // The rolls to search: multiples of 30 or 45 in -150 ... 180. Read at creation only.
   const int16_t* rolls;
   uint32_t scanInterval;  // video: most frames between full scans, up to 10 (0: 5)

@@ -28,10 +28,10 @@ typedef union hdr_header_t {
   char prefix[kCameraPrefixSize];
 } hdr_header_t;
 
-// The reference chooses the frames of a bracket to merge: itself alone, or two of the three. rc 0
-// means that out holds their merge, which is tone mapped also when the reference stands alone, and
-// so no plain copy of it. A chosen frame that the engine cannot register fails the bracket, and
-// leaves rc and out as they were.
+// The engine chooses by the reference which frames of a bracket to merge: the reference alone, or
+// two of the three. rc 0 means that out holds their merge, which is tone mapped also when the
+// reference stands alone, and so no plain copy of it. A chosen frame that the engine cannot
+// register fails the bracket, and leaves rc and out as they were.
 typedef struct hdr_bracket_t {
   camera_image_t* reference;
   camera_image_t* dark;

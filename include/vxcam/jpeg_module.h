@@ -34,16 +34,17 @@ typedef struct jpeg_encode_param_t {
   jpeg_callback_t callback;  // once, on a thread of the encoder's, unless the request is refused
   void* user_data;
   camera_image_t* image;  // packed: chroma follows luma, with the same stride
-  // The lent buffer that holds the frame; it goes back to the encoder. One that is not lent (never,
-  // or no longer: encoded or given back before) may be freed, and the request is refused, as it is
-  // for a frame that is not packed or that starts in the buffer and would be read past the bytes
-  // asked for: logged and dropped, with no callback.
+  // The lent buffer that holds the frame. It goes back to the encoder, also when the request is
+  // refused: logged and dropped, with no callback. A request is refused for a buffer that is not
+  // lent (never, or no longer: encoded or given back before), which is left alone, for a frame that
+  // is not packed, and for one that starts in the buffer and would be read past the bytes asked
+  // for.
   void* buffer;
 } jpeg_encode_param_t;
 
 typedef struct jpeg_get_buffer_t {
-  // Not 0, which no frame fits. Any other size is the encoder's to lend or not: a 32-bit process
-  // is never lent 0xFFFFFFFF bytes, a 64-bit one may be.
+  // In bytes, not 0: no frame fits in 0, and nothing is lent for it. Whether a buffer of another
+  // size is lent is the encoder's to say.
   uint32_t size;
   void** buffer;  // out; untouched when there is none
 } jpeg_get_buffer_t;

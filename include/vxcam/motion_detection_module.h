@@ -51,7 +51,7 @@ typedef struct md_process_cb_t {
 typedef struct md_parameter_t {
   uint32_t type;
   uint32_t* pair;  // out
-  int* rc;         // -1 for another type or a null pair: nothing is set
+  int* rc;         // -1 for another type or a null pair, which leaves `pair` unwritten
 } md_parameter_t;
 
 typedef struct md_exposure_t {
@@ -63,7 +63,7 @@ typedef struct md_exposure_t {
 // offsets from there: a frame whose buffer is not planes[0].base is refused as one that does not
 // fit it.
 typedef struct md_preprocess_t {
-  camera_image_t* frame;          // the first fixes the geometry of all: a smaller is refused
+  camera_image_t* frame;          // the first fixes the geometry of all: a smaller luma is refused
   const md_exposure_t* exposure;  // or null
   uint32_t unread;
 } md_preprocess_t;

@@ -7,9 +7,10 @@
 //
 // A stream carries no job id. Jobs run one at a time in the order started, and go to the encoder in
 // that order, but a denoise job runs ahead of those waiting and goes to the encoder only once the
-// host's post-process is done. A job that fails or is dropped gives no stream and no callback that
-// says so; its lent frames come back through `release` as any job's do. The creator's
-// deinit_module returns once every started job has run and its stream, if any, has come.
+// host's post-process is done. No callback says that a job gave no stream, because it was dropped
+// or failed (see the job types below); its lent frames come back through `release` as any job's
+// do. The creator's deinit_module returns once every started job has run and its stream, if any,
+// has come.
 #pragma once
 
 #include <pthread.h>
@@ -85,7 +86,7 @@ typedef struct service_hdr_area_t {
   float ev[2];        // of frames 0 and 1
   uint32_t hdr_type;  // kHdrTypeDeviceLibrary (hdr_module.h): the device's library; else our own
   uint32_t beautify;
-  uint32_t beauty_level;  // 0 to 80: ten times the face_beauty module's level; more is passed on
+  uint32_t beauty_level;  // 0 to 80: the face_beauty module's level (fb_level_t); more is passed on
   fb_face_data_t faces;
   uint32_t beauty_extra;  // the face_beauty module's snapshot setting
 } service_hdr_area_t;
@@ -140,10 +141,9 @@ typedef struct service_job_init_t {
   service_job_area_t area;
 } service_job_init_t;
 
-// A frame beyond the tenth is ignored, and neither function is called for it. A frame is refused,
-// and takes no slot, unless each plane has a base, rows no wider than its stride, a height within
-// its scanlines and offset + stride * scanlines within total_size, and the chroma covers the
-// picture: nothing reads it, and the job lacks it at start_job.
+// A frame beyond the tenth is ignored, and neither function is called for it. One that does not fit
+// its buffer (camera_image.h) is refused and takes no slot: nothing reads it, and the job lacks it
+// at start_job.
 typedef struct service_add_image_t {
   camera_image_t frame;
   // The frame is attached or refused, which this does not tell apart; if by copy, its pixels are

@@ -14,9 +14,10 @@ enum {
 
 // The sensors with a tuning of their own, by whole name: "s5k3m2", "ov8858" and "ov5648" have 5
 // levels, "imx179", "imx298", "s5k3p8" and "s5k3p8sp" have 9. Any other name reports 0 levels and
-// loads nothing: each face then gets the engine's suggestions, except for the skin smoothing and
-// tone of the last known sensor at the level last chosen on its ladder (smoothing 25 and no tone
-// before any, when every level is ignored; none of them after level 0).
+// loads nothing. Each face then gets the engine's suggestions but for the skin, whose smoothing and
+// tone are those of the last known sensor at the level last chosen on its ladder. Before any known
+// sensor every level is ignored, and the skin gets smoothing 25 and no tone; after level 0 the skin
+// too gets the engine's suggestions.
 
 typedef struct sfb_process_t {
   camera_image_t* image;  // processed in place

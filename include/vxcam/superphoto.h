@@ -72,8 +72,8 @@ VXCAM_EXPORT int VDSuperPhoto_Process(int lumaDenoise, int chromaDenoise, int sh
 
 // In place of the output buffer and VDSuperPhoto_Process, for an engine of Bayer frames whose quads
 // are G R / B G: stacks the first nFrames onto number refIndex; of more than ten, the ten around
-// it. `output` has 16-bit samples and any even size, and shares no byte with a frame's buffer;
-// another output is refused. It receives the frames' common area, less a border of 5 pixels,
+// it. `output` has 16-bit samples and any even size; one that shares a byte with a frame's buffer
+// is refused. It receives the frames' common area, less a border of 5 pixels,
 // scaled to its size: not pixel for pixel the reference.
 VXCAM_EXPORT int VDSuperPhoto_ApplyBayerStacking(int nFrames, int refIndex, _VDBayerImage* output,
                                                  _VDSuperPhotoEngine* engine);
