@@ -44,9 +44,7 @@ int RunStep(const Step& step, Drive drive) {
 
 // Whether the planes lie as a copied frame's do: the luma at the base, the chroma right behind it.
 bool IsPacked(const camera_image_t& frame) {
-  const auto& [luma, chroma] = frame.planes;
-  return luma.offset == 0 &&
-         uintptr_t(RowOf(chroma)) == uintptr_t(luma.base) + uint64_t{luma.stride} * luma.scanlines;
+  return frame.planes[0].offset == 0 && OneBlockSize(frame) != 0;
 }
 
 // The frames of a job, where each that is not packed (a lent one) is replaced by a packed copy that

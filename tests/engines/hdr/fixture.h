@@ -96,4 +96,11 @@ inline OwnedImage HalfDark(GT_FMT format, int width, int height, int gain) {
   });
 }
 
+// HalfDark as an NV21 picture of 320 x 240, as a module is handed it.
+inline Picture HalfDarkPicture(int gain) {
+  Picture picture(320, 240);
+  CopyImage(*HalfDark(kFbFormatNv21, 320, 240, gain), picture.image());
+  return picture;
+}
+
 }  // namespace vxcam::hdr

@@ -7,11 +7,7 @@
 namespace vxcam {
 namespace {
 
-Picture Exposure(int gain) {
-  Picture picture(320, 240);
-  CopyImage(*hdr::HalfDark(kFbFormatNv21, 320, 240, gain), picture.image());
-  return picture;
-}
+constexpr auto Exposure = hdr::HalfDarkPicture;
 
 class HdrModuleTest : public testing::Test {
  protected:

@@ -7,11 +7,7 @@
 namespace vxcam::test {
 namespace {
 
-Picture Exposure(int gain) {
-  Picture picture(320, 240);
-  CopyImage(*hdr::HalfDark(kFbFormatNv21, 320, 240, gain), picture.image());
-  return picture;
-}
+constexpr auto Exposure = hdr::HalfDarkPicture;
 
 // The bytes beyond a row's width and below the picture's height are not picture.
 TEST(HdrJob, MergesAPaddedBracketAsThePackedOne) {
