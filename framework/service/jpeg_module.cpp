@@ -121,16 +121,17 @@ class JpegModule final : public Module<JpegModule> {
     if (!HasRecord(request, __func__)) return;
     const LoggedScope scope(__func__);
     const TraceSection trace(__func__);
-    if (request->buffer) {
-      // One that is not lent may have been freed already, and the frame in it with it.
-      const std::optional<Loan> loan = TakeLoan(request->buffer, __func__);
-      if (!loan) return;
-      if (request->image && RunsPast(*request->image, request->buffer, loan->size)) {
-        VX_LOGE("%s: the frame runs past the buffer that holds it", __func__);
-        return GiveBack(loan->handle);
-      }
-      request->buffer = loan->handle;
+    // Without a lent buffer the frame lies in memory that the encoder does not own, and it would
+    // have no handle to take back.
+    if (!request->buffer) return VX_LOGE("%s: jpeg buffer is null", __func__);
+    // One that is not lent may have been freed already, and the frame in it with it.
+    const std::optional<Loan> loan = TakeLoan(request->buffer, __func__);
+    if (!loan) return;
+    if (request->image && RunsPast(*request->image, request->buffer, loan->size)) {
+      VX_LOGE("%s: the frame runs past the buffer that holds it", __func__);
+      return GiveBack(loan->handle);
     }
+    request->buffer = loan->handle;
     if (!worker_.Send(kEncode, *request)) GiveBack(request->buffer);
   }
 

@@ -35,10 +35,10 @@ typedef struct jpeg_encode_param_t {
   void* user_data;
   camera_image_t* image;  // packed: chroma follows luma, with the same stride
   // The lent buffer that holds the frame. It goes back to the encoder, also when the request is
-  // refused: logged and dropped, with no callback. A request is refused for a buffer that is not
-  // lent (never, or no longer: encoded or given back before), which is left alone, for a frame that
-  // is not packed, and for one that starts in the buffer and would be read past the bytes asked
-  // for.
+  // refused: logged and dropped, with no callback. A request is refused for a null buffer, for one
+  // that is not lent (never, or no longer: encoded or given back before), which is left alone, for
+  // a frame that is not packed, and for one that starts in the buffer and would be read past the
+  // bytes asked for.
   void* buffer;
 } jpeg_encode_param_t;
 

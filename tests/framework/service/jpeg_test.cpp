@@ -52,9 +52,14 @@ TEST_F(JpegTest, EncodesOnlyFromABufferThatItHasLent) {
   encode(0);
   jpeg.Send(kJpegReleaseBuffer, {.release_buffer = {buffers[1]}});
   encode(1);
+  // No buffer at all: the frame is the caller's own, which the encoder would take back as its own.
+  camera_image_t own = frame.image();
+  jpeg.Send(
+      kJpegEncodeImage,
+      {.encode = {.callback = count, .user_data = &streams, .image = &own, .buffer = nullptr}});
   jpeg.reset();
   EXPECT_EQ(streams, 1);
-  EXPECT_EQ(log.Count("encode_image: jpeg buffer is null"), 2);
+  EXPECT_EQ(log.Count("encode_image: jpeg buffer is null"), 3);
   EXPECT_EQ(log.Count("get_buffer: invalid size 0"), 1);
 }
 
