@@ -65,11 +65,15 @@ struct Loan {
 };
 
 // Stands between the encoder and a request's callback, so that the module knows when the library
-// has finished with it and may be closed.
+// has finished with it and may be closed. A stream of no bytes is no picture, but a failed encode.
 struct OwedStream {
   static void Arrive(void* jpeg, uint32_t size, void* self) {
     const std::unique_ptr<OwedStream> stream(static_cast<OwedStream*>(self));
-    if (stream->callback) stream->callback(jpeg, size, stream->user_data);
+    if (!jpeg || size == 0) {
+      VX_LOGE("encode_jpeg: the encoder gave no stream");
+    } else if (stream->callback) {
+      stream->callback(jpeg, size, stream->user_data);
+    }
     stream->arrivals->Signal();
   }
 

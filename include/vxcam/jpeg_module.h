@@ -30,8 +30,11 @@ typedef struct jpeg_encode_param_t {
   uint32_t rotation;  // 0, 90, 180 or 270 degrees clockwise
   uint32_t thumbnail_width;
   uint32_t thumbnail_height;
-  jpeg_exif_t exif;          // must last until the callback, as must `image`
-  jpeg_callback_t callback;  // once, on a thread of the encoder's, unless the request is refused
+  jpeg_exif_t exif;  // must last until the callback, as must `image`
+  // Once, on a thread of the encoder's, with a stream of one byte or more. Not at all when the
+  // request is refused, nor when the encoder gives no bytes (as for a picture too small for it),
+  // which is a failed encode: logged, like a refusal.
+  jpeg_callback_t callback;
   void* user_data;
   camera_image_t* image;  // packed: chroma follows luma, with the same stride
   // The lent buffer that holds the frame. It goes back to the encoder, also when the request is
