@@ -11,6 +11,10 @@ inline uint8_t* RowOf(const camera_plane_t& plane, uint32_t row = 0) {
   return plane.base + plane.offset + size_t{row} * plane.stride;
 }
 
+// The bytes of a plane from its first row: stride × scanlines, as FrameMisfit checked them. The
+// host's own `size` field is checked by nothing, so nothing reads it.
+inline uint32_t PlaneSize(const camera_plane_t& plane) { return plane.stride * plane.scanlines; }
+
 // Why `frame` does not fit the buffer that it describes, or null when it fits. Each plane needs a
 // base, rows no wider than its stride, a height within its scanlines, and offset + stride ×
 // scanlines within total_size; the chroma's rows of pairs cover the luma's picture. Every door

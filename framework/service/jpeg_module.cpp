@@ -65,11 +65,15 @@ struct Loan {
 };
 
 // Stands between the encoder and a request's callback, so that the module knows when the library
-// has finished with it and may be closed.
+// has finished with it and may be closed. A stream of no bytes is no picture, but a failed encode.
 struct OwedStream {
   static void Arrive(void* jpeg, uint32_t size, void* self) {
     const std::unique_ptr<OwedStream> stream(static_cast<OwedStream*>(self));
-    if (stream->callback) stream->callback(jpeg, size, stream->user_data);
+    if (!jpeg || size == 0) {
+      VX_LOGE("encode_jpeg: the encoder gave no stream");
+    } else if (stream->callback) {
+      stream->callback(jpeg, size, stream->user_data);
+    }
     stream->arrivals->Signal();
   }
 
@@ -121,16 +125,17 @@ class JpegModule final : public Module<JpegModule> {
     if (!HasRecord(request, __func__)) return;
     const LoggedScope scope(__func__);
     const TraceSection trace(__func__);
-    if (request->buffer) {
-      // One that is not lent may have been freed already, and the frame in it with it.
-      const std::optional<Loan> loan = TakeLoan(request->buffer, __func__);
-      if (!loan) return;
-      if (request->image && RunsPast(*request->image, request->buffer, loan->size)) {
-        VX_LOGE("%s: the frame runs past the buffer that holds it", __func__);
-        return GiveBack(loan->handle);
-      }
-      request->buffer = loan->handle;
+    // Without a lent buffer the frame lies in memory that the encoder does not own, and it would
+    // have no handle to take back.
+    if (!request->buffer) return VX_LOGE("%s: jpeg buffer is null", __func__);
+    // One that is not lent may have been freed already, and the frame in it with it.
+    const std::optional<Loan> loan = TakeLoan(request->buffer, __func__);
+    if (!loan) return;
+    if (request->image && RunsPast(*request->image, request->buffer, loan->size)) {
+      VX_LOGE("%s: the frame runs past the buffer that holds it", __func__);
+      return GiveBack(loan->handle);
     }
+    request->buffer = loan->handle;
     if (!worker_.Send(kEncode, *request)) GiveBack(request->buffer);
   }
 

@@ -13,7 +13,9 @@ typedef struct camera_plane_t {
   uint32_t scanlines;  // rows allocated
   uint32_t width;      // bytes of a row that hold the picture
   uint32_t height;     // rows that hold the picture
-  uint32_t size;       // stride * scanlines
+  // stride * scanlines. Nothing checks it, so nothing reads it: a device library that is told a
+  // plane's size is given stride * scanlines instead.
+  uint32_t size;
 } camera_plane_t;
 
 // YUV 4:2:0. It describes pixels and never owns them.

@@ -25,7 +25,7 @@ enum { kFaceBeautyMaxFaces = 30 };
 
 // The library takes a frame's buffer for the base of its luma plane, and finds the planes by their
 // offsets from there: a frame whose buffer is not planes[0].base is refused as one that does not
-// fit it.
+// fit it. It is told each frame's geometry with the frame, the planes' sizes as stride * scanlines.
 
 // Its content is between the host and the device's library.
 typedef struct fb_face_t {
@@ -104,7 +104,8 @@ typedef struct FB_face_detect_info {
 } FB_face_detect_info;
 VXCAM_ASSERT_ABI32(sizeof(FB_face_detect_info) == 26172);
 
-// The level is left 0.
+// The level is left 0. Each plane's size is its stride * scanlines: the frame's own `size` fields
+// are not read.
 VXCAM_EXPORT void toFB_Info(FB_Info* out, const camera_image_t* frame);
 
 // Sets the count, which is limited to kFaceBeautyMaxFaces, and that many faces.

@@ -30,15 +30,18 @@ typedef struct jpeg_encode_param_t {
   uint32_t rotation;  // 0, 90, 180 or 270 degrees clockwise
   uint32_t thumbnail_width;
   uint32_t thumbnail_height;
-  jpeg_exif_t exif;          // must last until the callback, as must `image`
-  jpeg_callback_t callback;  // once, on a thread of the encoder's, unless the request is refused
+  jpeg_exif_t exif;  // must last until the callback, as must `image`
+  // Once, on a thread of the encoder's, with a stream of one byte or more. Not at all when the
+  // request is refused, nor when the encoder gives no bytes (as for a picture too small for it),
+  // which is a failed encode: logged, like a refusal.
+  jpeg_callback_t callback;
   void* user_data;
   camera_image_t* image;  // packed: chroma follows luma, with the same stride
   // The lent buffer that holds the frame. It goes back to the encoder, also when the request is
-  // refused: logged and dropped, with no callback. A request is refused for a buffer that is not
-  // lent (never, or no longer: encoded or given back before), which is left alone, for a frame that
-  // is not packed, and for one that starts in the buffer and would be read past the bytes asked
-  // for.
+  // refused: logged and dropped, with no callback. A request is refused for a null buffer, for one
+  // that is not lent (never, or no longer: encoded or given back before), which is left alone, for
+  // a frame that is not packed, and for one that starts in the buffer and would be read past the
+  // bytes asked for.
   void* buffer;
 } jpeg_encode_param_t;
 

@@ -27,8 +27,9 @@ enum {
 };
 
 // The result when there is no pair of frames to compare: there has been no frame, or the last one
-// offered as the previous or as the current frame was refused, until another takes its place. The
-// other results are the library's.
+// offered as the previous or as the current frame was refused, until another takes its place; or
+// a frame came whose geometry differs from the frame's before it, until the other place too is
+// given one of the new geometry. The other results are the library's.
 enum { kMotionNoResult = 3 };
 
 enum { kMotionResultBufferSize = 3200 };
@@ -61,9 +62,11 @@ typedef struct md_exposure_t {
 
 // The library takes a frame's buffer for the base of its luma plane, and finds the planes by their
 // offsets from there: a frame whose buffer is not planes[0].base is refused as one that does not
-// fit it.
+// fit it. It is set up for one geometry (each plane's width, height, stride, scanlines and offset)
+// and reads every frame with it, so a frame that differs in any of these sets it up anew. The
+// planes' `size` fields are not read: the library is given stride * scanlines.
 typedef struct md_preprocess_t {
-  camera_image_t* frame;          // the first fixes the geometry of all: a smaller luma is refused
+  camera_image_t* frame;
   const md_exposure_t* exposure;  // or null
   uint32_t unread;
 } md_preprocess_t;

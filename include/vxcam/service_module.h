@@ -50,8 +50,9 @@ enum {
 
 // Where no step writes a picture, the stream shows frame 0 (or the reference frame of a burst for
 // the device's HDR library), and nothing tells the host so: one that must know sends the step's
-// module its event itself, as vxcam's hdr command does. Only a failed SuperPhoto merge or a failed
-// post-process gives no stream.
+// module its event itself, as vxcam's hdr command does. Only a failed SuperPhoto merge, a failed
+// post-process, or an encode that gives no bytes (as the encoder may for a picture too small for
+// it) gives no stream.
 enum {
   kServiceJobDenoise = 0,               // area.denoise; overtakes waiting jobs of other types
   kServiceJobHdr = 1,                   // area.hdr

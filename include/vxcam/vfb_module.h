@@ -29,7 +29,8 @@ enum { kVfbFrameNv21 = 0, kVfbFrameNv12 = 1 };
 // Before any prepare, a frame makes an engine of its own size without face mode, and gets rc 0. Its
 // picture is then smoothed at the default that kVfbSensorConfig sets, the same for every sensor
 // (not at all before a sensor is configured: it comes back as it was); the level counts from a
-// prepare on.
+// prepare on. kVfbSensorConfig gives that default to the engine that there is, if any, as well as
+// to the engines made after it.
 typedef struct vfb_process_t {
   camera_image_t* frame;  // processed in place
   int* rc;                // 0, or untouched when no engine can be made

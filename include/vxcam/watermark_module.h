@@ -40,6 +40,7 @@ typedef struct wm_frame_info {
 } wm_frame_info;
 VXCAM_ASSERT_ABI32(sizeof(wm_frame_info) == 72);
 
+// Each plane's size is its stride * scanlines: the frame's own `size` fields are not read.
 VXCAM_EXPORT void to_frame_info(wm_frame_info* out, const watermark_param_t* param);
 
 VXCAM_END_C

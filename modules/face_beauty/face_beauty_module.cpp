@@ -1,6 +1,7 @@
 // The face_beauty module: has the device's library beautify the faces that the host has found.
 #include "vxcam/face_beauty_module.h"
 
+#include "framework/core/frame.h"
 #include "framework/core/frame_dump.h"
 #include "framework/core/module.h"
 #include "framework/core/text_field.h"
@@ -130,7 +131,7 @@ void toFB_Info(FB_Info* out, const camera_image_t* frame) {
   *out = {.stride = frame->planes[0].stride, .height = frame->planes[0].height, .plane_count = 2};
   for (int i : {0, 1}) {
     const camera_plane_t& p = frame->planes[i];
-    out->planes[i] = {p.width, p.width, p.size, p.stride, p.offset};
+    out->planes[i] = {p.width, p.width, vxcam::PlaneSize(p), p.stride, p.offset};
   }
 }
 

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <ctime>
 #include <mutex>
+#include <utility>
 
+#include "framework/core/frame.h"
 #include "framework/core/module.h"
 #include "framework/core/worker.h"
 #include "framework/sensor/gyro_subscription.h"
@@ -19,7 +21,14 @@ namespace {
 constexpr uint32_t kParameterPair[] = {20, 20};
 
 MD_frame_info to_MD_frame_info(const camera_plane_t& plane) {
-  return {plane.width, plane.height, plane.size, plane.stride, plane.offset};
+  return {plane.width, plane.height, PlaneSize(plane), plane.stride, plane.offset};
+}
+
+MD_init_info GeometryOf(const camera_image_t& frame) {
+  const auto& [luma, chroma] = frame.planes;
+  return {.width = luma.width,
+          .height = luma.height,
+          .planes = {to_MD_frame_info(luma), to_MD_frame_info(chroma)}};
 }
 
 uint32_t TimeCode() {
@@ -100,28 +109,27 @@ class MotionModule final : public Module<MotionModule> {
   // Whether `frame` may go to the library for `place`. A refused frame leaves the one before it
   // there, which the library must not be asked to compare: no answer until the place is filled.
   bool Take(int place, const camera_image_t* frame) {
-    refused_[place] = !init_lib(frame);
-    return !refused_[place];
+    stale_[place] = !init_lib(place, frame);
+    return !stale_[place];
   }
 
-  // Whether the library holds the last frame offered for each place.
-  bool Answers() const { return library_ && !refused_[kPrevious] && !refused_[kCurrent]; }
+  // Whether the library holds a frame to compare for each place.
+  bool Answers() const { return library_ && !stale_[kPrevious] && !stale_[kCurrent]; }
 
-  // Whether the library is ready for this frame. It is told the geometry only once, and would read
-  // past a smaller frame.
-  bool init_lib(const camera_image_t* frame) {
+  // Whether the library is ready for this frame. It is told the geometry when it is set up and
+  // reads every frame with it, so a frame that differs in any of it sets the library up anew, and
+  // the frame that it held for the other place is gone with the old set-up.
+  bool init_lib(int place, const camera_image_t* frame) {
     if (!Given(__func__, frame) || !FitsFromBuffer(__func__, *frame)) return false;
-    const auto& [luma, chroma] = frame->planes;
+    const MD_init_info geometry = GeometryOf(*frame);
     if (library_) {
-      if (luma.size >= luma_size_) return true;
-      VX_LOGE("%s: frame is smaller than the first", __func__);
-      return false;
+      if (geometry == geometry_) return true;
+      VX_LOGI("%s: the frame's geometry differs: set up anew", __func__);
+      Motion_Detection_Deinit(std::exchange(library_, nullptr));
+      stale_[place == kPrevious ? kCurrent : kPrevious] = true;
     }
-    MD_init_info info = {.width = luma.width,
-                         .height = luma.height,
-                         .planes = {to_MD_frame_info(luma), to_MD_frame_info(chroma)}};
-    luma_size_ = luma.size;
-    library_ = Motion_Detection_Init(&info);
+    geometry_ = geometry;
+    library_ = Motion_Detection_Init(&geometry_);
     if (!library_) VX_LOGE("%s: init failed", __func__);
     return library_;
   }
@@ -190,11 +198,13 @@ class MotionModule final : public Module<MotionModule> {
 
   enum { kPrevious, kCurrent };
 
-  std::mutex library_mutex_;  // the library is called on the module's thread and on the worker
-  void* library_ = nullptr;   // under the mutex while both threads run
-  std::array<bool, 2> refused_ = {};  // by place, under the mutex
+  std::mutex library_mutex_;    // the library is called on the module's thread and on the worker
+  void* library_ = nullptr;     // under the mutex while both threads run
+  MD_init_info geometry_ = {};  // the library's, while there is one
+  // By place, under the mutex: the library holds no frame there to compare, for the last one
+  // offered was refused, or came before the library was set up anew.
+  std::array<bool, 2> stale_ = {};
   std::atomic<bool> stopped_ = false;
-  uint32_t luma_size_ = 0;
   alignas(8) uint8_t result_buffer_[kMotionResultBufferSize] = {};  // the worker's
   GyroSums gyro_;
   Worker worker_{kLogTag};

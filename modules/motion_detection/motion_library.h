@@ -9,6 +9,8 @@ struct MD_frame_info {
   uint32_t size;
   uint32_t stride;
   uint32_t offset;
+
+  bool operator==(const MD_frame_info&) const = default;
 };
 
 struct MD_init_info {
@@ -16,6 +18,8 @@ struct MD_init_info {
   uint32_t height;
   uint32_t options[3] = {0, 2, 1};  // only the library knows what they mean
   MD_frame_info planes[2];
+
+  bool operator==(const MD_init_info&) const = default;
 };
 static_assert(sizeof(MD_init_info) == 60);
 

@@ -43,6 +43,7 @@ void VideoBeautifier::Configure(const vfb_sensor_cfg_t& sensor) {
   sensor_ = &sensor;
   params_ = {.smoothing = 40, .toning = 10, .option_f = 1};
   frame_number_ = 0;
+  SendParameters();  // to an engine that a frame has made already
 }
 
 void VideoBeautifier::prepare_process(const vfb_prepare_t& stream) {

@@ -1,6 +1,7 @@
 // The watermark module: has the device's library draw a text into a finished frame.
 #include "vxcam/watermark_module.h"
 
+#include "framework/core/frame.h"
 #include "framework/core/frame_dump.h"
 #include "framework/core/module.h"
 #include "modules/watermark/watermark_library.h"
@@ -45,7 +46,7 @@ camera_module_t* init_vx_watermark_module() { return vxcam::WatermarkModule::ini
 void to_frame_info(wm_frame_info* out, const watermark_param_t* param) {
   for (int i : {0, 1}) {
     const camera_plane_t& p = param->image->planes[i];
-    out->planes[i] = {p.width, p.height, p.size, p.stride, p.offset, p.base};
+    out->planes[i] = {p.width, p.height, vxcam::PlaneSize(p), p.stride, p.offset, p.base};
   }
   out->text = param->text;
   out->values = param->values;

@@ -196,6 +196,19 @@ TEST_F(JobTest, GivesNoStreamForAFailedSuperPhoto) {
   EXPECT_EQ(do_superphoto(nullptr, nullptr, nullptr), -1);
 }
 
+// The encoder gives no bytes for a picture under 2 pixels a side, which is no picture to deliver.
+TEST_F(JobTest, GivesNoStreamForAPictureThatEncodesToNothing) {
+  const TestFrame tiny(Picture(1, 1, kLevel));
+  for (const bool by_reference : {true, false}) {
+    SCOPED_TRACE(by_reference);
+    ServiceHost host;
+    ASSERT_TRUE(host.Submit({kServiceJobCopy, {tiny.image()}, by_reference}));
+    host.End();
+    EXPECT_EQ(host.streams.size(), 0u);
+    EXPECT_EQ((by_reference ? host.released : host.frames_done).count(), 1);
+  }
+}
+
 TEST_F(JobTest, RunsADenoiseJobAheadOfWaitingOnesAndWaitsForTheHost) {
   Script<still_denoise_param_t>("still_denoise", [&](uint32_t, still_denoise_param_t& param) {
     EXPECT_EQ(param.out, param.frames[0]);

@@ -52,9 +52,14 @@ TEST_F(JpegTest, EncodesOnlyFromABufferThatItHasLent) {
   encode(0);
   jpeg.Send(kJpegReleaseBuffer, {.release_buffer = {buffers[1]}});
   encode(1);
+  // No buffer at all: the frame is the caller's own, which the encoder would take back as its own.
+  camera_image_t own = frame.image();
+  jpeg.Send(
+      kJpegEncodeImage,
+      {.encode = {.callback = count, .user_data = &streams, .image = &own, .buffer = nullptr}});
   jpeg.reset();
   EXPECT_EQ(streams, 1);
-  EXPECT_EQ(log.Count("encode_image: jpeg buffer is null"), 2);
+  EXPECT_EQ(log.Count("encode_image: jpeg buffer is null"), 3);
   EXPECT_EQ(log.Count("get_buffer: invalid size 0"), 1);
 }
 
@@ -161,6 +166,30 @@ TEST_F(JpegTest, EncodesAFrameInALentBufferOnlyWhereTheBufferHoldsIt) {
     jpeg.reset();
     EXPECT_EQ(arrived, streams);
     EXPECT_EQ(log.Count("encode_image: the frame runs past the buffer that holds it"), 1 - streams);
+  }
+}
+
+// A stream of no bytes is no picture: the encode has failed, and calls back no more than a refused
+// request does. The encoder gives none for a picture under 2 pixels a side.
+TEST_F(JpegTest, CallsBackNoStreamOfNoBytes) {
+  for (const auto& [width, height, streams] : {std::tuple(1, 1, 0), {4, 1, 0}, {2, 2, 1}}) {
+    SCOPED_TRACE(testing::Message() << width << "x" << height);
+    log.Clear();
+    ModuleHandle<jpeg_param_t> jpeg("jpeg");
+    camera_image_t image = *PackedLayout(TestFrame(Picture(width, height)).image());
+    void* buffer = nullptr;
+    jpeg.Send(kJpegGetBuffer, {.get_buffer = {image.total_size, &buffer}});
+    ASSERT_NE(buffer, nullptr);
+    PlaceFrame(image, buffer);
+    Paint(image, kLevel);
+    int arrived = 0;
+    const auto count = [](void*, uint32_t, void* sum) { ++*static_cast<int*>(sum); };
+    jpeg.Send(
+        kJpegEncodeImage,
+        {.encode = {.callback = count, .user_data = &arrived, .image = &image, .buffer = buffer}});
+    jpeg.reset();
+    EXPECT_EQ(arrived, streams);
+    EXPECT_EQ(log.Count("encode_jpeg: the encoder gave no stream"), 1 - streams);
   }
 }
 

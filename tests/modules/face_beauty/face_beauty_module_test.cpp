@@ -89,5 +89,16 @@ TEST_F(FaceBeauty, KnowsItsSensorsByTheirWholeNames) {
   }
 }
 
+// No check verifies a plane's own size field, so the library is given stride * scanlines instead.
+TEST(FaceBeautyInfo, SizesThePlanesByTheirStridesAndScanlines) {
+  const TestFrame frame(TexturedPicture(32, 24, 1), 6, 2, 3);
+  camera_image_t image = frame.image();
+  image.planes[0].size = image.planes[1].size = 1 << 30;
+  FB_Info info;
+  toFB_Info(&info, &image);
+  EXPECT_EQ(info.planes[0].size, 38u * 26);
+  EXPECT_EQ(info.planes[1].size, 38u * 13);
+}
+
 }  // namespace
 }  // namespace vxcam::test

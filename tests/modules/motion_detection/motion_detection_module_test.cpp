@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/host/sensor_feed.h"
 #include "tests/support/fault_injection.h"
+#include "tests/support/guard_page.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/scenes.h"
 #include "tests/support/standin_calls.h"
@@ -31,9 +32,8 @@ class Motion : public testing::Test {
     if (module_) EndAndWait(module_, log_);
   }
 
-  void Show(uint32_t event, uint32_t scene, const md_exposure_t* exposure = nullptr,
-            int side = 40) {
-    const TestFrame frame(TexturedPicture(side, side, scene), 8, 2, 3);
+  void Show(uint32_t event, uint32_t scene, const md_exposure_t* exposure = nullptr) {
+    const TestFrame frame(TexturedPicture(40, 40, scene), 8, 2, 3);
     camera_image_t image = frame.image();
     module_.Send(event, {.preprocess = {&image, exposure}});
   }
@@ -100,7 +100,10 @@ TEST_F(Motion, ARefusedFrameGivesNoAnswerUntilAnotherTakesItsPlace) {
     Show(kMotionPreprocessCurrent, 2);
     ASSERT_EQ(Detect(), 1);
     calls_.Take();
-    Show(refused, 1, nullptr, 20);  // smaller than the first, which the library was set up for
+    const TestFrame frame(TexturedPicture(40, 40, 1), 8, 2, 3);
+    camera_image_t misfit = frame.image();
+    misfit.buffer = misfit.planes[1].base;  // which the library would take for the luma's base
+    module_.Send(refused, {.preprocess = {&misfit}});
     EXPECT_EQ(calls_.Take(), Calls());
     int result = 77, rc = 77;
     module_.Send(kMotionProcessImage, {.process = {nullptr, &result, &rc}});
@@ -111,6 +114,83 @@ TEST_F(Motion, ARefusedFrameGivesNoAnswerUntilAnotherTakesItsPlace) {
     Show(refused, 1);
     EXPECT_EQ(Detect(), 0);
     EXPECT_EQ(AskAndWait(), 0);
+  }
+}
+
+// A picture's luma `offset` bytes into a buffer that ends with its chroma, against a page that
+// cannot be read. Its size fields say `claimed_size` for the luma.
+class GuardedFrame {
+ public:
+  GuardedFrame(const Picture& picture, uint32_t stride, uint32_t offset, uint32_t claimed_size)
+      : bytes_(offset + ContiguousSize(stride, picture.height)) {
+    const uint32_t width = picture.width, height = picture.height;
+    const uint32_t luma_bytes = stride * height;
+    image_ = {.planes = {{bytes_.data(), offset, stride, height, width, height, claimed_size},
+                         {bytes_.data(), offset + luma_bytes, stride, height / 2, width, height / 2,
+                          claimed_size / 2}},
+              .buffer = bytes_.data(),
+              .total_size = uint32_t(bytes_.size())};
+    const uint8_t* source = picture.luma();
+    for (const camera_plane_t& plane : image_.planes) {
+      for (uint32_t y = 0; y < plane.height; ++y, source += width) {
+        std::copy_n(source, width, RowOf(plane, y));
+      }
+    }
+  }
+
+  camera_image_t image() const { return image_; }
+
+ private:
+  GuardedBytes bytes_;
+  camera_image_t image_;
+};
+
+// The library is told the geometry when it is set up and reads every frame with it, whatever the
+// frame's own descriptor says; a read with another frame's geometry runs into the unreadable page.
+TEST_F(Motion, ReadsEachFrameWithItsOwnGeometry) {
+  struct Layout {
+    int width, height;
+    uint32_t stride, offset;
+  };
+  const struct {
+    const char* name;
+    Layout first, second;
+  } cases[] = {
+      {"the luma at another offset", {64, 48, 64, 4608}, {64, 48, 64, 0}},
+      {"rows closer together", {64, 48, 128, 0}, {64, 48, 64, 0}},
+      {"a smaller picture", {64, 48, 64, 0}, {32, 24, 32, 0}},
+  };
+  for (const auto& [name, first, second] : cases) {
+    SCOPED_TRACE(name);
+    // Every size field claims the first frame's luma, which no check verifies.
+    const uint32_t claimed = first.stride * uint32_t(first.height);
+    const auto show = [&](uint32_t event, const Layout& layout, uint32_t scene) {
+      const GuardedFrame frame(TexturedPicture(layout.width, layout.height, scene), layout.stride,
+                               layout.offset, claimed);
+      camera_image_t image = frame.image();
+      module_.Send(event, {.preprocess = {&image, nullptr}});
+    };
+    show(kMotionPreprocessPrevious, first, 1);
+    show(kMotionPreprocessCurrent, first, 1);
+    ASSERT_EQ(Detect(), 0);
+    calls_.Take();
+
+    // Set up anew, the library has no previous frame of this geometry to compare.
+    show(kMotionPreprocessCurrent, second, 2);
+    EXPECT_EQ(calls_.Take("init"),
+              Calls{"init " + std::to_string(second.width) + "x" + std::to_string(second.height)});
+    EXPECT_EQ(Detect(), -1);
+    EXPECT_EQ(AskAndWait(), kMotionNoResult);
+    show(kMotionPreprocessPrevious, second, 1);
+    EXPECT_EQ(Detect(), 1);
+    show(kMotionPreprocessPrevious, second, 2);
+    EXPECT_EQ(Detect(), 0);
+
+    // And the first geometry again.
+    show(kMotionPreprocessPrevious, first, 1);
+    show(kMotionPreprocessCurrent, first, 1);
+    EXPECT_EQ(Detect(), 0);
+    EXPECT_EQ(calls_.Take("init").size(), 1u);
   }
 }
 

@@ -97,6 +97,22 @@ TEST_F(Vfb, WithoutAFaceThePictureIsSmoothedAndAnotherSizeGetsAnotherEngine) {
   ++dumps;
 }
 
+// Before any prepare a frame makes the engine; the sensor's default then reaches that engine as it
+// reaches one made after it.
+TEST_F(Vfb, ASensorConfiguredAfterTheFirstFrameSmoothsTheNext) {
+  EXPECT_EQ(Process(frame_), 0);
+  EXPECT_EQ(frame_.picture(), scene_);
+  Configure("imx179");
+  EXPECT_EQ(Process(frame_), 0);
+
+  const TestFrame configured_first(scene_, 8, 2);
+  module_ = ModuleHandle<vfb_param_t>(init_vx_vfb_module());
+  Configure("imx179");
+  EXPECT_EQ(Process(configured_first), 0);
+  EXPECT_NE(configured_first.picture(), scene_);
+  EXPECT_EQ(frame_.picture(), configured_first.picture());
+}
+
 // The dump reads one block from the luma's base.
 TEST_F(Vfb, AFrameWithoutChromaBehindItsLumaIsBeautifiedButNotDumped) {
   const ScratchDevice device;

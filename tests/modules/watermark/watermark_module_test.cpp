@@ -44,5 +44,17 @@ TEST(Watermark, RefusesARecordWithoutImageOrText) {
   EXPECT_EQ(log.Count("process_image: param null"), 2);
 }
 
+// No check verifies a plane's own size field, so the library is given stride * scanlines instead.
+TEST(Watermark, SizesThePlanesByTheirStridesAndScanlines) {
+  const TestFrame frame(Picture(32, 24), 6, 2, 3);
+  camera_image_t image = frame.image();
+  image.planes[0].size = image.planes[1].size = 1 << 30;
+  const watermark_param_t param = {&image, "text"};
+  wm_frame_info info;
+  to_frame_info(&info, &param);
+  EXPECT_EQ(info.planes[0].size, 38u * 26);
+  EXPECT_EQ(info.planes[1].size, 38u * 13);
+}
+
 }  // namespace
 }  // namespace vxcam::test
