@@ -171,40 +171,82 @@ std::optional<std::pair<J_COLOR_SPACE, Colours>> ColoursOf(const jpeg_decompress
   }
 }
 
-// The EXIF orientation, 1 to 8, of the first EXIF segment saved from the file's header; kUpright
-// when there is none or it cannot be trusted. The segment comes from outside, so every offset in
-// it is checked against its end before it is read.
-int ExifOrientation(const jpeg_decompress_struct& codec) {
-  constexpr std::string_view kExifHeader("Exif\0\0", 6);
+constexpr std::string_view kExifHeader("Exif\0\0", 6);
+
+// The one APP1 segment that the orientation is read from: the first that is EXIF. A file may
+// carry thousands of APP1 segments of up to 64 KB, as XMP, so every other one is skipped as it
+// comes rather than kept.
+struct KeptExif {
+  const uint8_t* data = nullptr;  // in the decoder's pool for the image
+  size_t size = 0;
+};
+
+// Copies the next `count` bytes of the data to `to`. Neither source suspends: at the end each
+// gives an end marker.
+void ReadBytes(j_decompress_ptr codec, uint8_t* to, size_t count) {
+  jpeg_source_mgr& source = *codec->src;
+  while (count > 0) {
+    if (source.bytes_in_buffer == 0 && !source.fill_input_buffer(codec))
+      ERREXIT(codec, JERR_CANT_SUSPEND);
+    const size_t part = std::min(count, source.bytes_in_buffer);
+    to = std::copy_n(source.next_input_byte, part, to);
+    source.next_input_byte += part;
+    source.bytes_in_buffer -= part;
+    count -= part;
+  }
+}
+
+// Reads an APP1 segment for the KeptExif at `client_data`. A length below that of the length field
+// itself counts as an empty segment, as the decoder's own reader takes it.
+boolean ReadApp1(j_decompress_ptr codec) {
+  auto& kept = *static_cast<KeptExif*>(codec->client_data);
+  uint8_t field[2];
+  ReadBytes(codec, field, sizeof(field));
+  const size_t size = size_t(std::max((field[0] << 8 | field[1]) - int(sizeof(field)), 0));
+  uint8_t lead[kExifHeader.size()];
+  const size_t lead_size = std::min(size, sizeof(lead));
+  ReadBytes(codec, lead, lead_size);
+  const bool exif = std::string_view(reinterpret_cast<const char*>(lead), lead_size) == kExifHeader;
+  if (kept.data || !exif) {
+    if (size > lead_size) codec->src->skip_input_data(codec, long(size - lead_size));
+    return TRUE;
+  }
+  auto* data =
+      static_cast<uint8_t*>(codec->mem->alloc_large(j_common_ptr(codec), JPOOL_IMAGE, size));
+  std::copy_n(lead, lead_size, data);
+  ReadBytes(codec, data + lead_size, size - lead_size);
+  kept = {data, size};
+  return TRUE;
+}
+
+// The EXIF orientation, 1 to 8, of a segment that starts with the EXIF header; kUpright when there
+// is none or it cannot be trusted. The segment comes from outside, so every offset in it is checked
+// against its end before it is read.
+int ExifOrientation(const KeptExif& exif) {
   constexpr size_t kTiffHeaderSize = 8, kEntrySize = 12;
   constexpr uint32_t kOrientationTag = 0x0112, kShortType = 3;
-  for (jpeg_saved_marker_ptr marker = codec.marker_list; marker; marker = marker->next) {
-    const std::string_view segment(reinterpret_cast<const char*>(marker->data),
-                                   marker->data_length);
-    if (marker->marker != kExifMarker || !segment.starts_with(kExifHeader)) continue;
-    const std::span<const uint8_t> tiff(marker->data + kExifHeader.size(),
-                                        segment.size() - kExifHeader.size());
-    if (tiff.size() < kTiffHeaderSize || tiff[0] != tiff[1] || (tiff[0] != 'I' && tiff[0] != 'M'))
-      return kUpright;
-    // Only for spans already known to lie inside `tiff`.
-    const auto number = [&tiff, big_endian = tiff[0] == 'M'](size_t at, size_t bytes) {
-      uint32_t value = 0;
-      for (size_t i = 0; i < bytes; ++i)
-        value |= uint32_t(tiff[at + i]) << 8 * (big_endian ? bytes - 1 - i : i);
-      return value;
-    };
-    const uint32_t directory = number(4, 4);
-    if (number(2, 2) != 42 || directory > tiff.size() - 2) return kUpright;
-    const size_t entries = directory + 2;
-    const uint32_t count = number(directory, 2);
-    if (count > (tiff.size() - entries) / kEntrySize) return kUpright;
-    for (size_t at = entries; at < entries + count * kEntrySize; at += kEntrySize) {
-      if (number(at, 2) != kOrientationTag) continue;
-      const uint32_t value = number(at + 8, 2);
-      const bool sound = number(at + 2, 2) == kShortType && number(at + 4, 4) == 1;
-      return sound && value >= 1 && value <= 8 ? int(value) : kUpright;
-    }
+  if (!exif.data) return kUpright;
+  const std::span<const uint8_t> tiff(exif.data + kExifHeader.size(),
+                                      exif.size - kExifHeader.size());
+  if (tiff.size() < kTiffHeaderSize || tiff[0] != tiff[1] || (tiff[0] != 'I' && tiff[0] != 'M'))
     return kUpright;
+  // Only for spans already known to lie inside `tiff`.
+  const auto number = [&tiff, big_endian = tiff[0] == 'M'](size_t at, size_t bytes) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < bytes; ++i)
+      value |= uint32_t(tiff[at + i]) << 8 * (big_endian ? bytes - 1 - i : i);
+    return value;
+  };
+  const uint32_t directory = number(4, 4);
+  if (number(2, 2) != 42 || directory > tiff.size() - 2) return kUpright;
+  const size_t entries = directory + 2;
+  const uint32_t count = number(directory, 2);
+  if (count > (tiff.size() - entries) / kEntrySize) return kUpright;
+  for (size_t at = entries; at < entries + count * kEntrySize; at += kEntrySize) {
+    if (number(at, 2) != kOrientationTag) continue;
+    const uint32_t value = number(at + 8, 2);
+    const bool sound = number(at + 2, 2) == kShortType && number(at + 4, 4) == 1;
+    return sound && value >= 1 && value <= 8 ? int(value) : kUpright;
   }
   return kUpright;
 }
@@ -323,9 +365,11 @@ bool Decode(jpeg_decompress_struct& codec, ErrorTrap& trap, Attach attach, Pictu
   ScanWatch scans;
   codec.progress = &scans;
   attach(&codec);
-  jpeg_save_markers(&codec, kExifMarker, 0xffff);
+  KeptExif exif;
+  codec.client_data = &exif;
+  jpeg_set_marker_processor(&codec, kExifMarker, ReadApp1);
   jpeg_read_header(&codec, TRUE);
-  const int orientation = ExifOrientation(codec);
+  const int orientation = ExifOrientation(exif);
   const FileShape shape =
       UprightShape(int(codec.image_width), int(codec.image_height), kTurns[orientation - 1]);
   if (file_shape) *file_shape = shape;

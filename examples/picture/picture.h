@@ -55,8 +55,9 @@ struct FileShape {
 // the dropped edges, upright. Grey, YCbCr, RGB and CMYK files are read, and one that lacks only its
 // end marker, unless it is arithmetic-coded, whose data then cannot show that it came whole.
 // Nothing is returned for a missing, damaged or cut-short file, nor for one of more scans than
-// encoders write, and `error` then says why. LoadJpeg reads the file as it decodes it, so that it
-// never holds more than the picture.
+// encoders write, and `error` then says why. LoadJpeg reads the file as it decodes it, and of the
+// segments before the picture keeps only the first EXIF one, so that it never holds more than the
+// picture and that segment.
 std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* error = nullptr,
                                   FileShape* file_shape = nullptr);
 std::optional<Picture> LoadJpeg(const std::string& path, std::string* error = nullptr,

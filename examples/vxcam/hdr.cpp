@@ -1,11 +1,18 @@
 // vxcam hdr: merges the darkest and the brightest of several exposures.
+#include <algorithm>
 #include <numeric>
 
+#include "examples/vxcam/memory_probe.h"
 #include "examples/vxcam/service_job.h"
+#include "vxcam/hdr.h"
 #include "vxcam/hdr_module.h"
 
 namespace vxcam::example {
 namespace {
+
+constexpr int kMinMergedSide = 64;  // the engine's least width and height
+// The merge runs on the module's thread and four of the engine's own.
+constexpr int kMergeThreads = 5;
 
 // As the hdr module measures a frame to choose among them: the sum of every eighth luma row.
 uint64_t Brightness(const Picture& picture) {
@@ -15,6 +22,26 @@ uint64_t Brightness(const Picture& picture) {
     sum += std::accumulate(row, row + picture.width, 0u);
   }
   return sum;
+}
+
+// Why the module failed to merge frames of the picture's size, where vxcam can tell: they are
+// smaller than the engine takes, or there is no memory for the block that the module gives its
+// engine, of the size that the engine asks for the module's setup, and for the merge's threads.
+// Empty where neither holds.
+std::string WhyNotMerged(const Picture& picture) {
+  if (std::min(picture.width, picture.height) < kMinMergedSide)
+    return "; HDR merges pictures of at least " + std::to_string(kMinMergedSide) + " pixels a side";
+  HdrLib* library = HdrLibGet();
+  const HdrConfig config = {.size = sizeof(HdrConfig),
+                            .mode = kHdrModeSingleShot,
+                            .format = kFbFormatNv21,
+                            .width = uint32_t(picture.width),
+                            .height = uint32_t(picture.height),
+                            .flags = kHdrFlagFaces};
+  const uint32_t block = library->ops->get_memory_size(library, &config);
+  if (block != UINT32_MAX && ShortOfMemory(kMergeThreads, block))
+    return "; there was not enough memory for the merge";
+  return "";
 }
 
 }  // namespace
@@ -59,8 +86,10 @@ Result Hdr(Request& request) {
   hdr->deinit_module(hdr);
 
   if (rc == kHdrSucceeded) return {RunJob(kServiceJobCopy, std::span(&merged, 1))};
+  // Asked while vxcam still holds what it held during the merge.
+  const std::string why = WhyNotMerged(merged);
   return {RunJob(kServiceJobCopy, std::span(request.frames).first(1)),
-          "the merge failed: it shows " + request.paths[0] + " as it came"};
+          "the merge failed: it shows " + request.paths[0] + " as it came" + why};
 }
 
 }  // namespace vxcam::example

@@ -2,8 +2,15 @@
 
 #include <cstdlib>
 
+#include "examples/vxcam/memory_probe.h"
+
 namespace vxcam::example {
 namespace {
+
+// What the service takes beside the frames that it is lent, as measured: it and its encoder run up
+// to ten threads, and a copy job of an 8000 x 6000 frame took about four times the frame's bytes.
+constexpr int kServiceThreads = 10;
+constexpr size_t kJobFrameCopies = 4;
 
 // Asynchronous events are copied at the size of the whole union, so every record travels in one.
 void Send(camera_module_t* service, uint32_t event, service_param_t param = {}) {
@@ -59,9 +66,17 @@ Stream RunJob(uint32_t type, std::span<Picture> frames, const service_job_init_t
   Send(service, kServiceDestroy);
   service->deinit_module(service);
 
-  if (!connected) Fail("the service cannot start; is the JPEG encoder in place?");
+  if (!connected) {
+    Fail(ShortOfMemory(kServiceThreads, 0)
+             ? "there is not enough memory to start the service"
+             : "the service cannot start; is the JPEG encoder in place?");
+  }
   if (!started) Fail("the service refused the job; is the battery low?");
-  if (stream.empty()) Fail("the job failed");
+  if (stream.empty()) {
+    const size_t copies = kJobFrameCopies * frames.front().bytes.size();
+    Fail(ShortOfMemory(kServiceThreads, copies) ? "there is not enough memory for the job"
+                                                : "the job failed");
+  }
   return stream;
 }
 

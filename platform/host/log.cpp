@@ -1,11 +1,15 @@
-// Warnings and errors go to stderr; with VXCAM_VERBOSE in the environment every line does, and
-// otherwise with VXCAM_QUIET none does.
+// Warnings and errors go to stderr; with VXCAM_VERBOSE set to a true value (1, true, yes or on, in
+// any case) every line does, and otherwise with VXCAM_QUIET none does.
 #include "platform/log.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 #include "platform/host/log_sink.h"
@@ -16,6 +20,16 @@ namespace {
 std::mutex g_mutex;
 LogSink* g_sink = nullptr;
 
+// Whether an environment variable's value is 1, true, yes or on, in any case. Unset, empty, 0 and
+// every other word are false.
+bool IsTrue(const char* value) {
+  const auto same = [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; };
+  const std::string_view text = value ? value : "";
+  return std::ranges::any_of(
+      std::initializer_list<std::string_view>{"1", "true", "yes", "on"},
+      [&](std::string_view yes) { return std::ranges::equal(text, yes, same); });
+}
+
 }  // namespace
 
 LogSink* SetLogSink(LogSink* sink) {
@@ -24,7 +38,7 @@ LogSink* SetLogSink(LogSink* sink) {
 }
 
 void Log(LogPriority priority, const char* tag, const char* format, ...) {
-  static const bool verbose = std::getenv("VXCAM_VERBOSE") != nullptr;
+  static const bool verbose = IsTrue(std::getenv("VXCAM_VERBOSE"));
   static const bool quiet = !verbose && std::getenv("VXCAM_QUIET") != nullptr;
   char text[1024];
   va_list arguments;

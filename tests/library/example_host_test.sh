@@ -43,11 +43,17 @@ expect 0 'Wrote merged.jpg' burst --upscale 2 in.jpg once.jpg -o merged.jpg
 expect 0 'Wrote face.jpg' beautify in.jpg -o face.jpg
 expect 0 'Wrote merged.jpg' hdr in.jpg once.jpg -o merged.jpg
 expect 2 'Wrote h.jpg (' hdr small.jpg small.jpg -o h.jpg
-expect 2 'but the merge failed: it shows small.jpg as it came' hdr small.jpg small.jpg -o h.jpg
+# A merge that fails says why where vxcam can tell: here the size, which flat pictures of 64 pixels
+# a side have, though they cannot be merged either.
+expect 2 'but the merge failed: it shows small.jpg as it came; HDR merges pictures of at least 64 pixels a side.' \
+  hdr small.jpg small.jpg -o h.jpg
+"${flat_jpeg[@]}" 64 64 128 least.jpg
+expect 2 'but the merge failed: it shows least.jpg as it came.' hdr least.jpg least.jpg -o h.jpg
 expect 2 'but the merge failed' hdr grey.jpg grey.jpg -o h.jpg
-# The library's log is shown only when asked for.
+# The library's log is shown only when asked for, with a true value.
 VXCAM_VERBOSE=1 "${vxcam[@]}" hdr small.jpg small.jpg -o h.jpg >said 2>&1 || [ $? = 2 ]
 grep -q '^E/VXCAMERA_HDR: ' said
+VXCAM_VERBOSE=0 expect 2 'but the merge failed' hdr small.jpg small.jpg -o h.jpg
 expect 2 'but no face was retouched: it shows the input as it came' beautify grey.jpg -o b.jpg
 expect 0 'small.jpg is 63x63: its rightmost column and bottom row are left out, so it is read as 62x62' \
   copy small.jpg -o even.jpg
@@ -163,6 +169,13 @@ if [ $# = 3 ] && ! ldd "$1" | grep -q 'lib[at]san'; then
     expect 1 'cannot read large.jpg: there is not enough memory for its 8192x8194 picture' \
       copy large.jpg -o bad.jpg)
   (ulimit -v 260000 && expect 1 'there is not enough memory for the job' hdr large.jpg large.jpg -o bad.jpg)
+  # And where the library has not memory enough, for its threads, for a job beside the frame, or
+  # for the HDR engine beside the frames that it merges.
+  (ulimit -v 50000 && expect 1 'there is not enough memory to start the service' copy in.jpg -o bad.jpg)
+  (ulimit -v 300000 && expect 1 'there is not enough memory for the job' copy large.jpg -o bad.jpg)
+  (ulimit -v 800000 &&
+    expect 2 'it shows large.jpg as it came; there was not enough memory for the merge.' \
+      hdr large.jpg large.jpg -o h.jpg)
 fi
 
 # Outputs that are not regular files are written in place, or through the link, and stay what

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -131,6 +134,55 @@ TEST(Picture, EveryOrientationReadsUpright) {
   // Phones often write a second APP1 segment, which is not EXIF, and it may come first.
   const Bytes metadata = {'m', 'e', 't', 'a', 0, 'I', 'I', 42, 0};
   ExpectQuadrants(DecodeJpeg(Encode({metadata, Exif(6)})), 32, 64, "CADB");
+}
+
+// `file` with `segments` put in after its start marker, each as an APP1 segment.
+Bytes BehindSegments(const Bytes& file, const std::vector<const Bytes*>& segments) {
+  Bytes joined(file.begin(), file.begin() + 2);
+  for (const Bytes* segment : segments) {
+    const size_t length = segment->size() + 2;
+    joined.insert(joined.end(), {0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length)});
+    joined.insert(joined.end(), segment->begin(), segment->end());
+  }
+  joined.insert(joined.end(), file.begin() + 2, file.end());
+  return joined;
+}
+
+// Decodes `file` with no more than `headroom` bytes of address space beyond what the process has
+// mapped: 0 when it gives `meant`, else 1, and the error on stderr. For a process of its own.
+int DecodeWithin(rlim_t headroom, const Bytes& file, const Picture& meant) {
+  std::ifstream statm("/proc/self/statm");
+  rlim_t pages = 0;
+  statm >> pages;
+  const rlimit limit = {pages * rlim_t(sysconf(_SC_PAGESIZE)) + headroom, RLIM_INFINITY};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) return 1;
+  std::string error = "read, but not as the first EXIF segment turns it";
+  if (DecodeJpeg(file, &error) == meant) return 0;
+  std::fprintf(stderr, "%s\n", error.c_str());
+  return 1;
+}
+
+// Phones and editors write XMP in APP1 segments, and a file may hold thousands of them, each of up
+// to 64 KB. Only the first EXIF one is kept: read within a few megabytes, such a file gives the
+// orientation of its first EXIF segment, and a later one is ignored.
+TEST(Picture, ManyLargeApp1SegmentsCostNoMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a question of address space, which the sanitizers distort";
+#endif
+  constexpr int kXmpSegments = 500;
+  Bytes xmp(65533, ' ');
+  const char kXmpHeader[] = "http://ns.adobe.com/xap/1.0/";
+  std::copy(kXmpHeader, kXmpHeader + sizeof(kXmpHeader), xmp.begin());
+  const Bytes turned = Exif(6), upside_down = Exif(3);
+  std::vector<const Bytes*> segments(kXmpSegments, &xmp);
+  segments.insert(segments.begin() + kXmpSegments / 2, &turned);
+  segments.push_back(&upside_down);
+  const Bytes file = BehindSegments(Encode({}), segments);
+  ASSERT_GT(file.size(), size_t(kXmpSegments) * xmp.size());
+  const std::optional<Picture> meant = DecodeJpeg(Encode({turned}));
+  ASSERT_TRUE(meant);
+  constexpr rlim_t kHeadroom = 8 << 20;  // bytes, where the XMP holds 32 MB
+  EXPECT_EXIT(std::exit(DecodeWithin(kHeadroom, file, *meant)), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Picture, UntrustworthyOrientationIsIgnored) {
