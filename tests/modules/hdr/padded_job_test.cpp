@@ -1,4 +1,5 @@
 // An HDR job on frames laid out as a camera delivers them.
+#include "framework/core/module_handle.h"
 #include "tests/engines/hdr/fixture.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/scenes.h"
@@ -8,7 +9,7 @@
 namespace vxcam::test {
 namespace {
 
-constexpr auto Exposure = hdr::HalfDarkPicture;
+constexpr auto Exposure = [](int gain) { return hdr::HalfDarkPicture(gain); };
 
 // The bytes beyond a row's width and below the picture's height are not picture.
 TEST(HdrJob, MergesAPaddedBracketAsThePackedOne) {
@@ -76,6 +77,42 @@ TEST(HdrJob, TheDevicesLibraryMergesLentFramesOfAnyLayoutAsCopiedOnes) {
     }
   }
   EXPECT_EQ(log.Count("process PASS"), 12);
+  EXPECT_EQ(log.Count("process hdr failed"), 0);
+}
+
+// Our own engine merges a burst of odd width or height at its size, whose last column or row has
+// no chroma of its own. A camera may end the chroma rows at the even width below the luma's.
+TEST(HdrJob, ABurstOfOddSizeIsMergedAtItsSize) {
+  const LogRecorder log;
+  const Picture dark = hdr::HalfDarkPicture(1, 642, 480), light = hdr::HalfDarkPicture(4, 642, 480);
+  const auto stream_of = [](const TestJob& job) {
+    ServiceHost host;
+    EXPECT_TRUE(host.Submit(job));
+    host.End();
+    return host.streams.size() == 1 ? host.streams[0] : ServiceHost::Stream();
+  };
+  for (const auto& [width, height] : {std::pair(641u, 480u), {640u, 479u}, {641u, 479u}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    const TestFrame frames[] = {TestFrame::TopLeft(dark, width, height),
+                                TestFrame::TopLeft(light, width, height)};
+    const TestFrame merged = TestFrame::TopLeft(Picture(642, 480, 0), width, height);
+    std::vector bracket = {frames[0].image(), frames[1].image()};
+    camera_image_t out = merged.image();
+    int rc = -1;
+    ModuleHandle<hdr_param_t>("hdr").Send(kHdrProcessImageAnalyzed,
+                                          {.burst = {{}, bracket.data(), 2, &out, {}, &rc}});
+    ASSERT_EQ(rc, 0);
+    const ServiceHost::Stream expected = stream_of({kServiceJobCopy, {merged.image()}});
+
+    for (const uint32_t chroma_width : {width, width & ~1u}) {
+      for (camera_image_t& frame : bracket) frame.planes[1].width = chroma_width;
+      const ServiceHost::Stream stream = stream_of({kServiceJobHdr, bracket});
+      FileShape shape;
+      ASSERT_TRUE(DecodeJpeg(stream, nullptr, &shape));
+      EXPECT_EQ(std::pair(shape.width, shape.height), std::pair(int(width), int(height)));
+      EXPECT_TRUE(stream == expected) << "chroma rows of " << chroma_width;
+    }
+  }
   EXPECT_EQ(log.Count("process hdr failed"), 0);
 }
 
