@@ -1,4 +1,6 @@
 // The steps of a job: each makes a processing module by name, gives it its work and ends it.
+#include <span>
+
 #include "framework/core/allocation.h"
 #include "framework/core/frame.h"
 #include "framework/core/module_handle.h"
@@ -105,10 +107,21 @@ void do_still_denoise(service_job_t* job, service_proc_t* proc) {
 
 int do_hdr(service_job_t* job, camera_image_t* out, service_proc_t* proc) {
   if (!HasArguments(__func__, job, out, proc)) return -1;
+  const service_hdr_area_t& hdr = job->area.hdr;
+  // The device's library reads each frame as one block from its luma's base.
+  PackedFrames packed;
+  camera_image_t* const* slots = job->frames;
+  if (hdr.hdr_type == kHdrTypeDeviceLibrary) {
+    if (!packed.Take(job->frames, job->frame_count)) {
+      VX_LOGE("%s: failed to pack the frames", __func__);
+      return -1;
+    }
+    slots = packed.frames();
+  }
   // The module takes the descriptors by value, in one array.
   camera_image_t frames[kServiceMaxFrames];
   uint32_t count = 0;
-  for (const camera_image_t* frame : job->frames) {
+  for (const camera_image_t* frame : std::span(slots, kServiceMaxFrames)) {
     if (frame && count < job->frame_count) frames[count++] = *frame;
   }
   if (count == 0) {
@@ -117,7 +130,6 @@ int do_hdr(service_job_t* job, camera_image_t* out, service_proc_t* proc) {
   }
   camera_image_t result = *out;
   return RunStep<hdr_param_t>({__func__, "hdr", "hdr"}, [&](auto& module, int* rc) {
-    const service_hdr_area_t& hdr = job->area.hdr;
     hdr_header_t header = {.prefix = {}};
     SetText(header.prefix, TextOf(job->prefix));
     std::memcpy(header.prefix, &hdr.hdr_type, sizeof(header.type));

@@ -7,7 +7,9 @@
 VXCAM_BEGIN_C
 
 // Our own engine reads each frame within its width and height: row padding and spare scanlines
-// take no part in the merge, the advice or the choice of exposures, and are not written.
+// take no part in the merge, the advice or the choice of exposures, and are not written. An odd
+// width or height is merged as it is, and an output's rows of pairs are written up to their own
+// width, which may end at the even width below the luma's.
 enum {
   kHdrProcessImage = 0,          // S, bracket: the engine chooses which exposures to merge
   kHdrProcessImageAnalyzed = 1,  // S, burst

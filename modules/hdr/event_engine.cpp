@@ -1,5 +1,7 @@
 #include "modules/hdr/event_engine.h"
 
+#include <algorithm>
+
 #include "engines/common/image.h"
 #include "modules/fb_image_of.h"
 #include "modules/hdr/log_tag.h"
@@ -78,12 +80,18 @@ bool EventEngine::MergeInto(const camera_image_t& out) {
   VX_LOGI("%s: res width=%d height=%d stride_0=%d stride_1=%d", caller_, result->width,
           result->height, result->planes[0].stride, result->planes[1].stride);
   const FbImage target = FbImageOf(out);
-  if (!FbImageIsValid(&target) || target.width != result->width ||
-      target.height != result->height || out.planes[1].width != out.planes[0].width) {
+  if (target.width != result->width || target.height != result->height) {
     VX_LOGE("%s: need to resize for hdr result", caller_);
     return false;
   }
-  CopyImage(*result, target);
+  // At an odd width the result's rows of pairs end in half a pair, where the output's may end at
+  // the even width below (camera_image.h).
+  const Plane pairs = PlaneBytes(*result, 1);
+  const camera_plane_t& chroma = out.planes[1];
+  const int chroma_width = std::min(pairs.width, int(chroma.width));
+  CopyPlane(LumaPlane(*result), LumaPlane(target));
+  CopyPlane(pairs.Crop({0, 0, chroma_width, pairs.height}),
+            Plane(RowOf(chroma), chroma_width, pairs.height, int(chroma.stride)));
   return true;
 }
 

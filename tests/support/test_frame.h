@@ -10,31 +10,24 @@ class TestFrame {
  public:
   // `offset` bytes come before each plane. The buffer has no byte to spare, for the sanitizer.
   explicit TestFrame(const Picture& picture, uint32_t extra_columns = 0, uint32_t extra_rows = 0,
-                     uint32_t offset = 0) {
-    const uint32_t width = picture.width;
-    const uint32_t stride = width + extra_columns;
-    const uint32_t scanlines = picture.height + extra_rows;
-    bytes_.assign(stride * (scanlines + scanlines / 2) + 2 * offset, kPadding);
-    image_ = {.buffer = bytes_.data(), .total_size = uint32_t(bytes_.size() - 2 * offset)};
-
-    uint8_t* base = bytes_.data();
-    const uint8_t* source = picture.luma();
-    for (int i = 0; i < 2; ++i) {
-      const uint32_t rows = scanlines >> i;
-      const uint32_t height = picture.height >> i;
-      image_.planes[i] = {base, offset, stride, rows, width, height, stride * rows};
-      for (uint32_t y = 0; y < height; ++y, source += width) {
-        std::copy_n(source, width, RowOf(image_.planes[i], y));
-      }
-      base += offset + stride * rows;
-    }
-  }
+                     uint32_t offset = 0)
+      : TestFrame(picture, picture.width, picture.height, extra_columns, extra_rows, offset) {}
   TestFrame(TestFrame&&) = default;
+
+  // The top left `width` x `height` of `picture`, which may be odd: the last column or row then has
+  // no chroma of its own, though a row of pairs still holds `width` bytes.
+  static TestFrame TopLeft(const Picture& picture, uint32_t width, uint32_t height,
+                           uint32_t extra_columns = 0, uint32_t extra_rows = 0,
+                           uint32_t offset = 0) {
+    return TestFrame(picture, width, height, extra_columns, extra_rows, offset);
+  }
 
   // The same frame with its chroma in a buffer of its own: nothing lies behind the luma rows.
   static TestFrame ChromaApart(const Picture& picture, uint32_t extra_columns = 0,
                                uint32_t extra_rows = 0) {
-    TestFrame frame(picture, extra_columns, extra_rows);
+    return ChromaApart(TestFrame(picture, extra_columns, extra_rows));
+  }
+  static TestFrame ChromaApart(TestFrame frame) {
     camera_plane_t& luma = frame.image_.planes[0];
     camera_plane_t& chroma = frame.image_.planes[1];
     frame.apart_.assign(RowOf(chroma), RowOf(chroma) + chroma.size);
@@ -48,7 +41,7 @@ class TestFrame {
   // A copy, for some modules change the descriptors that they are given.
   camera_image_t image() const { return image_; }
 
-  // What the buffer shows now.
+  // What the buffer shows now, of a frame of even size.
   Picture picture() const {
     Picture picture(image_.planes[0].width, image_.planes[0].height);
     uint8_t* next = picture.luma();
@@ -62,6 +55,26 @@ class TestFrame {
 
  private:
   static constexpr uint8_t kPadding = 0x5a;
+
+  TestFrame(const Picture& picture, uint32_t width, uint32_t height, uint32_t extra_columns,
+            uint32_t extra_rows, uint32_t offset) {
+    const uint32_t stride = width + extra_columns;
+    const uint32_t scanlines = height + extra_rows;
+    bytes_.assign(stride * (scanlines + scanlines / 2) + 2 * offset, kPadding);
+    image_ = {.buffer = bytes_.data(), .total_size = uint32_t(bytes_.size() - 2 * offset)};
+
+    uint8_t* base = bytes_.data();
+    const uint8_t* source = picture.luma();
+    for (int i = 0; i < 2; ++i) {
+      const uint32_t rows = scanlines >> i;
+      image_.planes[i] = {base, offset, stride, rows, width, height >> i, stride * rows};
+      for (uint32_t y = 0; y < height >> i; ++y) {
+        std::copy_n(source + size_t{y} * picture.width, width, RowOf(image_.planes[i], y));
+      }
+      source = picture.chroma();
+      base += offset + stride * rows;
+    }
+  }
 
   std::vector<uint8_t> bytes_;
   std::vector<uint8_t> apart_;  // the chroma, when it has a buffer of its own

@@ -96,10 +96,10 @@ inline OwnedImage HalfDark(GT_FMT format, int width, int height, int gain) {
   });
 }
 
-// HalfDark as an NV21 picture of 320 x 240, as a module is handed it.
-inline Picture HalfDarkPicture(int gain) {
-  Picture picture(320, 240);
-  CopyImage(*HalfDark(kFbFormatNv21, 320, 240, gain), picture.image());
+// HalfDark as an NV21 picture, as a module is handed it.
+inline Picture HalfDarkPicture(int gain, int width = 320, int height = 240) {
+  Picture picture(width, height);
+  CopyImage(*HalfDark(kFbFormatNv21, width, height, gain), picture.image());
   return picture;
 }
 

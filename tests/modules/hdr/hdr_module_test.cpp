@@ -7,7 +7,7 @@
 namespace vxcam {
 namespace {
 
-constexpr auto Exposure = hdr::HalfDarkPicture;
+constexpr auto Exposure = [](int gain) { return hdr::HalfDarkPicture(gain); };
 
 class HdrModuleTest : public testing::Test {
  protected:

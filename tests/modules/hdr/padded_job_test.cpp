@@ -1,13 +1,15 @@
 // An HDR job on frames laid out as a camera delivers them.
+#include "framework/core/module_handle.h"
 #include "tests/engines/hdr/fixture.h"
 #include "tests/support/log_recorder.h"
+#include "tests/support/scenes.h"
 #include "tests/support/service_host.h"
 #include "vxcam/hdr_module.h"
 
 namespace vxcam::test {
 namespace {
 
-constexpr auto Exposure = hdr::HalfDarkPicture;
+constexpr auto Exposure = [](int gain) { return hdr::HalfDarkPicture(gain); };
 
 // The bytes beyond a row's width and below the picture's height are not picture.
 TEST(HdrJob, MergesAPaddedBracketAsThePackedOne) {
@@ -29,6 +31,87 @@ TEST(HdrJob, MergesAPaddedBracketAsThePackedOne) {
        {std::tuple(64u, 0u, true), {0u, 16u, true}, {64u, 16u, true}, {64u, 16u, false}}) {
     EXPECT_TRUE(merge(columns, rows, by_reference) == packed)
         << columns << " columns, " << rows << " rows, by reference " << by_reference;
+  }
+  EXPECT_EQ(log.Count("process hdr failed"), 0);
+}
+
+// The device's library reads each frame as one block from its luma's base, and so is given lent
+// frames laid out otherwise as such a block.
+TEST(HdrJob, TheDevicesLibraryMergesLentFramesOfAnyLayoutAsCopiedOnes) {
+  const LogRecorder log;
+  const Picture scenes[] = {TexturedPicture(642, 480, 1), TexturedPicture(642, 480, 2),
+                            TexturedPicture(642, 480, 3)};
+  struct Layout {
+    const char* name;
+    uint32_t extra_columns, extra_rows, offset;
+    bool planes_apart;
+  };
+  const auto merge = [&](uint32_t width, uint32_t height, Layout layout, bool by_reference) {
+    std::vector<TestFrame> frames;
+    TestJob job = {kServiceJobHdr, {}, by_reference};
+    job.settings.area.hdr.hdr_type = kHdrTypeDeviceLibrary;
+    for (const Picture& scene : scenes) {
+      // The library takes a frame as stride x scanlines x 3 / 2 bytes, so an odd height comes
+      // with a spare scanline.
+      const auto& [name, columns, rows, offset, planes_apart] = layout;
+      TestFrame frame =
+          TestFrame::TopLeft(scene, width, height, columns, rows + height % 2, offset);
+      frames.push_back(planes_apart ? TestFrame::ChromaApart(std::move(frame)) : std::move(frame));
+      camera_image_t image = frames.back().image();
+      image.total_size += 2 * offset;  // the whole buffer, from the luma's base
+      job.frames.push_back(image);
+    }
+    ServiceHost host;
+    EXPECT_TRUE(host.Submit(job));
+    host.End();
+    return host.streams.size() == 1 ? host.streams[0] : ServiceHost::Stream();
+  };
+  for (const auto& [width, height] : {std::pair(640u, 480u), {641u, 479u}, {64u, 48u}}) {
+    const ServiceHost::Stream copied = merge(width, height, {"packed"}, false);
+    ASSERT_FALSE(copied.empty());
+    for (const Layout& layout : {Layout{"planes apart", 0, 0, 0, true},
+                                 {"luma at an offset", 0, 0, 4096},
+                                 {"padded and offset", 64, 16, 100}}) {
+      EXPECT_TRUE(merge(width, height, layout, true) == copied)
+          << width << " x " << height << ", " << layout.name;
+    }
+  }
+  EXPECT_EQ(log.Count("process PASS"), 12);
+  EXPECT_EQ(log.Count("process hdr failed"), 0);
+}
+
+// Our own engine merges a burst of odd width or height at its size, whose last column or row has
+// no chroma of its own. A camera may end the chroma rows at the even width below the luma's.
+TEST(HdrJob, ABurstOfOddSizeIsMergedAtItsSize) {
+  const LogRecorder log;
+  const Picture dark = hdr::HalfDarkPicture(1, 642, 480), light = hdr::HalfDarkPicture(4, 642, 480);
+  const auto stream_of = [](const TestJob& job) {
+    ServiceHost host;
+    EXPECT_TRUE(host.Submit(job));
+    host.End();
+    return host.streams.size() == 1 ? host.streams[0] : ServiceHost::Stream();
+  };
+  for (const auto& [width, height] : {std::pair(641u, 480u), {640u, 479u}, {641u, 479u}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    const TestFrame frames[] = {TestFrame::TopLeft(dark, width, height),
+                                TestFrame::TopLeft(light, width, height)};
+    const TestFrame merged = TestFrame::TopLeft(Picture(642, 480, 0), width, height);
+    std::vector bracket = {frames[0].image(), frames[1].image()};
+    camera_image_t out = merged.image();
+    int rc = -1;
+    ModuleHandle<hdr_param_t>("hdr").Send(kHdrProcessImageAnalyzed,
+                                          {.burst = {{}, bracket.data(), 2, &out, {}, &rc}});
+    ASSERT_EQ(rc, 0);
+    const ServiceHost::Stream expected = stream_of({kServiceJobCopy, {merged.image()}});
+
+    for (const uint32_t chroma_width : {width, width & ~1u}) {
+      for (camera_image_t& frame : bracket) frame.planes[1].width = chroma_width;
+      const ServiceHost::Stream stream = stream_of({kServiceJobHdr, bracket});
+      FileShape shape;
+      ASSERT_TRUE(DecodeJpeg(stream, nullptr, &shape));
+      EXPECT_EQ(std::pair(shape.width, shape.height), std::pair(int(width), int(height)));
+      EXPECT_TRUE(stream == expected) << "chroma rows of " << chroma_width;
+    }
   }
   EXPECT_EQ(log.Count("process hdr failed"), 0);
 }

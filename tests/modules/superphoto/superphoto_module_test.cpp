@@ -20,27 +20,11 @@ int LineEnd(const Picture& picture, int column, int scale) {
   return picture.height;
 }
 
-// The top left of a larger `picture`, packed at an odd width or height. The last column or row has
-// no chroma of its own.
-struct OddFrame {
-  OddFrame(const Picture& picture, Size size) {
-    EXPECT_TRUE(size.width <= picture.width && size.height <= picture.height);
-    const auto [width, height] = std::pair(uint32_t(size.width), uint32_t(size.height));
-    bytes.resize(width * (height + height / 2));
-    image = {.planes = {{bytes.data(), 0, width, height, width, height, width * height},
-                        {bytes.data() + width * height, 0, width, height / 2, width, height / 2,
-                         width * (height / 2)}},
-             .buffer = bytes.data(),
-             .total_size = uint32_t(bytes.size())};
-    for (uint32_t y = 0; y < height; ++y)
-      std::copy_n(picture.luma() + y * picture.width, width, RowOf(image.planes[0], y));
-    for (uint32_t y = 0; y < height / 2; ++y)
-      std::copy_n(picture.chroma() + y * picture.width, width, RowOf(image.planes[1], y));
-  }
-
-  std::vector<uint8_t> bytes;
-  camera_image_t image;
-};
+// The top left of a larger `picture`, packed at an odd width or height.
+test::TestFrame OddFrame(const Picture& picture, Size size) {
+  EXPECT_TRUE(size.width <= picture.width && size.height <= picture.height);
+  return test::TestFrame::TopLeft(picture, size.width, size.height);
+}
 
 constexpr Size kOddSizes[] = {{640, 479}, {641, 480}, {641, 479}};
 constexpr Size kOddSceneSize = {642, 480};
@@ -92,19 +76,20 @@ TEST_F(SuperPhotoModuleTest, MergesAndEnlarges) {
 TEST_F(SuperPhotoModuleTest, ABurstOfOddSizeMergesAsItsEvenPart) {
   const Shots shots = StillShots(Scene(kOddSceneSize), 3);
   const auto merge = [&](Size size) {
-    std::vector<OddFrame> frames;
+    std::vector<test::TestFrame> frames;
     std::vector<camera_image_t> images;
-    for (const Picture& shot : shots) images.push_back(frames.emplace_back(shot, size).image);
-    OddFrame out(Picture(kOddSceneSize.width, kOddSceneSize.height, 0), size);
-    EXPECT_EQ(Merge(images, out.image), 0);
+    for (const Picture& shot : shots)
+      images.push_back(frames.emplace_back(OddFrame(shot, size)).image());
+    test::TestFrame out = OddFrame(Picture(kOddSceneSize.width, kOddSceneSize.height, 0), size);
+    EXPECT_EQ(Merge(images, out.image()), 0);
     return out;
   };
   for (const Size size : kOddSizes) {
     SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
     const Size even = {size.width & ~1, size.height & ~1};
-    const OddFrame expected = merge(even), out = merge(size);
+    const test::TestFrame expected = merge(even), out = merge(size);
     for (int i = 0; i < 2; ++i) {
-      const camera_plane_t &plane = out.image.planes[i], &model = expected.image.planes[i];
+      const camera_plane_t plane = out.image().planes[i], model = expected.image().planes[i];
       for (uint32_t y = 0; y < plane.height; ++y) {
         const uint8_t* row = RowOf(model, std::min(y, model.height - 1));
         std::vector<uint8_t> widened(row, row + model.width);
@@ -118,9 +103,10 @@ TEST_F(SuperPhotoModuleTest, ABurstOfOddSizeMergesAsItsEvenPart) {
 TEST_F(SuperPhotoModuleTest, AJobOfOddSizeGivesAJpegOfThatSize) {
   const Shots shots = StillShots(Scene(kOddSceneSize), 3);
   const auto run = [&](Size size, FileShape* shape = nullptr) {
-    std::vector<OddFrame> frames;
+    std::vector<test::TestFrame> frames;
     test::TestJob job = {kServiceJobSuperPhoto};
-    for (const Picture& shot : shots) job.frames.push_back(frames.emplace_back(shot, size).image);
+    for (const Picture& shot : shots)
+      job.frames.push_back(frames.emplace_back(OddFrame(shot, size)).image());
     test::ServiceHost host;
     EXPECT_TRUE(host.Submit(job));
     host.End();
