@@ -84,7 +84,9 @@ class Stored {
         if (kind == 'Y' || kind == 'Z') byte = test::LumaOf(picture_).At(x, y);
         if (kind != 'u' && kind != 'v') continue;
         if (chroma_row == kHalfHeight) byte = test::ChromaOf(picture_).At(x, y);
-        if (chroma_row == y % 2) byte = test::ChromaOf(picture_).At(x, y / 2);
+        // The last row of an odd height has no chroma of its own.
+        const int chroma_y = std::min(y / 2, picture_.height / 2 - 1);
+        if (chroma_row == y % 2) byte = test::ChromaOf(picture_).At(x, chroma_y);
       }
     }
     image.planes[planes_.size() - 1] = {stride, array_[planes_.size() - 1] = plane.data()};
