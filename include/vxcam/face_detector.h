@@ -76,7 +76,9 @@ enum {
   kFdFormatYuv422 = 8,            // plane array or `planes`
   kFdFormatYuv420 = 9,            // plane array or `planes`
   kFdFormatYuv444Packed = 10,
-  kFdFormatYuv420Contiguous = 11,  // luma, Cb and Cr in one buffer
+  // One buffer: `height` rows of luma at `stride`, then Cb and then Cr, each height / 2 rows of
+  // stride / 2 bytes (rounded down), which hold width / 2 samples.
+  kFdFormatYuv420Contiguous = 11,
   kFdFormatYuv444PackedAlias = 12,
   kFdFormatYvyuReversed = 13,    // Y1 Cr Y0 Cb
   kFdFormatNv12Contiguous = 14,  // one buffer without row padding, whatever the stride says

@@ -43,13 +43,22 @@ VXCAM_EXPORT int VDSuperPhoto_GetOuputHeight(const _VDSuperPhotoEngine* engine);
 // them, in rows of S / 2 bytes. YUYV and UYVY frames are `height` rows of 2 x width bytes; Bayer
 // frames are `height` rows of S 16-bit samples. In crop mode only the middle is read.
 //
+// Halves and quarters are rounded down. Of an odd size, the last column and row have no chroma of
+// their own and take that of the ones before: a plane or row of chroma holds width / 2 by height /
+// 2 samples, and what follows them is padding, which is not read. So an unpadded I420 frame of 65 x
+// 63 is 4,095 bytes of luma and two planes of 1,023 bytes, 6,141 in all, each plane 31 rows of 32
+// samples and 31 bytes of padding; a YUYV row of 5 pixels is Y U Y V Y U Y V Y U (UYVY: U Y first).
+//
 // Up to nFrames times. The frame is not copied but REARRANGED IN PLACE: leave it alone until
 // processing has ended; afterwards it no longer holds that layout. A frame whose buffer shares a
 // byte with one added before is refused, and takes no place.
 VXCAM_EXPORT int VDSuperPhoto_AddFrame(void* frame, _VDSuperPhotoEngine* engine);
 
-// Room for a picture of the output size, in the frames' format, without padding. Any pointer is
-// taken, null as well; VDSuperPhoto_Process refuses to run without a buffer.
+// Room for a picture of the output size, in the frames' format, without padding: laid out as a
+// frame of that size, whose every byte is written. Chroma padding becomes 128; the U of the last
+// pixel of an odd YUYV or UYVY row is that of the pixel before it, and the last row of an odd 422SP
+// picture repeats the one above. Any pointer is taken, null as well; VDSuperPhoto_Process refuses
+// to run without a buffer.
 VXCAM_EXPORT int VDSuperPhoto_AddOutputBuffer(void* output, _VDSuperPhotoEngine* engine);
 
 // Merges up to five of the sharpest YUV frames. The picture is what all of them show of the

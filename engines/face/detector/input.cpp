@@ -78,8 +78,10 @@ Planes LocatePlanes(const FdImage& image) {
     case kPacked:
       return {{stride, bytes}, {stride, bytes}, {stride, bytes}};
     case kThreeInOneBuffer: {
-      const int64_t size = int64_t{stride} * image.height;
-      return {{stride, bytes}, {stride / 2, after(size)}, {stride / 2, after(size + (size >> 2))}};
+      // Each chroma plane is height / 2 rows of stride / 2, so that Cr starts on a row of its own.
+      const int64_t luma = int64_t{stride} * image.height;
+      const int64_t cb = int64_t{stride / 2} * (image.height / 2);
+      return {{stride, bytes}, {stride / 2, after(luma)}, {stride / 2, after(luma + cb)}};
     }
     case kTwoInOneBuffer: {
       const FdImagePlane chroma = {image.width, after(int64_t{image.width} * image.height)};

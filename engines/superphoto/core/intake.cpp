@@ -22,7 +22,7 @@ _VDYUVImage Unweave(const Engine& engine, uint8_t* data, uint8_t* room) {
   const auto convert =
       setup.format == VD_YUV_YUYV ? YUVNV21FromYUYVParallel : YUVNV21FromUYVYParallel;
   convert(data, work, width, height, engine.threads());
-  std::copy_n(work, setup.input.area() * 3 / 2, room);
+  std::copy_n(work, FrameBytes(VD_YUV_NV21, width, height), room);
   return {VD_YUV_NV21, width, height, 0, 0, room};
 }
 
@@ -82,29 +82,16 @@ std::optional<Slot> TakeMosaic(const Engine& engine, uint8_t* data, IntakeOption
 }
 
 // The bytes of a caller's frame, in the layout that the C interface describes.
-size_t FrameBytes(const JobSetup& setup) {
+size_t GivenBytes(const JobSetup& setup) {
   const auto [width, height] = setup.input;
-  const int64_t row = int64_t{width} + setup.extraBytesPerRow;
-  const int64_t luma = row * (height + setup.extraRows);
-  switch (setup.format) {
-    case VD_YUV_YUYV:
-    case VD_YUV_UYVY:
-      return size_t(2 * setup.input.area());
-    case VD_BAYER_RAW16:
-      return size_t(2 * row * height);
-    case VD_YUV_422SP:
-      return size_t(luma + row * height);
-    case VD_YUV_I420:
-      return size_t(luma + luma / 2);
-    default:
-      return size_t(luma + row * (height / 2));
-  }
+  if (setup.bayer()) return size_t(2 * (int64_t{width} + setup.extraBytesPerRow) * height);
+  return size_t(FrameBytes(setup.format, width, height, setup.extraBytesPerRow, setup.extraRows));
 }
 
 bool Fill(const Engine& engine, uint8_t* data, IntakeOptions options, Slot& slot) {
   std::optional taken = (engine.setup.bayer() ? TakeMosaic : TakeYuv)(engine, data, options);
   if (!taken) return false;
-  if (!options.own_copy) taken->given = {data, FrameBytes(engine.setup)};
+  if (!options.own_copy) taken->given = {data, GivenBytes(engine.setup)};
   slot = std::move(*taken);
   return true;
 }
@@ -114,7 +101,7 @@ bool Fill(const Engine& engine, uint8_t* data, IntakeOptions options, Slot& slot
 bool AddFrame(Engine& engine, uint8_t* data) {
   if (engine.addedFrames == engine.setup.capacity) return false;
   // A frame is rearranged where it lies: taking in the same bytes twice would garble both frames.
-  const std::span<const uint8_t> given(data, FrameBytes(engine.setup));
+  const std::span<const uint8_t> given(data, GivenBytes(engine.setup));
   if (std::ranges::any_of(engine.frames(), [&](const Slot& s) { return Overlap(s.given, given); }))
     return false;
   if (!Fill(engine, data, {}, engine.slots[engine.addedFrames])) return false;

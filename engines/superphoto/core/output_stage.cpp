@@ -65,6 +65,7 @@ bool vdFinishYUVOutput(Engine& engine, const Frame& merged, ConstPlane weights,
   if (engine.geometry.intermediate) {
     EnlargeLuma(engine, merged.y, weights, PlaneAt(output.data, SizeOf(output)));
     vdResizeBilinearUV(merged.u, merged.v, output, 0, 0, engine.threads());
+    vdCompleteChroma(output, 0, 0);
   } else {
     vdSetUVData(merged.u, merged.v, output, 0, 0);
   }

@@ -10,6 +10,7 @@
 #include "engines/superphoto/core/output_stage.h"
 #include "engines/superphoto/core/selection.h"
 #include "engines/superphoto/formats/layouts.h"
+#include "engines/superphoto/formats/yuv_image.h"
 #include "engines/superphoto/runtime/parallel.h"
 
 namespace vxcam::superphoto {
@@ -23,12 +24,11 @@ constexpr float kAssumedResidual = 4;
 struct Conversion {
   int format;
   LayoutConverter* convert;
-  int bytes_per_two_pixels;
 };
 constexpr Conversion kConversions[] = {
-    {VD_YUV_I420, YUV420PFromYUVNV21Parallel, 3},
-    {VD_YUV_YUYV, YUYVFromYUVNV21Parallel, 4},
-    {VD_YUV_UYVY, UYVYFromYUVNV21Parallel, 4},
+    {VD_YUV_I420, YUV420PFromYUVNV21Parallel},
+    {VD_YUV_YUYV, YUYVFromYUVNV21Parallel},
+    {VD_YUV_UYVY, UYVYFromYUVNV21Parallel},
 };
 
 // Null for a format that is merged into directly.
@@ -37,18 +37,27 @@ const Conversion* ConversionFrom(int format) {
   return conversion == std::end(kConversions) ? nullptr : conversion;
 }
 
-// The caller's buffer, as the merge writes it.
-_VDYUVImage MergedImage(const Engine& engine, const Conversion* conversion) {
+// Where the merge writes the picture: into the caller's buffer, as NV21 for a format that is
+// converted afterwards, unless that NV21 would not fit. An I420 picture of odd width can be a byte
+// shorter than it, and its NV21 is then merged into `apart`.
+std::optional<_VDYUVImage> MergedImage(const Engine& engine, const Conversion* conversion,
+                                       HeapArray<uint8_t>& apart) {
   const auto [width, height] = engine.geometry.output;
-  return {conversion ? VD_YUV_NV21 : engine.setup.format, width, height, 0, 0, engine.output};
+  const int format = conversion ? VD_YUV_NV21 : engine.setup.format;
+  const int64_t bytes = FrameBytes(format, width, height);
+  if (bytes <= FrameBytes(engine.setup.format, width, height))
+    return _VDYUVImage{format, width, height, 0, 0, engine.output};
+  apart = NewArray<uint8_t>(bytes);
+  if (!apart) return std::nullopt;
+  return _VDYUVImage{format, width, height, 0, 0, apart.data()};
 }
 
-// Converts the merged NV21 in place, through the work buffer.
+// Converts the merged NV21 into the caller's buffer, through the work buffer.
 void ConvertToCallersFormat(Engine& engine, const Conversion& conversion,
                             const _VDYUVImage& merged) {
   uint8_t* const work = engine.workBuffer.data();
   conversion.convert(merged.data, work, merged.width, merged.height, engine.threads());
-  std::copy_n(work, SizeOf(merged).area() * conversion.bytes_per_two_pixels / 2, merged.data);
+  std::copy_n(work, FrameBytes(conversion.format, merged.width, merged.height), engine.output);
 }
 
 void RemoveGhosts(Burst& burst) {
@@ -99,9 +108,10 @@ bool Process(Engine& engine, const VDSuperPhotoRunParameters& parameters) {
   vdTuneParemtersBasedOnISO(engine.tuning, engine.geometry.zoom, engine.setup.crop());
   if (!vdSelectSharpestFrames(engine, kMostMergedFrames)) return false;
   const Conversion* conversion = ConversionFrom(engine.setup.format);
-  const _VDYUVImage output = MergedImage(engine, conversion);
-  if (!vdRunSuperPhotoYUV(engine, 0, output)) return false;
-  if (conversion) ConvertToCallersFormat(engine, *conversion, output);
+  HeapArray<uint8_t> apart;
+  const std::optional output = MergedImage(engine, conversion, apart);
+  if (!output || !vdRunSuperPhotoYUV(engine, 0, *output)) return false;
+  if (conversion) ConvertToCallersFormat(engine, *conversion, *output);
   return true;
 }
 

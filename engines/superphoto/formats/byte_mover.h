@@ -29,6 +29,18 @@ void MovePairs(FrameRows<const uint8_t> from, FrameRows<uint8_t> to, int pairs) 
   }
 }
 
+// The unpaired last pixel of a row of odd width: its luma, and for a woven destination the U that
+// follows it, which is the U of the pair before.
+template <int kFrom, int kTo>
+void MoveLastPixel(FrameRows<const uint8_t> from, FrameRows<uint8_t> to, int width) {
+  constexpr YccLayout kIn = LayoutOf(kFrom);
+  constexpr YccLayout kOut = LayoutOf(kTo);
+  const int last = width - 1, pairs = width / 2;
+  to[kOut.y.plane][kOut.y.At(last)] = from[kIn.y.plane][kIn.y.At(last)];
+  if constexpr (IsWoven(kTo))
+    to[kOut.cb.plane][kOut.cb.At(pairs)] = from[kIn.cb.plane][kIn.cb.At(pairs - 1)];
+}
+
 // Luma rows of a frame, with their chroma. A 4:2:0 destination takes the chroma of the odd rows,
 // so that every byte has one writer however the rows are shared out.
 template <int kFrom, int kTo>
@@ -44,6 +56,7 @@ void MoveRows(ConstFrameView source, FrameView destination, Range rows) {
     } else {
       MovePairs<kFrom, kTo, kWeave, false>(from, to, pairs);
     }
+    if (kWeave && source.width % 2 == 1) MoveLastPixel<kFrom, kTo>(from, to, source.width);
   }
 }
 

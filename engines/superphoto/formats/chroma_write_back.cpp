@@ -20,10 +20,30 @@ void FillRowsFrom(FrameView frame, int first) {
   }
 }
 
+// What follows the rows of each I420 plane, up to the next plane or the end of the frame.
+void FillPlaneEnds(FrameView frame) {
+  const ptrdiff_t plane_bytes = frame.planes[2] - frame.planes[1];
+  for (int i = 1; i < 3; ++i) {
+    uint8_t* const rows_end = frame.planes[i] + ptrdiff_t{frame.height / 2} * frame.strides[i];
+    std::fill(rows_end, frame.planes[i] + plane_bytes, kNeutral);
+  }
+}
+
+// Of a 4:2:2 semi-planar frame: each odd row, and the last of an odd height, is the row above.
 void RepeatEvenRows(FrameView frame) {
   const int length = frame.strides[1] / 2;
   const Plane even(frame.planes[1], length, frame.height / 2, frame.strides[1]);
   CopyPlane(even, Plane(even.data + length, length, even.height, even.stride));
+  uint8_t* const last = frame.planes[1] + ptrdiff_t{frame.height - 1} * length;
+  if (frame.height % 2 == 1) std::copy_n(last - length, length, last);
+}
+
+// The end of an I420 plane holds the chroma of the extra rows where there are any, which are left
+// alone; otherwise it is what rounding leaves over.
+void CompleteChroma(FrameView frame, int extra_rows) {
+  FillRowsFrom(frame, frame.width / 2);
+  if (frame.format == VD_YUV_I420 && extra_rows == 0) FillPlaneEnds(frame);
+  if (frame.format == VD_YUV_422SP) RepeatEvenRows(frame);
 }
 
 // Samples first ... first + count - 1 of row y of the plane at twice its size; `first` is even.
@@ -66,8 +86,12 @@ void vdSetUVData(ConstPlane u, ConstPlane v, const _VDYUVImage& output, int extr
   if (!HasChromaArea(output.format) || output.height < 2) return;
   const FrameView frame = PaddedView<uint8_t>(output, extra_bytes, extra_rows);
   MoveChroma(ConstFrameView::OfChroma(u, v), frame);
-  FillRowsFrom(frame, frame.width / 2);
-  if (frame.format == VD_YUV_422SP) RepeatEvenRows(frame);
+  CompleteChroma(frame, extra_rows);
+}
+
+void vdCompleteChroma(const _VDYUVImage& output, int extra_rows, int extra_bytes) {
+  if (!HasChromaArea(output.format) || output.height < 2) return;
+  CompleteChroma(PaddedView<uint8_t>(output, extra_bytes, extra_rows), extra_rows);
 }
 
 void vdSetUVDataFromHalf(ConstPlane u, ConstPlane v, const _VDYUVImage& output, int extra_rows,
@@ -77,9 +101,12 @@ void vdSetUVDataFromHalf(ConstPlane u, ConstPlane v, const _VDYUVImage& output, 
   const FrameView frame = PaddedView<uint8_t>(output, extra_bytes, extra_rows);
   const FbRect used =
       Intersect(Intersect(u.bounds(), v.bounds()), {0, 0, frame.width / 4, frame.height / 4});
-  if (!u || !v || IsEmpty(used)) return FillRowsFrom(frame, 0);
-  WriteEnlarged(u.Crop(used), v.Crop(used), frame);
-  FillRowsFrom(frame, frame.width / 2);
+  if (!u || !v || IsEmpty(used)) {
+    FillRowsFrom(frame, 0);
+  } else {
+    WriteEnlarged(u.Crop(used), v.Crop(used), frame);
+  }
+  CompleteChroma(frame, extra_rows);
 }
 
 }  // namespace vxcam::superphoto

@@ -1,6 +1,7 @@
 #include "engines/superphoto/formats/layouts.h"
 
 #include "engines/superphoto/formats/byte_mover.h"
+#include "engines/superphoto/formats/chroma_write_back.h"
 #include "vxcam/superphoto_yuv.h"
 
 namespace vxcam::superphoto {
@@ -12,6 +13,7 @@ void Convert(const uint8_t* source, uint8_t* destination, int width, int height,
   const auto from = ConstFrameView::Of(kFrom, source, width, height);
   const auto to = FrameView::Of(kTo, destination, width, height);
   ForEachRange(height, threads, [&](Range rows) { MoveRows<kFrom, kTo>(from, to, rows); });
+  if constexpr (HasChromaArea(kTo)) vdCompleteChroma({kTo, width, height, 0, 0, destination}, 0, 0);
 }
 
 }  // namespace

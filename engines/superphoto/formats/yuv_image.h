@@ -29,6 +29,24 @@ constexpr YccLayout LayoutOf(int format) {
   return YccLayoutOf(kCommonCodes[format - VD_YUV_NV21]);
 }
 
+// The bytes of a frame as FrameViewOf::Of lays it out, padding included: for I420 the luma rows and
+// two planes of a quarter of them each, rounded down. Of an odd size, the last column and row have
+// no chroma of their own; what a plane holds beyond its width / 2 by height / 2 samples is padding.
+constexpr int64_t FrameBytes(int format, int width, int height, int extra_bytes = 0,
+                             int extra_rows = 0) {
+  if (IsWoven(format)) return 2 * int64_t{width} * height;
+  const int64_t stride = int64_t{width} + extra_bytes;
+  const int64_t luma = stride * (height + extra_rows);
+  switch (format) {
+    case VD_YUV_I420:
+      return luma + 2 * (luma / 4);
+    case VD_YUV_422SP:
+      return luma + stride * height;
+    default:
+      return luma + stride * (height / 2);
+  }
+}
+
 // One row of each plane of a frame, as its layout numbers them.
 template <typename Byte>
 using FrameRows = std::array<Byte*, 3>;

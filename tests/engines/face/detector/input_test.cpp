@@ -1,5 +1,6 @@
 // Every input format gives the same work image, and unsound records are refused.
 #include "tests/engines/face/detector/finder.h"
+#include "tests/support/guard_page.h"
 #include "tests/support/scenes.h"
 
 namespace vxcam::face {
@@ -7,8 +8,9 @@ namespace {
 
 using test::TestPlane;
 
-// A picture stored in one of the YCbCr formats, in buffers of their exact size. Padding, and the
-// chroma that the detector should pass over, is junk.
+// A picture stored in one of the YCbCr formats, in buffers of their exact size; one buffer of
+// planes ends against a page that faults when read. Padding, and the chroma that the detector
+// should pass over, is junk.
 class Stored {
  public:
   Stored(const Picture& picture, FdFormat format, int padding, bool separate)
@@ -49,8 +51,12 @@ class Stored {
     if (planes_.size() == 1) {
       image.pixels = array_[0];
     } else if (format == 11 || format == 14 || format == 16) {
-      for (const auto& plane : planes_) joined_.insert(joined_.end(), plane.begin(), plane.end());
-      image.pixels = joined_.data();
+      size_t size = 0;
+      for (const auto& plane : planes_) size += plane.size();
+      joined_ = std::make_unique<test::GuardedBytes>(size);
+      uint8_t* end = joined_->data();
+      for (const auto& plane : planes_) end = std::ranges::copy(plane, end).out;
+      image.pixels = joined_->data();
       image.stride = picture.width + padding;
     } else if (!separate || format == kFdFormatYuv422SemiPlanar) {
       image.pixels = array_;
@@ -68,7 +74,7 @@ class Stored {
     const int rows = picture_.height / (chroma_row == kHalfHeight ? 2 : 1);
     const bool padded = image.format != 14 && image.format != 16;
     const int size = int(pattern.size());
-    const int stride = (picture_.width + padded * padding_) / 2 * size;
+    const int stride = (picture_.width + padded * padding_) * size / 2;
     std::vector<uint8_t>& plane = planes_.emplace_back(stride * rows, 77);
     for (int y = 0; y < rows; ++y) {
       for (int i = 0; i < picture_.width / 2 * size; ++i) {
@@ -78,7 +84,9 @@ class Stored {
         if (kind == 'Y' || kind == 'Z') byte = test::LumaOf(picture_).At(x, y);
         if (kind != 'u' && kind != 'v') continue;
         if (chroma_row == kHalfHeight) byte = test::ChromaOf(picture_).At(x, y);
-        if (chroma_row == y % 2) byte = test::ChromaOf(picture_).At(x, y / 2);
+        // The last row of an odd height has no chroma of its own.
+        const int chroma_y = std::min(y / 2, picture_.height / 2 - 1);
+        if (chroma_row == y % 2) byte = test::ChromaOf(picture_).At(x, chroma_y);
       }
     }
     image.planes[planes_.size() - 1] = {stride, array_[planes_.size() - 1] = plane.data()};
@@ -92,32 +100,43 @@ class Stored {
   const Picture& picture_;
   const int padding_;
   std::vector<std::vector<uint8_t>> planes_;
-  std::vector<uint8_t> joined_;
+  std::unique_ptr<test::GuardedBytes> joined_;
   const uint8_t* array_[3] = {};
 };
 
 TEST(Input, EveryYccFormatConvertsAnyRegionAlike) {
-  Picture picture(22, 14);
-  test::Random random(5);
-  for (uint8_t& byte : picture.bytes) byte = uint8_t(random.Between(1, 255));
-  const FbRect kept = {2, 4, 14, 8};
-  for (const FdFormat format : {2, 4, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}) {
-    for (const bool variant : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "format " << format << ", variant " << variant);
-      const Stored stored(picture, format, 6, variant);
-      const WorkImage work = WorkImage::Allocate(SystemHeap(), 22, 14);
-      FdConvert(ReadImageRecord(&stored.image).value(), {3, 5, 15, 9}, work,
-                variant ? Placement::kInPlace : Placement::kAtOrigin);
-      const FbPoint shift = variant ? FbPoint{} : FbPoint{kept.x, kept.y};
-      const auto expected = [&](ConstPlane source, int rows_per_row, int swap) {
-        return TestPlane::Generate(source.width, source.height, [&](int x, int y) {
-          const FbRect pixel = {x + shift.x, y * rows_per_row + shift.y, 1, 1};
-          if (IsEmpty(Intersect(pixel, kept))) return 0;
-          return int{source.At(pixel.x ^ swap, pixel.y / rows_per_row)};
-        });
-      };
-      EXPECT_EQ(TestPlane(work.luma()), expected(test::LumaOf(picture), 1, 0));
-      EXPECT_EQ(TestPlane(work.chroma()), expected(test::ChromaOf(picture), 2, 1));
+  // Regions and what of them is converted; odd pictures are read up to their last whole block.
+  const struct {
+    FbPoint size;  // width, height
+    FbRect region, kept;
+  } cases[] = {{{22, 14}, {3, 5, 15, 9}, {2, 4, 14, 8}},
+               {{23, 17}, {1, 1, 22, 16}, {0, 0, 22, 16}},
+               {{21, 14}, {0, 0, 21, 14}, {0, 0, 20, 14}},
+               {{22, 13}, {0, 1, 22, 12}, {0, 0, 22, 12}}};
+  for (const auto& [size, region, kept] : cases) {
+    Picture picture(size.x, size.y);
+    test::Random random(5);
+    for (uint8_t& byte : picture.bytes) byte = uint8_t(random.Between(1, 255));
+    for (const FdFormat format : {2, 4, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}) {
+      for (const bool variant : {false, true}) {
+        SCOPED_TRACE(testing::Message() << size.x << " x " << size.y << ", format " << format
+                                        << ", variant " << variant);
+        const Stored stored(picture, format, 6, variant);
+        const WorkImage work = WorkImage::Allocate(SystemHeap(), size.x, size.y);
+        FdConvert(ReadImageRecord(&stored.image).value(), region, work,
+                  variant ? Placement::kInPlace : Placement::kAtOrigin);
+        const FbPoint shift = variant ? FbPoint{} : FbPoint{kept.x, kept.y};
+        const auto expected = [&](ConstPlane source, int rows_per_row, int swap) {
+          const int height = rows_per_row == 1 ? source.height & ~1 : source.height;
+          return TestPlane::Generate(source.width & ~1, height, [&](int x, int y) {
+            const FbRect pixel = {x + shift.x, y * rows_per_row + shift.y, 1, 1};
+            if (IsEmpty(Intersect(pixel, kept))) return 0;
+            return int{source.At(pixel.x ^ swap, pixel.y / rows_per_row)};
+          });
+        };
+        EXPECT_EQ(TestPlane(work.luma()), expected(test::LumaOf(picture), 1, 0));
+        EXPECT_EQ(TestPlane(work.chroma()), expected(test::ChromaOf(picture), 2, 1));
+      }
     }
   }
 }
@@ -145,13 +164,24 @@ TEST(Input, RgbAndGrayConvertFromRowsThatRunUpward) {
 }
 
 TEST(Input, TheCallersFormatsGiveIdenticalFaces) {
-  const Picture picture = test::FaceScene({120, 80, 64}, 238, 160);
-  for (const Entry& entry : {kBeauty, kHdr}) {
-    Finder finder(entry);
-    const std::vector<FdFace> faces = finder.Find(picture);
-    ASSERT_FALSE(faces.empty());
-    for (const FdFormat format : {9, 11, 14, 15, 16, 17}) {
-      EXPECT_TRUE(SameFaces(finder.Find(Stored(picture, format, 2, entry.hdr()).image), faces));
+  const struct {
+    test::FacePlacement face;
+    FbPoint size;  // width, height
+  } scenes[] = {{{120, 80, 64}, {238, 160}},
+                {{160, 120, 64}, {321, 240}},
+                {{160, 120, 64}, {320, 241}},
+                {{32, 31, 36}, {65, 63}}};
+  for (const auto& [face, size] : scenes) {
+    const auto [width, height] = size;
+    const Picture picture = test::FaceScene(face, width, height);
+    for (const Entry& entry : {kBeauty, kHdr}) {
+      Finder finder(entry);
+      const std::vector<FdFace> faces = finder.Find(picture);
+      EXPECT_FALSE(faces.empty()) << width << " x " << height;
+      for (const FdFormat format : {9, 11, 14, 15, 16, 17}) {
+        EXPECT_TRUE(SameFaces(finder.Find(Stored(picture, format, 2, entry.hdr()).image), faces))
+            << width << " x " << height << ", format " << format;
+      }
     }
   }
 }

@@ -4,9 +4,9 @@
 
 #include "engines/superphoto/core/tuning.h"
 #include "engines/superphoto/filters/box.h"
-#include "engines/superphoto/formats/layouts.h"
 #include "tests/engines/superphoto/core/shots.h"
 #include "tests/support/fault_injection.h"
+#include "tests/support/guard_page.h"
 #include "tests/support/log_recorder.h"
 
 namespace vxcam::superphoto {
@@ -30,7 +30,19 @@ int Process(const Parameters& p, _VDSuperPhotoEngine* engine) {
                               p.ghostSensitivity, engine);
 }
 
-// Nothing when a call fails. The buffer has the exact size that the format needs.
+// The bytes of a picture without padding, as the engine's header sizes them.
+size_t PictureBytes(int format, Size size) {
+  const size_t luma = size_t(size.area());
+  if (format == VD_YUV_I420) return luma + 2 * (luma / 4);
+  if (format == VD_YUV_422SP || format > VD_YUV_I420) return 2 * luma;
+  return luma + size_t(size.width) * (size.height / 2);
+}
+
+constexpr uint8_t kUnwritten = 0x5a;
+
+// Nothing when a call fails. The output has the exact size that the header gives its format, and
+// holds kUnwritten wherever the engine writes nothing; it and the frames end against a page that
+// faults when touched.
 std::optional<Picture> TryMerge(Shots shots, JobSetup setup = {},
                                 const Parameters& parameters = {}) {
   setup.capacity = std::max(setup.capacity, int(shots.size()));
@@ -43,12 +55,17 @@ std::optional<Picture> TryMerge(Shots shots, JobSetup setup = {},
   Picture out;
   out.width = VDSuperPhoto_GetOuputWidth(engine);
   out.height = VDSuperPhoto_GetOuputHeight(engine);
-  const bool full_chroma = setup.format == VD_YUV_422SP || setup.format > VD_YUV_I420;
-  out.bytes.resize(SizeOf(out).area() * (full_chroma ? 4 : 3) / 2);
-  int status = VDSuperPhoto_AddOutputBuffer(out.luma(), engine);
-  for (Picture& shot : shots) status |= VDSuperPhoto_AddFrame(shot.luma(), engine);
+  const test::GuardedBytes output(PictureBytes(setup.format, SizeOf(out)), kUnwritten);
+  int status = VDSuperPhoto_AddOutputBuffer(output.data(), engine);
+  std::vector<std::unique_ptr<test::GuardedBytes>> frames;
+  for (const Picture& shot : shots) {
+    uint8_t* const frame = frames.emplace_back(new test::GuardedBytes(shot.bytes.size()))->data();
+    std::ranges::copy(shot.bytes, frame);
+    status |= VDSuperPhoto_AddFrame(frame, engine);
+  }
   status |= Process(parameters, engine);
   EXPECT_EQ(VDReleaseSuperPhoto(&engine), 0);
+  out.bytes.assign(output.data(), output.data() + output.size());
   return status == 0 ? std::optional(out) : std::nullopt;
 }
 
@@ -173,21 +190,39 @@ TEST(SuperPhoto, CurvesAndToneMappingBrightenADarkBurst) {
   }
 }
 
-// The same picture in another layout.
+// The same picture in another layout, as the engine's header describes it. The last column and
+// row of an odd picture take the chroma beside them, and bytes that hold no sample are 128.
 Picture As(int format, Picture picture) {
-  const int area = int(SizeOf(picture).area());
-  Bytes bytes = picture.bytes;
-  if (format == VD_YUV_NV12 || format == VD_YUV_422SP) {
-    const int repeats = format == VD_YUV_422SP ? 2 : 1;
-    bytes.resize(area + area / 2 * repeats);
-    for (int i = 0; i < area / 2 * repeats; ++i)
-      bytes[area + i] = ChromaOf(picture).At((i % picture.width) ^ 1, i / picture.width / repeats);
+  const auto [width, height] = SizeOf(picture);
+  const int area = width * height;
+  const ConstPlane luma = LumaOf(picture), pairs = ChromaOf(picture);
+  // U and V of the pixel (x, y), from the NV21 pairs.
+  const auto chroma = [&](int x, int y, bool v) {
+    return pairs.At(2 * std::min(x / 2, width / 2 - 1) + !v, std::min(y / 2, height / 2 - 1));
+  };
+  Bytes bytes(PictureBytes(format, SizeOf(picture)), 128);
+  if (format == VD_YUV_YUYV || format == VD_YUV_UYVY) {
+    const int luma_byte = format == VD_YUV_YUYV ? 0 : 1;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        uint8_t* const pixel = &bytes[2 * (y * width + x)];
+        pixel[luma_byte] = luma.At(x, y);
+        pixel[1 - luma_byte] = chroma(x, y, x % 2 == 1);
+      }
+    }
   } else {
-    LayoutConverter* const converters[] = {YUV420PFromYUVNV21Parallel, YUYVFromYUVNV21Parallel,
-                                           UYVYFromYUVNV21Parallel};
-    if (format != VD_YUV_I420) bytes.resize(2 * area);
-    converters[format - VD_YUV_I420](picture.luma(), bytes.data(), picture.width, picture.height,
-                                     1);
+    std::copy_n(picture.luma(), area, bytes.begin());
+    const bool full_height = format == VD_YUV_422SP;
+    for (int row = 0; row < (full_height ? height : height / 2); ++row) {
+      for (int x = 0; x < width / 2 * 2; ++x) {
+        const int y = full_height ? row : 2 * row;
+        if (format == VD_YUV_I420) {
+          bytes[area + x % 2 * (area / 4) + row * (width / 2) + x / 2] = chroma(x, y, x % 2 == 1);
+        } else {
+          bytes[area + row * width + x] = chroma(x, y, x % 2 == (format == VD_YUV_NV21 ? 0 : 1));
+        }
+      }
+    }
   }
   picture.bytes = bytes;
   return picture;
@@ -203,6 +238,35 @@ TEST(SuperPhoto, EveryFormatGivesThePictureThatNv21Does) {
       for (const Picture& shot : shots) converted.push_back(As(setup.format, shot));
       EXPECT_TRUE(Merge(converted, setup, kFiltered) == As(setup.format, expected))
           << setup.format << " at " << setup.zoom;
+    }
+  }
+}
+
+// Cropping keeps the frames' size, and so gives odd pictures, whose every byte is written.
+TEST(SuperPhoto, OddPicturesAreWrittenWholeInTheFramesLayout) {
+  const struct {
+    Size size;
+    float zoom;
+  } cases[] = {{{65, 63}, 1},  {{129, 96}, 2}, {{129, 97}, 2},    {{131, 97}, 2},
+               {{129, 99}, 2}, {{131, 98}, 2}, {{130, 98}, 1.5f}, {{5, 5}, 1}};
+  for (const auto& [size, zoom] : cases) {
+    const JobSetup setup = {.mode = VD_MODE_CROP, .zoom = zoom, .threads = 2};
+    Shots shots;
+    for (const uint32_t seed : {1, 2}) {
+      Picture shot = Scene(size);
+      test::AddNoise(LumaOf(shot), kNoise, seed);
+      shots.push_back(As(VD_YUV_NV21, shot));
+    }
+    const Picture expected = Merge(shots, setup, kFiltered);
+    ASSERT_EQ(SizeOf(expected), size);
+    EXPECT_TRUE(expected == As(VD_YUV_NV21, expected)) << size.width << " x " << size.height;
+    for (int format = VD_YUV_NV12; format <= VD_YUV_UYVY; ++format) {
+      Shots converted;
+      for (const Picture& shot : shots) converted.push_back(As(format, shot));
+      EXPECT_TRUE(Merge(converted,
+                        {.format = format, .mode = VD_MODE_CROP, .zoom = zoom, .threads = 2},
+                        kFiltered) == As(format, expected))
+          << size.width << " x " << size.height << ", format " << format;
     }
   }
 }
@@ -312,13 +376,37 @@ TEST(SuperPhoto, TheRulesOfTheHeaderHold) {
     VDReleaseSuperPhoto(&engine);
     return status;
   };
-  const auto stacked = [](Size output, int overlap) {
-    std::vector<uint16_t> samples(64 * 64 + output.area(), 512);
+  // The output starts `from_frame` samples after the frame.
+  const auto stacked = [](Size output, int from_frame) {
+    std::vector<uint16_t> samples(output.area() + 64 * 64 + output.area(), 512);
+    uint16_t* const frame = &samples[output.area()];
     _VDSuperPhotoEngine* engine = nullptr;
     Initialize({.format = VD_BAYER_RAW16, .input = {64, 64}}, &engine);
-    VDSuperPhoto_AddFrame(samples.data(), engine);
-    _VDBayerImage record = {output.width, output.height, 1, &samples[64 * 64 - overlap]};
+    VDSuperPhoto_AddFrame(frame, engine);
+    _VDBayerImage record = {output.width, output.height, 1, frame + from_frame};
     const int status = VDSuperPhoto_ApplyBayerStacking(1, 0, &record, engine);
+    VDReleaseSuperPhoto(&engine);
+    return status;
+  };
+  // Two I420 frames of odd size, the second `from_first` bytes after the first: 4,095 bytes of
+  // luma and two planes of 1,023 make a frame of 6,141 bytes.
+  const auto odd_pair = [](int from_first) {
+    std::vector<uint8_t> bytes(2 * 6141, 100);
+    _VDSuperPhotoEngine* engine = nullptr;
+    Initialize({.capacity = 2, .format = VD_YUV_I420, .input = {65, 63}}, &engine);
+    const int status = VDSuperPhoto_AddFrame(bytes.data(), engine) |
+                       VDSuperPhoto_AddFrame(&bytes[from_first], engine);
+    VDReleaseSuperPhoto(&engine);
+    return status;
+  };
+  // The same with two mosaics of 8,192 bytes, which have no chroma.
+  const auto mosaic_pair = [](int from_first) {
+    std::vector<uint16_t> samples(2 * 64 * 64, 512);
+    uint8_t* const bytes = reinterpret_cast<uint8_t*>(samples.data());
+    _VDSuperPhotoEngine* engine = nullptr;
+    Initialize({.capacity = 2, .format = VD_BAYER_RAW16, .input = {64, 64}}, &engine);
+    const int status =
+        VDSuperPhoto_AddFrame(bytes, engine) | VDSuperPhoto_AddFrame(bytes + from_first, engine);
     VDReleaseSuperPhoto(&engine);
     return status;
   };
@@ -327,9 +415,15 @@ TEST(SuperPhoto, TheRulesOfTheHeaderHold) {
     int status;
     int expected;
   } cases[] = {
-      {"a mosaic of any even size", stacked({62, 40}, 0), 0},
-      {"but not an odd one", stacked({63, 40}, 0), 1},
-      {"nor one that overlaps a frame", stacked({64, 64}, 2), 1},
+      {"a mosaic of any even size", stacked({62, 40}, 64 * 64), 0},
+      {"but not one of odd width", stacked({63, 40}, 64 * 64), 1},
+      {"nor one of odd height", stacked({62, 41}, 64 * 64), 1},
+      {"nor one that overlaps a frame", stacked({64, 64}, 64 * 64 - 2), 1},
+      {"even in its second half only", stacked({64, 64}, 2 - 64 * 64), 1},
+      {"a frame right behind another is taken", odd_pair(6141), 0},
+      {"one that starts in the chroma of another is refused", odd_pair(4095 + 1023), 1},
+      {"as is one that starts on its last byte", mosaic_pair(8191), 1},
+      {"and a mosaic right behind another is taken", mosaic_pair(8192), 0},
       {"a null output is taken",
        yuv([](auto* e, Shots&, Picture&) { return VDSuperPhoto_AddOutputBuffer(nullptr, e); }), 0},
       {"and then processing refuses it", yuv([](auto* e, Shots& frames, Picture&) {
