@@ -195,6 +195,20 @@ rm unnamed.jpg
   { echo "vxcam copy in.jpg -o stdout.lnk, to a removed file: $(cat said)"; exit 1; }
 cmp - once.jpg <&4
 exec 3>&- 4<&-
+# A name of the file that standard output has open is written through it, as "-" is, so that a
+# shell's > and >> keep their meaning; a new file renamed over it would take the place of all that
+# it held, and leave the runs after it writing to a file that was removed.
+for out in /dev/stdout /proc/self/fd/1 stdout.lnk; do
+  for _ in 1 2; do "${vxcam[@]}" copy in.jpg -o "$out" 2>/dev/null; done >all.jpg
+  echo kept >appended.jpg
+  "${vxcam[@]}" copy in.jpg -o "$out" 2>/dev/null >>appended.jpg
+  if ! cat once.jpg once.jpg | cmp -s - all.jpg ||
+    ! { echo kept && cat once.jpg; } | cmp -s - appended.jpg; then
+    echo "vxcam copy in.jpg -o $out, twice to > and once to >>:" \
+      "$(wc -c <all.jpg) and $(wc -c <appended.jpg) bytes"
+    exit 1
+  fi
+done
 # An option's value is what it says.
 expect 0 'Wrote -h' copy in.jpg -o -h
 cmp -- -h once.jpg
