@@ -233,6 +233,17 @@ done
 [ "$(cat kept beside_file.jpg.tmp)" = $'kept\nkept' ]
 [ -d beside_folder.jpg.tmp ]
 [ -z "$(compgen -G '.vxcam.*')" ]
+# Nor does the draft need a longer path than the file: a path of 4,094 bytes, seventeen folders
+# deep, is written, new and then over itself.
+deep=$(printf "%0250d/" {1..16})
+deep=${deep}$(printf 'd%.0s' {1..72})/a.jpg
+mkdir -p "${deep%/*}"
+[ ${#deep} = 4094 ]
+for _ in new old; do
+  expect 0 "Wrote $deep" copy in.jpg -o "$deep"
+  cmp "$deep" once.jpg
+  [ -z "$(compgen -G "${deep%/*}/.vxcam.*")" ]
+done
 chmod 600 beside_file.jpg
 "${vxcam[@]}" copy in.jpg -o beside_file.jpg >/dev/null
 (umask 022 && "${vxcam[@]}" copy in.jpg -o public.jpg >/dev/null)
