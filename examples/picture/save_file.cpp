@@ -25,14 +25,24 @@ const mode_t kNewFileMode = [] {
   return 0666 & ~mask;
 }();
 
-// Those that end the program by default, as a user stops it, and as a write past the file size
-// limit does.
-constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+// The signals whose default action ends the program, but SIGKILL, which cannot be caught: as a user
+// or a caller stops it, a timer or a limit of CPU time or file size ends it, its reader leaves, or
+// a fault or a failed check ends it. The real-time signals, which end it too, are added to these.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM,  SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,  SIGXFSZ, SIGPIPE,
+                                  SIGPOLL, SIGPWR,    SIGSYS,  SIGTRAP,  SIGILL,  SIGABRT,
+                                  SIGBUS,  SIGFPE,    SIGSEGV, SIGSTKFLT};
 
-sigset_t Interrupts() {
+template <typename Visit>
+void ForEachEndingSignal(Visit visit) {
+  for (const int signal : kEndingSignals) visit(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) visit(signal);
+}
+
+sigset_t EndingSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int signal : kInterrupts) sigaddset(&set, signal);
+  ForEachEndingSignal([&set](int signal) { sigaddset(&set, signal); });
   return set;
 }
 
@@ -42,7 +52,7 @@ struct Draft {
   char name[sizeof(".vxcam.XXXXXX")] = ".vxcam.XXXXXX";
 };
 
-// The draft that is being written, for the interrupts' handler; one at a time.
+// The draft that is being written, for the signals' handler; one at a time.
 std::atomic<const Draft*> current_draft = nullptr;
 static_assert(std::atomic<const Draft*>::is_always_lock_free, "it is read in a signal handler");
 
@@ -123,10 +133,11 @@ Outcome Replace(std::span<const uint8_t> content, const std::string& target,
   const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   const std::string name = target.substr(slash + 1);
   Draft draft = {.folder = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
-  // So that this thread is not interrupted after the draft is made and before it is published.
-  const sigset_t interrupts = Interrupts();
+  // So that this thread is not ended by a signal after the draft is made and before it is
+  // published.
+  const sigset_t ending = EndingSignals();
   sigset_t mask;
-  pthread_sigmask(SIG_BLOCK, &interrupts, &mask);
+  pthread_sigmask(SIG_BLOCK, &ending, &mask);
   const int descriptor = draft.folder < 0 ? -1 : MakeDraft(draft);
   const int made = errno;
   const Draft* none = nullptr;
@@ -164,14 +175,14 @@ Outcome Replace(std::span<const uint8_t> content, const std::string& target,
 void RemoveDraftsOnInterrupt() {
   struct sigaction action = {};
   action.sa_handler = RemoveDraftAndEnd;
-  action.sa_mask = Interrupts();
+  action.sa_mask = EndingSignals();
   action.sa_flags = SA_RESETHAND;
-  for (const int signal : kInterrupts) {
+  ForEachEndingSignal([&action](int signal) {
     // One that is ignored, as nohup ignores SIGHUP, or that has a handler, is left so.
     struct sigaction before;
     if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_DFL)
       sigaction(signal, &action, nullptr);
-  }
+  });
 }
 
 bool SaveFile(std::span<const uint8_t> content, const std::string& path, std::string* error) {

@@ -304,22 +304,34 @@ else
   echo "skipped the files of other users: that needs root, setpriv and the groups nogroup and users"
 fi
 
-# An interrupted run removes its draft and ends by the signal, the old file as it was. strace
-# delivers the signal as the complete draft is about to be renamed over it.
+# A run that a signal ends removes its draft and ends by the signal, the old file as it was: each
+# signal whose default action ends a program, as a user, a caller, a timer, a limit of CPU time, a
+# reader that left or a failed check sends it. strace delivers the signal as the complete draft is
+# about to be renamed over the file.
 if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then
-  for signal in INT TERM HUP; do
+  for signal in INT TERM HUP QUIT USR1 USR2 ALRM XCPU VTALRM PROF PIPE ABRT RTMIN RTMAX; do
     cp grey.jpg old.jpg
+    number=$(kill -l "$signal")
     status=0
     # The subshell waits for it, so that it, and not this shell, tells of the signal.
-    (strace -f -qq -o /dev/null -e trace=/^rename -e inject=/^rename:error=EINTR:signal="$signal" \
-      env --default-signal=INT,TERM,HUP "${vxcam[@]}" copy in.jpg -o old.jpg || exit) \
-      >/dev/null 2>&1 || status=$?
-    if [ $status != $((128 + $(kill -l "$signal"))) ] || ! cmp -s old.jpg grey.jpg ||
+    (ulimit -c 0 && strace -f -qq -o /dev/null -e trace=/^rename \
+      -e inject=/^rename:error=EINTR:signal="$number" \
+      env --default-signal "${vxcam[@]}" copy in.jpg -o old.jpg || exit) >/dev/null 2>&1 ||
+      status=$?
+    if [ $status != $((128 + number)) ] || ! cmp -s old.jpg grey.jpg ||
       compgen -G '.vxcam.*' >/dev/null; then
       echo "vxcam copy in.jpg -o old.jpg, sent SIG$signal: status $status, and left:" .vxcam.*
       exit 1
     fi
   done
+  # One that the caller ignores stays ignored, and the file is written.
+  cp grey.jpg old.jpg
+  if ! strace -f -qq -o /dev/null -e trace=/^rename -e inject=/^rename:signal=USR1 \
+    env --ignore-signal=USR1 "${vxcam[@]}" copy in.jpg -o old.jpg >said 2>&1 ||
+    ! cmp -s old.jpg once.jpg; then
+    echo "vxcam copy in.jpg -o old.jpg, sent SIGUSR1 that it ignores: $(cat said)"
+    exit 1
+  fi
 else
   echo "skipped interruptions: they need strace, and no emulator"
 fi
