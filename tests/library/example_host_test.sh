@@ -324,10 +324,12 @@ if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; t
       exit 1
     fi
   done
-  # One that the caller ignores stays ignored, and the file is written.
+  # One that the caller ignores stays ignored, and the file is written. (This run ends by itself,
+  # where a leak checker, which cannot work under strace, would look for leaks.)
   cp grey.jpg old.jpg
   if ! strace -f -qq -o /dev/null -e trace=/^rename -e inject=/^rename:signal=USR1 \
-    env --ignore-signal=USR1 "${vxcam[@]}" copy in.jpg -o old.jpg >said 2>&1 ||
+    env --ignore-signal=USR1 LSAN_OPTIONS=detect_leaks=0 "${vxcam[@]}" copy in.jpg -o old.jpg \
+    >said 2>&1 ||
     ! cmp -s old.jpg once.jpg; then
     echo "vxcam copy in.jpg -o old.jpg, sent SIGUSR1 that it ignores: $(cat said)"
     exit 1
