@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,26 +25,71 @@ const mode_t kNewFileMode = [] {
   return 0666 & ~mask;
 }();
 
-// Those that end the program by default, as a user stops it, and as a write past the file size
-// limit does.
-constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+// The signals whose default action ends the program, but SIGKILL, which cannot be caught: as a user
+// or a caller stops it, a timer or a limit of CPU time or file size ends it, its reader leaves, or
+// a fault or a failed check ends it. The real-time signals, which end it too, are added to these.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM,  SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,  SIGXFSZ, SIGPIPE,
+                                  SIGPOLL, SIGPWR,    SIGSYS,  SIGTRAP,  SIGILL,  SIGABRT,
+                                  SIGBUS,  SIGFPE,    SIGSEGV, SIGSTKFLT};
 
-sigset_t Interrupts() {
+template <typename Visit>
+void ForEachEndingSignal(Visit visit) {
+  for (const int signal : kEndingSignals) visit(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) visit(signal);
+}
+
+sigset_t EndingSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int signal : kInterrupts) sigaddset(&set, signal);
+  ForEachEndingSignal([&set](int signal) { sigaddset(&set, signal); });
   return set;
 }
 
-// The draft that is being written, for the interrupts' handler; one at a time.
-std::atomic<const char*> current_draft = nullptr;
-static_assert(std::atomic<const char*>::is_always_lock_free, "it is read in a signal handler");
+// A draft: its name in the folder that it is made in, which stays open while it exists.
+struct Draft {
+  int folder;
+  char name[sizeof(".vxcam.XXXXXX")] = ".vxcam.XXXXXX";
+};
+
+// The draft that is being written, for the signals' handler; one at a time.
+std::atomic<const Draft*> current_draft = nullptr;
+static_assert(std::atomic<const Draft*>::is_always_lock_free, "it is read in a signal handler");
 
 // The handler is installed to be reset as it is entered, so the signal, raised again, ends the
 // program as soon as the handler returns.
 void RemoveDraftAndEnd(int signal) {
-  if (const char* draft = current_draft.load()) unlink(draft);
+  if (const Draft* draft = current_draft.load()) unlinkat(draft->folder, draft->name, 0);
   raise(signal);
+}
+
+// A number that another program cannot foresee, for a draft's name, where the system gives one.
+// Creating the draft with O_EXCL is what keeps it ours, so elsewhere the clock will do.
+uint64_t UnforeseenNumber() {
+  uint64_t number;
+  if (getrandom(&number, sizeof number, GRND_NONBLOCK) == sizeof number) return number;
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return (static_cast<uint64_t>(now.tv_sec) << 32 ^ static_cast<uint64_t>(now.tv_nsec)) * 31 +
+         static_cast<uint64_t>(getpid());
+}
+
+// Makes `draft` a new file of a name of its own in its folder, as mkstemp makes one, and returns
+// its descriptor, open for writing, or -1 with errno set.
+int MakeDraft(Draft& draft) {
+  constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr int kTries = 100;
+  char* const unique = std::strchr(draft.name, 'X');
+  const size_t length = std::strlen(unique);
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    uint64_t number = UnforeseenNumber();
+    for (size_t i = 0; i < length; ++i, number /= sizeof kLetters - 1)
+      unique[i] = kLetters[number % (sizeof kLetters - 1)];
+    const int descriptor =
+        openat(draft.folder, draft.name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor >= 0 || errno != EEXIST) return descriptor;
+  }
+  return -1;
 }
 
 // Writes all of `content` to `file`, and closes it. When it cannot, errno says why.
@@ -78,22 +125,26 @@ enum class Outcome { kReplaced, kFailed, kWriteInPlace };
 // file that `target` is, or null where there is none: the draft takes its owner, group and
 // permissions, and a new file gets those that the umask leaves. Where the folder takes no draft,
 // or the draft cannot take the owner and group, the old file is to be written in place instead.
-// The draft's name is short, so that any name that `target` may have leaves room for it, and
-// hidden. The draft is gone when this returns, and errno says why it failed.
+// The draft is hidden, and named relative to the folder, opened once, so that its path is never
+// longer than the target's. It is gone when this returns, and errno says why it failed.
 Outcome Replace(std::span<const uint8_t> content, const std::string& target,
                 const struct stat* old) {
-  std::string draft = target.substr(0, target.rfind('/') + 1) + ".vxcam.XXXXXX";
-  // So that this thread is not interrupted after the draft is made and before it is published.
-  const sigset_t interrupts = Interrupts();
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  const std::string name = target.substr(slash + 1);
+  Draft draft = {.folder = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+  // So that this thread is not ended by a signal after the draft is made and before it is
+  // published.
+  const sigset_t ending = EndingSignals();
   sigset_t mask;
-  pthread_sigmask(SIG_BLOCK, &interrupts, &mask);
-  const int descriptor = mkstemp(draft.data());
+  pthread_sigmask(SIG_BLOCK, &ending, &mask);
+  const int descriptor = draft.folder < 0 ? -1 : MakeDraft(draft);
   const int made = errno;
-  const char* none = nullptr;
-  const bool published =
-      descriptor >= 0 && current_draft.compare_exchange_strong(none, draft.c_str());
+  const Draft* none = nullptr;
+  const bool published = descriptor >= 0 && current_draft.compare_exchange_strong(none, &draft);
   pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   if (descriptor < 0) {
+    if (draft.folder >= 0) close(draft.folder);
     errno = made;
     const bool refused = errno == EACCES || errno == EPERM;
     return old && refused ? Outcome::kWriteInPlace : Outcome::kFailed;
@@ -107,12 +158,14 @@ Outcome Replace(std::span<const uint8_t> content, const std::string& target,
     const mode_t mode = old ? old->st_mode & 0777 : kNewFileMode;
     std::FILE* file = fchmod(descriptor, mode) == 0 ? fdopen(descriptor, "wb") : nullptr;
     if (!file) close(descriptor);
-    if (file && WriteAndClose(file, content) && std::rename(draft.c_str(), target.c_str()) == 0)
+    if (file && WriteAndClose(file, content) &&
+        renameat(draft.folder, draft.name, draft.folder, name.c_str()) == 0)
       outcome = Outcome::kReplaced;
   }
   const int cause = errno;
-  if (outcome != Outcome::kReplaced) unlink(draft.c_str());
+  if (outcome != Outcome::kReplaced) unlinkat(draft.folder, draft.name, 0);
   if (published) current_draft = nullptr;
+  close(draft.folder);
   errno = cause;
   return outcome;
 }
@@ -122,14 +175,14 @@ Outcome Replace(std::span<const uint8_t> content, const std::string& target,
 void RemoveDraftsOnInterrupt() {
   struct sigaction action = {};
   action.sa_handler = RemoveDraftAndEnd;
-  action.sa_mask = Interrupts();
+  action.sa_mask = EndingSignals();
   action.sa_flags = SA_RESETHAND;
-  for (const int signal : kInterrupts) {
+  ForEachEndingSignal([&action](int signal) {
     // One that is ignored, as nohup ignores SIGHUP, or that has a handler, is left so.
     struct sigaction before;
     if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_DFL)
       sigaction(signal, &action, nullptr);
-  }
+  });
 }
 
 bool SaveFile(std::span<const uint8_t> content, const std::string& path, std::string* error) {

@@ -18,9 +18,10 @@ namespace vxcam {
 bool SaveFile(std::span<const uint8_t> content, const std::string& path,
               std::string* error = nullptr);
 
-// Lets SIGINT, SIGTERM, SIGHUP and SIGXFSZ (a write past the file size limit), where they would end
-// the program, first remove the draft that SaveFile is writing: the program still ends by the
-// signal, and leaves the old file as it was. A program that wants it calls this once, as it starts.
+// Lets every signal that would end the program by its default action, SIGKILL aside, first remove
+// the draft that SaveFile is writing: the program still ends by the signal, and leaves the old file
+// as it was. One that is ignored, or has a handler, is left so. A program that wants it calls this
+// once, as it starts.
 void RemoveDraftsOnInterrupt();
 
 }  // namespace vxcam

@@ -69,9 +69,10 @@ void PrintHelp() {
   std::printf("\nhdr and burst take up to %zu pictures, all of one size.\n", kMaxFrames);
   std::puts(
       "\nA picture of odd width loses a column, and one of odd height a row, at an edge that\n"
-      "vxcam names. OUT.jpg may be -, for standard output when that is not a terminal. A device,\n"
-      "a FIFO, or a file that was removed, as /dev/stdout may lead to, is written in place; a\n"
-      "symbolic link is written through unless it leads to nothing.\n"
+      "vxcam names. OUT.jpg may be -, for standard output when that is not a terminal; a name of\n"
+      "the file that standard output has open, such as /dev/stdout, is written as - is, so that a\n"
+      "shell's > and >> keep their meaning. A device, a FIFO, or a file that was removed is\n"
+      "written in place; a symbolic link is written through unless it leads to nothing.\n"
       "A file is replaced whole, and keeps its owner, group and permissions; where vxcam cannot\n"
       "make the new file so, or in a folder that it may not write, it writes the file in place,\n"
       "and so not whole: a run that fails or is stopped then leaves it cut short.\n"
@@ -210,7 +211,9 @@ void Run(const Command& command, const CommandLine& line) {
   const Result result = command.run(request);
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
   const std::string name = line.output == "-" ? "standard output" : line.output;
-  if (std::string error; !Save(result.stream, line.output, &error))
+  // A name of the file that standard output has open is written through it, as "-" is, so that a
+  // shell's > and >> keep their meaning.
+  if (std::string error; !Save(result.stream, to_stdout ? "-" : line.output, &error))
     Fail("cannot write " + name + ": " + error);
 
   std::FILE* report = to_stdout ? stderr : stdout;

@@ -79,7 +79,7 @@ cmp four.jpg pair.jpg
 "${flat_jpeg[@]}" 640 480 200 light.jpg
 expect 2 'but the merge failed: it shows dark.jpg as it came' hdr grey.jpg dark.jpg light.jpg -o h.jpg
 # Of ten frames it holds about as much as of two, where holding all would take eight frames more.
-if [ $# = 3 ] && ! ldd "$1" | grep -q libasan; then
+if [ $# = 3 ] && [[ $(ldd "$1") != *libasan* ]]; then
   for level in 40 60 80 100 120 140 160 180 200 220; do
     "${flat_jpeg[@]}" 3000 2000 $level frame$level.jpg
   done
@@ -164,7 +164,7 @@ expect 1 'large.jpg (8192x8194) at 4x would be 32768x32776, larger than the libr
 # Where there is no memory for a picture, as it is read or for the result, vxcam says so in its one
 # line (sanitizers and emulators take more address space than these limits). Two frames of
 # large.jpg fit in the second, but not the merge beside them.
-if [ $# = 3 ] && ! ldd "$1" | grep -q 'lib[at]san'; then
+if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]]; then
   (ulimit -v 60000 &&
     expect 1 'cannot read large.jpg: there is not enough memory for its 8192x8194 picture' \
       copy large.jpg -o bad.jpg)
@@ -208,6 +208,20 @@ rm unnamed.jpg
   { echo "vxcam copy in.jpg -o stdout.lnk, to a removed file: $(cat said)"; exit 1; }
 cmp - once.jpg <&4
 exec 3>&- 4<&-
+# A name of the file that standard output has open is written through it, as "-" is, so that a
+# shell's > and >> keep their meaning; a new file renamed over it would take the place of all that
+# it held, and leave the runs after it writing to a file that was removed.
+for out in /dev/stdout /proc/self/fd/1 stdout.lnk; do
+  for _ in 1 2; do "${vxcam[@]}" copy in.jpg -o "$out" 2>/dev/null; done >all.jpg
+  echo kept >appended.jpg
+  "${vxcam[@]}" copy in.jpg -o "$out" 2>/dev/null >>appended.jpg
+  if ! cat once.jpg once.jpg | cmp -s - all.jpg ||
+    ! { echo kept && cat once.jpg; } | cmp -s - appended.jpg; then
+    echo "vxcam copy in.jpg -o $out, twice to > and once to >>:" \
+      "$(wc -c <all.jpg) and $(wc -c <appended.jpg) bytes"
+    exit 1
+  fi
+done
 # An option's value is what it says.
 expect 0 'Wrote -h' copy in.jpg -o -h
 cmp -- -h once.jpg
@@ -232,6 +246,17 @@ done
 [ "$(cat kept beside_file.jpg.tmp)" = $'kept\nkept' ]
 [ -d beside_folder.jpg.tmp ]
 [ -z "$(compgen -G '.vxcam.*')" ]
+# Nor does the draft need a longer path than the file: a path of 4,094 bytes, seventeen folders
+# deep, is written, new and then over itself.
+deep=$(printf "%0250d/" {1..16})
+deep=${deep}$(printf 'd%.0s' {1..72})/a.jpg
+mkdir -p "${deep%/*}"
+[ ${#deep} = 4094 ]
+for _ in new old; do
+  expect 0 "Wrote $deep" copy in.jpg -o "$deep"
+  cmp "$deep" once.jpg
+  [ -z "$(compgen -G "${deep%/*}/.vxcam.*")" ]
+done
 chmod 600 beside_file.jpg
 "${vxcam[@]}" copy in.jpg -o beside_file.jpg >/dev/null
 (umask 022 && "${vxcam[@]}" copy in.jpg -o public.jpg >/dev/null)
@@ -292,22 +317,36 @@ else
   echo "skipped the files of other users: that needs root, setpriv and the groups nogroup and users"
 fi
 
-# An interrupted run removes its draft and ends by the signal, the old file as it was. strace
-# delivers the signal as the complete draft is about to be renamed over it.
+# A run that a signal ends removes its draft and ends by the signal, the old file as it was: each
+# signal whose default action ends a program, as a user, a caller, a timer, a limit of CPU time, a
+# reader that left or a failed check sends it. strace delivers the signal as the complete draft is
+# about to be renamed over the file.
 if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then
-  for signal in INT TERM HUP; do
+  for signal in INT TERM HUP QUIT USR1 USR2 ALRM XCPU VTALRM PROF PIPE ABRT RTMIN RTMAX; do
     cp grey.jpg old.jpg
+    number=$(kill -l "$signal")
     status=0
     # The subshell waits for it, so that it, and not this shell, tells of the signal.
-    (strace -f -qq -o /dev/null -e trace=/^rename -e inject=/^rename:error=EINTR:signal="$signal" \
-      env --default-signal=INT,TERM,HUP "${vxcam[@]}" copy in.jpg -o old.jpg || exit) \
-      >/dev/null 2>&1 || status=$?
-    if [ $status != $((128 + $(kill -l "$signal"))) ] || ! cmp -s old.jpg grey.jpg ||
+    (ulimit -c 0 && strace -f -qq -o /dev/null -e trace=/^rename \
+      -e inject=/^rename:error=EINTR:signal="$number" \
+      env --default-signal "${vxcam[@]}" copy in.jpg -o old.jpg || exit) >/dev/null 2>&1 ||
+      status=$?
+    if [ $status != $((128 + number)) ] || ! cmp -s old.jpg grey.jpg ||
       compgen -G '.vxcam.*' >/dev/null; then
       echo "vxcam copy in.jpg -o old.jpg, sent SIG$signal: status $status, and left:" .vxcam.*
       exit 1
     fi
   done
+  # One that the caller ignores stays ignored, and the file is written. (This run ends by itself,
+  # where a leak checker, which cannot work under strace, would look for leaks.)
+  cp grey.jpg old.jpg
+  if ! strace -f -qq -o /dev/null -e trace=/^rename -e inject=/^rename:signal=USR1 \
+    env --ignore-signal=USR1 LSAN_OPTIONS=detect_leaks=0 "${vxcam[@]}" copy in.jpg -o old.jpg \
+    >said 2>&1 ||
+    ! cmp -s old.jpg once.jpg; then
+    echo "vxcam copy in.jpg -o old.jpg, sent SIGUSR1 that it ignores: $(cat said)"
+    exit 1
+  fi
 else
   echo "skipped interruptions: they need strace, and no emulator"
 fi
