@@ -20,11 +20,34 @@ const char* FrameMisfit(const camera_image_t& frame) {
   return nullptr;
 }
 
+const char* LayoutMisfit(const camera_image_t& frame, FrameLayout need) {
+  if (const char* misfit = FrameMisfit(frame)) return misfit;
+  switch (need) {
+    case FrameLayout::kPlanes:
+      return nullptr;
+    case FrameLayout::kAtBuffer:
+      return frame.buffer == frame.planes[0].base ? nullptr
+                                                  : "the frame's buffer is not its luma's base";
+    case FrameLayout::kOneBlock:
+    case FrameLayout::kPacked:
+      break;
+  }
+  if (OneBlockSize(frame) == 0) return "the chroma does not follow the luma's rows at their stride";
+  if (need == FrameLayout::kPacked && frame.planes[0].offset != 0) {
+    return "the luma does not start at its base";
+  }
+  return nullptr;
+}
+
 uint64_t OneBlockSize(const camera_image_t& frame) {
   const auto& [luma, chroma] = frame.planes;
   const uint64_t luma_bytes = uint64_t{luma.stride} * luma.scanlines;
+  // In integers: the sum may point anywhere for a frame that does not fit.
+  const auto first_row = [](const camera_plane_t& plane) {
+    return uint64_t{uintptr_t(plane.base)} + plane.offset;
+  };
   const bool behind = luma.base && chroma.base && chroma.stride == luma.stride &&
-                      uintptr_t(RowOf(chroma)) == uintptr_t(luma.base) + luma_bytes;
+                      first_row(chroma) == first_row(luma) + luma_bytes;
   return behind ? luma_bytes + uint64_t{chroma.stride} * chroma.scanlines : 0;
 }
 

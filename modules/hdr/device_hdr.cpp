@@ -65,7 +65,8 @@ bool SharesGeometry(const Bracket& bracket) {
   const camera_plane_t& model = bracket.dark.planes[0];
   for (const auto* frame : {&bracket.dark, &bracket.light, &bracket.reference, &bracket.out}) {
     const camera_plane_t& luma = frame->planes[0];
-    if (!luma.base || luma.stride != model.stride || luma.scanlines != model.scanlines ||
+    if (LayoutMisfit(*frame, FrameLayout::kPacked) || luma.stride != model.stride ||
+        luma.scanlines != model.scanlines ||
         OneBlockSize(*frame) < ContiguousSize(model.stride, model.scanlines)) {
       return false;
     }

@@ -110,7 +110,7 @@ class MotionModule final : public Module<MotionModule> {
   // Whether the library is ready for this frame. It is told the geometry only once, and would read
   // past a smaller frame.
   bool init_lib(const camera_image_t* frame) {
-    if (!Given(__func__, frame) || !FitsFromBuffer(__func__, *frame)) return false;
+    if (!Given(__func__, frame) || !Fits(__func__, *frame, FrameLayout::kAtBuffer)) return false;
     const auto& [luma, chroma] = frame->planes;
     if (library_) {
       if (luma.size >= luma_size_) return true;
