@@ -51,6 +51,14 @@ uint64_t OneBlockSize(const camera_image_t& frame) {
   return behind ? luma_bytes + uint64_t{chroma.stride} * chroma.scanlines : 0;
 }
 
+bool SamePixels(const camera_image_t& a, const camera_image_t& b) {
+  return std::ranges::equal(a.planes, b.planes,
+                            [](const camera_plane_t& p, const camera_plane_t& q) {
+                              return RowOf(p) == RowOf(q) && p.stride == q.stride &&
+                                     p.width == q.width && p.height == q.height;
+                            });
+}
+
 std::optional<camera_image_t> PackedLayout(const camera_image_t& frame, uint32_t scale) {
   bool fits = true;
   const auto narrow = [&](uint64_t value) {

@@ -55,6 +55,9 @@ constexpr uint64_t OneBlockReads(const camera_plane_t& luma) {
 // directly behind the luma's scanlines at their stride, else 0.
 uint64_t OneBlockSize(const camera_image_t& frame);
 
+// Whether two descriptors show the same pixels: each plane's first row, stride and picture alike.
+bool SamePixels(const camera_image_t& a, const camera_image_t& b);
+
 // The geometry of `frame` times `scale`, with its sizes worked out and no memory yet. Nothing when
 // a figure would not fit 32 bits.
 std::optional<camera_image_t> PackedLayout(const camera_image_t& frame, uint32_t scale = 1);
