@@ -194,7 +194,7 @@ class VideoRefiner final : public eis_engine_t {
 
   morpho_ImageData AsInput(const eis_frame_t& frame) const {
     const auto& [luma, chroma] = frame.image.planes;
-    return {stream_.width, stream_.height, luma.base,     chroma.base,
+    return {stream_.width, stream_.height, RowOf(luma),   RowOf(chroma),
             nullptr,       stream_.stride, stream_.stride};
   }
 
