@@ -61,21 +61,32 @@ bool SamePixels(const camera_image_t& a, const camera_image_t& b) {
 
 std::optional<camera_image_t> PackedLayout(const camera_image_t& frame, uint32_t scale) {
   bool fits = true;
-  const auto narrow = [&](uint64_t value) {
+  const auto scaled = [&](uint64_t value) {
+    value *= scale;
     fits &= value <= UINT32_MAX;
     return uint32_t(value);
   };
+  const auto& [luma, chroma] = frame.planes;
   camera_image_t layout = {};
-  for (int i = 0; i < 2; ++i) {
-    const camera_plane_t& from = frame.planes[i];
-    camera_plane_t& plane = layout.planes[i];
-    plane.stride = narrow(uint64_t{from.stride} * scale);
-    plane.scanlines = narrow(uint64_t{from.scanlines} * scale);
-    plane.width = narrow(uint64_t{from.width} * scale);
-    plane.height = narrow(uint64_t{from.height} * scale);
-    plane.size = narrow(uint64_t{plane.stride} * plane.scanlines);
-    layout.total_size = narrow(uint64_t{layout.total_size} + plane.size);
+  auto& [to_luma, to_chroma] = layout.planes;
+  to_luma = {.stride = scaled(luma.stride),
+             .scanlines = scaled(luma.scanlines),
+             .width = scaled(luma.width),
+             .height = scaled(luma.height)};
+  // A wider chroma row holds no more of the picture than the luma's stride. The scaled chroma
+  // covers the scaled picture, an odd one included.
+  to_chroma = {.stride = to_luma.stride,
+               .width = std::max(scaled(std::min(chroma.width, luma.stride)), to_luma.width & ~1u)};
+  to_chroma.height = std::max(scaled(chroma.height), to_luma.height / 2);
+  to_chroma.scanlines = std::max(scaled(chroma.scanlines), to_chroma.height);
+  for (camera_plane_t& plane : layout.planes) {
+    const uint64_t size = uint64_t{plane.stride} * plane.scanlines;
+    plane.size = uint32_t(size);
+    fits &= size <= UINT32_MAX;
   }
+  const uint64_t total = uint64_t{to_luma.size} + to_chroma.size;
+  layout.total_size = uint32_t(total);
+  fits &= total <= UINT32_MAX;
   return fits ? std::optional(layout) : std::nullopt;
 }
 
@@ -85,11 +96,22 @@ void PlaceFrame(camera_image_t& layout, void* buffer) {
   layout.planes[1].base = layout.planes[0].base + layout.planes[0].size;
 }
 
-void CopyFrame(const camera_image_t& source, const camera_image_t& destination) {
-  for (int i = 0; i < 2; ++i) {
-    const camera_plane_t& plane = source.planes[i];
-    std::copy_n(RowOf(plane), size_t{plane.stride} * plane.scanlines, RowOf(destination.planes[i]));
+namespace {
+
+void CopyPlane(const camera_plane_t& from, const camera_plane_t& to) {
+  const uint32_t rows = std::min(from.scanlines, to.scanlines);
+  if (from.stride == to.stride) {
+    std::copy_n(RowOf(from), size_t{from.stride} * rows, RowOf(to));
+    return;
   }
+  const uint32_t row_bytes = std::min(from.stride, to.stride);
+  for (uint32_t y = 0; y < rows; ++y) std::copy_n(RowOf(from, y), row_bytes, RowOf(to, y));
+}
+
+}  // namespace
+
+void CopyFrame(const camera_image_t& source, const camera_image_t& destination) {
+  for (int i = 0; i < 2; ++i) CopyPlane(source.planes[i], destination.planes[i]);
 }
 
 }  // namespace vxcam

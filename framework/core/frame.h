@@ -58,14 +58,17 @@ uint64_t OneBlockSize(const camera_image_t& frame);
 // Whether two descriptors show the same pixels: each plane's first row, stride and picture alike.
 bool SamePixels(const camera_image_t& a, const camera_image_t& b);
 
-// The geometry of `frame` times `scale`, with its sizes worked out and no memory yet. Nothing when
-// a figure would not fit 32 bits.
+// The packed layout of `frame` times `scale`, with its sizes worked out and no memory yet: one
+// block whose chroma has the luma's stride, its own scanlines and picture, and at least the rows of
+// pairs that the scaled luma needs. At scale 1 a frame of one block keeps its geometry. Nothing
+// when a figure would not fit 32 bits.
 std::optional<camera_image_t> PackedLayout(const camera_image_t& frame, uint32_t scale = 1);
 
 // Puts a packed layout on `buffer`, which holds its total size: chroma directly after luma.
 void PlaceFrame(camera_image_t& layout, void* buffer);
 
-// Copies both planes with their padding. The frames have the same strides and scanlines.
+// Copies both planes with their padding, the rows that both have, as much of each row as both
+// strides hold. The frames show pictures of the same size.
 void CopyFrame(const camera_image_t& source, const camera_image_t& destination);
 
 }  // namespace vxcam

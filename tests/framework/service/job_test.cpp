@@ -3,6 +3,7 @@
 
 #include "platform/host/settings.h"
 #include "tests/framework/service/service_fixture.h"
+#include "tests/support/scenes.h"
 #include "vxcam/still_denoise_module.h"
 #include "vxcam/superphoto_module.h"
 #include "vxcam/vfb_module.h"
@@ -120,6 +121,26 @@ TEST_F(JobTest, AbandonsAJobWhoseOutputCannotHoldItsFrame) {
     EXPECT_FALSE(ServiceHost::Run(job));
   }
   EXPECT_EQ(log.Count("job_exe: failed to allocate output buf"), 4);
+}
+
+// The output is laid out as the encoder reads it, whatever the strides of frame 0's planes.
+TEST_F(JobTest, ACopyOfAFrameWhoseChromaHasAStrideOfItsOwnShowsThatFrame) {
+  const Picture picture = TexturedPicture(64, 64, 3);
+  const auto stream = [](const TestFrame& source, bool by_reference) {
+    ServiceHost host;
+    EXPECT_TRUE(host.Submit({kServiceJobCopy, {source.image()}, by_reference}));
+    host.End();
+    return host.streams.size() == 1 ? host.streams[0] : ServiceHost::Stream();
+  };
+  const ServiceHost::Stream packed = stream(TestFrame(picture), true);
+  ASSERT_FALSE(packed.empty());
+  for (const uint32_t chroma_stride : {128u, 72u}) {
+    const TestFrame wider = TestFrame::ChromaAtStride(picture, chroma_stride);
+    for (const bool by_reference : {true, false}) {
+      EXPECT_TRUE(stream(wider, by_reference) == packed)
+          << chroma_stride << ", by reference " << by_reference;
+    }
+  }
 }
 
 TEST_F(JobTest, MergesExposuresThenBeautifiesThenDrawsTheWatermark) {
