@@ -122,11 +122,13 @@ std::unique_ptr<JpegRequest> JobRunner::PrepareOutput(service_job_t& job) {
   }
   const uint32_t upscale = UpscaleOf(job);
   const camera_image_t first = job.frames[0] ? *job.frames[0] : camera_image_t{};
+  // Laid out as the encoder reads it, and sized from that layout as well as from frame 0's
+  // total_size, which counts less for a frame whose planes lie in blocks of their own.
   const std::optional<camera_image_t> layout = PackedLayout(first, upscale);
-  const uint64_t size = uint64_t{first.total_size} * upscale * upscale;
   const bool picture = layout && layout->planes[0].width > 0 && layout->planes[0].height > 0;
-  if (!picture || size < layout->total_size || size > UINT32_MAX ||
-      !jpeg_->Borrow(*request, uint32_t(size))) {
+  const uint64_t size = std::max<uint64_t>(picture ? layout->total_size : 0,
+                                           uint64_t{first.total_size} * upscale * upscale);
+  if (!picture || size > UINT32_MAX || !jpeg_->Borrow(*request, uint32_t(size))) {
     VX_LOGE("job_exe: failed to allocate output buf");
     return nullptr;
   }
