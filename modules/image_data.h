@@ -20,10 +20,10 @@ namespace vxcam {
 
 inline constexpr char kImageDataFormat[] = "YUV420_SEMIPLANAR";
 
-// The planes start at their bases: offsets are not added.
+// Each plane from its first row, at its own stride.
 inline morpho_ImageData to_morpho_ImageDataEx(const camera_image_t& frame) {
   const auto& [luma, chroma] = frame.planes;
-  return {luma.width, luma.height, luma.base, chroma.base, nullptr, luma.stride, chroma.stride};
+  return {luma.width, luma.height, RowOf(luma), RowOf(chroma), nullptr, luma.stride, chroma.stride};
 }
 
 // Frees the record, and its pixels unless it only wraps them. Returns 0.

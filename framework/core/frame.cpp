@@ -20,31 +20,73 @@ const char* FrameMisfit(const camera_image_t& frame) {
   return nullptr;
 }
 
+const char* LayoutMisfit(const camera_image_t& frame, FrameLayout need) {
+  if (const char* misfit = FrameMisfit(frame)) return misfit;
+  switch (need) {
+    case FrameLayout::kPlanes:
+      return nullptr;
+    case FrameLayout::kAtBuffer:
+      return frame.buffer == frame.planes[0].base ? nullptr
+                                                  : "the frame's buffer is not its luma's base";
+    case FrameLayout::kOneBlock:
+    case FrameLayout::kPacked:
+      break;
+  }
+  if (OneBlockSize(frame) == 0) return "the chroma does not follow the luma's rows at their stride";
+  if (need == FrameLayout::kPacked && frame.planes[0].offset != 0) {
+    return "the luma does not start at its base";
+  }
+  return nullptr;
+}
+
 uint64_t OneBlockSize(const camera_image_t& frame) {
   const auto& [luma, chroma] = frame.planes;
   const uint64_t luma_bytes = uint64_t{luma.stride} * luma.scanlines;
+  // In integers: the sum may point anywhere for a frame that does not fit.
+  const auto first_row = [](const camera_plane_t& plane) {
+    return uint64_t{uintptr_t(plane.base)} + plane.offset;
+  };
   const bool behind = luma.base && chroma.base && chroma.stride == luma.stride &&
-                      uintptr_t(RowOf(chroma)) == uintptr_t(luma.base) + luma_bytes;
+                      first_row(chroma) == first_row(luma) + luma_bytes;
   return behind ? luma_bytes + uint64_t{chroma.stride} * chroma.scanlines : 0;
+}
+
+bool SamePixels(const camera_image_t& a, const camera_image_t& b) {
+  return std::ranges::equal(a.planes, b.planes,
+                            [](const camera_plane_t& p, const camera_plane_t& q) {
+                              return RowOf(p) == RowOf(q) && p.stride == q.stride &&
+                                     p.width == q.width && p.height == q.height;
+                            });
 }
 
 std::optional<camera_image_t> PackedLayout(const camera_image_t& frame, uint32_t scale) {
   bool fits = true;
-  const auto narrow = [&](uint64_t value) {
+  const auto scaled = [&](uint64_t value) {
+    value *= scale;
     fits &= value <= UINT32_MAX;
     return uint32_t(value);
   };
+  const auto& [luma, chroma] = frame.planes;
   camera_image_t layout = {};
-  for (int i = 0; i < 2; ++i) {
-    const camera_plane_t& from = frame.planes[i];
-    camera_plane_t& plane = layout.planes[i];
-    plane.stride = narrow(uint64_t{from.stride} * scale);
-    plane.scanlines = narrow(uint64_t{from.scanlines} * scale);
-    plane.width = narrow(uint64_t{from.width} * scale);
-    plane.height = narrow(uint64_t{from.height} * scale);
-    plane.size = narrow(uint64_t{plane.stride} * plane.scanlines);
-    layout.total_size = narrow(uint64_t{layout.total_size} + plane.size);
+  auto& [to_luma, to_chroma] = layout.planes;
+  to_luma = {.stride = scaled(luma.stride),
+             .scanlines = scaled(luma.scanlines),
+             .width = scaled(luma.width),
+             .height = scaled(luma.height)};
+  // A wider chroma row holds no more of the picture than the luma's stride. The scaled chroma
+  // covers the scaled picture, an odd one included.
+  to_chroma = {.stride = to_luma.stride,
+               .width = std::max(scaled(std::min(chroma.width, luma.stride)), to_luma.width & ~1u)};
+  to_chroma.height = std::max(scaled(chroma.height), to_luma.height / 2);
+  to_chroma.scanlines = std::max(scaled(chroma.scanlines), to_chroma.height);
+  for (camera_plane_t& plane : layout.planes) {
+    const uint64_t size = uint64_t{plane.stride} * plane.scanlines;
+    plane.size = uint32_t(size);
+    fits &= size <= UINT32_MAX;
   }
+  const uint64_t total = uint64_t{to_luma.size} + to_chroma.size;
+  layout.total_size = uint32_t(total);
+  fits &= total <= UINT32_MAX;
   return fits ? std::optional(layout) : std::nullopt;
 }
 
@@ -54,11 +96,22 @@ void PlaceFrame(camera_image_t& layout, void* buffer) {
   layout.planes[1].base = layout.planes[0].base + layout.planes[0].size;
 }
 
-void CopyFrame(const camera_image_t& source, const camera_image_t& destination) {
-  for (int i = 0; i < 2; ++i) {
-    const camera_plane_t& plane = source.planes[i];
-    std::copy_n(RowOf(plane), size_t{plane.stride} * plane.scanlines, RowOf(destination.planes[i]));
+namespace {
+
+void CopyPlane(const camera_plane_t& from, const camera_plane_t& to) {
+  const uint32_t rows = std::min(from.scanlines, to.scanlines);
+  if (from.stride == to.stride) {
+    std::copy_n(RowOf(from), size_t{from.stride} * rows, RowOf(to));
+    return;
   }
+  const uint32_t row_bytes = std::min(from.stride, to.stride);
+  for (uint32_t y = 0; y < rows; ++y) std::copy_n(RowOf(from, y), row_bytes, RowOf(to, y));
+}
+
+}  // namespace
+
+void CopyFrame(const camera_image_t& source, const camera_image_t& destination) {
+  for (int i = 0; i < 2; ++i) CopyPlane(source.planes[i], destination.planes[i]);
 }
 
 }  // namespace vxcam

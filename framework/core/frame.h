@@ -28,18 +28,51 @@ constexpr uint64_t ContiguousSize(uint32_t stride, uint32_t rows) {
   return luma + luma / 2;
 }
 
-// The bytes that a library given only the luma's base may read from there: both planes when the
-// chroma lies directly behind the luma rows at their stride, else none.
+// What a reader needs of a frame's layout beyond fitting its buffer. Each door names the need of
+// the code or library behind it, and either lays a frame out into it or refuses one that misses it.
+enum class FrameLayout : uint8_t {
+  // Each plane at its base + offset, at its own stride: what our own code reads.
+  kPlanes,
+  // The same, with the buffer as the luma's base: for a library given only the buffer, which finds
+  // the rows from there by the offsets and strides that it is told.
+  kAtBuffer,
+  // One block from the luma's first row: the chroma's first row directly behind the luma's
+  // scanlines, at the luma's stride. A library given that row, the stride and the scanlines reads
+  // OneBlockReads bytes from there, which such a frame holds.
+  kOneBlock,
+  // That block at offset 0, as the service lays out its own frames: for a library given the
+  // luma's base.
+  kPacked,
+};
+
+// Why `frame` does not meet `need`, or null when it does. A frame that does not fit its buffer
+// meets none, and gets FrameMisfit's reason.
+const char* LayoutMisfit(const camera_image_t& frame, FrameLayout need);
+
+// The bytes that a library given only the luma's first row, stride and scanlines reads from there:
+// the luma's scanlines, then height / 2 rows of chroma.
+constexpr uint64_t OneBlockReads(const camera_plane_t& luma) {
+  return uint64_t{luma.stride} * (luma.scanlines + luma.height / 2);
+}
+
+// The bytes from the luma's first row to the end of the chroma's scanlines when the chroma lies
+// directly behind the luma's scanlines at their stride, else 0.
 uint64_t OneBlockSize(const camera_image_t& frame);
 
-// The geometry of `frame` times `scale`, with its sizes worked out and no memory yet. Nothing when
-// a figure would not fit 32 bits.
+// Whether two descriptors show the same pixels: each plane's first row, stride and picture alike.
+bool SamePixels(const camera_image_t& a, const camera_image_t& b);
+
+// The packed layout of `frame` times `scale`, with its sizes worked out and no memory yet: one
+// block whose chroma has the luma's stride, its own scanlines and picture, and at least the rows of
+// pairs that the scaled luma needs. At scale 1 a frame of one block keeps its geometry. Nothing
+// when a figure would not fit 32 bits.
 std::optional<camera_image_t> PackedLayout(const camera_image_t& frame, uint32_t scale = 1);
 
 // Puts a packed layout on `buffer`, which holds its total size: chroma directly after luma.
 void PlaceFrame(camera_image_t& layout, void* buffer);
 
-// Copies both planes with their padding. The frames have the same strides and scanlines.
+// Copies both planes with their padding, the rows that both have, as much of each row as both
+// strides hold. The frames show pictures of the same size.
 void CopyFrame(const camera_image_t& source, const camera_image_t& destination);
 
 }  // namespace vxcam

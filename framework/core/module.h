@@ -90,25 +90,17 @@ class Module {
   virtual void OnStop() {}
 
   // Whether a frame from the host fits the buffer that it describes, which each must before
-  // anything reads or writes it or hands it on. Logs why not in the name of `caller`.
-  static bool Fits(const char* caller, const camera_image_t& frame) {
-    const char* misfit = FrameMisfit(frame);
+  // anything reads or writes it or hands it on, and is laid out as `need` says that its reader
+  // takes it. Logs why not in the name of `caller`.
+  static bool Fits(const char* caller, const camera_image_t& frame,
+                   FrameLayout need = FrameLayout::kPlanes) {
+    const char* misfit = LayoutMisfit(frame, need);
     if (misfit) {
-      Log(LogPriority::kError, Type::kLogTag, "%s: the frame does not fit its buffer: %s", caller,
-          misfit);
+      const char* what =
+          FrameFits(frame) ? "is not laid out as its reader takes it" : "does not fit its buffer";
+      Log(LogPriority::kError, Type::kLogTag, "%s: the frame %s: %s", caller, what, misfit);
     }
     return !misfit;
-  }
-
-  // The same for a frame that goes to a library that takes its buffer for the luma's base and
-  // finds the planes by their offsets from there: that reads what was checked only when the buffer
-  // is that base, and not a handle elsewhere.
-  static bool FitsFromBuffer(const char* caller, const camera_image_t& frame) {
-    if (!Fits(caller, frame)) return false;
-    if (frame.buffer == frame.planes[0].base) return true;
-    Log(LogPriority::kError, Type::kLogTag, "%s: the frame's buffer is not its luma's base",
-        caller);
-    return false;
   }
 
   // The two halves of deinit_module. After the first, no event of the host's finds the instance.

@@ -51,18 +51,6 @@ uint32_t UpscaleOf(service_job_t& job) {
   return factor;
 }
 
-// Whether the steps and the encoder stay within `size` bytes on a frame of this layout.
-bool FitsBuffer(const camera_image_t& layout, uint64_t size) {
-  for (const camera_plane_t& plane : layout.planes) {
-    if (plane.width > plane.stride || plane.height > plane.scanlines) return false;
-  }
-  // The encoder takes the chroma rows to be as far apart as the luma rows.
-  const camera_plane_t& luma = layout.planes[0];
-  const uint64_t encoded = luma.size + uint64_t{luma.stride} * (luma.height / 2);
-  return luma.width > 0 && luma.height > 0 && size <= UINT32_MAX &&
-         size >= std::max<uint64_t>(layout.total_size, encoded);
-}
-
 // What a failed HDR job shows. A burst for the device's library starts with its dark frame and has
 // the normal exposure third.
 const camera_image_t& UnmergedFrame(const service_job_t& job) {
@@ -134,9 +122,13 @@ std::unique_ptr<JpegRequest> JobRunner::PrepareOutput(service_job_t& job) {
   }
   const uint32_t upscale = UpscaleOf(job);
   const camera_image_t first = job.frames[0] ? *job.frames[0] : camera_image_t{};
+  // Laid out as the encoder reads it, and sized from that layout as well as from frame 0's
+  // total_size, which counts less for a frame whose planes lie in blocks of their own.
   const std::optional<camera_image_t> layout = PackedLayout(first, upscale);
-  const uint64_t size = uint64_t{first.total_size} * upscale * upscale;
-  if (!layout || !FitsBuffer(*layout, size) || !jpeg_->Borrow(*request, uint32_t(size))) {
+  const bool picture = layout && layout->planes[0].width > 0 && layout->planes[0].height > 0;
+  const uint64_t size = std::max<uint64_t>(picture ? layout->total_size : 0,
+                                           uint64_t{first.total_size} * upscale * upscale);
+  if (!picture || size > UINT32_MAX || !jpeg_->Borrow(*request, uint32_t(size))) {
     VX_LOGE("job_exe: failed to allocate output buf");
     return nullptr;
   }

@@ -44,21 +44,16 @@ int RunStep(const Step& step, Drive drive) {
   return rc;
 }
 
-// Whether the planes lie as a copied frame's do: the luma at the base, the chroma right behind it.
-bool IsPacked(const camera_image_t& frame) {
-  return frame.planes[0].offset == 0 && OneBlockSize(frame) != 0;
-}
-
-// The frames of a job, where each that is not packed (a lent one) is replaced by a packed copy that
-// lasts as long as this does.
+// The frames of a job, where each that is not laid out as its reader needs (a lent one) is
+// replaced by a packed copy that lasts as long as this does.
 class PackedFrames {
  public:
   // False for more frames than a job has, or when a copy cannot be made.
-  bool Take(camera_image_t* const* frames, uint32_t count) {
+  bool Take(camera_image_t* const* frames, uint32_t count, FrameLayout need) {
     if (count > kServiceMaxFrames) return false;
     for (uint32_t i = 0; i < count; ++i) {
       frames_[i] = frames[i];
-      if (!frames[i] || IsPacked(*frames[i])) continue;
+      if (!frames[i] || !LayoutMisfit(*frames[i], need)) continue;
       const std::optional<camera_image_t> layout = PackedLayout(*frames[i]);
       if (!layout) return false;
       pixels_[i].reset(std::malloc(layout->total_size));
@@ -112,7 +107,7 @@ int do_hdr(service_job_t* job, camera_image_t* out, service_proc_t* proc) {
   PackedFrames packed;
   camera_image_t* const* slots = job->frames;
   if (hdr.hdr_type == kHdrTypeDeviceLibrary) {
-    if (!packed.Take(job->frames, job->frame_count)) {
+    if (!packed.Take(job->frames, job->frame_count, FrameLayout::kPacked)) {
       VX_LOGE("%s: failed to pack the frames", __func__);
       return -1;
     }
@@ -140,9 +135,9 @@ int do_hdr(service_job_t* job, camera_image_t* out, service_proc_t* proc) {
 
 int do_superphoto(service_job_t* job, camera_image_t* out, service_proc_t* proc) {
   if (!HasArguments(__func__, job, out, proc)) return -1;
-  // The engine reads each frame as one block from its luma's base.
+  // The engine reads each frame as one block from its luma's first row.
   PackedFrames frames;
-  if (!frames.Take(job->frames, job->frame_count)) {
+  if (!frames.Take(job->frames, job->frame_count, FrameLayout::kOneBlock)) {
     VX_LOGE("%s: failed to pack the frames", __func__);
     return -1;
   }

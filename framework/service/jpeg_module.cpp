@@ -40,22 +40,17 @@ void dump_jpeg_module_param(const jpeg_encode_param_t& request) {
   for (const auto& [format, value] : lines) VX_LOGD(format, __func__, value);
 }
 
-// The encoder is given only the luma's base. From there it reads `width` bytes of `height` rows,
-// then of `height / 2` rows of chroma from `scanlines` rows on, all at the luma's stride.
-uint64_t EncoderReads(const camera_image_t& frame) {
-  const camera_plane_t& luma = frame.planes[0];
-  return uint64_t{luma.stride} * (luma.scanlines + luma.height / 2);
-}
-
-bool Encodable(const camera_image_t& frame) {
-  return FrameFits(frame) && OneBlockSize(frame) >= EncoderReads(frame);
-}
+// The encoder is given only the luma's first row, with the stride and the scanlines, and reads
+// OneBlockReads bytes from there: `width` bytes of `height` rows, then of `height / 2` rows of
+// chroma from `scanlines` rows on, all at the luma's stride.
+constexpr FrameLayout kEncoderReads = FrameLayout::kOneBlock;
 
 // Whether the encoder would read past a lent block of `size` bytes at `buffer` that the frame
 // starts in, which its own total_size cannot tell.
 bool RunsPast(const camera_image_t& frame, const void* buffer, uint32_t size) {
-  const uintptr_t start = uintptr_t(buffer), base = uintptr_t(frame.planes[0].base);
-  return base >= start && base - start < size && base - start + EncoderReads(frame) > size;
+  const camera_plane_t& luma = frame.planes[0];
+  const uint64_t start = uintptr_t(buffer), first = uint64_t{uintptr_t(luma.base)} + luma.offset;
+  return first >= start && first - start < size && first - start + OneBlockReads(luma) > size;
 }
 
 // A lent buffer: the encoder's handle, and the bytes that were asked for.
@@ -144,8 +139,8 @@ class JpegModule final : public Module<JpegModule> {
     if (!HasRecord(request->image, __func__)) return GiveBack(request->buffer);
     const LoggedScope scope(__func__);
     dump_jpeg_module_param(*request);
-    if (!Encodable(*request->image)) {
-      VX_LOGE("%s: the frame is not one block of luma and chroma", __func__);
+    if (const char* misfit = LayoutMisfit(*request->image, kEncoderReads)) {
+      VX_LOGE("%s: the frame is not one block of luma and chroma: %s", __func__, misfit);
       return GiveBack(request->buffer);
     }
     auto stream = TryNew<OwedStream>(OwedStream{request->callback, request->user_data, &arrivals_});
@@ -155,7 +150,7 @@ class JpegModule final : public Module<JpegModule> {
     ++encodes_;
     const camera_plane_t& luma = request->image->planes[0];
     const jpeg_exif_t& exif = request->exif;
-    encode_to_jpeg_(luma.base, luma.width, luma.height, luma.stride, luma.scanlines,
+    encode_to_jpeg_(RowOf(luma), luma.width, luma.height, luma.stride, luma.scanlines,
                     &OwedStream::Arrive, stream.release(), request->rotation, request->quality,
                     exif.exif, exif.extra_exif, uint8_t(exif.mobicat), exif.debug_params,
                     exif.metadata, request->thumbnail_width, request->thumbnail_height,

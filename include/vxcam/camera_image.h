@@ -30,8 +30,11 @@ typedef struct camera_plane_t {
 typedef struct camera_image_t {
   camera_plane_t planes[2];  // luma, then half as many rows of Cr Cb pairs
   void* buffer;              // the allocation or handle that owns the pixels
-  uint32_t total_size;       // bytes of both planes
-  uint32_t extra;            // carried through by copies; ends the names of dump files
+  // Bytes of both planes. Each plane is checked against it from its own base; the service sizes
+  // what it makes from a frame by its layout, so planes in blocks of their own may count the
+  // larger block alone.
+  uint32_t total_size;
+  uint32_t extra;  // carried through by copies; ends the names of dump files
 } camera_image_t;
 VXCAM_ASSERT_ABI32(sizeof(camera_image_t) == 68);
 

@@ -2,7 +2,7 @@
 //
 // "persist.camera.eis" chooses the gyro stabiliser (1, the default) or the video refiner. The
 // refiner keeps three frames, and returns each result in the oldest one's buffer. Either may leave
-// a video smaller than the frame packed at the start of the buffer, its rows rounded up to 32.
+// a video smaller than the frame packed from the first row of its luma, its rows rounded up to 32.
 //
 // The gyro stabiliser is tuned for the devices that "ro.product.device" names "Kerrow", "Vinlow",
 // "Brastel", "Q8831", "Q5512" and "Tamwick", and for a video of 1280 x 720, 1920 x 1080 or

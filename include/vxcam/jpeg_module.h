@@ -36,11 +36,13 @@ typedef struct jpeg_encode_param_t {
   // which is a failed encode: logged, like a refusal.
   jpeg_callback_t callback;
   void* user_data;
-  camera_image_t* image;  // packed: chroma follows luma, with the same stride
+  // One block: the chroma's first row directly behind the luma's scanlines, at the luma's stride.
+  // The encoder is given the luma's first row, base + offset.
+  camera_image_t* image;
   // The lent buffer that holds the frame. It goes back to the encoder, also when the request is
   // refused: logged and dropped, with no callback. A request is refused for a null buffer, for one
   // that is not lent (never, or no longer: encoded or given back before), which is left alone, for
-  // a frame that is not packed, and for one that starts in the buffer and would be read past the
+  // a frame that is not one block, and for one that starts in the buffer and would be read past the
   // bytes asked for.
   void* buffer;
 } jpeg_encode_param_t;

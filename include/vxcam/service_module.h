@@ -67,8 +67,10 @@ enum {
 
 enum { kServiceMaxFrames = 10 };
 
-// After the denoiser, the host itself makes the output from frame 0. Both callbacks run on the
-// service's post-process thread.
+// A job takes frames laid out any way that fits (camera_image.h). Its output is packed: the chroma
+// directly behind the luma's scanlines at the luma's stride, with frame 0's picture, luma stride
+// and scanlines. After the denoiser, the host itself makes the output from frame 0. Both callbacks
+// run on the service's post-process thread.
 typedef struct service_denoise_area_t {
   // Returns 0 when it has taken the work. Within five seconds the host then writes `out` and,
   // holding `mutex`, sets `*done` and signals `cond`. May be null.
@@ -135,7 +137,9 @@ typedef struct service_job_init_t {
   // Up to kServiceMaxFrames. More voids the whole init_job: the job keeps no setting and gives no
   // stream.
   uint32_t frame_count;
-  uint32_t bytes_per_frame;  // at least stride * scanlines of both planes of a copied frame
+  // At least the luma's stride * the scanlines of both planes of a copied frame: a copy is packed,
+  // as the output is (service_denoise_area_t).
+  uint32_t bytes_per_frame;
   uint32_t thumbnail_width;  // 320 x 240 when either is 0
   uint32_t thumbnail_height;
   uint32_t rotation;  // 0, 90, 180 or 270; anything else is 0

@@ -12,8 +12,10 @@ typedef struct still_denoise_param_t {
   char sensor_name[kCameraSensorNameSize];
   char prefix[kCameraPrefixSize];  // of the dumps
   camera_image_t** frames;         // `count` pointers
-  camera_image_t* out;             // must have the pixels of frame 0
-  uint32_t config_set;             // 0 or 1
+  // Frame 0 as it is laid out: each plane's first row, stride and picture as frame 0's, or nothing
+  // is done and rc is left as it was. The result is merged into frame 0.
+  camera_image_t* out;
+  uint32_t config_set;  // 0 or 1
   uint32_t count;
   // 0 also when the library could not help and frame 0 is as it was. A count of 0 gives 0 too: the
   // library is asked to merge no frames, and out is left as the host gave it.

@@ -156,11 +156,11 @@ class VideoRefiner final : public eis_engine_t {
   enum Age { kOldest, kDelayed2, kDelayed1, kHeldFrames };
 
   // The library reads a frame with the stream's geometry, and later writes a result over it, as one
-  // block from the luma's base.
+  // block from the luma's first row.
   bool Fits(const camera_image_t& frame) const {
-    const uint64_t room = OneBlockSize(frame);
+    const uint64_t room = LayoutMisfit(frame, FrameLayout::kOneBlock) ? 0 : OneBlockSize(frame);
     const bool fits =
-        frame.planes[0].base && frame.planes[1].base && stream_.width <= stream_.stride &&
+        stream_.width <= stream_.stride &&
         room >= ContiguousSize(stream_.stride, std::max(stream_.height, stream_.scanlines)) &&
         room >= ContiguousSize(output_.width, output_.scanlines());
     if (!fits) VX_LOGE("process_image: the frame does not fit this stream");
@@ -194,13 +194,13 @@ class VideoRefiner final : public eis_engine_t {
 
   morpho_ImageData AsInput(const eis_frame_t& frame) const {
     const auto& [luma, chroma] = frame.image.planes;
-    return {stream_.width, stream_.height, luma.base,     chroma.base,
+    return {stream_.width, stream_.height, RowOf(luma),   RowOf(chroma),
             nullptr,       stream_.stride, stream_.stride};
   }
 
   morpho_ImageData AsOutput(const eis_frame_t& frame) const {
     const auto [width, height] = output_;
-    uint8_t* luma = frame.image.planes[0].base;
+    uint8_t* luma = RowOf(frame.image.planes[0]);
     return {width, height, luma, luma + size_t{width} * output_.scanlines(), nullptr, width, width};
   }
 

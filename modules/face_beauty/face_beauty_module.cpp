@@ -49,7 +49,7 @@ class FaceBeautyModule final : public Module<FaceBeautyModule> {
 
   void process_image(fb_process_t* record, Mode mode) {
     if (!record || !record->frame) return VX_LOGE("%s: privdata/param is null", __func__);
-    if (!FitsFromBuffer(__func__, *record->frame)) return;
+    if (!Fits(__func__, *record->frame, FrameLayout::kAtBuffer)) return;
     const std::lock_guard lock(mutex_);
     // The library stays in the mode of the first frame.
     if (!library_) library_ = FaceBeauty_Init(mode);

@@ -65,7 +65,8 @@ bool SharesGeometry(const Bracket& bracket) {
   const camera_plane_t& model = bracket.dark.planes[0];
   for (const auto* frame : {&bracket.dark, &bracket.light, &bracket.reference, &bracket.out}) {
     const camera_plane_t& luma = frame->planes[0];
-    if (!luma.base || luma.stride != model.stride || luma.scanlines != model.scanlines ||
+    if (LayoutMisfit(*frame, FrameLayout::kPacked) || luma.stride != model.stride ||
+        luma.scanlines != model.scanlines ||
         OneBlockSize(*frame) < ContiguousSize(model.stride, model.scanlines)) {
       return false;
     }
@@ -206,7 +207,10 @@ int DeviceHdr::analyze_image_arcsoft(const hdr_analysis_t& analysis) {
   if (!Load(__func__)) return kHdrNoLibrary;
   if (!analysis.reference || !analysis.darker_ev || !analysis.brighter_ev) return kHdrFailed;
   const auto& [luma, chroma] = analysis.reference->planes;
-  const ashdr_image_t image = ImageOf(luma, luma.base, chroma.base);
+  const ashdr_image_t image = {.width = int32_t(luma.width),
+                               .height = int32_t(luma.height),
+                               .planes = {RowOf(luma), RowOf(chroma)},
+                               .pitches = {int32_t(luma.stride), int32_t(chroma.stride)}};
   if (const Block<void> scratch{MMemAlloc(nullptr, sizeof(ashdr_scratch_t))}) {
     MMemSet(scratch.get(), 0, sizeof(ashdr_scratch_t));
     int detected = 0;

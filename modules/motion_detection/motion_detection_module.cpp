@@ -120,7 +120,7 @@ class MotionModule final : public Module<MotionModule> {
   // reads every frame with it, so a frame that differs in any of it sets the library up anew, and
   // the frame that it held for the other place is gone with the old set-up.
   bool init_lib(int place, const camera_image_t* frame) {
-    if (!Given(__func__, frame) || !FitsFromBuffer(__func__, *frame)) return false;
+    if (!Given(__func__, frame) || !Fits(__func__, *frame, FrameLayout::kAtBuffer)) return false;
     const MD_init_info geometry = GeometryOf(*frame);
     if (library_) {
       if (geometry == geometry_) return true;

@@ -112,7 +112,7 @@ class StillDenoiseModule final : public Module<StillDenoiseModule> {
     const auto fits = [](const camera_image_t* frame) { return Fits(kHandler, *frame); };
     if (!fits(param->out) || !std::ranges::all_of(burst, fits)) return;
     const camera_image_t& first = burst.empty() ? *param->out : *burst[0];
-    if (first.planes[0].base != param->out->planes[0].base) {
+    if (!SamePixels(first, *param->out)) {
       return VX_LOGE("%s: morpho lib need 1st input buffer as output buffer", __func__);
     }
     const still_denoise_cfg_t cfg = get_config_by_sensor(*param);

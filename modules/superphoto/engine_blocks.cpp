@@ -16,9 +16,11 @@ void WidenRow(const uint8_t* __restrict from, uint32_t width, uint32_t unit, uin
 
 }  // namespace
 
-bool Spans(const camera_image_t* frame, uint32_t stride, uint32_t scanlines) {
-  return frame && frame->planes[0].stride == stride && frame->planes[0].scanlines == scanlines &&
-         OneBlockSize(*frame) >= uint64_t{stride} * (scanlines + scanlines / 2);
+bool ReadsAsFirst(const camera_image_t* frame, const camera_plane_t& first) {
+  if (!frame || LayoutMisfit(*frame, FrameLayout::kOneBlock)) return false;
+  const camera_plane_t& luma = frame->planes[0];
+  return luma.stride == first.stride && luma.scanlines == first.scanlines &&
+         OneBlockSize(*frame) >= OneBlockReads(first);
 }
 
 EngineShape EngineShape::Of(const camera_plane_t& frame, const camera_plane_t& out) {
@@ -39,29 +41,30 @@ EngineOutput::EngineOutput(const camera_image_t& out, int width, int height) : o
   if (width <= 0 || height <= 0) return;
   width_ = uint32_t(width);
   height_ = uint32_t(height);
+  if (LayoutMisfit(out, FrameLayout::kOneBlock)) return;
   const camera_plane_t& luma = out.planes[0];
-  if (Spans(&out, width_, height_)) {
-    buffer_ = luma.base;
+  if (luma.stride == width_ && luma.scanlines == height_ &&
+      OneBlockSize(out) >= ContiguousSize(width_, height_)) {
+    buffer_ = RowOf(luma);
     return;
   }
-  const bool holds = (luma.width & ~1u) == width_ && (luma.height & ~1u) == height_;
-  if (!holds || !Spans(&out, luma.stride, luma.scanlines)) return;
+  if ((luma.width & ~1u) != width_ || (luma.height & ~1u) != height_) return;
   staged_ = TryCalloc<uint8_t>(ContiguousSize(width_, height_));
   buffer_ = staged_.get();
 }
 
 void EngineOutput::Deliver() const {
   if (!staged_) return;
-  const auto& [base, offset, stride, scanlines, width, height, size] = out_.planes[0];
-  for (uint32_t y = 0; y < height; ++y) {
+  const auto& [luma, chroma] = out_.planes;
+  const uint32_t width = luma.width;
+  for (uint32_t y = 0; y < luma.height; ++y) {
     const uint8_t* row = staged_.get() + size_t{std::min(y, height_ - 1)} * width_;
-    WidenRow(row, width_, 1, base + size_t{y} * stride, width);
+    WidenRow(row, width_, 1, RowOf(luma, y), width);
   }
   // An odd last row of luma has no chroma of its own: both sizes have height_ / 2 rows of pairs.
   const uint8_t* const pairs = staged_.get() + size_t{width_} * height_;
-  uint8_t* const chroma = base + size_t{stride} * scanlines;
-  for (uint32_t y = 0; y < height / 2; ++y)
-    WidenRow(pairs + size_t{y} * width_, width_, 2, chroma + size_t{y} * stride, width);
+  for (uint32_t y = 0; y < luma.height / 2; ++y)
+    WidenRow(pairs + size_t{y} * width_, width_, 2, RowOf(chroma, y), width);
 }
 
 }  // namespace vxcam

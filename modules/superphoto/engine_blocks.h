@@ -6,10 +6,10 @@
 
 namespace vxcam {
 
-// The engine knows no planes. It reads a frame as one block from the luma's base: stride x
-// scanlines luma, then scanlines / 2 rows of chroma directly behind it. Whether `frame` is such a
-// block.
-bool Spans(const camera_image_t* frame, uint32_t stride, uint32_t scanlines);
+// The engine knows no planes. It reads every frame with the geometry of frame 0, whose luma is
+// `first`, as one block from the luma's first row: stride x scanlines luma, then height / 2 rows of
+// chroma directly behind it. Whether `frame` is such a block.
+bool ReadsAsFirst(const camera_image_t* frame, const camera_plane_t& first);
 
 // What the engine is told of the frames and the output: the pictures' sizes, and the rest of each
 // row and of the scanlines as padding, which it steps over. It makes the output's sizes even. An
@@ -22,10 +22,11 @@ struct EngineShape {
   int out_width, out_height;
 };
 
-// The engine writes its picture as one block without padding from the output's luma base: width x
-// height luma, then height / 2 rows of pairs at the same stride. An output with padding, or one
-// column or row larger, gets the picture through a block of its own, which is then laid into the
-// output's picture with its last column and row repeated; the output's padding is left as it was.
+// The engine writes its picture as one block without padding: width x height luma, then height / 2
+// rows of pairs at the same stride. An output of just that block gets it from its luma's first row.
+// Any other output of one block, with padding or one column or row larger, gets the picture
+// through a block of its own, which is then laid into the output's picture with its last column
+// and row repeated; the output's padding is left as it was.
 class EngineOutput {
  public:
   // For an engine whose picture is `width` x `height`. Empty when `out` can take it neither

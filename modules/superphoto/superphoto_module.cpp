@@ -57,10 +57,10 @@ class SuperPhotoModule final : public Module<SuperPhotoModule> {
     for (uint32_t i = 0; i < param.count; ++i) {
       const camera_image_t* frame = param.frames[i];
       int status = 1;
-      if (Spans(frame, first.stride, first.scanlines)) {
+      if (ReadsAsFirst(frame, first)) {
         // Before the engine rearranges its chroma.
         vx_module_dump_frame(param.prefix, "cs_in", i, frame, kDumpProperty);
-        status = VDSuperPhoto_AddFrame(frame->planes[0].base, engine);
+        status = VDSuperPhoto_AddFrame(RowOf(frame->planes[0]), engine);
       }
       if (status == 0) continue;
       VX_LOGE("%s: Add input frame(%d) fail, ret=%d", caller, i, status);

@@ -25,13 +25,16 @@ void Dump(const char* side, const char* file_side, int number, const camera_plan
   char path[96];
   std::snprintf(path, sizeof(path), "/data/misc/camera/SVFB_%s-%d_%dx%d-%d.dump", file_side, number,
                 luma.stride, luma.height, faces);
-  DumpBytes(path, luma.base, ContiguousSize(luma.stride, luma.height));
+  DumpBytes(path, RowOf(luma), ContiguousSize(luma.stride, luma.height));
 }
 
-// A dump is one block from the luma's base.
+// A dump is one block from the luma's first row.
 bool CanDump(const camera_image_t& frame) {
   const camera_plane_t& luma = frame.planes[0];
-  if (OneBlockSize(frame) >= ContiguousSize(luma.stride, luma.height)) return true;
+  if (!LayoutMisfit(frame, FrameLayout::kOneBlock) &&
+      OneBlockSize(frame) >= ContiguousSize(luma.stride, luma.height)) {
+    return true;
+  }
   VX_LOGE("do_vfb: the frame cannot be dumped");
   return false;
 }

@@ -38,6 +38,25 @@ class TestFrame {
     return frame;
   }
 
+  // The same frame, packed, but with its chroma rows `chroma_stride` bytes apart.
+  static TestFrame ChromaAtStride(const Picture& picture, uint32_t chroma_stride) {
+    TestFrame frame(picture);
+    auto& [luma, chroma] = frame.image_.planes;
+    std::vector<uint8_t> bytes(luma.size + size_t{chroma_stride} * chroma.scanlines, kPadding);
+    std::copy_n(luma.base, luma.size, bytes.data());
+    for (uint32_t y = 0; y < chroma.height; ++y) {
+      std::copy_n(RowOf(chroma, y), chroma.width, bytes.data() + luma.size + y * chroma_stride);
+    }
+    frame.bytes_ = std::move(bytes);
+    luma.base = frame.bytes_.data();
+    chroma.base = luma.base + luma.size;
+    chroma.stride = chroma_stride;
+    chroma.size = chroma_stride * chroma.scanlines;
+    frame.image_.buffer = luma.base;
+    frame.image_.total_size = uint32_t(frame.bytes_.size());
+    return frame;
+  }
+
   // A copy, for some modules change the descriptors that they are given.
   camera_image_t image() const { return image_; }
 

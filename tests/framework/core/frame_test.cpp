@@ -24,5 +24,53 @@ TEST(FrameMisfit, TakesEveryLayoutThatACameraDeliversAndRefusesEachMisfit) {
   }
 }
 
+// One 64 x 48 picture described the ways a camera or a host lays it out, and which readers each
+// serves. Only the descriptors matter: nothing reads the bytes.
+constexpr uint32_t kWidth = 64, kHeight = 48, kLuma = kWidth * kHeight;
+
+TEST(LayoutMisfit, SaysWhichReadersEachLayoutServes) {
+  static uint8_t bytes[2 * 4096 + 3 * kLuma];
+  uint8_t* const start = bytes;
+  const auto frame = [&](uint32_t luma_offset, uint8_t* chroma_base, uint32_t chroma_offset,
+                         uint32_t chroma_stride = kWidth) {
+    return camera_image_t{.planes = {{start, luma_offset, kWidth, kHeight, kWidth, kHeight, kLuma},
+                                     {chroma_base, chroma_offset, chroma_stride, kHeight / 2,
+                                      kWidth, kHeight / 2, chroma_stride * kHeight / 2}},
+                          .buffer = start,
+                          .total_size = sizeof(bytes)};
+  };
+  camera_image_t handle = frame(0, start + kLuma, 0);
+  handle.buffer = start + 1;
+
+  enum Serves { kAt = 1, kBlock = 2, kPack = 4 };
+  const struct {
+    const char* name;
+    camera_image_t image;
+    int serves;
+  } cases[] = {
+      {"packed", frame(0, start + kLuma, 0), kAt | kBlock | kPack},
+      {"chroma at the buffer, offset by the luma", frame(0, start, kLuma), kAt | kBlock | kPack},
+      {"luma 4096 bytes in, chroma behind it", frame(4096, start, 4096 + kLuma), kAt | kBlock},
+      {"a gap between the planes", frame(0, start, kLuma + 64), kAt},
+      {"chroma at twice the stride", frame(0, start, kLuma, 2 * kWidth), kAt},
+      {"chroma in a block of its own", frame(0, start + 4096 + 2 * kLuma, 0), kAt},
+      {"a buffer that is a handle", handle, kBlock | kPack},
+  };
+  for (const auto& [name, image, serves] : cases) {
+    EXPECT_EQ(LayoutMisfit(image, FrameLayout::kPlanes), nullptr) << name;
+    EXPECT_EQ(!LayoutMisfit(image, FrameLayout::kAtBuffer), bool(serves & kAt)) << name;
+    EXPECT_EQ(!LayoutMisfit(image, FrameLayout::kOneBlock), bool(serves & kBlock)) << name;
+    EXPECT_EQ(!LayoutMisfit(image, FrameLayout::kPacked), bool(serves & kPack)) << name;
+    // What a one-block reader reads from the luma's first row lies within the frame.
+    if (serves & kBlock) {
+      EXPECT_GE(OneBlockSize(image), OneBlockReads(image.planes[0])) << name;
+    }
+  }
+  // A frame that does not fit meets no need, and says why.
+  for (const auto& [name, image] : MisfitsOf(frame(0, start + kLuma, 0))) {
+    EXPECT_STREQ(LayoutMisfit(image, FrameLayout::kOneBlock), FrameMisfit(image)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace vxcam::test

@@ -3,6 +3,7 @@
 
 #include "platform/host/settings.h"
 #include "tests/framework/service/service_fixture.h"
+#include "tests/support/scenes.h"
 #include "vxcam/still_denoise_module.h"
 #include "vxcam/superphoto_module.h"
 #include "vxcam/vfb_module.h"
@@ -100,14 +101,9 @@ TEST_F(JobTest, StillGivesAPictureWhenAStepHasNoModuleOrFails) {
 
 // Of frames that fit their buffers: the add_image test has those that do not.
 TEST_F(JobTest, AbandonsAJobWhoseOutputCannotHoldItsFrame) {
-  const TestFrame apart = TestFrame::ChromaApart(frame.picture(), 16, 4);
   const std::function<void(TestJob&)> damages[] = {
       [](TestJob& job) { job.frames.clear(); },
       [](TestJob& job) { job.frames[0].planes[0].width = 0; },
-      [&](TestJob& job) {
-        job.frames[0] = apart.image();
-        job.frames[0].total_size = job.frames[0].planes[0].size;  // the larger plane's alone
-      },
       [](TestJob& job) {
         job.frames[0].total_size += 1 << 28;
         job.type = kServiceJobSuperPhoto;
@@ -119,7 +115,44 @@ TEST_F(JobTest, AbandonsAJobWhoseOutputCannotHoldItsFrame) {
     damage(job);
     EXPECT_FALSE(ServiceHost::Run(job));
   }
-  EXPECT_EQ(log.Count("job_exe: failed to allocate output buf"), 4);
+  EXPECT_EQ(log.Count("job_exe: failed to allocate output buf"), 3);
+}
+
+// Each plane fits within total_size of its own base, so a lent frame whose chroma has a buffer of
+// its own may count only the larger plane: the output is sized from its layout.
+TEST_F(JobTest, SizesTheOutputFromItsLayoutWhereTotalSizeCountsOnePlane) {
+  const TestFrame apart = TestFrame::ChromaApart(TexturedPicture(64, 48, 4), 16, 4);
+  camera_image_t counted = apart.image();
+  counted.total_size = counted.planes[0].size;
+  const auto stream = [](const camera_image_t& image) {
+    ServiceHost host;
+    EXPECT_TRUE(host.Submit({kServiceJobCopy, {image}, true}));
+    host.End();
+    return host.streams.size() == 1 ? host.streams[0] : ServiceHost::Stream();
+  };
+  const ServiceHost::Stream whole = stream(apart.image());
+  ASSERT_FALSE(whole.empty());
+  EXPECT_TRUE(stream(counted) == whole);
+}
+
+// The output is laid out as the encoder reads it, whatever the strides of frame 0's planes.
+TEST_F(JobTest, ACopyOfAFrameWhoseChromaHasAStrideOfItsOwnShowsThatFrame) {
+  const Picture picture = TexturedPicture(64, 64, 3);
+  const auto stream = [](const TestFrame& source, bool by_reference) {
+    ServiceHost host;
+    EXPECT_TRUE(host.Submit({kServiceJobCopy, {source.image()}, by_reference}));
+    host.End();
+    return host.streams.size() == 1 ? host.streams[0] : ServiceHost::Stream();
+  };
+  const ServiceHost::Stream packed = stream(TestFrame(picture), true);
+  ASSERT_FALSE(packed.empty());
+  for (const uint32_t chroma_stride : {128u, 72u}) {
+    const TestFrame wider = TestFrame::ChromaAtStride(picture, chroma_stride);
+    for (const bool by_reference : {true, false}) {
+      EXPECT_TRUE(stream(wider, by_reference) == packed)
+          << chroma_stride << ", by reference " << by_reference;
+    }
+  }
 }
 
 TEST_F(JobTest, MergesExposuresThenBeautifiesThenDrawsTheWatermark) {

@@ -39,14 +39,23 @@ class EisTest : public testing::Test {
     module_.Send(kEisPrepareProcess, {.prepare = stream});
   }
 
+  // How the planes of one picture are described.
+  enum class Layout {
+    kEachAtItsBase,   // the chroma behind the luma, each plane at its own base
+    kChromaAtBuffer,  // the same, with the buffer as the chroma's base too, as the README shows
+    kChromaApart,     // the chroma in a buffer of its own
+  };
+
   // The host's own record says that frame n is from n seconds and 7 nanoseconds.
-  HostBuffer& Send(const Picture& picture, uint64_t time = 0, bool chroma_apart = false) {
+  HostBuffer& Send(const Picture& picture, uint64_t time = 0,
+                   Layout layout = Layout::kEachAtItsBase) {
     const uint32_t number = buffers_.size();
     buffers_.push_back({{},
                         this,
                         int(number),
-                        chroma_apart ? TestFrame::ChromaApart(picture, kExtraColumns, kExtraRows)
-                                     : TestFrame(picture, kExtraColumns, kExtraRows)});
+                        layout == Layout::kChromaApart
+                            ? TestFrame::ChromaApart(picture, kExtraColumns, kExtraRows)
+                            : TestFrame(picture, kExtraColumns, kExtraRows)});
     HostBuffer& buffer = buffers_.back();
     const camera_plane_t luma = buffer.frame.image().planes[0];
     buffer.record = {{luma.width, luma.height, luma.stride, luma.scanlines},
@@ -57,7 +66,13 @@ class EisTest : public testing::Test {
                      luma.base};
     buffer.own_slot.frame = &buffer.record;
     buffer.slot = &buffer.own_slot;
-    module_.Send(kEisProcessImage, {.frame = {buffer.frame.image(), time, 1, 2, &buffer}});
+    camera_image_t image = buffer.frame.image();
+    if (layout == Layout::kChromaAtBuffer) {
+      camera_plane_t& chroma = image.planes[1];
+      chroma.offset = uint32_t(RowOf(chroma) - luma.base);
+      chroma.base = luma.base;
+    }
+    module_.Send(kEisProcessImage, {.frame = {image, time, 1, 2, &buffer}});
     return buffer;
   }
 

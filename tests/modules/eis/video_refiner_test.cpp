@@ -45,7 +45,7 @@ TEST_F(VideoRefiner, EveryFrameReturnsOnceAcrossASecondPrepareAndTeardown) {
 TEST_F(VideoRefiner, AFrameWithoutChromaBehindItsLumaIsDroppedAtOnce) {
   const host::SettingOverride no_gyro("camera.eis.gyroEnable", "0");
   Prepare(kSmall);
-  Send(Picture(48, 32), 0, true);
+  Send(Picture(48, 32), 0, Layout::kChromaApart);
   SendSmall(3);
   module_.reset();
   EXPECT_EQ(returns_.front(), Return(0, 0, 1));
@@ -67,6 +67,17 @@ TEST_F(VideoRefiner, TheOldestBufferGetsThePackedResultAndOneFrameIsDumped) {
               bytes(3, 1440 * 802 * 3 / 2));
   EXPECT_TRUE(device.Read("/data/misc/camera/Eis_Out_1280x736.dump") ==
               bytes(0, 1280 * 736 * 3 / 2));
+}
+
+// Where the chroma shares the luma's base, its offset says where it is.
+TEST_F(VideoRefiner, ReadsTheChromaWhereItsOffsetPutsIt) {
+  const Picture scene = TexturedPicture(1428, 800, 2), flat(1428, 800);
+  Prepare({.width = 1428, .height = 800, .crop_percent = 90});
+  for (const Picture* picture : {&flat, &flat, &flat, &scene, &flat}) {
+    Send(*picture, 0, Layout::kChromaAtBuffer);
+  }
+  module_.reset();
+  EXPECT_TRUE(HoldsCentre(buffers_[0], scene));
 }
 
 TEST_F(VideoRefiner, IsTunedByStreamAndProperties) {

@@ -116,5 +116,26 @@ TEST(HdrJob, ABurstOfOddSizeIsMergedAtItsSize) {
   EXPECT_EQ(log.Count("process hdr failed"), 0);
 }
 
+// The output is laid out as the encoder reads it, whatever the strides of frame 0's planes.
+TEST(HdrJob, MergesABracketWhoseChromaHasAStrideOfItsOwnAsThePackedOne) {
+  const Picture dark = Exposure(1), light = Exposure(4);
+  const auto merge = [&](uint32_t chroma_stride, bool by_reference) {
+    const auto frame = [&](const Picture& picture) {
+      return chroma_stride ? TestFrame::ChromaAtStride(picture, chroma_stride) : TestFrame(picture);
+    };
+    const TestFrame laid_dark = frame(dark), laid_light = frame(light);
+    ServiceHost host;
+    EXPECT_TRUE(
+        host.Submit({kServiceJobHdr, {laid_dark.image(), laid_light.image()}, by_reference}));
+    host.End();
+    return host.streams.size() == 1 ? host.streams[0] : ServiceHost::Stream();
+  };
+  const ServiceHost::Stream packed = merge(0, true);
+  ASSERT_FALSE(packed.empty());
+  for (const bool by_reference : {true, false}) {
+    EXPECT_TRUE(merge(2 * dark.width, by_reference) == packed) << "by reference " << by_reference;
+  }
+}
+
 }  // namespace
 }  // namespace vxcam::test

@@ -6,6 +6,7 @@
 #include "framework/core/text_field.h"
 #include "modules/image_data.h"
 #include "tests/support/fault_injection.h"
+#include "tests/support/guard_page.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/scratch_device.h"
 #include "tests/support/standin_calls.h"
@@ -129,6 +130,77 @@ TEST_F(StillDenoise, RefusesAnotherOutputAndMissingFrames) {
   module_.Send(kStillDenoiseProcessImage, {"imx179", "", frames, &image, 0, 2, &rc_});
   EXPECT_EQ(rc_, -1);
   EXPECT_EQ(calls_.Take(), Calls());
+}
+
+// Frames whose planes share the buffer as base, as the README lays them out, the luma `lead` bytes
+// into it, and the chroma behind the luma. The bytes before the luma and after the chroma are the
+// host's: the first are marked, differently in each frame, the last are a page that faults.
+class SharedBaseFrames {
+ public:
+  static constexpr uint32_t kWidth = 32, kHeight = 16, kLuma = kWidth * kHeight;
+  static constexpr uint8_t kLead = 0xee;
+
+  SharedBaseFrames(uint32_t lead, std::initializer_list<std::pair<uint8_t, uint8_t>> values)
+      : lead_(lead) {
+    for (const auto& [luma, chroma] : values) {
+      const uint8_t mark = uint8_t(kLead + buffers_.size());
+      GuardedBytes& bytes = *buffers_.emplace_back(new GuardedBytes(lead + kLuma * 3 / 2, mark));
+      std::memset(bytes.data() + lead, luma, kLuma);
+      std::memset(bytes.data() + lead + kLuma, chroma, kLuma / 2);
+      images_.push_back({.planes = {{bytes.data(), lead, kWidth, kHeight, kWidth, kHeight, kLuma},
+                                    {bytes.data(), lead + kLuma, kWidth, kHeight / 2, kWidth,
+                                     kHeight / 2, kLuma / 2}},
+                         .buffer = bytes.data(),
+                         .total_size = uint32_t(bytes.size())});
+    }
+    for (camera_image_t& image : images_) pointers_.push_back(&image);
+  }
+
+  camera_image_t** frames() { return pointers_.data(); }
+  uint32_t count() const { return uint32_t(images_.size()); }
+
+  // Whether frame 0 holds `luma` and `chroma` throughout, and the bytes before it are untouched.
+  bool FirstHolds(uint8_t luma, uint8_t chroma) const {
+    const uint8_t* bytes = buffers_[0]->data();
+    const auto all = [](const uint8_t* from, size_t size, uint8_t value) {
+      return std::all_of(from, from + size, [&](uint8_t byte) { return byte == value; });
+    };
+    return all(bytes, lead_, kLead) && all(bytes + lead_, kLuma, luma) &&
+           all(bytes + lead_ + kLuma, kLuma / 2, chroma);
+  }
+
+ private:
+  uint32_t lead_;
+  std::vector<std::unique_ptr<GuardedBytes>> buffers_;
+  std::vector<camera_image_t> images_;
+  std::vector<camera_image_t*> pointers_;
+};
+
+TEST_F(StillDenoise, MergesEachPlaneWhereItsOffsetPutsIt) {
+  for (const uint32_t lead : {0u, 4096u}) {
+    SharedBaseFrames burst(lead, {{10, 100}, {20, 110}, {30, 120}});
+    module_.Send(kStillDenoiseProcessImage,
+                 {"imx179", "", burst.frames(), burst.frames()[0], 0, burst.count(), &rc_});
+    EXPECT_EQ(rc_, 0);
+    EXPECT_TRUE(burst.FirstHolds(20, 110)) << lead;
+  }
+}
+
+// The library writes its result over frame 0, so the output must describe frame 0's own pixels.
+TEST_F(StillDenoise, TakesAnOutputOnlyWhereItShowsFrameZero) {
+  SharedBaseFrames burst(4096, {{10, 100}, {30, 120}});
+  camera_image_t apart = *burst.frames()[0];
+  for (camera_plane_t& plane : apart.planes) plane.base = RowOf(plane), plane.offset = 0;
+  camera_image_t earlier = *burst.frames()[0];
+  for (camera_plane_t& plane : earlier.planes) plane.offset -= 2048;
+
+  module_.Send(kStillDenoiseProcessImage, {"imx179", "", burst.frames(), &earlier, 0, 2, &rc_});
+  EXPECT_EQ(rc_, -1);
+  EXPECT_TRUE(burst.FirstHolds(10, 100));
+  EXPECT_EQ(log_.Count("morpho lib need 1st input buffer as output buffer"), 1);
+  module_.Send(kStillDenoiseProcessImage, {"imx179", "", burst.frames(), &apart, 0, 2, &rc_});
+  EXPECT_EQ(rc_, 0);
+  EXPECT_TRUE(burst.FirstHolds(20, 110));
 }
 
 TEST(ImageData, OwnsItsPixelsUnlessItWraps) {

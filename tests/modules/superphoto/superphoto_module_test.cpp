@@ -276,5 +276,29 @@ TEST_F(SuperPhotoModuleTest, AJobTakesLentFramesWhoseChromaHasABufferOfItsOwn) {
   EXPECT_EQ(run(false, true), merged);
 }
 
+// Nor is a frame one block whose chroma follows its luma at a stride of its own.
+TEST_F(SuperPhotoModuleTest, AJobOfFramesWhoseChromaHasAStrideOfItsOwnMergesAsThePackedOne) {
+  const Shots shots = StillShots(Scene({64, 64}), 3);
+  const auto run = [&](uint32_t chroma_stride, bool by_reference) {
+    std::vector<test::TestFrame> frames;
+    test::TestJob job = {kServiceJobSuperPhoto, {}, by_reference};
+    for (const Picture& shot : shots) {
+      frames.push_back(chroma_stride ? test::TestFrame::ChromaAtStride(shot, chroma_stride)
+                                     : test::TestFrame(shot));
+      job.frames.push_back(frames.back().image());
+    }
+    test::ServiceHost host;
+    EXPECT_TRUE(host.Submit(job));
+    host.End();
+    return host.streams.size() == 1 ? host.streams[0] : test::ServiceHost::Stream();
+  };
+  const test::ServiceHost::Stream packed = run(0, true);
+  ASSERT_FALSE(packed.empty());
+  for (const bool by_reference : {true, false}) {
+    EXPECT_TRUE(run(128, by_reference) == packed) << "by reference " << by_reference;
+  }
+  EXPECT_EQ(log_.Count("Add input frame"), 0);
+}
+
 }  // namespace
 }  // namespace vxcam::superphoto
