@@ -33,8 +33,7 @@ constexpr int kWidth = 96, kHeight = 72;
 
 Picture Scene() { return TexturedPicture(kWidth, kHeight, 5); }
 
-// Of the frames that a door takes besides the one under test: texture over `level`, since the HDR
-// engine fails a burst of flat exposures.
+// A frame of a burst: texture over `level`, since the HDR engine fails a burst of flat exposures.
 Picture Exposure(uint8_t level) {
   Picture picture = TexturedPicture(kWidth, kHeight, level);
   for (uint8_t& sample : std::span(picture.luma(), kWidth * kHeight)) sample = sample / 4 + level;
