@@ -83,14 +83,17 @@ class LaidOutFrame {
     for (size_t i = 0; i < blocks_.size(); ++i) {
       const uint8_t* bytes = blocks_[i]->data();
       for (size_t at = 0; at < blocks_[i]->size(); ++at) {
-        if (!InAPlane(bytes + at) && bytes[at] != kGuard) return false;
+        if (!InAPlane(bytes + at) && bytes[at] != GuardByte(i, at)) return false;
       }
     }
     return true;
   }
 
  private:
-  static constexpr uint8_t kGuard = 0xa5;
+  // The bytes that lie in no plane, and the padding, differ from byte to byte and from picture to
+  // picture, so that a reader that merges frames at the wrong place does not write back the very
+  // bytes that were there.
+  uint8_t GuardByte(size_t block, size_t at) const { return uint8_t(seed_ + 7 * at + 61 * block); }
 
   // A plane: the block and the byte of it that is its base, its offset from there, its stride and
   // its scanlines. Width and height are the picture's.
@@ -106,9 +109,11 @@ class LaidOutFrame {
 
   LaidOutFrame(const Picture& picture, std::vector<uint32_t> block_sizes, Place luma,
                Place chroma) {
+    for (size_t at = 0; at < picture.bytes.size(); at += 97) seed_ = seed_ * 31 + picture.bytes[at];
     uint32_t total_size = 0;
     for (const uint32_t size : block_sizes) {
-      blocks_.push_back(std::make_unique<GuardedBytes>(size, kGuard));
+      auto& block = blocks_.emplace_back(std::make_unique<GuardedBytes>(size));
+      for (size_t at = 0; at < size; ++at) block->data()[at] = GuardByte(blocks_.size() - 1, at);
       total_size += size;
     }
     image_ = {.buffer = blocks_[0]->data(), .total_size = total_size};
@@ -136,6 +141,7 @@ class LaidOutFrame {
     });
   }
 
+  uint8_t seed_ = 0;
   std::vector<std::unique_ptr<GuardedBytes>> blocks_;
   camera_image_t image_;
 };
