@@ -6,6 +6,19 @@
 
 namespace vxcam::test {
 
+// The picture that a frame of even size shows now: the width of each of its rows, padding left
+// out. The luma's width and height are the picture's.
+inline Picture PictureOf(const camera_image_t& frame) {
+  Picture picture(frame.planes[0].width, frame.planes[0].height);
+  uint8_t* next = picture.luma();
+  for (const camera_plane_t& plane : frame.planes) {
+    for (uint32_t y = 0; y < plane.height; ++y) {
+      next = std::copy_n(RowOf(plane, y), plane.width, next);
+    }
+  }
+  return picture;
+}
+
 class TestFrame {
  public:
   // `offset` bytes come before each plane. The buffer has no byte to spare, for the sanitizer.
@@ -61,16 +74,7 @@ class TestFrame {
   camera_image_t image() const { return image_; }
 
   // What the buffer shows now, of a frame of even size.
-  Picture picture() const {
-    Picture picture(image_.planes[0].width, image_.planes[0].height);
-    uint8_t* next = picture.luma();
-    for (const camera_plane_t& plane : image_.planes) {
-      for (uint32_t y = 0; y < plane.height; ++y) {
-        next = std::copy_n(RowOf(plane, y), plane.width, next);
-      }
-    }
-    return picture;
-  }
+  Picture picture() const { return PictureOf(image_); }
 
  private:
   static constexpr uint8_t kPadding = 0x5a;
