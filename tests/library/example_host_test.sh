@@ -73,7 +73,9 @@ cmp four.jpg pair.jpg
 "${flat_jpeg[@]}" 640 480 200 light.jpg
 expect 2 'but the merge failed: it shows dark.jpg as it came' hdr grey.jpg dark.jpg light.jpg -o h.jpg
 # Of ten frames it holds about as much as of two, where holding all would take eight frames more.
-if [ $# = 3 ] && ! ldd "$1" | grep -q libasan; then
+# (ldd's output is read whole: a grep -q that quits at its match would end ldd by SIGPIPE, which
+# pipefail takes for "not found".)
+if [ $# = 3 ] && [[ $(ldd "$1") != *libasan* ]]; then
   for level in 40 60 80 100 120 140 160 180 200 220; do
     "${flat_jpeg[@]}" 3000 2000 $level frame$level.jpg
   done
@@ -158,7 +160,7 @@ expect 1 'large.jpg (8192x8194) at 4x would be 32768x32776, larger than the libr
 # Where there is no memory for a picture, as it is read or for the result, vxcam says so in its one
 # line (sanitizers and emulators take more address space than these limits). Two frames of
 # large.jpg fit in the second, but not the merge beside them.
-if [ $# = 3 ] && ! ldd "$1" | grep -q 'lib[at]san'; then
+if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]]; then
   (ulimit -v 60000 &&
     expect 1 'cannot read large.jpg: there is not enough memory for its 8192x8194 picture' \
       copy large.jpg -o bad.jpg)
