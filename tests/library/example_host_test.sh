@@ -78,7 +78,15 @@ cmp four.jpg pair.jpg
 "${flat_jpeg[@]}" 640 480 60 dark.jpg
 "${flat_jpeg[@]}" 640 480 200 light.jpg
 expect 2 'but the merge failed: it shows dark.jpg as it came' hdr grey.jpg dark.jpg light.jpg -o h.jpg
+# Of frames of one brightness, the first is kept as the darkest, as the module takes it.
+cp grey.jpg grey_again.jpg
+cp grey.jpg grey_once_more.jpg
+for last in grey_once_more.jpg light.jpg; do
+  expect 2 'but the merge failed: it shows grey.jpg as it came' hdr grey.jpg grey_again.jpg $last -o h.jpg
+done
 # Of ten frames it holds about as much as of two, where holding all would take eight frames more.
+# (ldd's output is read whole: a grep -q that quits at its match would end ldd by SIGPIPE, which
+# pipefail takes for "not found".)
 if [ $# = 3 ] && [[ $(ldd "$1") != *libasan* ]]; then
   for level in 40 60 80 100 120 140 160 180 200 220; do
     "${flat_jpeg[@]}" 3000 2000 $level frame$level.jpg
@@ -161,6 +169,25 @@ expect 1 'low.jpg (64x2) is smaller than the library merges: 4 pixels a side' bu
 "${flat_jpeg[@]}" 8192 8194 128 large.jpg
 expect 1 'large.jpg (8192x8194) at 4x would be 32768x32776, larger than the library merges: 1,073,741,823 pixels' \
   burst --upscale 4 large.jpg none.jpg -o bad.jpg
+# Each bound at its edge. An odd side is read one shorter, so that 3 pixels are under the 4 that
+# the merge needs; an enlargement to a side of exactly 65,500 is made, so vxcam reads on, and one
+# to 2^30 pixels, one past the library's bound, is not.
+# (expect takes a failure for one line, where the odd side is named in a line of its own.)
+for size in 3x3 64x3 3x64; do
+  "${flat_jpeg[@]}" ${size%x*} ${size#*x} 128 tiny.jpg
+  status=0
+  "${vxcam[@]}" burst tiny.jpg none.jpg -o bad.jpg >said 2>&1 || status=$?
+  if [ $status != 1 ] || compgen -G 'bad.jpg*' >/dev/null ||
+    ! grep -q '^vxcam: tiny.jpg ([0-9x]*) is smaller than the library merges: 4 pixels a side$' said; then
+    echo "vxcam burst of $size pictures: status $status, and: $(cat said)"
+    exit 1
+  fi
+done
+"${flat_jpeg[@]}" 32750 8 128 widest.jpg
+expect 1 'cannot read none.jpg' burst --upscale 2 widest.jpg none.jpg -o bad.jpg
+"${flat_jpeg[@]}" 8192 8192 128 square.jpg
+expect 1 'square.jpg (8192x8192) at 4x would be 32768x32768, larger than the library merges: 1,073,741,823 pixels' \
+  burst --upscale 4 square.jpg none.jpg -o bad.jpg
 # Where there is no memory for a picture, as it is read or for the result, vxcam says so in its one
 # line (sanitizers and emulators take more address space than these limits). Two frames of
 # large.jpg fit in the second, but not the merge beside them.

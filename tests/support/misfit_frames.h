@@ -22,6 +22,12 @@ inline std::vector<MisfitFrame> MisfitsOf(const camera_image_t& fitting) {
   };
   using P = camera_plane_t;
   using I = camera_image_t;
+  // The same chroma, reached from the luma's base, as one buffer of both planes is described: so
+  // that its offset counts against total_size.
+  const auto from_luma_base = [](const P& l, P& c) {
+    c.offset += uint32_t(c.base - l.base);
+    c.base = l.base;
+  };
   return {
       {"chroma offset past total_size",
        changed([](P&, P& c, I& i) { c.offset = i.total_size - c.size + 4096; })},
@@ -37,6 +43,26 @@ inline std::vector<MisfitFrame> MisfitsOf(const camera_image_t& fitting) {
        })},
       {"total_size 100", changed([](P&, P&, I& i) { i.total_size = 100; })},
       {"chroma short of the picture", changed([](P&, P& c, I&) { c.height /= 2; })},
+      // Each just past its bound, where a check off by one, or in 32 bits, would let it through.
+      {"luma of 65536 x 65536 whose size wraps to 0", changed([](P& l, P&, I&) {
+         l.stride = l.scanlines = 65536;
+         l.size = l.stride * l.scanlines;
+       })},
+      {"chroma a pair narrower than the luma", changed([](P&, P& c, I&) { c.width -= 2; })},
+      {"chroma a row short of half the luma",
+       changed([](P& l, P& c, I&) { c.height = l.height / 2 - 1; })},
+      {"chroma scanlines one past total_size", changed([=](P& l, P& c, I& i) {
+         from_luma_base(l, c);
+         c.scanlines = (i.total_size - c.offset) / c.stride + 1;
+         c.size = c.stride * c.scanlines;
+       })},
+      {"total_size a byte short", changed([=](P& l, P& c, I& i) {
+         from_luma_base(l, c);
+         i.total_size = c.offset + c.size - 1;
+       })},
+      {"width one past the stride", changed([](P& l, P&, I&) { l.width = l.stride + 1; })},
+      {"luma a row past its scanlines, the chroma covering it",
+       changed([](P& l, P&, I&) { l.height = l.scanlines + 1; })},
   };
 }
 

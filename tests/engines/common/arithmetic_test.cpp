@@ -21,6 +21,33 @@ TEST(Numeric, EdgeValues) {
   }
 }
 
+// A value that the compiler cannot see, so that the conversion is the machine's own: a constant's
+// is folded, and a plain cast passes there where the instruction gives INT32_MIN for NaN and 2^31.
+template <std::floating_point Float>
+Float AtRunTime(Float value) {
+  volatile Float held = value;
+  return held;
+}
+
+TEST(Numeric, SaturatesNaNAndTheBoundsAtRunTime) {
+  constexpr double kTwo31 = 2147483648.0;
+  const struct {
+    double value;
+    int32_t saturated;
+  } cases[] = {{NAN, 0},
+               {-NAN, 0},
+               {kTwo31, INT32_MAX},
+               {-kTwo31, INT32_MIN},
+               {4 * kTwo31, INT32_MAX},
+               {-4 * kTwo31, INT32_MIN}};
+  for (const auto& [value, saturated] : cases) {
+    EXPECT_EQ(SaturateCast(AtRunTime(float(value))), saturated) << value << " as a float";
+    EXPECT_EQ(SaturateCast(AtRunTime(value)), saturated) << value;
+  }
+  EXPECT_EQ(SaturateCast<uint8_t>(AtRunTime(256.f)), 255);
+  EXPECT_EQ(SaturateCast<uint8_t>(AtRunTime(NAN)), 0);
+}
+
 TEST(Rect, ClippingScalingAndChecking) {
   EXPECT_EQ(FbRectClip({-5, 2, 10, 4}, 100, 100), (FbRect{0, 2, 10, 4}));
   EXPECT_EQ(FbRectClip({120, 2, 10, -4}, 100, 100), (FbRect{99, 2, 1, 0}));

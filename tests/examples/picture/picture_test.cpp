@@ -226,7 +226,8 @@ void InvertedInks(const uint8_t* rgb, uint8_t* inks) {
 // Of kRgbQuadrants, stored as `style` says.
 Bytes EncodeQuadrants(const Style& style) {
   constexpr int kWide = 64, kHigh = 32;
-  const bool cmyk = style.stored == JCS_CMYK, two = style.stored == JCS_UNKNOWN;
+  const bool cmyk = style.stored == JCS_CMYK || style.stored == JCS_YCCK;
+  const bool two = style.stored == JCS_UNKNOWN;
   const int components = cmyk ? 4 : two ? 2 : 3;
   const auto fill = [&](int y, uint8_t* row) {
     for (int x = 0; x < kWide; ++x) {
@@ -261,6 +262,7 @@ TEST(Picture, RgbAndCmykFilesReadAsTheirYccAlike) {
   const Style styles[] = {{"RGB", JCS_RGB},
                           {"Adobe's inverted CMYK", JCS_CMYK},
                           {"CMYK without Adobe's marker", JCS_CMYK, false},
+                          {"YCCK, which has Adobe's marker", JCS_YCCK},
                           {"progressive RGB", JCS_RGB, true, true}};
   for (const Style& style : styles) {
     std::string error;

@@ -81,6 +81,10 @@ TEST(Module, RefusesAHostTheEventsThatAnInstanceSendsItself) {
     ASSERT_TRUE(module);
     for (uint32_t event : own) module.get()->send_event(module.get(), event, zeroes.data());
     module.reset();
+    // Its ending runs on, and allocates, on a thread of its own: no later test may meet it there.
+    if (std::string_view(name) == "motion_detection") {
+      EXPECT_TRUE(log.Await("deinit_defer: module="));
+    }
     for (uint32_t event : own) {
       EXPECT_EQ(log.Count("send_event: event " + std::to_string(event) + " is the module's own"), 1)
           << event;

@@ -67,6 +67,31 @@ TEST_F(ClientTest, OpensAJobOnlyForAClientThatTheProcessServes) {
   }
 }
 
+// A client that creates a process of its own before it has heard that the one that it joined has
+// ended is not listed by the new one. A listener connected ahead of it holds the teardown there.
+TEST_F(ClientTest, OpensNoJobOnAProcessThatItCreatedBeforeHearingThatItsOwnEnded) {
+  ServiceHost creator, client(ServiceHost::kBystander);
+  struct Hold {
+    Tally reached, released;
+  } hold;
+  const auto wait = [](void* held) {
+    static_cast<Hold*>(held)->reached.Add();
+    static_cast<Hold*>(held)->released.Await();
+  };
+  service_proc_param_t listen = {.connect = {&hold, wait, &hold}};
+  service_proc_send_event(creator.Flush().get(), kServiceProcConnect, &listen);
+  ASSERT_TRUE(client.Ask(kServiceConnect));
+  creator.client.Send(kServiceDestroy);
+  ASSERT_TRUE(hold.reached.Await());
+  EXPECT_TRUE(client.Ask(kServiceCreate));
+  hold.released.Add();
+  creator.Flush();
+  EXPECT_FALSE(client.Open(kServiceJobCopy));
+  EXPECT_EQ(log.Count("create_job: not connected to the service proc"), 1);
+  ASSERT_TRUE(client.Ask(kServiceConnect));
+  EXPECT_TRUE(Admits(client));
+}
+
 TEST_F(ClientTest, OpensOnlyTheKnownJobTypes) {
   ServiceHost host;
   for (const uint32_t type : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 0xFFFFFFFFu}) {

@@ -26,6 +26,45 @@ test::TestFrame OddFrame(const Picture& picture, Size size) {
   return test::TestFrame::TopLeft(picture, size.width, size.height);
 }
 
+// A packed `picture` but for its chroma, whose rows lie right behind the luma at twice its stride.
+struct WideChromaFrame {
+  explicit WideChromaFrame(const Picture& picture) {
+    const auto [width, height] = std::pair(uint32_t(picture.width), uint32_t(picture.height));
+    const uint32_t luma = width * height, chroma = 2 * width * (height / 2);
+    bytes.assign(luma + chroma, 0x5a);
+    image = {.planes = {{bytes.data(), 0, width, height, width, height, luma},
+                        {bytes.data() + luma, 0, 2 * width, height / 2, width, height / 2, chroma}},
+             .buffer = bytes.data(),
+             .total_size = uint32_t(bytes.size())};
+    std::copy_n(picture.luma(), luma, bytes.data());
+    for (uint32_t y = 0; y < height / 2; ++y)
+      std::copy_n(picture.chroma() + y * width, width, RowOf(image.planes[1], y));
+  }
+
+  Picture picture() const {
+    Picture picture(int(image.planes[0].width), int(image.planes[0].height));
+    std::copy_n(bytes.data(), picture.width * picture.height, picture.luma());
+    for (int y = 0; y < picture.height / 2; ++y)
+      std::copy_n(RowOf(image.planes[1], y), picture.width, picture.chroma() + y * picture.width);
+    return picture;
+  }
+
+  std::vector<uint8_t> bytes;
+  camera_image_t image;
+};
+
+// Each plane's bytes past its rows' width, and its rows past its height.
+std::vector<uint8_t> PaddingOf(const camera_image_t& frame) {
+  std::vector<uint8_t> padding;
+  for (const camera_plane_t& plane : frame.planes) {
+    for (uint32_t y = 0; y < plane.scanlines; ++y) {
+      const uint8_t* row = RowOf(plane, y);
+      padding.insert(padding.end(), row + (y < plane.height ? plane.width : 0), row + plane.stride);
+    }
+  }
+  return padding;
+}
+
 constexpr Size kOddSizes[] = {{640, 479}, {641, 480}, {641, 479}};
 constexpr Size kOddSceneSize = {642, 480};
 
@@ -223,7 +262,9 @@ TEST_F(SuperPhotoModuleTest, APaddedBurstMergesAsThePackedOne) {
     for (const Picture& shot : shots)
       images.push_back(frames.emplace_back(shot, columns, rows).image());
     const test::TestFrame out(Picture(kSceneSize.width, kSceneSize.height, 0), columns, rows);
+    const std::vector<uint8_t> padding = PaddingOf(out.image());
     EXPECT_EQ(Merge(images, out.image()), 0);
+    EXPECT_TRUE(PaddingOf(out.image()) == padding) << columns << " columns, " << rows << " rows";
     return out.picture();
   };
   const Picture packed = merge(0, 0);
@@ -252,6 +293,31 @@ TEST_F(SuperPhotoModuleTest, AJobOfPaddedFramesGivesThePackedOnesJpeg) {
     for (const auto& [columns, rows] : kPaddings) {
       EXPECT_TRUE(run(columns, rows, by_reference) == packed)
           << columns << " columns, " << rows << " rows, by reference " << by_reference;
+    }
+  }
+}
+
+// The engine reads each frame, and writes the output, as one block at the luma's stride. A frame or
+// an output whose chroma lies right behind its luma at a stride of its own is merged as the packed
+// one, or refused: its chroma is never taken at the luma's stride.
+TEST_F(SuperPhotoModuleTest, ChromaAtAStrideOfItsOwnIsNeverReadAtTheLumas) {
+  const Shots shots = StillShots(Scene({96, 64}), 3);
+  Picture packed(96, 64, 0);
+  ASSERT_EQ(Merge(shots, packed), 0);
+  for (const bool in_output : {false, true}) {
+    SCOPED_TRACE(in_output ? "the output" : "the frames");
+    Shots burst = shots;
+    std::vector<WideChromaFrame> wide;
+    std::vector<camera_image_t> frames;
+    for (Picture& shot : burst)
+      frames.push_back(in_output ? shot.frame() : wide.emplace_back(shot).image);
+    Picture packed_out(96, 64, 0);
+    const WideChromaFrame wide_out(packed_out);
+    const int rc = Merge(frames, in_output ? wide_out.image : packed_out.frame());
+    if (rc == 0) {
+      EXPECT_TRUE((in_output ? wide_out.picture() : packed_out) == packed);
+    } else {
+      EXPECT_EQ(rc, -1);
     }
   }
 }
