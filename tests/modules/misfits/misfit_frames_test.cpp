@@ -26,7 +26,8 @@ TEST_P(ModuleDoor, TakesAFittingFrameAndRefusesEveryMisfitUntouched) {
                   return Laid{frame.image(), frame.image()};
                 }).ok);
   }
-  const size_t misfits = MisfitsOf({}).size();
+  // Counted on a frame that fits, since some rows are worked out from its planes.
+  const size_t misfits = MisfitsOf(TestFrame(Picture(64, 48)).image()).size();
   for (size_t misfit = 0; misfit < misfits; ++misfit) {
     std::deque<TestFrame> frames;
     std::vector<std::vector<uint8_t>> before;
