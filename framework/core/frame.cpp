@@ -28,6 +28,8 @@ const char* LayoutMisfit(const camera_image_t& frame, FrameLayout need) {
     case FrameLayout::kAtBuffer:
       return frame.buffer == frame.planes[0].base ? nullptr
                                                   : "the frame's buffer is not its luma's base";
+    case FrameLayout::kChromaBehind:
+      return ChromaBehindSize(frame) ? nullptr : "the chroma does not follow the luma's rows";
     case FrameLayout::kOneBlock:
     case FrameLayout::kPacked:
       break;
@@ -39,16 +41,19 @@ const char* LayoutMisfit(const camera_image_t& frame, FrameLayout need) {
   return nullptr;
 }
 
-uint64_t OneBlockSize(const camera_image_t& frame) {
+uint64_t ChromaBehindSize(const camera_image_t& frame) {
   const auto& [luma, chroma] = frame.planes;
   const uint64_t luma_bytes = uint64_t{luma.stride} * luma.scanlines;
   // In integers: the sum may point anywhere for a frame that does not fit.
   const auto first_row = [](const camera_plane_t& plane) {
     return uint64_t{uintptr_t(plane.base)} + plane.offset;
   };
-  const bool behind = luma.base && chroma.base && chroma.stride == luma.stride &&
-                      first_row(chroma) == first_row(luma) + luma_bytes;
+  const bool behind = luma.base && chroma.base && first_row(chroma) == first_row(luma) + luma_bytes;
   return behind ? luma_bytes + uint64_t{chroma.stride} * chroma.scanlines : 0;
+}
+
+uint64_t OneBlockSize(const camera_image_t& frame) {
+  return frame.planes[1].stride == frame.planes[0].stride ? ChromaBehindSize(frame) : 0;
 }
 
 bool SamePixels(const camera_image_t& a, const camera_image_t& b) {

@@ -36,6 +36,10 @@ enum class FrameLayout : uint8_t {
   // The same, with the buffer as the luma's base: for a library given only the buffer, which finds
   // the rows from there by the offsets and strides that it is told.
   kAtBuffer,
+  // Each plane at its own stride, the chroma's first row directly behind the luma's scanlines: for
+  // a library told each plane's row and stride that writes its result as one block from the luma's
+  // first row, within the ChromaBehindSize bytes there that are the frame's own.
+  kChromaBehind,
   // One block from the luma's first row: the chroma's first row directly behind the luma's
   // scanlines, at the luma's stride. A library given that row, the stride and the scanlines reads
   // OneBlockReads bytes from there, which such a frame holds.
@@ -55,8 +59,11 @@ constexpr uint64_t OneBlockReads(const camera_plane_t& luma) {
   return uint64_t{luma.stride} * (luma.scanlines + luma.height / 2);
 }
 
-// The bytes from the luma's first row to the end of the chroma's scanlines when the chroma lies
-// directly behind the luma's scanlines at their stride, else 0.
+// The bytes from the luma's first row to the end of the chroma's scanlines when the chroma's first
+// row lies directly behind the luma's scanlines, at whatever stride, else 0.
+uint64_t ChromaBehindSize(const camera_image_t& frame);
+
+// The same, when the chroma also has the luma's stride, else 0.
 uint64_t OneBlockSize(const camera_image_t& frame);
 
 // Whether two descriptors show the same pixels: each plane's first row, stride and picture alike.

@@ -28,12 +28,14 @@ const Layout kLayouts[] = {
     {"padded rows", [](const Picture& picture) { return LaidOutFrame::PaddedRows(picture); }},
 };
 
-// The layouts that a door's header says it refuses: the jpeg module takes only a frame whose
-// chroma follows its luma at its stride, and eis one buffer from the luma's base.
+// The layouts that a door's header says it refuses: the jpeg module and the gyro stabiliser take
+// only a frame whose chroma follows its luma at its stride, and the video refiner one whose chroma
+// follows its luma at any stride.
 bool Refuses(std::string_view door, std::string_view layout) {
   const bool apart = layout == "chroma in a block of its own";
-  if (door == "jpeg") return apart || layout == "chroma at a wider stride";
-  if (door.starts_with("eis")) return apart;
+  const bool wide = layout == "chroma at a wider stride";
+  if (door == "jpeg" || door == "eis_gyro_stabiliser") return apart || wide;
+  if (door == "eis_video_refiner") return apart;
   return false;
 }
 
