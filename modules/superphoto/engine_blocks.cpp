@@ -26,9 +26,9 @@ bool ReadsAsFirst(const camera_image_t& frame, const camera_plane_t& first) {
 }  // namespace
 
 const char* EngineFrames::Misfit(const camera_image_t& frame, const camera_image_t& first) {
+  // One read in place with frame 0's width and height would have its padding merged as picture.
   const camera_plane_t &luma = frame.planes[0], &model = first.planes[0];
-  if (ReadsAsFirst(frame, model) || (luma.width == model.width && luma.height == model.height))
-    return nullptr;
+  if (luma.width == model.width && luma.height == model.height) return nullptr;
   return "its picture is not of frame 0's size";
 }
 

@@ -185,9 +185,14 @@ TEST_F(SuperPhotoModuleTest, BuffersThatDoNotFitAreRefused) {
   short_chroma.planes[1].scanlines -= 1;
   EXPECT_EQ(Merge({whole.image(), short_chroma}, whole.image()), -1);
   EXPECT_EQ(Merge({whole.image(), other.image()}, short_chroma), -1);
+  // Laid out as frame 0, but with a narrower picture: read in place, its padding would be merged.
+  const test::TestFrame narrow_frame(frame), output(frame);
+  camera_image_t narrower = narrow_frame.image();
+  for (camera_plane_t& plane : narrower.planes) plane.width -= 2;
+  EXPECT_EQ(Merge({whole.image(), narrower}, output.image()), -1);
   const std::pair<const char*, int> lines[] = {
       {"Error in initialization, ret=1", 1},
-      {"frame(1) cannot be merged: its picture is not of frame 0's size", 1},
+      {"frame(1) cannot be merged: its picture is not of frame 0's size", 2},
       {"Add output frame(2) fail, ret=1", 1},
       {"the frame does not fit its buffer: a plane is taller than its scanlines", 3}};
   for (const auto& [line, count] : lines)
