@@ -26,7 +26,8 @@ TEST_P(ModuleDoor, TakesAFittingFrameAndRefusesEveryMisfitUntouched) {
                   return Laid{frame.image(), frame.image()};
                 }).ok);
   }
-  const size_t misfits = MisfitsOf({}).size();
+  // Counted from a fitting frame: some misfits are worked out from its strides.
+  const size_t misfits = MisfitsOf(TestFrame(Picture(2, 2)).image()).size();
   for (size_t misfit = 0; misfit < misfits; ++misfit) {
     std::deque<TestFrame> frames;
     std::vector<std::vector<uint8_t>> before;
@@ -55,8 +56,9 @@ INSTANTIATE_TEST_SUITE_P(EveryModule, ModuleDoor, testing::ValuesIn(ModuleDoors(
 INSTANTIATE_TEST_SUITE_P(EveryJob, ModuleDoor, testing::ValuesIn(ServiceDoors()),
                          [](const auto& door) { return std::string(door.param.name); });
 
-// The face-beauty and motion libraries are handed a frame's buffer for its luma's base, so a frame
-// whose planes fit but whose buffer is a handle elsewhere would have them work on the handle.
+// The face-beauty and motion libraries are handed only a frame's buffer and find its planes from
+// there, so a frame whose planes fit but whose buffer is a handle elsewhere would have them work on
+// the handle.
 TEST(ModuleDoor, RefusesWhereTheLibraryTakesTheBufferOneWhoseBufferIsNotItsLuma) {
   const LogRecorder log;
   for (const Door& door : ModuleDoors()) {
