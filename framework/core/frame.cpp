@@ -20,14 +20,29 @@ const char* FrameMisfit(const camera_image_t& frame) {
   return nullptr;
 }
 
+namespace {
+
+// In integers: a plane that lies elsewhere may be any distance from the buffer.
+bool LiesInBuffer(const camera_image_t& frame, const camera_plane_t& plane) {
+  const uint64_t buffer = uintptr_t(frame.buffer);
+  const uint64_t first_row = uint64_t{uintptr_t(plane.base)} + plane.offset;
+  return frame.buffer && first_row >= buffer &&
+         first_row - buffer + uint64_t{plane.stride} * plane.scanlines <= frame.total_size;
+}
+
+}  // namespace
+
 const char* LayoutMisfit(const camera_image_t& frame, FrameLayout need) {
   if (const char* misfit = FrameMisfit(frame)) return misfit;
   switch (need) {
     case FrameLayout::kPlanes:
       return nullptr;
     case FrameLayout::kAtBuffer:
-      return frame.buffer == frame.planes[0].base ? nullptr
-                                                  : "the frame's buffer is not its luma's base";
+      return std::ranges::all_of(
+                 frame.planes,
+                 [&](const camera_plane_t& plane) { return LiesInBuffer(frame, plane); })
+                 ? nullptr
+                 : "a plane does not lie within the frame's buffer";
     case FrameLayout::kChromaBehind:
       return ChromaBehindSize(frame) ? nullptr : "the chroma does not follow the luma's rows";
     case FrameLayout::kOneBlock:

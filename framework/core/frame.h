@@ -33,8 +33,9 @@ constexpr uint64_t ContiguousSize(uint32_t stride, uint32_t rows) {
 enum class FrameLayout : uint8_t {
   // Each plane at its base + offset, at its own stride: what our own code reads.
   kPlanes,
-  // The same, with the buffer as the luma's base: for a library given only the buffer, which finds
-  // the rows from there by the offsets and strides that it is told.
+  // The same, with each plane's rows within the buffer: its first row at OffsetInBuffer from
+  // `buffer` and stride × scanlines from there within total_size. For a library given only the
+  // buffer, which finds each plane from there by the offset and stride that it is told.
   kAtBuffer,
   // Each plane at its own stride, the chroma's first row directly behind the luma's scanlines: for
   // a library told each plane's row and stride that writes its result as one block from the luma's
@@ -52,6 +53,12 @@ enum class FrameLayout : uint8_t {
 // Why `frame` does not meet `need`, or null when it does. A frame that does not fit its buffer
 // meets none, and gets FrameMisfit's reason.
 const char* LayoutMisfit(const camera_image_t& frame, FrameLayout need);
+
+// Where a plane's first row lies from the frame's buffer: what a library given only the buffer is
+// told for the plane's offset. Meaningful for a frame that meets kAtBuffer.
+inline uint32_t OffsetInBuffer(const camera_image_t& frame, const camera_plane_t& plane) {
+  return uint32_t(uintptr_t(plane.base) + plane.offset - uintptr_t(frame.buffer));
+}
 
 // The bytes that a library given only the luma's first row, stride and scanlines reads from there:
 // the luma's scanlines, then height / 2 rows of chroma.

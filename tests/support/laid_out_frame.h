@@ -61,6 +61,14 @@ class LaidOutFrame {
             {1, 0, 0, Width(picture), Height(picture) / 2}};
   }
 
+  // The same, with total_size counting the luma's block alone: each plane fits it from its own
+  // base, which is all that the fit asks.
+  static LaidOutFrame ChromaApartSizedByLuma(const Picture& picture) {
+    LaidOutFrame frame = ChromaApart(picture);
+    frame.image_.total_size = LumaBytes(picture);
+    return frame;
+  }
+
   // Rows longer than the picture and scanlines below it, as a camera pads them.
   static LaidOutFrame PaddedRows(const Picture& picture, uint32_t extra_columns = 32,
                                  uint32_t extra_rows = 8) {

@@ -21,7 +21,9 @@ inline Picture PictureOf(const camera_image_t& frame) {
 
 class TestFrame {
  public:
-  // `offset` bytes come before each plane. The buffer has no byte to spare, for the sanitizer.
+  // `offset` bytes come before each plane, and total_size counts them: the planes lie within the
+  // buffer, for a reader that finds them from there. The buffer has no byte to spare, for the
+  // sanitizer.
   explicit TestFrame(const Picture& picture, uint32_t extra_columns = 0, uint32_t extra_rows = 0,
                      uint32_t offset = 0)
       : TestFrame(picture, picture.width, picture.height, extra_columns, extra_rows, offset) {}
@@ -84,7 +86,7 @@ class TestFrame {
     const uint32_t stride = width + extra_columns;
     const uint32_t scanlines = height + extra_rows;
     bytes_.assign(stride * (scanlines + scanlines / 2) + 2 * offset, kPadding);
-    image_ = {.buffer = bytes_.data(), .total_size = uint32_t(bytes_.size() - 2 * offset)};
+    image_ = {.buffer = bytes_.data(), .total_size = uint32_t(bytes_.size())};
 
     uint8_t* base = bytes_.data();
     const uint8_t* source = picture.luma();

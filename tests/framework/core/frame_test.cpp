@@ -41,6 +41,14 @@ TEST(LayoutMisfit, SaysWhichReadersEachLayoutServes) {
   };
   camera_image_t handle = frame(0, start + kLuma, 0);
   handle.buffer = start + 1;
+  // Each plane at a base of its own, 4096 bytes into the buffer.
+  camera_image_t inside = frame(0, start + 4096 + kLuma, 0);
+  inside.planes[0].base = start + 4096;
+  // The chroma's rows fit from its own base, and run past the buffer's last byte.
+  camera_image_t past_the_end = frame(0, start + sizeof(bytes) - kLuma / 4, 0);
+  static uint8_t elsewhere[kLuma / 2];
+  camera_image_t outside = frame(0, elsewhere, 0);
+  outside.total_size = kLuma;
 
   enum Serves { kAt = 1, kBehind = 2, kBlock = 4, kPack = 8 };
   const struct {
@@ -57,6 +65,9 @@ TEST(LayoutMisfit, SaysWhichReadersEachLayoutServes) {
       {"chroma at twice the stride", frame(0, start, kLuma, 2 * kWidth), kAt | kBehind},
       {"chroma in a block of its own", frame(0, start + 4096 + 2 * kLuma, 0), kAt},
       {"a buffer that is a handle", handle, kBehind | kBlock | kPack},
+      {"each plane at its own base within the buffer", inside, kAt | kBehind | kBlock | kPack},
+      {"chroma rows past the buffer's end", past_the_end, 0},
+      {"chroma in a block that the buffer does not hold", outside, 0},
   };
   for (const auto& [name, image, serves] : cases) {
     EXPECT_EQ(LayoutMisfit(image, FrameLayout::kPlanes), nullptr) << name;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "framework/core/module_handle.h"
@@ -259,27 +260,49 @@ Pass StillDenoise(int slot) {
   };
 }
 
-// The frame is the first that the instance is given, so that it sets up the library, or it comes
-// after a pair that did, which the library must not then be asked to compare. The other frame of
-// the pair shows the same scene, packed, so that the library finds no motion only where it reads
-// the frame as it is laid out.
-Pass Motion(uint32_t event, bool after_a_pair = false) {
-  return [event, after_a_pair](const Lay& lay) {
+// How the frame under test meets the other frame of its pair.
+enum class Pair {
+  kAlike,             // laid out alike, the frame under test first
+  kAfterAPair,        // the place's second frame, after a pair laid out alike
+  kAfterAPackedPair,  // the place's second frame, after a packed pair
+};
+
+// The previous frame shows the scene, the current one the same luma in other colours, so that the
+// library finds the motion only where it reads each plane of each frame as it is laid out. A pair
+// may be compared only when both frames are of one geometry.
+Pass Motion(uint32_t event, Pair pair) {
+  return [event, pair](const Lay& lay) {
     const LogRecorder log;
     const uint32_t other =
         event == kMotionPreprocessPrevious ? kMotionPreprocessCurrent : kMotionPreprocessPrevious;
+    const auto picture_for = [](uint32_t place) {
+      Picture picture = Scene();
+      if (place == kMotionPreprocessCurrent) {
+        CopyPlane(TexturedPlane(kWidth, kHeight / 2, 77), ChromaOf(picture));
+      }
+      return picture;
+    };
     int result = -1, rc = -1;
     alignas(8) uint8_t results[kMotionResultBufferSize] = {};
     {
       ModuleHandle<md_param_t> motion("motion_detection");
-      Picture same = Scene();
-      camera_image_t packed = same.frame();
-      for (const uint32_t place : {kMotionPreprocessPrevious, kMotionPreprocessCurrent}) {
-        if (after_a_pair) motion.Send(place, {.preprocess = {&packed, nullptr, 0}});
+      const auto show = [&](uint32_t place, camera_image_t frame) {
+        motion.Send(place, {.preprocess = {&frame, nullptr, 0}});
+      };
+      std::deque<TestFrame> packed;
+      const auto beside = [&](uint32_t place) {
+        if (pair == Pair::kAfterAPackedPair) {
+          return packed.emplace_back(picture_for(place)).image();
+        }
+        return lay(picture_for(place), Role::kBeside).frame;
+      };
+      // The earlier pair shows no motion, so that its frame cannot stand in for the one under test.
+      if (pair != Pair::kAlike) {
+        show(event, beside(other));
+        show(other, beside(other));
       }
-      camera_image_t frame = lay(Scene(), Role::kUnderTest).frame;
-      motion.Send(event, {.preprocess = {&frame, nullptr, 0}});
-      if (!after_a_pair) motion.Send(other, {.preprocess = {&packed, nullptr, 0}});
+      show(event, lay(picture_for(event), Role::kUnderTest).frame);
+      if (pair == Pair::kAlike) show(other, beside(other));
       motion.Send(kMotionProcessImage, {.process = {results, &result, &rc}});
     }
     EXPECT_TRUE(log.Await("deinit_defer: module="));
@@ -368,10 +391,14 @@ const Door kModuleDoors[] = {
     {"still_denoise_first_and_out", StillDenoise(0)},
     {"still_denoise_second", StillDenoise(1)},
     {"still_denoise_out", StillDenoise(2)},
-    {"motion_previous", Motion(kMotionPreprocessPrevious)},
-    {"motion_current", Motion(kMotionPreprocessCurrent)},
-    {"motion_previous_after_a_pair", Motion(kMotionPreprocessPrevious, true)},
-    {"motion_current_after_a_pair", Motion(kMotionPreprocessCurrent, true)},
+    {"motion_previous", Motion(kMotionPreprocessPrevious, Pair::kAlike)},
+    {"motion_current", Motion(kMotionPreprocessCurrent, Pair::kAlike)},
+    {"motion_previous_after_a_pair", Motion(kMotionPreprocessPrevious, Pair::kAfterAPair)},
+    {"motion_current_after_a_pair", Motion(kMotionPreprocessCurrent, Pair::kAfterAPair)},
+    {"motion_previous_after_a_packed_pair",
+     Motion(kMotionPreprocessPrevious, Pair::kAfterAPackedPair)},
+    {"motion_current_after_a_packed_pair",
+     Motion(kMotionPreprocessCurrent, Pair::kAfterAPackedPair)},
     {"face_beauty_preview", FaceBeautyPreview},
     {"face_beauty_posted", FaceBeautyPosted},
     {"face_beauty_snapshot", FaceBeautySnapshot},
@@ -387,8 +414,16 @@ Pass ServiceJob(uint32_t type, std::vector<Picture> (*pictures)(), bool by_refer
     TestJob job = {.type = type,
                    .by_reference = by_reference,
                    .settings = {.sensor_name = "imx298", .area = area}};
-    for (const Picture& picture : pictures())
-      job.frames.push_back(lay(picture, Role::kUnderTest).frame);
+    // Room for a copied frame's packed copy, as the header asks, which total_size is not when it
+    // counts only the luma's block.
+    for (const Picture& picture : pictures()) {
+      const Laid laid = lay(picture, Role::kUnderTest);
+      job.frames.push_back(laid.frame);
+      const auto& [luma, chroma] = laid.fitting.planes;
+      job.settings.bytes_per_frame =
+          std::max({job.settings.bytes_per_frame, laid.fitting.total_size,
+                    luma.stride * (luma.scanlines + chroma.scanlines)});
+    }
     ServiceHost host;
     EXPECT_TRUE(host.Submit(job));
     host.End();

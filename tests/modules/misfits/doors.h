@@ -35,8 +35,8 @@ struct Outcome {
   std::vector<uint8_t> result;
 };
 
-// Hands the door's frames to a new instance, as `lay` lays them out. A frame that only sets the
-// scene for the one under test (an earlier frame of motion detection) is packed.
+// Hands the door's frames to a new instance, as `lay` lays them out. A door that shows how frames
+// of two layouts meet (motion detection's after a packed pair) packs the others itself.
 using Pass = std::function<Outcome(const Lay& lay)>;
 
 struct Door {

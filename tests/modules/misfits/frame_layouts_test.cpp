@@ -25,17 +25,25 @@ const Layout kLayouts[] = {
      [](const Picture& picture) { return LaidOutFrame::LumaAtOffset(picture); }},
     {"chroma at a wider stride", LaidOutFrame::WideChroma},
     {"chroma in a block of its own", LaidOutFrame::ChromaApart},
+    {"chroma in a block of its own, total_size the luma's", LaidOutFrame::ChromaApartSizedByLuma},
     {"padded rows", [](const Picture& picture) { return LaidOutFrame::PaddedRows(picture); }},
 };
 
 // The layouts that a door's header says it refuses: the jpeg module and the gyro stabiliser take
-// only a frame whose chroma follows its luma at its stride, and the video refiner one whose chroma
-// follows its luma at any stride.
+// only a frame whose chroma follows its luma at its stride, the video refiner one whose chroma
+// follows its luma at any stride, and the motion and face-beauty libraries find both planes within
+// the frame's buffer. Motion compares two frames only of one geometry: beside a packed pair, a
+// frame whose planes lie elsewhere from its buffer, or at other strides, gives no answer until the
+// other place holds one like it.
 bool Refuses(std::string_view door, std::string_view layout) {
-  const bool apart = layout == "chroma in a block of its own";
+  const bool apart = layout.starts_with("chroma in a block of its own");
   const bool wide = layout == "chroma at a wider stride";
   if (door == "jpeg" || door == "eis_gyro_stabiliser") return apart || wide;
-  if (door == "eis_video_refiner") return apart;
+  if (door == "eis_video_refiner" || door.starts_with("face_beauty")) return apart;
+  if (door.starts_with("motion") && door.ends_with("after_a_packed_pair")) {
+    return layout != "the README's" && layout != "each plane at its own base";
+  }
+  if (door.starts_with("motion")) return apart;
   return false;
 }
 

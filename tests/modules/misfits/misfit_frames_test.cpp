@@ -27,7 +27,7 @@ TEST_P(ModuleDoor, TakesAFittingFrameAndRefusesEveryMisfitUntouched) {
                 }).ok);
   }
   // Counted on a frame that fits, since some rows are worked out from its planes.
-  const size_t misfits = MisfitsOf(TestFrame(Picture(64, 48)).image()).size();
+  const size_t misfits = MisfitsOf(TestFrame(Picture(2, 2)).image()).size();
   for (size_t misfit = 0; misfit < misfits; ++misfit) {
     std::deque<TestFrame> frames;
     std::vector<std::vector<uint8_t>> before;
@@ -56,8 +56,9 @@ INSTANTIATE_TEST_SUITE_P(EveryModule, ModuleDoor, testing::ValuesIn(ModuleDoors(
 INSTANTIATE_TEST_SUITE_P(EveryJob, ModuleDoor, testing::ValuesIn(ServiceDoors()),
                          [](const auto& door) { return std::string(door.param.name); });
 
-// The face-beauty and motion libraries are handed a frame's buffer for its luma's base, so a frame
-// whose planes fit but whose buffer is a handle elsewhere would have them work on the handle.
+// The face-beauty and motion libraries are handed only a frame's buffer and find its planes from
+// there, so a frame whose planes fit but whose buffer is a handle elsewhere would have them work on
+// the handle.
 TEST(ModuleDoor, RefusesWhereTheLibraryTakesTheBufferOneWhoseBufferIsNotItsLuma) {
   const LogRecorder log;
   for (const Door& door : ModuleDoors()) {
