@@ -12,13 +12,14 @@ inline Plane PlaneOf(const morpho_ImageData& image, int index) {
           int(index == 0 ? image.luma_stride : image.chroma_stride)};
 }
 
-// Moves each sample `strength` / 256 of the way to the mean of its 2 x 2 block.
-inline void Soften(Plane plane, int strength) {
+// Moves each sample `strength` / 256 of the way to the mean of its 2 x 2 block. `pair` is 2 for
+// interleaved chroma, whose neighbour of the same kind is two bytes on.
+inline void Soften(Plane plane, int strength, int pair = 1) {
   for (int y = 0; y + 1 < plane.height; ++y) {
     uint8_t* row = plane.Row(y);
     const uint8_t* below = plane.Row(y + 1);
-    for (int x = 0; x + 1 < plane.width; ++x) {
-      const int mean = (row[x] + row[x + 1] + below[x] + below[x + 1] + 2) / 4;
+    for (int x = 0; x + pair < plane.width; ++x) {
+      const int mean = (row[x] + row[x + pair] + below[x] + below[x + pair] + 2) / 4;
       row[x] += (mean - row[x]) * strength / 256;
     }
   }

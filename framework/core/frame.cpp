@@ -20,14 +20,31 @@ const char* FrameMisfit(const camera_image_t& frame) {
   return nullptr;
 }
 
+namespace {
+
+// In integers: a plane that lies elsewhere may be any distance from the buffer.
+bool LiesInBuffer(const camera_image_t& frame, const camera_plane_t& plane) {
+  const uint64_t buffer = uintptr_t(frame.buffer);
+  const uint64_t first_row = uint64_t{uintptr_t(plane.base)} + plane.offset;
+  return frame.buffer && first_row >= buffer &&
+         first_row - buffer + uint64_t{plane.stride} * plane.scanlines <= frame.total_size;
+}
+
+}  // namespace
+
 const char* LayoutMisfit(const camera_image_t& frame, FrameLayout need) {
   if (const char* misfit = FrameMisfit(frame)) return misfit;
   switch (need) {
     case FrameLayout::kPlanes:
       return nullptr;
     case FrameLayout::kAtBuffer:
-      return frame.buffer == frame.planes[0].base ? nullptr
-                                                  : "the frame's buffer is not its luma's base";
+      return std::ranges::all_of(
+                 frame.planes,
+                 [&](const camera_plane_t& plane) { return LiesInBuffer(frame, plane); })
+                 ? nullptr
+                 : "a plane does not lie within the frame's buffer";
+    case FrameLayout::kChromaBehind:
+      return ChromaBehindSize(frame) ? nullptr : "the chroma does not follow the luma's rows";
     case FrameLayout::kOneBlock:
     case FrameLayout::kPacked:
       break;
@@ -39,16 +56,19 @@ const char* LayoutMisfit(const camera_image_t& frame, FrameLayout need) {
   return nullptr;
 }
 
-uint64_t OneBlockSize(const camera_image_t& frame) {
+uint64_t ChromaBehindSize(const camera_image_t& frame) {
   const auto& [luma, chroma] = frame.planes;
   const uint64_t luma_bytes = uint64_t{luma.stride} * luma.scanlines;
   // In integers: the sum may point anywhere for a frame that does not fit.
   const auto first_row = [](const camera_plane_t& plane) {
     return uint64_t{uintptr_t(plane.base)} + plane.offset;
   };
-  const bool behind = luma.base && chroma.base && chroma.stride == luma.stride &&
-                      first_row(chroma) == first_row(luma) + luma_bytes;
+  const bool behind = luma.base && chroma.base && first_row(chroma) == first_row(luma) + luma_bytes;
   return behind ? luma_bytes + uint64_t{chroma.stride} * chroma.scanlines : 0;
+}
+
+uint64_t OneBlockSize(const camera_image_t& frame) {
+  return frame.planes[1].stride == frame.planes[0].stride ? ChromaBehindSize(frame) : 0;
 }
 
 bool SamePixels(const camera_image_t& a, const camera_image_t& b) {

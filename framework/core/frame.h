@@ -33,9 +33,14 @@ constexpr uint64_t ContiguousSize(uint32_t stride, uint32_t rows) {
 enum class FrameLayout : uint8_t {
   // Each plane at its base + offset, at its own stride: what our own code reads.
   kPlanes,
-  // The same, with the buffer as the luma's base: for a library given only the buffer, which finds
-  // the rows from there by the offsets and strides that it is told.
+  // The same, with each plane's rows within the buffer: its first row at OffsetInBuffer from
+  // `buffer` and stride × scanlines from there within total_size. For a library given only the
+  // buffer, which finds each plane from there by the offset and stride that it is told.
   kAtBuffer,
+  // Each plane at its own stride, the chroma's first row directly behind the luma's scanlines: for
+  // a library told each plane's row and stride that writes its result as one block from the luma's
+  // first row, within the ChromaBehindSize bytes there that are the frame's own.
+  kChromaBehind,
   // One block from the luma's first row: the chroma's first row directly behind the luma's
   // scanlines, at the luma's stride. A library given that row, the stride and the scanlines reads
   // OneBlockReads bytes from there, which such a frame holds.
@@ -49,14 +54,23 @@ enum class FrameLayout : uint8_t {
 // meets none, and gets FrameMisfit's reason.
 const char* LayoutMisfit(const camera_image_t& frame, FrameLayout need);
 
+// Where a plane's first row lies from the frame's buffer: what a library given only the buffer is
+// told for the plane's offset. Meaningful for a frame that meets kAtBuffer.
+inline uint32_t OffsetInBuffer(const camera_image_t& frame, const camera_plane_t& plane) {
+  return uint32_t(uintptr_t(plane.base) + plane.offset - uintptr_t(frame.buffer));
+}
+
 // The bytes that a library given only the luma's first row, stride and scanlines reads from there:
 // the luma's scanlines, then height / 2 rows of chroma.
 constexpr uint64_t OneBlockReads(const camera_plane_t& luma) {
   return uint64_t{luma.stride} * (luma.scanlines + luma.height / 2);
 }
 
-// The bytes from the luma's first row to the end of the chroma's scanlines when the chroma lies
-// directly behind the luma's scanlines at their stride, else 0.
+// The bytes from the luma's first row to the end of the chroma's scanlines when the chroma's first
+// row lies directly behind the luma's scanlines, at whatever stride, else 0.
+uint64_t ChromaBehindSize(const camera_image_t& frame);
+
+// The same, when the chroma also has the luma's stride, else 0.
 uint64_t OneBlockSize(const camera_image_t& frame);
 
 // Whether two descriptors show the same pixels: each plane's first row, stride and picture alike.

@@ -135,17 +135,12 @@ int do_hdr(service_job_t* job, camera_image_t* out, service_proc_t* proc) {
 
 int do_superphoto(service_job_t* job, camera_image_t* out, service_proc_t* proc) {
   if (!HasArguments(__func__, job, out, proc)) return -1;
-  // The engine reads each frame as one block from its luma's first row.
-  PackedFrames frames;
-  if (!frames.Take(job->frames, job->frame_count, FrameLayout::kOneBlock)) {
-    VX_LOGE("%s: failed to pack the frames", __func__);
-    return -1;
-  }
+  // The module lays out each frame as its engine reads it.
   const Step step = {__func__, "superphoto", "superphoto"};
   return RunStep<superphoto_param_t>(step, [&](auto& module, int* rc) {
     superphoto_param_t param = {.scene_key = job->area.superphoto.scene_key,
                                 .cores = job->frame_count < 4 ? 2u : 4u,
-                                .frames = frames.frames(),
+                                .frames = job->frames,
                                 .out = out,
                                 .count = job->frame_count,
                                 .superPhotoMode = job->area.superphoto.superPhotoMode,

@@ -4,6 +4,13 @@
 // refiner keeps three frames, and returns each result in the oldest one's buffer. Either may leave
 // a video smaller than the frame packed from the first row of its luma, its rows rounded up to 32.
 //
+// Each engine takes a frame only as its library can read it, and returns any other as dropped with
+// none of it read or written. In both, the chroma's first row lies directly behind the luma's
+// scanlines. The gyro stabiliser's library reads a frame from its record's `pixels` and is told no
+// chroma stride, so the chroma must have the luma's stride. The refiner reads each plane at its own
+// stride, the stream's width and height of it, and writes its packed result from the luma's first
+// row: the planes from there must hold it.
+//
 // The gyro stabiliser is tuned for the devices that "ro.product.device" names "Kerrow", "Vinlow",
 // "Brastel", "Q8831", "Q5512" and "Tamwick", and for a video of 1280 x 720, 1920 x 1080 or
 // 3840 x 2160 once cropped. On any other device or video (off the phone the property reads
@@ -50,7 +57,7 @@ typedef struct eis_prepare_t {
 VXCAM_ASSERT_ABI32(sizeof(eis_prepare_t) == 44);
 
 typedef struct eis_frame_t {
-  camera_image_t image;   // one buffer, from the luma plane's base
+  camera_image_t image;   // laid out as the engine takes it (above)
   uint64_t timestamp_ns;  // on the monotonic clock
   uint16_t value_a;       // both are passed to the gyro stabiliser
   uint16_t value_b;
@@ -74,7 +81,7 @@ typedef struct eis_host_frame_t {
   uint32_t nanoseconds;
   uint32_t frame_word;  // passed to the stabiliser
   uint32_t host_body[122];
-  uint8_t* pixels;
+  uint8_t* pixels;  // the first row of the frame's luma
 } eis_host_frame_t;
 static_assert(offsetof(eis_host_frame_t, pixels) == 130 * 4, "the host's frame record");
 

@@ -23,9 +23,12 @@ enum {
 
 enum { kFaceBeautyMaxFaces = 30 };
 
-// The library takes a frame's buffer for the base of its luma plane, and finds the planes by their
-// offsets from there: a frame whose buffer is not planes[0].base is refused as one that does not
-// fit it. It is told each frame's geometry with the frame, the planes' sizes as stride * scanlines.
+// The library is given only a frame's buffer, and finds each plane from there by the offset that
+// toFB_Info gives it. So each plane's rows must lie within the buffer, its first row (base +
+// offset) at or after `buffer` and stride * scanlines from there within total_size; a frame with a
+// plane elsewhere (chroma in a block of its own, a buffer that is a handle) is refused as one that
+// does not fit the library, and left as it was. It is told each frame's geometry with the frame,
+// the planes' sizes as stride * scanlines.
 
 // Its content is between the host and the device's library.
 typedef struct fb_face_t {
@@ -104,8 +107,10 @@ typedef struct FB_face_detect_info {
 } FB_face_detect_info;
 VXCAM_ASSERT_ABI32(sizeof(FB_face_detect_info) == 26172);
 
-// The level is left 0. Each plane's size is its stride * scanlines: the frame's own `size` fields
-// are not read.
+// The level is left 0. Each plane's offset is where its first row lies from the frame's buffer,
+// (base + offset) - buffer, not the plane's offset from its own base; it means something only for
+// a frame whose planes lie within its buffer, as the module requires. Each plane's size is its
+// stride * scanlines: the frame's own `size` fields are not read.
 VXCAM_EXPORT void toFB_Info(FB_Info* out, const camera_image_t* frame);
 
 // Sets the count, which is limited to kFaceBeautyMaxFaces, and that many faces.

@@ -60,11 +60,15 @@ typedef struct md_exposure_t {
   uint32_t values[3];  // passed to the library
 } md_exposure_t;
 
-// The library takes a frame's buffer for the base of its luma plane, and finds the planes by their
-// offsets from there: a frame whose buffer is not planes[0].base is refused as one that does not
-// fit it. It is set up for one geometry (each plane's width, height, stride, scanlines and offset)
-// and reads every frame with it, so a frame that differs in any of these sets it up anew. The
-// planes' `size` fields are not read: the library is given stride * scanlines.
+// The library is given only a frame's buffer, and finds each plane from there: it is told where
+// the plane's first row (base + offset) lies from `buffer`. So each plane's rows must lie within
+// the buffer, its first row at or after `buffer` and stride * scanlines from there within
+// total_size; a frame with a plane elsewhere (chroma in a block of its own, a buffer that is a
+// handle) is refused as one that does not fit the library. It is set up for one geometry (each
+// plane's width, height, stride, scanlines and place in the buffer) and reads every frame with
+// it, so a frame that differs in any of these sets it up anew: two frames compare only when they
+// are laid out alike. The planes' `size` fields are not read: the library is given stride *
+// scanlines.
 typedef struct md_preprocess_t {
   camera_image_t* frame;
   const md_exposure_t* exposure;  // or null

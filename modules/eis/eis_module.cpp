@@ -61,8 +61,10 @@ class EisModule final : public Module<EisModule>, EisCompletions {
 
   void process_image(eis_frame_t* frame) {
     if (!frame) return VX_LOGE("%s: param is null", __func__);
-    if (!Fits(__func__, frame->image)) return eng_eis_callback(eis_done_t::Dropped(*frame));
-    if (!engine_) return eng_eis_callback(eis_done_t::Dropped(*frame));
+    const FrameLayout need = engine_ ? engine_->need() : FrameLayout::kPlanes;
+    if (!Fits(__func__, frame->image, need) || !engine_) {
+      return eng_eis_callback(eis_done_t::Dropped(*frame));
+    }
     const int64_t time_us = int64_t(frame->timestamp_ns) / kNanosPerMicro;
     engine_->process_image(
         {*frame, gyro_ ? gyro_->TakeUntil(time_us) : GyroSamples::OneZeroSample()});

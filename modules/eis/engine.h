@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "framework/core/frame.h"
 #include "modules/eis/gyro_queue.h"
 #include "vxcam/eis_module.h"
 
@@ -38,6 +39,9 @@ class EisCompletions {
 class eis_engine_t {
  public:
   virtual ~eis_engine_t() = default;
+
+  // How its library takes a frame. The module refuses a frame laid out otherwise, unread.
+  virtual FrameLayout need() const = 0;
 
   // Once, before any frame.
   virtual void prepare_eng(const eis_prepare_t& stream) = 0;

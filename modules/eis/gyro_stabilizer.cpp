@@ -47,6 +47,10 @@ class GyroStabilizer final : public eis_engine_t {
   explicit GyroStabilizer(EisCompletions& completions) : completions_(completions) {}
   ~GyroStabilizer() override { VStabDeinitialize(kCamera); }
 
+  // The library is told no offsets or chroma stride: it reads the frame from the host record's
+  // pixels, the luma's first row, at the luma's stride, and so do we when we pack its result.
+  FrameLayout need() const override { return FrameLayout::kOneBlock; }
+
   void prepare_eng(const eis_prepare_t& stream) override {
     tuning_ = ChooseStabilizerTuning(GetProperty("ro.product.device", "Veltrix").text, stream);
     if (tuning_) VStabInitialize(kCamera, DevicePath(tuning_->file).c_str());

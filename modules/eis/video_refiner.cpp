@@ -87,10 +87,12 @@ class GyroArrays {
   int count_;
 };
 
-void Dump(const char* side, const uint8_t* pixels, uint32_t stride, uint32_t scanlines) {
+// A block of `stride` x `scanlines` from `pixels`, as much of it as lies in the `room` bytes there.
+void Dump(const char* side, const uint8_t* pixels, uint32_t stride, uint32_t scanlines,
+          uint64_t room) {
   char path[64];
   std::snprintf(path, sizeof(path), "/data/misc/camera/Eis_%s_%dx%d.dump", side, stride, scanlines);
-  DumpBytes(path, pixels, ContiguousSize(stride, scanlines));
+  DumpBytes(path, pixels, std::min(ContiguousSize(stride, scanlines), room));
 }
 
 class VideoRefiner final : public eis_engine_t {
@@ -105,6 +107,8 @@ class VideoRefiner final : public eis_engine_t {
     }
     if (work_) morpho_VideoRefiner_finalize(&context_);
   }
+
+  FrameLayout need() const override { return FrameLayout::kChromaBehind; }
 
   bool Start() {
     if (!worker_.Start<&VideoRefiner::image_stabilization>(
@@ -155,14 +159,13 @@ class VideoRefiner final : public eis_engine_t {
   };
   enum Age { kOldest, kDelayed2, kDelayed1, kHeldFrames };
 
-  // The library reads a frame with the stream's geometry, and later writes a result over it, as one
-  // block from the luma's first row.
+  // The library reads the stream's picture from each plane at its own stride, and later writes a
+  // result over the frame as one block from the luma's first row.
   bool Fits(const camera_image_t& frame) const {
-    const uint64_t room = LayoutMisfit(frame, FrameLayout::kOneBlock) ? 0 : OneBlockSize(frame);
-    const bool fits =
-        stream_.width <= stream_.stride &&
-        room >= ContiguousSize(stream_.stride, std::max(stream_.height, stream_.scanlines)) &&
-        room >= ContiguousSize(output_.width, output_.scanlines());
+    const auto& [luma, chroma] = frame.planes;
+    const bool fits = stream_.width <= std::min(luma.stride, chroma.stride) &&
+                      stream_.height <= luma.scanlines && stream_.height / 2 <= chroma.scanlines &&
+                      ChromaBehindSize(frame) >= ContiguousSize(output_.width, output_.scanlines());
     if (!fits) VX_LOGE("process_image: the frame does not fit this stream");
     return fits;
   }
@@ -185,17 +188,23 @@ class VideoRefiner final : public eis_engine_t {
     morpho_ImageData delayed2 = AsInput(*held_[kDelayed2]);
     morpho_ImageData output = AsOutput(*held_[kOldest]);
     const bool dump = std::exchange(dump_armed_, false);
-    if (dump) Dump("In", current.luma, stream_.stride, stream_.scanlines);
+    if (dump) {
+      Dump("In", current.luma, stream_.stride, stream_.scanlines,
+           ChromaBehindSize(request.frame.image));
+    }
     const GyroArrays gyro(request.gyro.view());
     gyro.SendTo(&context_);
     morpho_VideoRefiner_processEx(&context_, &output, &current, &delayed1, &delayed2);
-    if (dump) Dump("Out", output.luma, output_.width, output_.scanlines());
+    if (dump) {
+      Dump("Out", output.luma, output_.width, output_.scanlines(),
+           ChromaBehindSize(held_[kOldest]->image));
+    }
   }
 
   morpho_ImageData AsInput(const eis_frame_t& frame) const {
     const auto& [luma, chroma] = frame.image.planes;
-    return {stream_.width, stream_.height, RowOf(luma),   RowOf(chroma),
-            nullptr,       stream_.stride, stream_.stride};
+    return {stream_.width, stream_.height, RowOf(luma),  RowOf(chroma),
+            nullptr,       luma.stride,    chroma.stride};
   }
 
   morpho_ImageData AsOutput(const eis_frame_t& frame) const {

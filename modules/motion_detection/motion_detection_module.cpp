@@ -20,15 +20,17 @@ namespace {
 
 constexpr uint32_t kParameterPair[] = {20, 20};
 
-MD_frame_info to_MD_frame_info(const camera_plane_t& plane) {
-  return {plane.width, plane.height, PlaneSize(plane), plane.stride, plane.offset};
+// The library is given only the buffer, and finds the plane at `offset` from there: the plane's
+// own base may lie anywhere in the buffer, so its offset from that base alone would not do.
+MD_frame_info to_MD_frame_info(const camera_image_t& frame, const camera_plane_t& plane) {
+  return {plane.width, plane.height, PlaneSize(plane), plane.stride, OffsetInBuffer(frame, plane)};
 }
 
 MD_init_info GeometryOf(const camera_image_t& frame) {
   const auto& [luma, chroma] = frame.planes;
   return {.width = luma.width,
           .height = luma.height,
-          .planes = {to_MD_frame_info(luma), to_MD_frame_info(chroma)}};
+          .planes = {to_MD_frame_info(frame, luma), to_MD_frame_info(frame, chroma)}};
 }
 
 uint32_t TimeCode() {

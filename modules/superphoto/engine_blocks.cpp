@@ -1,6 +1,7 @@
 #include "modules/superphoto/engine_blocks.h"
 
 #include <algorithm>
+#include <new>
 
 #include "framework/core/frame.h"
 
@@ -14,13 +15,45 @@ void WidenRow(const uint8_t* __restrict from, uint32_t width, uint32_t unit, uin
   for (uint32_t x = width; x < to_width; ++x) to[x] = to[x - unit];
 }
 
+// Whether the engine, told `first`'s geometry, reads `frame` in place.
+bool ReadsAsFirst(const camera_image_t& frame, const camera_plane_t& first) {
+  if (LayoutMisfit(frame, FrameLayout::kOneBlock)) return false;
+  const camera_plane_t& luma = frame.planes[0];
+  return luma.stride == first.stride && luma.scanlines == first.scanlines &&
+         OneBlockSize(frame) >= OneBlockReads(first);
+}
+
 }  // namespace
 
-bool ReadsAsFirst(const camera_image_t* frame, const camera_plane_t& first) {
-  if (!frame || LayoutMisfit(*frame, FrameLayout::kOneBlock)) return false;
-  const camera_plane_t& luma = frame->planes[0];
-  return luma.stride == first.stride && luma.scanlines == first.scanlines &&
-         OneBlockSize(*frame) >= OneBlockReads(first);
+const char* EngineFrames::Misfit(const camera_image_t& frame, const camera_image_t& first) {
+  // One read in place with frame 0's width and height would have its padding merged as picture.
+  const camera_plane_t &luma = frame.planes[0], &model = first.planes[0];
+  if (luma.width == model.width && luma.height == model.height) return nullptr;
+  return "its picture is not of frame 0's size";
+}
+
+bool EngineFrames::Take(camera_image_t* const* frames, uint32_t count) {
+  frames_ = frames;
+  const camera_image_t& first = *frames[0];
+  std::optional<camera_image_t> layout;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!frames[i] || ReadsAsFirst(*frames[i], first.planes[0])) continue;
+    if (!copies_) copies_.reset(new (std::nothrow) Copy[count]());
+    if (!layout) layout = PackedLayout(first);
+    if (!copies_ || !layout) return false;
+    Copy& copy = copies_[i];
+    // Zeroed, so that the padding that a narrower frame leaves is the same from run to run.
+    copy.pixels = TryCalloc<uint8_t>(layout->total_size);
+    if (!copy.pixels) return false;
+    copy.frame = *layout;
+    PlaceFrame(copy.frame, copy.pixels.get());
+    CopyFrame(*frames[i], copy.frame);
+  }
+  return true;
+}
+
+const camera_image_t* EngineFrames::operator[](uint32_t i) const {
+  return copies_ && copies_[i].pixels ? &copies_[i].frame : frames_[i];
 }
 
 EngineShape EngineShape::Of(const camera_plane_t& frame, const camera_plane_t& out) {
@@ -41,10 +74,9 @@ EngineOutput::EngineOutput(const camera_image_t& out, int width, int height) : o
   if (width <= 0 || height <= 0) return;
   width_ = uint32_t(width);
   height_ = uint32_t(height);
-  if (LayoutMisfit(out, FrameLayout::kOneBlock)) return;
   const camera_plane_t& luma = out.planes[0];
-  if (luma.stride == width_ && luma.scanlines == height_ &&
-      OneBlockSize(out) >= ContiguousSize(width_, height_)) {
+  if (!LayoutMisfit(out, FrameLayout::kOneBlock) && luma.stride == width_ &&
+      luma.scanlines == height_ && OneBlockSize(out) >= ContiguousSize(width_, height_)) {
     buffer_ = RowOf(luma);
     return;
   }
@@ -62,9 +94,11 @@ void EngineOutput::Deliver() const {
     WidenRow(row, width_, 1, RowOf(luma, y), width);
   }
   // An odd last row of luma has no chroma of its own: both sizes have height_ / 2 rows of pairs.
+  // The chroma of an odd width ends at its stride, which may be the even width.
   const uint8_t* const pairs = staged_.get() + size_t{width_} * height_;
+  const uint32_t chroma_width = std::min(width, chroma.stride);
   for (uint32_t y = 0; y < luma.height / 2; ++y)
-    WidenRow(pairs + size_t{y} * width_, width_, 2, RowOf(chroma, y), width);
+    WidenRow(pairs + size_t{y} * width_, width_, 2, RowOf(chroma, y), chroma_width);
 }
 
 }  // namespace vxcam

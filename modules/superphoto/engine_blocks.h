@@ -6,10 +6,31 @@
 
 namespace vxcam {
 
-// The engine knows no planes. It reads every frame with the geometry of frame 0, whose luma is
-// `first`, as one block from the luma's first row: stride x scanlines luma, then height / 2 rows of
-// chroma directly behind it. Whether `frame` is such a block.
-bool ReadsAsFirst(const camera_image_t* frame, const camera_plane_t& first);
+// The engine knows no planes. It reads every frame with the geometry of frame 0, as one block from
+// the luma's first row: stride x scanlines luma, then height / 2 rows of chroma directly behind it
+// at that stride. A frame so laid out is read, and rearranged, in place; any other of frame 0's
+// picture size is read from a copy in that layout, made here, which lasts as long as this does.
+class EngineFrames {
+ public:
+  // Why `frame` can be taken neither way in a burst whose frame 0 is `first`, or null. Both fit.
+  static const char* Misfit(const camera_image_t& frame, const camera_image_t& first);
+
+  // Takes `count` frames, of which the first is there and each other is missing or takes no
+  // Misfit. False when memory runs short.
+  bool Take(camera_image_t* const* frames, uint32_t count);
+
+  // Frame `i` as the engine reads it: the host's or its copy. Null where the host's is missing.
+  const camera_image_t* operator[](uint32_t i) const;
+
+ private:
+  struct Copy {
+    camera_image_t frame;
+    MallocPtr<uint8_t[]> pixels;  // null while the host's frame is read in place
+  };
+
+  camera_image_t* const* frames_ = nullptr;
+  std::unique_ptr<Copy[]> copies_;  // only once a frame needs one
+};
 
 // What the engine is told of the frames and the output: the pictures' sizes, and the rest of each
 // row and of the scanlines as padding, which it steps over. It makes the output's sizes even. An
@@ -24,9 +45,9 @@ struct EngineShape {
 
 // The engine writes its picture as one block without padding: width x height luma, then height / 2
 // rows of pairs at the same stride. An output of just that block gets it from its luma's first row.
-// Any other output of one block, with padding or one column or row larger, gets the picture
-// through a block of its own, which is then laid into the output's picture with its last column
-// and row repeated; the output's padding is left as it was.
+// Any other output of that picture, or one column or row larger, laid out in any way that fits,
+// gets the picture through a block of its own, which is then laid into the output's planes with
+// its last column and row repeated; the output's padding is left as it was.
 class EngineOutput {
  public:
   // For an engine whose picture is `width` x `height`. Empty when `out` can take it neither

@@ -24,6 +24,9 @@ class SuperPhotoModule final : public Module<SuperPhotoModule> {
       return VX_LOGE("%s: privdata/param is null", __func__);
     if (!BurstFits(__func__, *param)) return;
     const std::lock_guard lock(g_burst_mutex);
+    EngineFrames frames;
+    if (!frames.Take(param->frames, param->count))
+      return VX_LOGE("%s: failed to lay out the frames", __func__);
 
     const EngineShape shape = EngineShape::Of(param->frames[0]->planes[0], param->out->planes[0]);
     const int cores = param->cores == 2 || param->cores == 3 ? param->cores : 4;
@@ -36,8 +39,8 @@ class SuperPhotoModule final : public Module<SuperPhotoModule> {
 
     const EngineOutput output(*param->out, VDSuperPhoto_GetOuputWidth(engine),
                               VDSuperPhoto_GetOuputHeight(engine));
-    const bool merged =
-        AddBuffers(__func__, *param, output, engine) && Merge(__func__, *param, output, engine);
+    const bool merged = AddBuffers(__func__, *param, frames, output, engine) &&
+                        Merge(__func__, *param, output, engine);
     if (const int status = VDReleaseSuperPhoto(&engine))
       VX_LOGE("%s: Error in release, ret=%d", __func__, status);
     if (merged && param->rc) *param->rc = 0;
@@ -45,19 +48,26 @@ class SuperPhotoModule final : public Module<SuperPhotoModule> {
 
   // A frame that is missing fails where it would be added.
   static bool BurstFits(const char* caller, const superphoto_param_t& param) {
-    const std::span frames(param.frames, param.count);
-    return Fits(caller, *param.out) &&
-           std::ranges::all_of(
-               frames, [&](const camera_image_t* frame) { return !frame || Fits(caller, *frame); });
+    if (!Fits(caller, *param.out)) return false;
+    const camera_image_t& first = *param.frames[0];
+    for (uint32_t i = 0; i < param.count; ++i) {
+      const camera_image_t* frame = param.frames[i];
+      if (!frame) continue;
+      if (!Fits(caller, *frame)) return false;
+      if (const char* misfit = EngineFrames::Misfit(*frame, first)) {
+        VX_LOGE("%s: frame(%u) cannot be merged: %s", caller, i, misfit);
+        return false;
+      }
+    }
+    return true;
   }
 
   static bool AddBuffers(const char* caller, const superphoto_param_t& param,
-                         const EngineOutput& output, _VDSuperPhotoEngine* engine) {
-    const camera_plane_t& first = param.frames[0]->planes[0];
+                         const EngineFrames& frames, const EngineOutput& output,
+                         _VDSuperPhotoEngine* engine) {
     for (uint32_t i = 0; i < param.count; ++i) {
-      const camera_image_t* frame = param.frames[i];
       int status = 1;
-      if (ReadsAsFirst(frame, first)) {
+      if (const camera_image_t* frame = frames[i]) {
         // Before the engine rearranges its chroma.
         vx_module_dump_frame(param.prefix, "cs_in", i, frame, kDumpProperty);
         status = VDSuperPhoto_AddFrame(RowOf(frame->planes[0]), engine);

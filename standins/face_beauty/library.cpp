@@ -1,5 +1,5 @@
-// Stands in for the face-beauty library: it softens the luma, faces or not. It takes a frame's
-// buffer for the address of its luma plane.
+// Stands in for the face-beauty library: it softens both planes, faces or not. It finds each plane
+// at the offset that it is told from the frame's buffer.
 #include <new>
 
 #include "engines/common/numeric.h"
@@ -29,11 +29,13 @@ void FaceBeauty_SetParameter(void* handle, FaceBeautyParameter kind, void* value
 
 void FaceBeauty_Process(void* handle, void* frame_buffer) {
   const FB_Info& info = *static_cast<FB_Info*>(handle);
-  const FB_plane_info& luma = info.planes[0];
   if (Report("process") || !frame_buffer) return;
-  uint8_t* first = static_cast<uint8_t*>(frame_buffer) + luma.offset;
-  Soften({first, int(luma.width), int(info.height), int(luma.stride)},
-         vxcam::SaturateCast<uint8_t>(info.level * 32));
+  const int strength = vxcam::SaturateCast<uint8_t>(info.level * 32);
+  for (int i : {0, 1}) {
+    const FB_plane_info& plane = info.planes[i];
+    uint8_t* first = static_cast<uint8_t*>(frame_buffer) + plane.offset;
+    Soften({first, int(plane.width), int(info.height >> i), int(plane.stride)}, strength, 1 + i);
+  }
 }
 
 void FaceBeauty_Deinit(void* handle) {

@@ -1,6 +1,7 @@
 // Stands in for the motion-detection library: the result is 1 when the two frames differ on a grid
-// of samples, else 0. It takes a frame's buffer for the address of its luma plane. Like the
-// device's library it has no lock: it reports a call that comes while another is still in it.
+// of samples of either plane, else 0. It finds each plane at the offset that it was told from the
+// frame's buffer. Like the device's library it has no lock: it reports a call that comes while
+// another is still in it.
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -17,10 +18,12 @@ namespace {
 constexpr int kSide = 20;
 constexpr int kStillDifference = 4;  // on average
 
+using Grid = std::array<uint8_t, kSide * kSide>;
+
 struct Detector {
-  MD_frame_info luma;
+  MD_frame_info planes[2];
   std::atomic<int> callers = 0;
-  std::array<uint8_t, kSide * kSide> grids[2];
+  Grid grids[2][2];  // by frame, then by plane
 };
 
 // Lingers a little, so that a second caller would meet the first.
@@ -41,19 +44,29 @@ void Sample(void* handle, int which, const void* buffer, const MD_3A_info& info)
          info.exposure[1], info.exposure[2], info.gyro[0], info.gyro[1], info.gyro[2]);
   auto& detector = *static_cast<Detector*>(handle);
   const InCall call(detector);
-  auto& [luma, callers, grids] = detector;
-  if (!buffer || luma.width == 0 || luma.height == 0) return;
-  for (uint32_t i = 0; i < kSide * kSide; ++i) {
-    const uint32_t x = i % kSide * luma.width / kSide, y = i / kSide * luma.height / kSide;
-    grids[which][i] = static_cast<const uint8_t*>(buffer)[luma.offset + y * luma.stride + x];
+  if (!buffer) return;
+  for (int p : {0, 1}) {
+    const MD_frame_info& plane = detector.planes[p];
+    if (plane.width == 0 || plane.height == 0) continue;
+    for (uint32_t i = 0; i < kSide * kSide; ++i) {
+      const uint32_t x = i % kSide * plane.width / kSide, y = i / kSide * plane.height / kSide;
+      detector.grids[which][p][i] =
+          static_cast<const uint8_t*>(buffer)[plane.offset + y * plane.stride + x];
+    }
   }
+}
+
+bool Differ(const Grid& a, const Grid& b) {
+  int difference = 0;
+  for (int i = 0; i < kSide * kSide; ++i) difference += std::abs(a[i] - b[i]);
+  return difference > kStillDifference * kSide * kSide;
 }
 
 }  // namespace
 
 void* Motion_Detection_Init(MD_init_info* info) {
   if (Report("init %dx%d", info->width, info->height)) return nullptr;
-  return new (std::nothrow) Detector{info->planes[0]};
+  return new (std::nothrow) Detector{{info->planes[0], info->planes[1]}};
 }
 
 void Motion_Detection_Preprocess_Previous_Frame(void* handle, void* buffer, MD_3A_info* info) {
@@ -67,10 +80,8 @@ void Motion_Detection_Preprocess_Current_Frame(void* handle, void* buffer, MD_3A
 int Motion_Detection_Process(void* handle, void*) {
   auto& detector = *static_cast<Detector*>(handle);
   const InCall call(detector);
-  const auto& grids = detector.grids;
-  int difference = 0;
-  for (int i = 0; i < kSide * kSide; ++i) difference += std::abs(grids[0][i] - grids[1][i]);
-  return difference > kStillDifference * kSide * kSide;
+  const auto& [previous, current] = detector.grids;
+  return Differ(previous[0], current[0]) || Differ(previous[1], current[1]);
 }
 
 void Motion_Detection_Deinit(void* handle) {

@@ -6,9 +6,24 @@
 
 namespace vxcam::test {
 
+// The picture that a frame of even size shows now: the width of each of its rows, padding left
+// out. The luma's width and height are the picture's.
+inline Picture PictureOf(const camera_image_t& frame) {
+  Picture picture(frame.planes[0].width, frame.planes[0].height);
+  uint8_t* next = picture.luma();
+  for (const camera_plane_t& plane : frame.planes) {
+    for (uint32_t y = 0; y < plane.height; ++y) {
+      next = std::copy_n(RowOf(plane, y), plane.width, next);
+    }
+  }
+  return picture;
+}
+
 class TestFrame {
  public:
-  // `offset` bytes come before each plane. The buffer has no byte to spare, for the sanitizer.
+  // `offset` bytes come before each plane, and total_size counts them: the planes lie within the
+  // buffer, for a reader that finds them from there. The buffer has no byte to spare, for the
+  // sanitizer.
   explicit TestFrame(const Picture& picture, uint32_t extra_columns = 0, uint32_t extra_rows = 0,
                      uint32_t offset = 0)
       : TestFrame(picture, picture.width, picture.height, extra_columns, extra_rows, offset) {}
@@ -61,16 +76,7 @@ class TestFrame {
   camera_image_t image() const { return image_; }
 
   // What the buffer shows now, of a frame of even size.
-  Picture picture() const {
-    Picture picture(image_.planes[0].width, image_.planes[0].height);
-    uint8_t* next = picture.luma();
-    for (const camera_plane_t& plane : image_.planes) {
-      for (uint32_t y = 0; y < plane.height; ++y) {
-        next = std::copy_n(RowOf(plane, y), plane.width, next);
-      }
-    }
-    return picture;
-  }
+  Picture picture() const { return PictureOf(image_); }
 
  private:
   static constexpr uint8_t kPadding = 0x5a;
@@ -80,7 +86,7 @@ class TestFrame {
     const uint32_t stride = width + extra_columns;
     const uint32_t scanlines = height + extra_rows;
     bytes_.assign(stride * (scanlines + scanlines / 2) + 2 * offset, kPadding);
-    image_ = {.buffer = bytes_.data(), .total_size = uint32_t(bytes_.size() - 2 * offset)};
+    image_ = {.buffer = bytes_.data(), .total_size = uint32_t(bytes_.size())};
 
     uint8_t* base = bytes_.data();
     const uint8_t* source = picture.luma();

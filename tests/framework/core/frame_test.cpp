@@ -41,30 +41,51 @@ TEST(LayoutMisfit, SaysWhichReadersEachLayoutServes) {
   };
   camera_image_t handle = frame(0, start + kLuma, 0);
   handle.buffer = start + 1;
+  // Each plane at a base of its own, 4096 bytes into the buffer.
+  camera_image_t inside = frame(0, start + 4096 + kLuma, 0);
+  inside.planes[0].base = start + 4096;
+  // The chroma's rows fit from its own base, and run past the buffer's last byte.
+  camera_image_t past_the_end = frame(0, start + sizeof(bytes) - kLuma / 4, 0);
+  static uint8_t elsewhere[kLuma / 2];
+  camera_image_t outside = frame(0, elsewhere, 0);
+  outside.total_size = kLuma;
 
-  enum Serves { kAt = 1, kBlock = 2, kPack = 4 };
+  enum Serves { kAt = 1, kBehind = 2, kBlock = 4, kPack = 8 };
   const struct {
     const char* name;
     camera_image_t image;
     int serves;
   } cases[] = {
-      {"packed", frame(0, start + kLuma, 0), kAt | kBlock | kPack},
-      {"chroma at the buffer, offset by the luma", frame(0, start, kLuma), kAt | kBlock | kPack},
-      {"luma 4096 bytes in, chroma behind it", frame(4096, start, 4096 + kLuma), kAt | kBlock},
+      {"packed", frame(0, start + kLuma, 0), kAt | kBehind | kBlock | kPack},
+      {"chroma at the buffer, offset by the luma", frame(0, start, kLuma),
+       kAt | kBehind | kBlock | kPack},
+      {"luma 4096 bytes in, chroma behind it", frame(4096, start, 4096 + kLuma),
+       kAt | kBehind | kBlock},
       {"a gap between the planes", frame(0, start, kLuma + 64), kAt},
-      {"chroma at twice the stride", frame(0, start, kLuma, 2 * kWidth), kAt},
+      {"chroma at twice the stride", frame(0, start, kLuma, 2 * kWidth), kAt | kBehind},
       {"chroma in a block of its own", frame(0, start + 4096 + 2 * kLuma, 0), kAt},
-      {"a buffer that is a handle", handle, kBlock | kPack},
+      {"a buffer that is a handle", handle, kBehind | kBlock | kPack},
+      {"each plane at its own base within the buffer", inside, kAt | kBehind | kBlock | kPack},
+      {"chroma rows past the buffer's end", past_the_end, 0},
+      {"chroma in a block that the buffer does not hold", outside, 0},
   };
   for (const auto& [name, image, serves] : cases) {
     EXPECT_EQ(LayoutMisfit(image, FrameLayout::kPlanes), nullptr) << name;
     EXPECT_EQ(!LayoutMisfit(image, FrameLayout::kAtBuffer), bool(serves & kAt)) << name;
+    EXPECT_EQ(!LayoutMisfit(image, FrameLayout::kChromaBehind), bool(serves & kBehind)) << name;
     EXPECT_EQ(!LayoutMisfit(image, FrameLayout::kOneBlock), bool(serves & kBlock)) << name;
     EXPECT_EQ(!LayoutMisfit(image, FrameLayout::kPacked), bool(serves & kPack)) << name;
     // What a one-block reader reads from the luma's first row lies within the frame.
     if (serves & kBlock) {
       EXPECT_GE(OneBlockSize(image), OneBlockReads(image.planes[0])) << name;
     }
+    // Both planes, up to the end of the chroma's scanlines, and none of the bytes beyond.
+    const camera_plane_t& chroma = image.planes[1];
+    EXPECT_EQ(ChromaBehindSize(image),
+              serves & kBehind
+                  ? RowOf(chroma) + chroma.stride * chroma.scanlines - RowOf(image.planes[0])
+                  : 0)
+        << name;
   }
   // A frame that does not fit meets no need, and says why.
   for (const auto& [name, image] : MisfitsOf(frame(0, start + kLuma, 0))) {

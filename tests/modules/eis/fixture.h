@@ -28,8 +28,9 @@ class EisTest : public testing::Test {
     eis_host_slot_t own_slot;
   };
 
-  void Prepare(eis_prepare_t stream) {
-    stream.stride = stream.width + kExtraColumns;
+  // The stream's rows are `extra_columns` longer than its picture, as are the frames' unless said.
+  void Prepare(eis_prepare_t stream, uint32_t extra_columns = kExtraColumns) {
+    stream.stride = stream.width + extra_columns;
     stream.scanlines = stream.height + kExtraRows;
     stream.callback = [](void* handle, uint64_t time, uint32_t dropped) {
       const auto& buffer = *static_cast<HostBuffer*>(handle);

@@ -49,7 +49,7 @@ TEST_F(VideoRefiner, AFrameWithoutChromaBehindItsLumaIsDroppedAtOnce) {
   SendSmall(3);
   module_.reset();
   EXPECT_EQ(returns_.front(), Return(0, 0, 1));
-  EXPECT_EQ(log_.Count("process_image: the frame does not fit this stream"), 1);
+  EXPECT_EQ(log_.Count("process_image: the frame is not laid out as its reader takes it"), 1);
 }
 
 TEST_F(VideoRefiner, TheOldestBufferGetsThePackedResultAndOneFrameIsDumped) {
@@ -67,6 +67,19 @@ TEST_F(VideoRefiner, TheOldestBufferGetsThePackedResultAndOneFrameIsDumped) {
               bytes(3, 1440 * 802 * 3 / 2));
   EXPECT_TRUE(device.Read("/data/misc/camera/Eis_Out_1280x736.dump") ==
               bytes(0, 1280 * 736 * 3 / 2));
+}
+
+// The dump is of the stream's stride, but a frame read at its own holds fewer bytes.
+TEST_F(VideoRefiner, DumpsNoMoreOfAFrameThanItsPlanes) {
+  const ScratchDevice device;
+  const host::SettingOverride dump("camera.eis.dump", "1");
+  Prepare(kSmall, kExtraColumns + 64);
+  SendSmall(4);
+  module_.reset();
+  EXPECT_EQ(returns_.front(), Return(0, 3000, 0));
+  const uint8_t* const frame = buffers_[3].record.pixels;
+  EXPECT_TRUE(device.Read("/data/misc/camera/Eis_In_124x34.dump") ==
+              std::string(frame, frame + 60 * 34 * 3 / 2));
 }
 
 // Where the chroma shares the luma's base, its offset says where it is.

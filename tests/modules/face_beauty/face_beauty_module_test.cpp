@@ -98,6 +98,9 @@ TEST(FaceBeautyInfo, SizesThePlanesByTheirStridesAndScanlines) {
   toFB_Info(&info, &image);
   EXPECT_EQ(info.planes[0].size, 38u * 26);
   EXPECT_EQ(info.planes[1].size, 38u * 13);
+  // The library finds each plane from the buffer, and the chroma's base is not the buffer.
+  EXPECT_EQ(info.planes[0].offset, 3u);
+  EXPECT_EQ(info.planes[1].offset, 3u + 38 * 26 + 3);
 }
 
 }  // namespace

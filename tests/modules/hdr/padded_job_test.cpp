@@ -57,9 +57,7 @@ TEST(HdrJob, TheDevicesLibraryMergesLentFramesOfAnyLayoutAsCopiedOnes) {
       TestFrame frame =
           TestFrame::TopLeft(scene, width, height, columns, rows + height % 2, offset);
       frames.push_back(planes_apart ? TestFrame::ChromaApart(std::move(frame)) : std::move(frame));
-      camera_image_t image = frames.back().image();
-      image.total_size += 2 * offset;  // the whole buffer, from the luma's base
-      job.frames.push_back(image);
+      job.frames.push_back(frames.back().image());
     }
     ServiceHost host;
     EXPECT_TRUE(host.Submit(job));

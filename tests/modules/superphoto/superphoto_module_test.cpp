@@ -178,41 +178,54 @@ TEST_F(SuperPhotoModuleTest, BuffersThatDoNotFitAreRefused) {
   EXPECT_EQ(Merge({tiny}, out), -1);
   EXPECT_EQ(Merge({frame, smaller}, out), -1);
   EXPECT_EQ(Merge({frame, frame}, smaller), -1);
-  // Luma of the right size, but a row of chroma too few, or the chroma not behind the luma, where
-  // the engine reads and writes it.
+  // Luma of the right size, but a row of chroma too few.
   EXPECT_EQ(Merge({frame, frame}, out, 1), -1);
-  const test::TestFrame apart = test::TestFrame::ChromaApart(frame), whole(frame), other(frame);
+  const test::TestFrame whole(frame), other(frame);
   camera_image_t short_chroma = whole.image();
   short_chroma.planes[1].scanlines -= 1;
-  for (const camera_image_t& input : {apart.image(), short_chroma}) {
-    EXPECT_EQ(Merge({whole.image(), input}, whole.image()), -1);
-    EXPECT_EQ(Merge({whole.image(), other.image()}, input), -1);
-  }
+  EXPECT_EQ(Merge({whole.image(), short_chroma}, whole.image()), -1);
+  EXPECT_EQ(Merge({whole.image(), other.image()}, short_chroma), -1);
+  // Laid out as frame 0, but with a narrower picture: read in place, its padding would be merged.
+  const test::TestFrame narrow_frame(frame), output(frame);
+  camera_image_t narrower = narrow_frame.image();
+  for (camera_plane_t& plane : narrower.planes) plane.width -= 2;
+  EXPECT_EQ(Merge({whole.image(), narrower}, output.image()), -1);
   const std::pair<const char*, int> lines[] = {
       {"Error in initialization, ret=1", 1},
-      {"Add input frame(1) fail, ret=1", 2},
-      {"Add output frame(2) fail, ret=1", 2},
+      {"frame(1) cannot be merged: its picture is not of frame 0's size", 2},
+      {"Add output frame(2) fail, ret=1", 1},
       {"the frame does not fit its buffer: a plane is taller than its scanlines", 3}};
   for (const auto& [line, count] : lines)
     EXPECT_EQ(log_.Count(std::string("VXCAMERA_SUPERPHOTO: process_image: ") + line), count)
         << line;
 }
 
+// Of a packed burst, and of one that the module copies.
 TEST_F(SuperPhotoModuleTest, AFailedMergeIsNeverReportedAsDone) {
   const Shots shots = StillShots(Scene({96, 64}), 3);
   Picture expected(96, 64);
   ASSERT_EQ(Merge(shots, expected), 0);
-  int refusals = 0;
-  for (int nth = 0;; ++nth) {
-    Picture out(96, 64);
-    const test::ScopedFault fault(test::Fault::kAllocation, nth);
-    const int rc = Merge(shots, out);
-    EXPECT_TRUE(rc == 0 ? out == expected : rc == -1 && fault.struck()) << nth;
-    refusals += rc != 0;
-    if (!fault.struck()) break;
+  for (const bool apart : {false, true}) {
+    SCOPED_TRACE(apart ? "chroma apart" : "packed");
+    int refusals = 0;
+    for (int nth = 0;; ++nth) {
+      std::vector<test::TestFrame> frames;
+      std::vector<camera_image_t> images;
+      for (const Picture& shot : shots) {
+        frames.push_back(apart ? test::TestFrame::ChromaApart(shot) : test::TestFrame(shot));
+        images.push_back(frames.back().image());
+      }
+      Picture out(96, 64);
+      const test::ScopedFault fault(test::Fault::kAllocation, nth);
+      const int rc = Merge(images, out.frame());
+      EXPECT_TRUE(rc == 0 ? out == expected : rc == -1 && fault.struck()) << nth;
+      refusals += rc != 0;
+      if (!fault.struck()) break;
+    }
+    EXPECT_GT(refusals, 0);
   }
-  EXPECT_GT(refusals, 0);
   EXPECT_GT(log_.Count("VXCAMERA_SUPERPHOTO: process_image: Error in initialization, ret=1"), 0);
+  EXPECT_GT(log_.Count("VXCAMERA_SUPERPHOTO: process_image: failed to lay out the frames"), 0);
 }
 
 TEST_F(SuperPhotoModuleTest, TheTuningGoesBySensorModeCountAndKey) {
@@ -299,7 +312,7 @@ TEST_F(SuperPhotoModuleTest, AJobOfPaddedFramesGivesThePackedOnesJpeg) {
 
 // The engine reads each frame, and writes the output, as one block at the luma's stride. A frame or
 // an output whose chroma lies right behind its luma at a stride of its own is merged as the packed
-// one, or refused: its chroma is never taken at the luma's stride.
+// one: its chroma is never taken at the luma's stride.
 TEST_F(SuperPhotoModuleTest, ChromaAtAStrideOfItsOwnIsNeverReadAtTheLumas) {
   const Shots shots = StillShots(Scene({96, 64}), 3);
   Picture packed(96, 64, 0);
@@ -313,13 +326,46 @@ TEST_F(SuperPhotoModuleTest, ChromaAtAStrideOfItsOwnIsNeverReadAtTheLumas) {
       frames.push_back(in_output ? shot.frame() : wide.emplace_back(shot).image);
     Picture packed_out(96, 64, 0);
     const WideChromaFrame wide_out(packed_out);
-    const int rc = Merge(frames, in_output ? wide_out.image : packed_out.frame());
-    if (rc == 0) {
-      EXPECT_TRUE((in_output ? wide_out.picture() : packed_out) == packed);
-    } else {
-      EXPECT_EQ(rc, -1);
+    ASSERT_EQ(Merge(frames, in_output ? wide_out.image : packed_out.frame()), 0);
+    EXPECT_TRUE((in_output ? wide_out.picture() : packed_out) == packed);
+  }
+}
+
+// The engine reads every frame in frame 0's layout. One that it cannot read in place, for a layout,
+// a stride or scanlines of its own, is merged from a copy and left as it was.
+TEST_F(SuperPhotoModuleTest, ABurstOfMixedLayoutsMergesAsThePackedOne) {
+  const Shots shots = StillShots(Scene({96, 64}), 3);
+  Picture packed(96, 64, 0);
+  ASSERT_EQ(Merge(shots, packed), 0);
+  using Lay = test::TestFrame (*)(const Picture&);
+  const Lay as_packed = [](const Picture& p) { return test::TestFrame(p); };
+  const Lay padded = [](const Picture& p) { return test::TestFrame(p, 8, 2); };
+  const Lay taller = [](const Picture& p) { return test::TestFrame(p, 0, 2); };
+  const Lay apart = [](const Picture& p) { return test::TestFrame::ChromaApart(p); };
+  const Lay wide = [](const Picture& p) { return test::TestFrame::ChromaAtStride(p, 192); };
+  const struct {
+    std::array<Lay, 3> frames;
+    Lay out;
+    std::array<bool, 3> copied;
+  } bursts[] = {
+      {{as_packed, padded, taller}, as_packed, {false, true, true}},
+      {{padded, as_packed, apart}, wide, {false, true, true}},
+      {{apart, wide, padded}, apart, {true, true, true}},
+  };
+  for (const auto& burst : bursts) {
+    SCOPED_TRACE(&burst - bursts);
+    std::vector<test::TestFrame> frames;
+    std::vector<camera_image_t> images;
+    for (size_t i = 0; i < shots.size(); ++i)
+      images.push_back(frames.emplace_back(burst.frames[i](shots[i])).image());
+    const test::TestFrame out = burst.out(Picture(96, 64, 0));
+    ASSERT_EQ(Merge(images, out.image()), 0);
+    EXPECT_TRUE(out.picture() == packed);
+    for (size_t i = 0; i < shots.size(); ++i) {
+      EXPECT_TRUE(!burst.copied[i] || frames[i].picture() == shots[i]) << "frame " << i;
     }
   }
+  EXPECT_EQ(log_.Count("Add input frame"), 0);
 }
 
 // The engine reads a frame as one block; the service hands it a lent frame of two as a copy.
