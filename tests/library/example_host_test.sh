@@ -293,6 +293,15 @@ for _ in new old; do
   cmp "$deep" once.jpg
   [ -z "$(compgen -G "${deep%/*}/.vxcam.*")" ]
 done
+# A path past the system's limit cannot be looked at, so what it names is not known: the link or
+# the file that may be there is left as it is, and the path is refused as the system refuses it.
+(cd "${deep%/*}" && ln -s a.jpg past_limit.jpg && cp "$folder/kept" own.jpg && chmod 600 own.jpg)
+for out in past_limit.jpg own.jpg; do
+  expect 1 "cannot write ${deep%/*}/$out: File name too long" copy in.jpg -o "${deep%/*}/$out"
+done
+(cd "${deep%/*}" && [ -L past_limit.jpg ] && [ "$(stat -c %a own.jpg)" = 600 ] &&
+  cmp -s own.jpg "$folder/kept" && [ -z "$(compgen -G '.vxcam.*')" ]) ||
+  { echo "vxcam wrote over what a path past the system's limit names"; exit 1; }
 chmod 600 beside_file.jpg
 "${vxcam[@]}" copy in.jpg -o beside_file.jpg >/dev/null
 (umask 022 && "${vxcam[@]}" copy in.jpg -o public.jpg >/dev/null)
