@@ -206,6 +206,10 @@ bool SaveFile(std::span<const uint8_t> content, const std::string& path, std::st
   }
   Outcome outcome = Outcome::kWriteInPlace;
   if (stat(target.c_str(), &kind) != 0) {
+    // Where the path cannot be looked at, as past the system's limit on its length, what it names
+    // is unknown: a new file renamed over it could replace a link, a FIFO or a file of other
+    // permissions.
+    if (errno != ENOENT) return fail(std::strerror(errno));
     outcome = Replace(content, target, nullptr);
   } else if (S_ISREG(kind.st_mode)) {
     // A file that may not be written is refused, as it is where it is written in place, though

@@ -14,7 +14,9 @@ namespace vxcam {
 // and group the draft cannot be given, is written in place, and so not whole: a failure leaves it
 // cut short. Anything else, such as a device or a FIFO, is written in place. A symbolic link stays
 // one, and what it leads to is written, in place where that has no name, as a file that was
-// removed; a link to nothing is refused. When it returns false, `error` says why.
+// removed; a link to nothing is refused. So is a path that cannot be looked at, as one past the
+// system's limit on a path's length, since what it names is unknown. When it returns false,
+// `error` says why.
 bool SaveFile(std::span<const uint8_t> content, const std::string& path,
               std::string* error = nullptr);
 

@@ -70,9 +70,11 @@ void PrintHelp() {
   std::puts(
       "\nA picture of odd width loses a column, and one of odd height a row, at an edge that\n"
       "vxcam names. OUT.jpg may be -, for standard output when that is not a terminal; a name of\n"
-      "the file that standard output has open, such as /dev/stdout, is written as - is, so that a\n"
-      "shell's > and >> keep their meaning. A device, a FIFO, or a file that was removed is\n"
-      "written in place; a symbolic link is written through unless it leads to nothing.\n"
+      "the file that standard output or error has open, such as /dev/stdout or /dev/stderr, is\n"
+      "written as - is, so that a shell's > and >> keep their meaning. A device, a FIFO, or a "
+      "file\n"
+      "that was removed is written in place; a symbolic link is written through unless it leads\n"
+      "to nothing.\n"
       "A file is replaced whole, and keeps its owner, group and permissions; where vxcam cannot\n"
       "make the new file so, or in a folder that it may not write, it writes the file in place,\n"
       "and so not whole: a run that fails or is stopped then leaves it cut short.\n"
@@ -185,18 +187,27 @@ void LoadFrames(const Command& command, const std::vector<std::string>& paths, R
   }
 }
 
-// Whether `path` is the file that standard output writes, as /dev/stdout is.
-bool IsStandardOutput(const std::string& path) {
-  struct stat named, output;
-  return path == "-" || (stat(path.c_str(), &named) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
-                         named.st_dev == output.st_dev && named.st_ino == output.st_ino);
+// The standard stream whose descriptor has the file of `path` open, as /dev/stdout and
+// /proc/self/fd/2 name theirs, or null; "-" is standard output.
+std::FILE* StandardStreamOf(const std::string& path) {
+  if (path == "-") return stdout;
+  struct stat named;
+  if (stat(path.c_str(), &named) != 0) return nullptr;
+  for (std::FILE* stream : {stdout, stderr}) {
+    struct stat open;
+    if (fstat(fileno(stream), &open) == 0 && named.st_dev == open.st_dev &&
+        named.st_ino == open.st_ino)
+      return stream;
+  }
+  return nullptr;
 }
 
-// "-" is standard output. When it fails, `error` says why.
-bool Save(const Stream& stream, const std::string& path, std::string* error) {
-  if (path != "-") return SaveFile(stream, path, error);
-  if (std::fwrite(stream.data(), 1, stream.size(), stdout) == stream.size() &&
-      std::fflush(stdout) == 0)
+// Writes to `standard` where it is not null, else to the file of `path`. When it fails, `error`
+// says why.
+bool Save(const Stream& stream, const std::string& path, std::FILE* standard, std::string* error) {
+  if (!standard) return SaveFile(stream, path, error);
+  if (std::fwrite(stream.data(), 1, stream.size(), standard) == stream.size() &&
+      std::fflush(standard) == 0)
     return true;
   *error = std::strerror(errno);
   return false;
@@ -204,19 +215,19 @@ bool Save(const Stream& stream, const std::string& path, std::string* error) {
 
 void Run(const Command& command, const CommandLine& line) {
   // Before the output is written, which may replace the file.
-  const bool to_stdout = IsStandardOutput(line.output);
+  std::FILE* const standard = StandardStreamOf(line.output);
   Request request = {.options = line.options};
   LoadFrames(command, line.inputs, request);
   const auto start = std::chrono::steady_clock::now();
   const Result result = command.run(request);
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
   const std::string name = line.output == "-" ? "standard output" : line.output;
-  // A name of the file that standard output has open is written through it, as "-" is, so that a
-  // shell's > and >> keep their meaning.
-  if (std::string error; !Save(result.stream, to_stdout ? "-" : line.output, &error))
+  // A name of the file that standard output or standard error has open is written through it, as
+  // "-" is, so that a shell's > and >> keep their meaning.
+  if (std::string error; !Save(result.stream, line.output, standard, &error))
     Fail("cannot write " + name + ": " + error);
 
-  std::FILE* report = to_stdout ? stderr : stdout;
+  std::FILE* report = standard == stdout ? stderr : stdout;
   const size_t size = result.stream.size();
   if (result.unchanged.empty()) {
     std::fprintf(report, "Wrote %s (%zu bytes); the job took %.0f ms.\n", name.c_str(), size,

@@ -235,13 +235,22 @@ rm unnamed.jpg
   { echo "vxcam copy in.jpg -o stdout.lnk, to a removed file: $(cat said)"; exit 1; }
 cmp - once.jpg <&4
 exec 3>&- 4<&-
-# A name of the file that standard output has open is written through it, as "-" is, so that a
-# shell's > and >> keep their meaning; a new file renamed over it would take the place of all that
-# it held, and leave the runs after it writing to a file that was removed.
-for out in /dev/stdout /proc/self/fd/1 stdout.lnk; do
-  for _ in 1 2; do "${vxcam[@]}" copy in.jpg -o "$out" 2>/dev/null; done >all.jpg
+# A name of the file that standard output or standard error has open is written through it, as "-"
+# is, so that a shell's > and >> keep their meaning; a new file renamed over it would take the place
+# of all that it held, and leave the runs after it writing to a file that was removed.
+# copy_to OUT DESCRIPTOR: writes to OUT with what this shell's standard output has open as
+# DESCRIPTOR 1 or 2 of vxcam, and the other descriptor to nothing.
+copy_to() {
+  if [ "$2" = 1 ]; then "${vxcam[@]}" copy in.jpg -o "$1" 2>/dev/null; else
+    "${vxcam[@]}" copy in.jpg -o "$1" 2>&1 >/dev/null
+  fi
+}
+ln -s /proc/self/fd/2 stderr.lnk
+for named in /dev/stdout:1 /proc/self/fd/1:1 stdout.lnk:1 /dev/stderr:2 /proc/self/fd/2:2 stderr.lnk:2; do
+  out=${named%:*}
+  for _ in 1 2; do copy_to "$out" "${named##*:}"; done >all.jpg
   echo kept >appended.jpg
-  "${vxcam[@]}" copy in.jpg -o "$out" 2>/dev/null >>appended.jpg
+  copy_to "$out" "${named##*:}" >>appended.jpg
   if ! cat once.jpg once.jpg | cmp -s - all.jpg ||
     ! { echo kept && cat once.jpg; } | cmp -s - appended.jpg; then
     echo "vxcam copy in.jpg -o $out, twice to > and once to >>:" \
@@ -284,6 +293,15 @@ for _ in new old; do
   cmp "$deep" once.jpg
   [ -z "$(compgen -G "${deep%/*}/.vxcam.*")" ]
 done
+# A path past the system's limit cannot be looked at, so what it names is not known: the link or
+# the file that may be there is left as it is, and the path is refused as the system refuses it.
+(cd "${deep%/*}" && ln -s a.jpg past_limit.jpg && cp "$folder/kept" own.jpg && chmod 600 own.jpg)
+for out in past_limit.jpg own.jpg; do
+  expect 1 "cannot write ${deep%/*}/$out: File name too long" copy in.jpg -o "${deep%/*}/$out"
+done
+(cd "${deep%/*}" && [ -L past_limit.jpg ] && [ "$(stat -c %a own.jpg)" = 600 ] &&
+  cmp -s own.jpg "$folder/kept" && [ -z "$(compgen -G '.vxcam.*')" ]) ||
+  { echo "vxcam wrote over what a path past the system's limit names"; exit 1; }
 chmod 600 beside_file.jpg
 "${vxcam[@]}" copy in.jpg -o beside_file.jpg >/dev/null
 (umask 022 && "${vxcam[@]}" copy in.jpg -o public.jpg >/dev/null)
