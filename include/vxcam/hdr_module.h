@@ -18,7 +18,8 @@ enum {
 
 // This HDR type selects the device's HDR library; any other, our own engine. The library takes
 // a burst of dark, light and reference frame, all of the output's geometry, each in one buffer
-// that starts at the luma plane's base and has the chroma directly after the luma's scanlines.
+// that starts at the luma plane's base and has the chroma directly after the luma's scanlines, at
+// their stride, with at least half as many scanlines (rounded down).
 enum { kHdrTypeDeviceLibrary = 2 };
 
 // The result of a burst or an analysis.

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "framework/core/frame.h"
 #include "modules/hdr/log_tag.h"
 #include "platform/clock.h"
 #include "platform/descriptor.h"
@@ -49,7 +48,7 @@ void Replace(const char* path, std::span<uint8_t> bytes) {
 }  // namespace
 
 void RunDebugHooks(const ashdr_params_t& params, std::span<const ashdr_image_t> inputs,
-                   uint32_t scanlines) {
+                   uint32_t scanlines, uint64_t block_size) {
   const int debug = get_prop("persist.camera.ashdr.debug", "0");
   if (debug == 0) return;
   Override("persist.camera.hdr.tonelenght", params.hdr->tone_length);
@@ -63,7 +62,7 @@ void RunDebugHooks(const ashdr_params_t& params, std::span<const ashdr_image_t> 
   const long long seconds = SystemTime(Clock::kMonotonic) / kNanosPerSecond;
   for (int i = 0; i < std::ssize(inputs); ++i) {
     const int stride = inputs[i].pitches[0];
-    const std::span bytes(inputs[i].planes[0], ContiguousSize(stride, scanlines));
+    const std::span bytes(inputs[i].planes[0], block_size);
     char path[96];
     if (debug & kSaveInputs) {
       std::snprintf(path, sizeof(path), "/data/ardebug/hdr_%dx%d_%lld_in%d.yuv", stride, scanlines,

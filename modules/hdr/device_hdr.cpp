@@ -1,5 +1,6 @@
 #include "modules/hdr/device_hdr.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
@@ -60,18 +61,23 @@ void LogFrame(const char* name, const camera_image_t& frame) {
 }
 
 // The dark frame's geometry stands for all four, so none may be smaller or laid out otherwise.
-// Each is read or written as one block from its luma's base.
-bool SharesGeometry(const Bracket& bracket) {
+// Each is read or written as one block from its luma's base, of one and a half times its luma's
+// scanlines; of an odd number of them, the chroma may have half as many rounded down, as the
+// service lays out its own frames, and the block is then half a row shorter. The bytes that every
+// frame holds of that block, or 0 when a frame differs.
+uint64_t SharedBlockSize(const Bracket& bracket) {
   const camera_plane_t& model = bracket.dark.planes[0];
+  const uint64_t least = uint64_t{model.stride} * (model.scanlines + model.scanlines / 2);
+  uint64_t shared = ContiguousSize(model.stride, model.scanlines);
   for (const auto* frame : {&bracket.dark, &bracket.light, &bracket.reference, &bracket.out}) {
     const camera_plane_t& luma = frame->planes[0];
     if (LayoutMisfit(*frame, FrameLayout::kPacked) || luma.stride != model.stride ||
-        luma.scanlines != model.scanlines ||
-        OneBlockSize(*frame) < ContiguousSize(model.stride, model.scanlines)) {
-      return false;
+        luma.scanlines != model.scanlines || OneBlockSize(*frame) < least) {
+      return 0;
     }
+    shared = std::min(shared, OneBlockSize(*frame));
   }
-  return model.width <= model.stride && model.height <= model.scanlines;
+  return model.width <= model.stride && model.height <= model.scanlines ? shared : 0;
 }
 
 ashdr_image_t ImageOf(const camera_plane_t& geometry, uint8_t* luma, uint8_t* chroma) {
@@ -125,7 +131,7 @@ int RunEngine(const ashdr_inputs_t& inputs, ashdr_image_t output, const ashdr_pa
   return status;
 }
 
-int Merge(const Bracket& bracket) {
+int Merge(const Bracket& bracket, uint64_t block_size) {
   const camera_plane_t& geometry = bracket.dark.planes[0];
   const auto image_of = [&](const camera_image_t& frame) {
     uint8_t* luma = frame.planes[0].base;
@@ -144,14 +150,12 @@ int Merge(const Bracket& bracket) {
     return kNotAttempted;
   }
   const ashdr_params_t params = {hdr.get(), denoise.get()};
-  RunDebugHooks(params, *inputs, geometry.scanlines);
+  RunDebugHooks(params, *inputs, geometry.scanlines, block_size);
   return RunEngine({int32_t(inputs->size()), inputs->data()}, image_of(bracket.out), params);
 }
 
-void CopyReference(const Bracket& bracket) {
-  const camera_plane_t& reference = bracket.reference.planes[0];
-  std::memmove(bracket.out.planes[0].base, reference.base,
-               ContiguousSize(reference.stride, reference.scanlines));
+void CopyReference(const Bracket& bracket, uint64_t block_size) {
+  std::memmove(bracket.out.planes[0].base, bracket.reference.planes[0].base, block_size);
 }
 
 }  // namespace
@@ -183,7 +187,8 @@ int DeviceHdr::process_image_analyzed_arcsoft(const hdr_burst_t& burst) {
   LogFrame("light", bracket.light);
   LogFrame("ref", bracket.reference);
   LogFrame("out", bracket.out);
-  if (!SharesGeometry(bracket)) {
+  const uint64_t block_size = SharedBlockSize(bracket);
+  if (block_size == 0) {
     VX_LOGE("%s: the frames differ in geometry", __func__);
     return kHdrFailed;
   }
@@ -191,12 +196,12 @@ int DeviceHdr::process_image_analyzed_arcsoft(const hdr_burst_t& burst) {
   Dump("hdr_light", bracket.light);
   Dump("hdr_ref", bracket.reference);
 
-  const int status = Merge(bracket);
+  const int status = Merge(bracket, block_size);
   if (status == 0) {
     VX_LOGI("process PASS, result %d", status);
   } else {
     VX_LOGI("process error %d, use input 0", status);
-    CopyReference(bracket);
+    CopyReference(bracket, block_size);
   }
   Dump("hdr_out", bracket.out);
   return status == 0 ? kHdrSucceeded : kHdrFailed;

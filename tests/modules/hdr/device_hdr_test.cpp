@@ -29,16 +29,18 @@ class DeviceHdrTest : public testing::Test {
   DeviceHdrTest() { device_.Write(kCalibration, "single"); }
 
   // The event's result, and the level of the output. Frame `chroma_apart` (3 for the output) has
-  // its chroma in a buffer of its own.
-  std::pair<int, int> Merge(uint32_t count = 3, uint32_t light_scanlines = 2,
-                            int chroma_apart = -1) {
-    const auto frame = [&](int index, uint8_t level, uint32_t extra_rows = 2) {
+  // its chroma in a buffer of its own. Every frame but the light one has `extra_rows` scanlines
+  // more than its 8 rows, and its buffer no byte more than its planes.
+  std::pair<int, int> Merge(uint32_t count = 3, uint32_t light_scanlines = 2, int chroma_apart = -1,
+                            uint32_t extra_rows = 2) {
+    const auto frame = [&](int index, uint8_t level, uint32_t rows) {
       const Picture picture(16, 8, level);
-      return index == chroma_apart ? TestFrame::ChromaApart(picture, 4, extra_rows)
-                                   : TestFrame(picture, 4, extra_rows);
+      return index == chroma_apart ? TestFrame::ChromaApart(picture, 4, rows)
+                                   : TestFrame(picture, 4, rows);
     };
-    const TestFrame dark = frame(0, 40), light = frame(1, 200, light_scanlines),
-                    reference = frame(2, kReference), out = frame(3, kUntouched);
+    const TestFrame dark = frame(0, 40, extra_rows), light = frame(1, 200, light_scanlines),
+                    reference = frame(2, kReference, extra_rows),
+                    out = frame(3, kUntouched, extra_rows);
     std::vector frames = {dark.image(), light.image(), reference.image()};
     camera_image_t result = out.image();
     int rc = 77;
@@ -75,6 +77,15 @@ TEST_F(DeviceHdrTest, FallsBackOnTheReferenceOrRefuses) {
   device_.Remove(kCalibration);
   EXPECT_EQ(Merge(), std::pair(1, kReference));
   EXPECT_EQ(calls_.Take(), Calls());
+}
+
+// Of an odd number of scanlines, the chroma has half as many rounded down, as the service lays out
+// its own frames: half a row short of one and a half times the luma. Such a bracket is merged, and
+// its reference copied whole, within the output's buffer, where the library fails.
+TEST_F(DeviceHdrTest, TakesAnOddNumberOfScanlines) {
+  EXPECT_EQ(Merge(3, 1, -1, 1), std::pair(0, kBlend));
+  calls_.Fail("init");
+  EXPECT_EQ(Merge(3, 1, -1, 1), std::pair(1, kReference));
 }
 
 TEST_F(DeviceHdrTest, AMissingLibraryIsTriedAgain) {

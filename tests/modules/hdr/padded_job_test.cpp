@@ -45,17 +45,17 @@ TEST(HdrJob, TheDevicesLibraryMergesLentFramesOfAnyLayoutAsCopiedOnes) {
     const char* name;
     uint32_t extra_columns, extra_rows, offset;
     bool planes_apart;
+    bool spare_scanline = true;
   };
   const auto merge = [&](uint32_t width, uint32_t height, Layout layout, bool by_reference) {
     std::vector<TestFrame> frames;
     TestJob job = {kServiceJobHdr, {}, by_reference};
     job.settings.area.hdr.hdr_type = kHdrTypeDeviceLibrary;
     for (const Picture& scene : scenes) {
-      // The library takes a frame as stride x scanlines x 3 / 2 bytes, so an odd height comes
-      // with a spare scanline.
-      const auto& [name, columns, rows, offset, planes_apart] = layout;
-      TestFrame frame =
-          TestFrame::TopLeft(scene, width, height, columns, rows + height % 2, offset);
+      // An odd height comes with a spare scanline, unless the layout says otherwise.
+      const auto& [name, columns, rows, offset, planes_apart, spare_scanline] = layout;
+      const uint32_t spare = spare_scanline ? height % 2 : 0;
+      TestFrame frame = TestFrame::TopLeft(scene, width, height, columns, rows + spare, offset);
       frames.push_back(planes_apart ? TestFrame::ChromaApart(std::move(frame)) : std::move(frame));
       job.frames.push_back(frames.back().image());
     }
@@ -73,8 +73,12 @@ TEST(HdrJob, TheDevicesLibraryMergesLentFramesOfAnyLayoutAsCopiedOnes) {
       EXPECT_TRUE(merge(width, height, layout, true) == copied)
           << width << " x " << height << ", " << layout.name;
     }
+    // As the README lays out a frame: of an odd height, the chroma's scanlines are half the luma's
+    // rounded down, half a row short of one and a half times the luma.
+    EXPECT_TRUE(merge(width, height, {"the README's", 0, 0, 0, false, false}, false) == copied)
+        << width << " x " << height << " without a spare scanline";
   }
-  EXPECT_EQ(log.Count("process PASS"), 12);
+  EXPECT_EQ(log.Count("process PASS"), 15);
   EXPECT_EQ(log.Count("process hdr failed"), 0);
 }
 
