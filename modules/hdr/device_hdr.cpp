@@ -59,8 +59,9 @@ void LogFrame(const char* name, const camera_image_t& frame) {
   }
 }
 
-// The dark frame's geometry stands for all four, so none may be smaller or laid out otherwise.
-// Each is read or written as one block from its luma's base.
+// The dark frame's geometry stands for all four, which are read or written with it as one block
+// from the luma's base: each is packed, with the dark frame's stride and scanlines, and holds at
+// least half as many scanlines of chroma.
 bool SharesGeometry(const Bracket& bracket) {
   const camera_plane_t& model = bracket.dark.planes[0];
   for (const auto* frame : {&bracket.dark, &bracket.light, &bracket.reference, &bracket.out}) {
@@ -71,7 +72,7 @@ bool SharesGeometry(const Bracket& bracket) {
       return false;
     }
   }
-  return model.width <= model.stride && model.height <= model.scanlines;
+  return true;
 }
 
 ashdr_image_t ImageOf(const camera_plane_t& geometry, uint8_t* luma, uint8_t* chroma) {
