@@ -25,7 +25,7 @@ namespace {
 // In integers: a plane that lies elsewhere may be any distance from the buffer.
 bool LiesInBuffer(const camera_image_t& frame, const camera_plane_t& plane) {
   const uint64_t buffer = uintptr_t(frame.buffer);
-  const uint64_t first_row = uint64_t{uintptr_t(plane.base)} + plane.offset;
+  const uint64_t first_row = FirstRowAddress(plane);
   return frame.buffer && first_row >= buffer &&
          first_row - buffer + uint64_t{plane.stride} * plane.scanlines <= frame.total_size;
 }
@@ -59,11 +59,8 @@ const char* LayoutMisfit(const camera_image_t& frame, FrameLayout need) {
 uint64_t ChromaBehindSize(const camera_image_t& frame) {
   const auto& [luma, chroma] = frame.planes;
   const uint64_t luma_bytes = uint64_t{luma.stride} * luma.scanlines;
-  // In integers: the sum may point anywhere for a frame that does not fit.
-  const auto first_row = [](const camera_plane_t& plane) {
-    return uint64_t{uintptr_t(plane.base)} + plane.offset;
-  };
-  const bool behind = luma.base && chroma.base && first_row(chroma) == first_row(luma) + luma_bytes;
+  const bool behind =
+      luma.base && chroma.base && FirstRowAddress(chroma) == FirstRowAddress(luma) + luma_bytes;
   return behind ? luma_bytes + uint64_t{chroma.stride} * chroma.scanlines : 0;
 }
 

@@ -11,8 +11,14 @@ inline uint8_t* RowOf(const camera_plane_t& plane, uint32_t row = 0) {
   return plane.base + plane.offset + size_t{row} * plane.stride;
 }
 
-// The bytes of a plane from its first row: stride × scanlines, as FrameMisfit checked them. The
-// host's own `size` field is checked by nothing, so nothing reads it.
+// Where a plane's first row lies, in integers: for a frame not known to fit, base + offset may
+// point anywhere.
+inline uint64_t FirstRowAddress(const camera_plane_t& plane) {
+  return uint64_t{uintptr_t(plane.base)} + plane.offset;
+}
+
+// The bytes of a plane from its first row, stride × scanlines, as FrameMisfit checks them: what a
+// library told a plane's size is given, in place of the host's `size` field, which nothing checks.
 inline uint32_t PlaneSize(const camera_plane_t& plane) { return plane.stride * plane.scanlines; }
 
 // Why `frame` does not fit the buffer that it describes, or null when it fits. Each plane needs a
@@ -57,7 +63,7 @@ const char* LayoutMisfit(const camera_image_t& frame, FrameLayout need);
 // Where a plane's first row lies from the frame's buffer: what a library given only the buffer is
 // told for the plane's offset. Meaningful for a frame that meets kAtBuffer.
 inline uint32_t OffsetInBuffer(const camera_image_t& frame, const camera_plane_t& plane) {
-  return uint32_t(uintptr_t(plane.base) + plane.offset - uintptr_t(frame.buffer));
+  return uint32_t(FirstRowAddress(plane) - uintptr_t(frame.buffer));
 }
 
 // The bytes that a library given only the luma's first row, stride and scanlines reads from there:

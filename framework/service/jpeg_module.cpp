@@ -43,13 +43,13 @@ void dump_jpeg_module_param(const jpeg_encode_param_t& request) {
 // The encoder is given only the luma's first row, with the stride and the scanlines, and reads
 // OneBlockReads bytes from there: `width` bytes of `height` rows, then of `height / 2` rows of
 // chroma from `scanlines` rows on, all at the luma's stride.
-constexpr FrameLayout kEncoderReads = FrameLayout::kOneBlock;
+constexpr FrameLayout kEncoderLayout = FrameLayout::kOneBlock;
 
 // Whether the encoder would read past a lent block of `size` bytes at `buffer` that the frame
 // starts in, which its own total_size cannot tell.
 bool RunsPast(const camera_image_t& frame, const void* buffer, uint32_t size) {
   const camera_plane_t& luma = frame.planes[0];
-  const uint64_t start = uintptr_t(buffer), first = uint64_t{uintptr_t(luma.base)} + luma.offset;
+  const uint64_t start = uintptr_t(buffer), first = FirstRowAddress(luma);
   return first >= start && first - start < size && first - start + OneBlockReads(luma) > size;
 }
 
@@ -139,7 +139,7 @@ class JpegModule final : public Module<JpegModule> {
     if (!HasRecord(request->image, __func__)) return GiveBack(request->buffer);
     const LoggedScope scope(__func__);
     dump_jpeg_module_param(*request);
-    if (const char* misfit = LayoutMisfit(*request->image, kEncoderReads)) {
+    if (const char* misfit = LayoutMisfit(*request->image, kEncoderLayout)) {
       VX_LOGE("%s: the frame is not one block of luma and chroma: %s", __func__, misfit);
       return GiveBack(request->buffer);
     }

@@ -23,12 +23,10 @@ enum {
 
 enum { kFaceBeautyMaxFaces = 30 };
 
-// The library is given only a frame's buffer, and finds each plane from there by the offset that
-// toFB_Info gives it. So each plane's rows must lie within the buffer, its first row (base +
-// offset) at or after `buffer` and stride * scanlines from there within total_size; a frame with a
-// plane elsewhere (chroma in a block of its own, a buffer that is a handle) is refused as one that
-// does not fit the library, and left as it was. It is told each frame's geometry with the frame,
-// the planes' sizes as stride * scanlines.
+// The library is given only a frame's buffer, and finds each plane there as toFB_Info tells it. So
+// each plane's rows must lie within the buffer: its first row (base + offset) at or after `buffer`,
+// and stride * scanlines from there within total_size. A frame with a plane elsewhere (chroma in a
+// block of its own, a buffer that is a handle) is refused, unread and left as it was.
 
 // Its content is between the host and the device's library.
 typedef struct fb_face_t {

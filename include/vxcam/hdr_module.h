@@ -6,7 +6,8 @@
 
 VXCAM_BEGIN_C
 
-// Our own engine reads each frame within its width and height: row padding and spare scanlines
+// Our own engine reads each plane where the frame places it, laid out any way that fits
+// (camera_image.h), and within its width and height: row padding and spare scanlines
 // take no part in the merge, the advice or the choice of exposures, and are not written. An odd
 // width or height is merged as it is, and an output's rows of pairs are written up to their own
 // width, which may end at the even width below the luma's.
@@ -16,10 +17,12 @@ enum {
   kHdrAnalyzeImage = 2,          // S, analysis
 };
 
-// This HDR type selects the device's HDR library; any other, our own engine. The library takes
-// a burst of dark, light and reference frame, all of the output's geometry, each in one buffer
-// that starts at the luma plane's base and has the chroma directly after the luma's scanlines, at
-// their stride, with at least half as many scanlines (rounded down).
+// This HDR type selects the device's HDR library; any other, our own engine. The library reads a
+// burst of dark, light and reference frame and writes the output with the dark frame's width,
+// height, stride and scanlines, each as one block from its luma's base (offset 0): the chroma
+// directly behind the luma's scanlines, at the luma's stride, with at least half as many scanlines
+// (rounded down). A burst of which a frame or the output is laid out otherwise gets kHdrFailed,
+// with nothing read or written. Its analysis reads each plane where the frame places it.
 enum { kHdrTypeDeviceLibrary = 2 };
 
 // The result of a burst or an analysis.

@@ -67,8 +67,7 @@ typedef struct md_exposure_t {
 // handle) is refused as one that does not fit the library. It is set up for one geometry (each
 // plane's width, height, stride, scanlines and place in the buffer) and reads every frame with
 // it, so a frame that differs in any of these sets it up anew: two frames compare only when they
-// are laid out alike. The planes' `size` fields are not read: the library is given stride *
-// scanlines.
+// are laid out alike.
 typedef struct md_preprocess_t {
   camera_image_t* frame;
   const md_exposure_t* exposure;  // or null

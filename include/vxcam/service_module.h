@@ -53,6 +53,11 @@ enum {
 // module its event itself, as vxcam's hdr command does. Only a failed SuperPhoto merge, a failed
 // post-process, or an encode that gives no bytes (as the encoder may for a picture too small for
 // it) gives no stream.
+//
+// A job of any type takes frames laid out any way that fits (camera_image.h). Its output, and the
+// copy of a frame, is packed: the chroma directly behind the luma's scanlines at the luma's stride,
+// with the frame's picture, luma stride and scanlines (frame 0's for the output, times a SuperPhoto
+// job's upscale).
 enum {
   kServiceJobDenoise = 0,               // area.denoise; overtakes waiting jobs of other types
   kServiceJobHdr = 1,                   // area.hdr
@@ -67,10 +72,8 @@ enum {
 
 enum { kServiceMaxFrames = 10 };
 
-// A job takes frames laid out any way that fits (camera_image.h). Its output is packed: the chroma
-// directly behind the luma's scanlines at the luma's stride, with frame 0's picture, luma stride
-// and scanlines. After the denoiser, the host itself makes the output from frame 0. Both callbacks
-// run on the service's post-process thread.
+// After the denoiser, the host itself makes the output from frame 0. Both callbacks run on the
+// service's post-process thread.
 typedef struct service_denoise_area_t {
   // Returns 0 when it has taken the work. Within five seconds the host then writes `out` and,
   // holding `mutex`, sets `*done` and signals `cond`. May be null.
@@ -137,8 +140,8 @@ typedef struct service_job_init_t {
   // Up to kServiceMaxFrames. More voids the whole init_job: the job keeps no setting and gives no
   // stream.
   uint32_t frame_count;
-  // At least the luma's stride * the scanlines of both planes of a copied frame: a copy is packed,
-  // as the output is (service_denoise_area_t).
+  // At least the luma's stride * the scanlines of both planes of a copied frame, as its packed copy
+  // takes (the job types above).
   uint32_t bytes_per_frame;
   uint32_t thumbnail_width;  // 320 x 240 when either is 0
   uint32_t thumbnail_height;

@@ -20,7 +20,7 @@ enum {
 // too gets the engine's suggestions.
 
 typedef struct sfb_process_t {
-  camera_image_t* image;  // processed in place
+  camera_image_t* image;  // processed in place, laid out any way that fits (camera_image.h)
   int* rc;                // 0 also when there is no face
 } sfb_process_t;
 

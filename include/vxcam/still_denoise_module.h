@@ -11,7 +11,7 @@ enum { kStillDenoiseProcessImage = 0 };  // S
 typedef struct still_denoise_param_t {
   char sensor_name[kCameraSensorNameSize];
   char prefix[kCameraPrefixSize];  // of the dumps
-  camera_image_t** frames;         // `count` pointers
+  camera_image_t** frames;         // `count` pointers; any layout that fits (camera_image.h)
   // Frame 0 as it is laid out: each plane's first row, stride and picture as frame 0's, or nothing
   // is done and rc is left as it was. The result is merged into frame 0.
   camera_image_t* out;

@@ -8,16 +8,17 @@ VXCAM_BEGIN_C
 
 enum { kSuperPhotoProcessImage = 0 };  // S
 
-// Frames and output may be laid out any way that fits (camera_image.h). The engine reads every
-// frame with frame 0's geometry, as one block from its luma's first row (base + offset): the chroma
-// directly behind stride * scanlines bytes, at that stride, with at least the rows of pairs of
-// frame 0's picture. A frame so laid out is merged in place, and its pixels are rearranged there.
-// Any other frame whose picture is frame 0's size (each plane at its own base, chroma at a stride
-// or in a block of its own, another stride or scanlines than frame 0's) is merged from a copy and
-// left as it was. Any other fails the merge before any frame is read. Only the picture, width x
-// height, is merged: a padded burst gives the packed one's picture, and the output's padding is
-// left as it was. The merge takes even sizes: an output of the frames' size whose width or height
-// is odd gets the last column or row as a copy of the one before it.
+// Frames and output may be laid out any way that fits (camera_image.h), but each frame's picture
+// must be frame 0's size: a burst with another fails the merge before any frame is read. The
+// engine reads every frame with frame 0's geometry, as one block from its luma's first row (base +
+// offset): the chroma directly behind stride * scanlines bytes, at that stride. A frame so laid
+// out, with frame 0's stride and scanlines, is merged in place, and its pixels are rearranged
+// there. Any other (each plane at its own base, chroma at a stride of its own or in a block of its
+// own, another stride or scanlines than frame 0's) is merged from a copy in frame 0's layout and
+// left as it was. Only the picture, width x height, is merged: a padded burst gives the packed
+// one's picture, and the output's padding is left as it was. The merge takes even sizes: an output
+// of the frames' size whose width or height is odd gets the last column or row as a copy of the one
+// before it.
 //
 // A burst of one frame, or of identical clean ones, is denoised, tone mapped and sharpened like any
 // other, and gives rc 0: the output is then no copy of the frame, but a photograph changed by

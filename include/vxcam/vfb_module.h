@@ -26,6 +26,7 @@ enum { kVfbFlagFaceMode = 8 };
 
 enum { kVfbFrameNv21 = 0, kVfbFrameNv12 = 1 };
 
+// A frame, processed or sent with a callback, may be laid out any way that fits (camera_image.h).
 // Before any prepare, a frame makes an engine of its own size without face mode, and gets rc 0. Its
 // picture is then smoothed at the default that kVfbSensorConfig sets, the same for every sensor
 // (not at all before a sensor is configured: it comes back as it was); the level counts from a

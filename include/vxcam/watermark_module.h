@@ -14,8 +14,10 @@ typedef struct watermark_values_t {
 } watermark_values_t;
 
 typedef struct watermark_param_t {
-  camera_image_t* image;  // drawn on in place
-  const char* text;       // terminated
+  // Drawn on in place, laid out any way that fits (camera_image.h): the library is given each
+  // plane's base, offset and stride.
+  camera_image_t* image;
+  const char* text;  // terminated
   watermark_values_t values;
   int* rc;  // 0 after drawing
 } watermark_param_t;

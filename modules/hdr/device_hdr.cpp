@@ -77,7 +77,7 @@ uint64_t SharedBlockSize(const Bracket& bracket) {
     }
     shared = std::min(shared, OneBlockSize(*frame));
   }
-  return model.width <= model.stride && model.height <= model.scanlines ? shared : 0;
+  return shared;
 }
 
 ashdr_image_t ImageOf(const camera_plane_t& geometry, uint8_t* luma, uint8_t* chroma) {

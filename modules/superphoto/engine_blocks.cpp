@@ -15,12 +15,12 @@ void WidenRow(const uint8_t* __restrict from, uint32_t width, uint32_t unit, uin
   for (uint32_t x = width; x < to_width; ++x) to[x] = to[x - unit];
 }
 
-// Whether the engine, told `first`'s geometry, reads `frame` in place.
+// Whether the engine, told `first`'s geometry, reads `frame` in place. A frame of one block holds
+// OneBlockReads, which for frame 0's picture and scanlines is what the engine reads.
 bool ReadsAsFirst(const camera_image_t& frame, const camera_plane_t& first) {
-  if (LayoutMisfit(frame, FrameLayout::kOneBlock)) return false;
   const camera_plane_t& luma = frame.planes[0];
-  return luma.stride == first.stride && luma.scanlines == first.scanlines &&
-         OneBlockSize(frame) >= OneBlockReads(first);
+  return !LayoutMisfit(frame, FrameLayout::kOneBlock) && luma.stride == first.stride &&
+         luma.scanlines == first.scanlines && luma.height == first.height;
 }
 
 }  // namespace

@@ -9,6 +9,18 @@ namespace {
 
 using JpegTest = ServiceTest;
 
+// Asks `jpeg` to encode `image` from the lent `buffer`, then ends the module, which waits for the
+// encoder: the number of streams called back.
+int StreamsOf(ModuleHandle<jpeg_param_t>& jpeg, camera_image_t& image, void* buffer) {
+  int arrived = 0;
+  const auto count = [](void*, uint32_t, void* sum) { ++*static_cast<int*>(sum); };
+  jpeg.Send(
+      kJpegEncodeImage,
+      {.encode = {.callback = count, .user_data = &arrived, .image = &image, .buffer = buffer}});
+  jpeg.reset();
+  return arrived;
+}
+
 TEST_F(JpegTest, GetsDefaultsForWhatAJobLeavesOpen) {
   TestJob job = Job(kServiceJobCopy);
   job.settings = {.thumbnail_width = 64, .rotation = 45};
@@ -119,13 +131,7 @@ TEST_F(JpegTest, EncodesOnlyAFrameWhoseChromaLiesBehindItsLuma) {
     ModuleHandle<jpeg_param_t> jpeg("jpeg");
     void* buffer = nullptr;
     jpeg.Send(kJpegGetBuffer, {.get_buffer = {image.total_size, &buffer}});
-    int arrived = 0;
-    const auto count = [](void*, uint32_t, void* sum) { ++*static_cast<int*>(sum); };
-    jpeg.Send(
-        kJpegEncodeImage,
-        {.encode = {.callback = count, .user_data = &arrived, .image = &image, .buffer = buffer}});
-    jpeg.reset();
-    EXPECT_EQ(arrived, streams);
+    EXPECT_EQ(StreamsOf(jpeg, image, buffer), streams);
     EXPECT_EQ(log.Count("encode_jpeg: the frame is not one block of luma and chroma"), 1 - streams);
   }
 }
@@ -158,13 +164,7 @@ TEST_F(JpegTest, EncodesAFrameInALentBufferOnlyWhereTheBufferHoldsIt) {
     camera_image_t placed = layout;
     PlaceFrame(placed, static_cast<uint8_t*>(buffer) + shift);
     std::memset(buffer, 1, lent);
-    int arrived = 0;
-    const auto count = [](void*, uint32_t, void* sum) { ++*static_cast<int*>(sum); };
-    jpeg.Send(
-        kJpegEncodeImage,
-        {.encode = {.callback = count, .user_data = &arrived, .image = &placed, .buffer = buffer}});
-    jpeg.reset();
-    EXPECT_EQ(arrived, streams);
+    EXPECT_EQ(StreamsOf(jpeg, placed, buffer), streams);
     EXPECT_EQ(log.Count("encode_image: the frame runs past the buffer that holds it"), 1 - streams);
   }
 }
@@ -182,13 +182,7 @@ TEST_F(JpegTest, CallsBackNoStreamOfNoBytes) {
     ASSERT_NE(buffer, nullptr);
     PlaceFrame(image, buffer);
     Paint(image, kLevel);
-    int arrived = 0;
-    const auto count = [](void*, uint32_t, void* sum) { ++*static_cast<int*>(sum); };
-    jpeg.Send(
-        kJpegEncodeImage,
-        {.encode = {.callback = count, .user_data = &arrived, .image = &image, .buffer = buffer}});
-    jpeg.reset();
-    EXPECT_EQ(arrived, streams);
+    EXPECT_EQ(StreamsOf(jpeg, image, buffer), streams);
     EXPECT_EQ(log.Count("encode_jpeg: the encoder gave no stream"), 1 - streams);
   }
 }

@@ -250,17 +250,22 @@ TEST_F(SuperPhotoModuleTest, TheTuningGoesBySensorModeCountAndKey) {
   EXPECT_EQ(log_.Count("unhandled superPhotoMode 2"), 10);
 }
 
+// An odd number of scanlines as well.
 TEST_F(SuperPhotoModuleTest, AJobOfPaddedFramesGivesALargerJpeg) {
-  std::vector<test::TestFrame> frames;
-  test::TestJob job = {kServiceJobSuperPhoto};
-  job.settings.area.superphoto.upscale = 2;
-  for (const Picture& shot : ShakenShots(Scene()))
-    job.frames.push_back(frames.emplace_back(shot, 32, 16).image());
-  const Picture out = test::ServiceHost::Run(job).value();
-  ASSERT_EQ(SizeOf(out), (Size{1280, 960}));
-  ExpectFlat(out, Scaled(kFlat, 2), 0.5 * kNoise, 3);
-  EXPECT_GE(LineProfile(out, 2).peak, 80);
-  EXPECT_LE(LineProfile(out, 2).echo, 15);
+  const Shots shots = ShakenShots(Scene());
+  for (const auto& [columns, rows] : {std::pair(32u, 16u), {0u, 1u}}) {
+    SCOPED_TRACE(testing::Message() << columns << " x " << rows);
+    std::vector<test::TestFrame> frames;
+    test::TestJob job = {kServiceJobSuperPhoto};
+    job.settings.area.superphoto.upscale = 2;
+    for (const Picture& shot : shots)
+      job.frames.push_back(frames.emplace_back(shot, columns, rows).image());
+    const Picture out = test::ServiceHost::Run(job).value();
+    ASSERT_EQ(SizeOf(out), (Size{1280, 960}));
+    ExpectFlat(out, Scaled(kFlat, 2), 0.5 * kNoise, 3);
+    EXPECT_GE(LineProfile(out, 2).peak, 80);
+    EXPECT_LE(LineProfile(out, 2).echo, 15);
+  }
 }
 
 // The bytes beyond a row's width and below the picture's height are not picture: a burst laid out
