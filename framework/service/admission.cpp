@@ -41,6 +41,10 @@ bool check_total_ram() {
   return total >= 0 && total <= kSmallDeviceMiB;
 }
 
+constexpr uint32_t LimitFor(bool small_device) {
+  return small_device ? kMaxBufferedBytesOnSmallDevice : kMaxBufferedBytes;
+}
+
 }  // namespace
 
 bool AdmitJob(uint32_t type, service_proc_t* proc) {
@@ -52,12 +56,14 @@ bool AdmitJob(uint32_t type, service_proc_t* proc) {
   const bool small_device = check_total_ram();
   const uint32_t buffered = service_proc_get_total_buf_size(proc);
   VX_LOGI("[create_job] is_4G_RAM = %d, gTotalBufSize=%d", small_device, buffered);
-  if (buffered > (small_device ? kMaxBufferedBytesOnSmallDevice : kMaxBufferedBytes)) return false;
+  if (buffered > LimitFor(small_device)) return false;
 
   const uint32_t waiting = service_proc_get_pending_job_cnt(proc);
   VX_LOGI("[create_job] pending job cnt=%d", waiting);
   const bool short_queue = type == kServiceJobSuperPhotoShortQueue;
   return waiting <= (short_queue ? kMaxWaitingJobsInShortQueue : kMaxWaitingJobs);
 }
+
+uint32_t BufferedBytesLimit() { return LimitFor(check_total_ram()); }
 
 }  // namespace vxcam

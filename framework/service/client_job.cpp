@@ -32,6 +32,11 @@ void ServiceClient::init_job(service_job_init_t* settings) {
   if (settings->frame_count > kServiceMaxFrames) {
     return VX_LOGE("%s: num_src_img is invalid", __func__);
   }
+  // Each copied frame takes bytes_per_frame, whatever it holds.
+  if (uint64_t{settings->frame_count} * settings->bytes_per_frame > BufferedBytesLimit()) {
+    return VX_LOGE("%s: the frames pass the limit on held bytes: %u x %u", __func__,
+                   settings->frame_count, settings->bytes_per_frame);
+  }
   if (!job_) return VX_LOGE("%s: job is null", __func__);
   std::ranges::copy(settings->sensor_name, job_->sensor_name);
   std::ranges::copy(settings->prefix, job_->prefix);

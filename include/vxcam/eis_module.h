@@ -15,6 +15,9 @@
 // "Brastel", "Q8831", "Q5512" and "Tamwick", and for a video of 1280 x 720, 1920 x 1080 or
 // 3840 x 2160 once cropped. On any other device or video (off the phone the property reads
 // "Veltrix") it drops every frame.
+//
+// Every frame has come back when deinit_module returns, but some of the module's own objects may
+// outlive it for a moment, so a host that checks for leaks at once may see them.
 #pragma once
 
 #include "vxcam/camera_image.h"

@@ -88,7 +88,7 @@ enum {
 };
 
 typedef struct FdImagePlane {
-  int32_t stride;
+  int32_t stride;  // bytes, at least a row; unlike FdImage.stride never negative (kFbBadArgument)
   const uint8_t* data;
 } FdImagePlane;
 

@@ -29,10 +29,10 @@ typedef uint32_t GT_FMT;
 enum {
   kFbFormatYuv444Packed = 0x10000001,
   kFbFormatYuv444 = 0x10200001,
-  kFbFormatYuyv = 0x20000001,  // Y0 Cb Y1 Cr
-  kFbFormatUyvy = 0x20000002,  // Cb Y0 Cr Y1
-  kFbFormatYvyu = 0x20000003,  // Y0 Cr Y1 Cb; can be read, not allocated
-  kFbFormatYuv422SemiPlanar = 0x20100001,
+  kFbFormatYuyv = 0x20000001,              // Y0 Cb Y1 Cr
+  kFbFormatUyvy = 0x20000002,              // Cb Y0 Cr Y1
+  kFbFormatYvyu = 0x20000003,              // Y0 Cr Y1 Cb; can be read, not allocated
+  kFbFormatYuv422SemiPlanar = 0x20100001,  // luma, then Cb Cr pairs, as NV12
   kFbFormatYuv422 = 0x20200001,
   kFbFormatNv12 = 0x30100001,  // luma, then Cb Cr pairs
   kFbFormatNv21 = 0x30100002,  // luma, then Cr Cb pairs: the camera's frames

@@ -141,7 +141,9 @@ typedef struct service_job_init_t {
   // stream.
   uint32_t frame_count;
   // At least the luma's stride * the scanlines of both planes of a copied frame, as its packed copy
-  // takes (the job types above).
+  // takes (the job types above); each copy is given this many bytes. Where frame_count times this
+  // passes the limit on the bytes that jobs hold (service_create_job_t), the init_job is void, as
+  // for too many frames.
   uint32_t bytes_per_frame;
   uint32_t thumbnail_width;  // 320 x 240 when either is 0
   uint32_t thumbnail_height;

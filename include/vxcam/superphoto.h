@@ -23,7 +23,9 @@ enum {
 
 // `format` is a VDImageFormat. A frame has `extraBytesPerRow` after each row (samples for Bayer
 // frames) and `extraRows` between luma and chroma; YUYV and UYVY frames have neither. A zoom below
-// 1 counts as 1, and 0 cores as 4. On failure `*engine` is null.
+// 1 counts as 1, and 0 cores as 4. What is read of each frame, the whole frame or in crop mode the
+// crop and its margin, must be at least 4 pixels on a side, 16 for Bayer frames; a smaller one is
+// refused, and the log says so. On failure `*engine` is null.
 VXCAM_EXPORT int VDInitializeSuperPhotoWithCores(int nFrames, int format, int width, int height,
                                                  int extraRows, int extraBytesPerRow, int mode,
                                                  float zoom, int outWidth, int outHeight, int cores,

@@ -8,7 +8,7 @@ VXCAM_BEGIN_C
 typedef enum VDImageFormat {
   VD_YUV_NV21 = 8,
   VD_YUV_NV12 = 9,
-  VD_YUV_422SP = 10,
+  VD_YUV_422SP = 10,  // a row of Cb Cr pairs for each luma row: Cb first, as NV12
   VD_YUV_I420 = 11,
   VD_YUV_YUYV = 12,
   VD_YUV_UYVY = 13,

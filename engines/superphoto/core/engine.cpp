@@ -4,12 +4,28 @@
 #include "engines/superphoto/formats/yuv_image.h"
 #include "engines/superphoto/ghost/ghost_mask.h"
 #include "engines/superphoto/runtime/gray_image.h"
+#include "engines/superphoto/runtime/log.h"
 
 namespace vxcam::superphoto {
 namespace {
 
 Size AsRegistered(const Engine& engine, Size size) {
   return size / (engine.setup.bayer() ? kMosaicPerLuma : 1);
+}
+
+// The motion weights have a pixel for each square of the motion scale that is tracked of a frame,
+// and need one: the fewest pixels on a side of what is read of each frame.
+int LeastSide(const JobSetup& setup, const Switches& switches, Size read) {
+  const int mosaic = setup.bayer() ? kMosaicPerLuma : 1;
+  const Size tracked = read / mosaic;
+  return mosaic * vdGetMotionScale(tracked.width, tracked.height, switches.algorithm);
+}
+
+bool ReadsEnough(const JobSetup& setup, const Switches& switches, const char* what, Size read) {
+  const int least = LeastSide(setup, switches, read);
+  if (std::min(read.width, read.height) >= least) return true;
+  VX_LOGE("SP: Error: %s %d x %d, under %d pixels on a side", what, read.width, read.height, least);
+  return false;
 }
 
 // Enough for the greediest step. While frames are registered it holds the tracker's pyramids with
@@ -39,13 +55,17 @@ bool vdCreateEngineBuffers(Engine& engine) {
 }  // namespace
 
 HeapPtr<_VDSuperPhotoEngine> CreateEngine(const JobSetup& setup, const Switches& switches) {
+  if (!ReadsEnough(setup, switches, "frames of", setup.input)) return nullptr;
   const std::optional geometry = PlanGeometry(setup);
   HeapPtr<_VDSuperPhotoEngine> engine = HeapNew<_VDSuperPhotoEngine>(SystemHeap());
   if (!engine || !geometry || setup.capacity < 1) return nullptr;
   engine->setup = setup;
   engine->geometry = *geometry;
   engine->switches = switches;
-  if (WeightImageSize(*engine).area() == 0 || !vdCreateEngineBuffers(*engine)) return nullptr;
+  if (!ReadsEnough(setup, switches, "a crop and margin of", SizeOf(geometry->region)) ||
+      !vdCreateEngineBuffers(*engine)) {
+    return nullptr;
+  }
   return engine;
 }
 

@@ -139,6 +139,44 @@ TEST_F(ClientTest, LimitsTheBytesThatJobsHoldByTheDevicesMemory) {
   EXPECT_EQ(service_proc_get_total_buf_size(host.Flush().get()), 0u);
 }
 
+// Each copied frame would ask for bytes_per_frame, so a job whose frames could never be held is
+// voided before any copy: without the limit, the copies of the refused rows would be gigabytes.
+TEST_F(ClientTest, VoidsAJobWhoseFramesAlonePassTheLimitOnHeldBytes) {
+  const struct {
+    const char* memory_mib;
+    uint32_t frames;
+    uint32_t bytes_per_frame;
+    bool by_reference;
+    bool taken;
+  } cases[] = {
+      // The limit of a device of more than 4 GiB,
+      {"6144", 1, 1'250'000'000, true, true},
+      {"6144", 2, 625'000'000, true, true},
+      {"6144", 2, 625'000'001, false, false},
+      {"6144", 1, 4'278'190'080, false, false},
+      // also where the product in 32 bits would be 4,
+      {"6144", 4, 1'073'741'825, true, false},
+      // and of one of 4 GiB or less.
+      {"4096", 1, 850'000'000, true, true},
+      {"4096", 1, 850'000'001, false, false},
+      {"4097", 1, 850'000'001, true, true},
+  };
+  for (const auto& [memory_mib, frames, bytes_per_frame, by_reference, taken] : cases) {
+    SCOPED_TRACE(testing::Message() << frames << " x " << bytes_per_frame << " at " << memory_mib);
+    log.Clear();
+    const host::SettingOverride memory("device.memory.mib", memory_mib);
+    ServiceHost host;
+    TestJob job = Job(kServiceJobCopy, frames, by_reference);
+    job.settings.bytes_per_frame = bytes_per_frame;
+    ASSERT_TRUE(host.Submit(job));
+    host.End();
+    EXPECT_EQ(log.Count("init_job: the frames pass the limit on held bytes"), taken ? 0 : 1);
+    EXPECT_EQ(host.frames_done.count(), int(frames));
+    EXPECT_EQ(host.released.count(), by_reference ? int(frames) : 0);
+    EXPECT_EQ(host.delivered.count(), taken ? 1 : 0);
+  }
+}
+
 TEST_F(ClientTest, GivesEveryFrameBackOnceFromAJobThatNeverRuns) {
   using Ending = std::function<void(ServiceHost&)>;
   const auto send = [](std::vector<uint32_t> events) -> Ending {

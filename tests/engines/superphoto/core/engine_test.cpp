@@ -337,6 +337,34 @@ TEST(SuperPhoto, NonsenseIsRefusedAtTheStart) {
   }
 }
 
+TEST(SuperPhoto, FramesUnderTheLeastSideAreRefusedAndSaidSo) {
+  const struct {
+    JobSetup setup;
+    bool taken;
+  } cases[] = {
+      {{.input = {4, 4}}, true},
+      {{.input = {3, 48}}, false},
+      {{.input = {64, 1}}, false},
+      {{.format = VD_YUV_YUYV, .input = {64, 3}}, false},
+      {{.format = VD_BAYER_RAW16, .input = {16, 16}}, true},
+      {{.format = VD_BAYER_RAW16, .input = {15, 64}}, false},
+      {{.format = VD_BAYER_RAW16, .input = {64, 12}}, false},
+      // What is read in crop mode is the crop and its margin.
+      {{.input = {16, 16}, .mode = VD_MODE_CROP, .zoom = 4}, true},
+      {{.input = {12, 12}, .mode = VD_MODE_CROP, .zoom = 4}, false},
+  };
+  for (const auto& [setup, taken] : cases) {
+    SCOPED_TRACE(testing::Message() << setup.input.width << " x " << setup.input.height
+                                    << ", format " << setup.format << ", mode " << setup.mode);
+    const test::LogRecorder log;
+    _VDSuperPhotoEngine* engine = nullptr;
+    EXPECT_EQ(Initialize(setup, &engine), taken ? 0 : 1);
+    EXPECT_EQ(log.Count(setup.bayer() ? "under 16 pixels on a side" : "under 4 pixels on a side"),
+              taken ? 0 : 1);
+    VDReleaseSuperPhoto(&engine);
+  }
+}
+
 TEST(SuperPhoto, CallsOutOfOrderAreRefused) {
   const test::LogRecorder log;
   Picture frame(64, 48), out(64, 48);
