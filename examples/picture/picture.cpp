@@ -394,7 +394,12 @@ bool Decode(jpeg_decompress_struct& codec, ErrorTrap& trap, Attach attach, Pictu
   JSAMPARRAY rows =
       codec.mem->alloc_sarray(j_common_ptr(&codec), JPOOL_IMAGE, 4 * codec.output_width, 2);
   for (int y = 0; y < height; y += 2) ReadRowPair(codec, colours->second, rows, y, picture);
-  if (trap.ended && !scans.Whole(codec)) trap.Fail("%s", ErrorTrap::kCutShort);
+  // The data is read on to its end marker, where damage that left the rows readable comes to
+  // light, as bytes that have no place before it. The decoder then frees the scan's records.
+  while (codec.output_scanline < codec.output_height) jpeg_read_scanlines(&codec, rows, 1);
+  const bool whole = scans.Whole(codec);
+  jpeg_finish_decompress(&codec);
+  if (trap.ended && !whole) trap.Fail("%s", ErrorTrap::kCutShort);
   picture = Upright(std::move(picture), orientation);
   return true;
 }

@@ -55,7 +55,8 @@ struct FileShape {
 // the dropped edges, upright. Grey, YCbCr, RGB and CMYK files are read, and one that lacks only its
 // end marker, unless it is arithmetic-coded, whose data then cannot show that it came whole.
 // Nothing is returned for a missing, damaged or cut-short file, nor for one of more scans than
-// encoders write, and `error` then says why. LoadJpeg reads the file as it decodes it, and of the
+// encoders write, and `error` then says why: the data is read to its end marker, and whatever the
+// decoder finds wrong on the way, as bytes that have no place before that marker, is damage. LoadJpeg reads the file as it decodes it, and of the
 // segments before the picture keeps only the first EXIF one, so that it never holds more than the
 // picture and that segment.
 std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* error = nullptr,

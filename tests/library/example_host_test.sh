@@ -123,6 +123,17 @@ expect 1 'unknown sensor imx289; --sensor is one of imx298, ' beautify --sensor 
 expect 1 'sensor ov8858 has 5 levels, counted from 0' beautify --sensor ov8858 --level 5 in.jpg -o bad.jpg
 expect 1 'cannot read none.jpg' copy none.jpg -o bad.jpg
 expect 1 'cannot read cut.jpg: it is cut short' copy cut.jpg -o bad.jpg
+# A picture with one byte of its data changed, which the decoder finds only at the end marker, is
+# refused by every command.
+python3 -c '
+picture = bytearray(open("in.jpg", "rb").read())
+picture[30006] ^= 0x10
+open("damaged.jpg", "wb").write(picture)
+'
+for command in copy 'hdr in.jpg' burst beautify; do
+  expect 1 'cannot read damaged.jpg: Corrupt JPEG data: 11 extraneous bytes before marker 0xd9' \
+    $command damaged.jpg -o bad.jpg
+done
 expect 1 'cannot write' copy in.jpg -o none/bad.jpg
 (trap '' XFSZ && ulimit -f 1 && expect 1 'cannot write bad.jpg: File too large' copy in.jpg -o bad.jpg)
 
@@ -409,9 +420,8 @@ if [ $# = 3 ]; then
   fi
 fi
 
-# In the encoder's streams, byte 163 is the high byte of the height.
-printf '\1' | dd of=twice.jpg bs=1 seek=163 conv=notrunc status=none
-expect 1 'twice.jpg (512x344) is not the size of in.jpg (512x600)' hdr in.jpg twice.jpg -o bad.jpg
+"${flat_jpeg[@]}" 512 344 128 lower.jpg
+expect 1 'lower.jpg (512x344) is not the size of in.jpg (512x600)' hdr in.jpg lower.jpg -o bad.jpg
 
 export VXCAM_DEVICE_ROOT=$folder/device
 expect 1 'cannot start' copy in.jpg -o bad.jpg

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -317,6 +318,90 @@ TEST(Picture, FileWithoutItsEndMarkerIsReadWhenEveryScanCame) {
   const Bytes file = EncodeQuadrants({"baseline"});
   EXPECT_FALSE(DecodeJpeg({file.data(), 100}, &error));  // in the header
   EXPECT_EQ(error, "it is cut short");
+}
+
+// What libjpeg itself says of a file that it reads to its end marker: the first warning or the
+// error that it gives, empty when it finds nothing wrong, and whether that came only once every row
+// had been read.
+struct Verdict {
+  std::string message;
+  bool after_the_rows = false;
+};
+
+struct Witness : jpeg_error_mgr {
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX] = "";
+  bool rows_read = false, after_the_rows = false;
+};
+
+// Nothing that the jump would have to destroy is alive in here.
+void ReadToTheEnd(const Bytes& file, Witness& witness) {
+  jpeg_std_error(&witness);
+  witness.emit_message = [](j_common_ptr codec, int level) {
+    auto& seen = *static_cast<Witness*>(codec->err);
+    if (level >= 0 || seen.message[0]) return;
+    seen.format_message(codec, seen.message);
+    seen.after_the_rows = seen.rows_read;
+  };
+  witness.error_exit = [](j_common_ptr codec) {
+    codec->err->emit_message(codec, -1);
+    std::longjmp(static_cast<Witness*>(codec->err)->jump, 1);
+  };
+  jpeg_decompress_struct codec = {.err = &witness};
+  jpeg_create_decompress(&codec);
+  if (!setjmp(witness.jump)) {
+    jpeg_mem_src(&codec, file.data(), file.size());
+    jpeg_read_header(&codec, TRUE);
+    jpeg_start_decompress(&codec);
+    JSAMPARRAY row = codec.mem->alloc_sarray(j_common_ptr(&codec), JPOOL_IMAGE,
+                                             codec.output_width * codec.output_components, 1);
+    while (codec.output_scanline < codec.output_height) jpeg_read_scanlines(&codec, row, 1);
+    witness.rows_read = true;
+    jpeg_finish_decompress(&codec);
+  }
+  jpeg_destroy_decompress(&codec);
+}
+
+Verdict LibjpegVerdict(const Bytes& file) {
+  Witness witness;
+  ReadToTheEnd(file, witness);
+  return {witness.message, witness.after_the_rows};
+}
+
+// A photograph's worth of detail in 64 x 64 pixels, so that its data is a few kilobytes.
+Bytes EncodeTexture() {
+  constexpr int kSide = 64;
+  return Compress(kSide, kSide, 3, JCS_RGB, {"YCbCr"}, {}, [](int y, uint8_t* row) {
+    for (int x = 0; x < kSide; ++x) {
+      for (int c = 0; c < 3; ++c)
+        row[3 * x + c] = uint8_t((x * x * (c + 3) + y * y * 5 + x * y * (7 - c)) / (c + 5));
+    }
+  });
+}
+
+// Each byte of the picture's data changed in turn: every change that libjpeg finds, while it reads
+// the rows or only at the end marker (where bytes that have no place come to light), refuses the
+// file with what libjpeg says of it, and every other change still gives a picture.
+TEST(Picture, DamageThatLibjpegFindsRefusesTheFile) {
+  const Bytes sound = EncodeTexture();
+  ASSERT_EQ(LibjpegVerdict(sound).message, "");
+  const uint8_t kScanMarker[] = {0xFF, 0xDA};
+  const size_t scan = size_t(std::ranges::search(sound, kScanMarker).begin() - sound.begin());
+  const size_t data = scan + 2 + size_t(sound[scan + 2] << 8 | sound[scan + 3]);
+  const size_t end_marker = sound.size() - 2;
+  int found = 0, found_at_the_end = 0;
+  for (size_t at = data; at < end_marker; ++at) {
+    Bytes damaged = sound;
+    damaged[at] ^= 0x24;
+    const Verdict libjpeg = LibjpegVerdict(damaged);
+    std::string error;
+    const std::optional<Picture> picture = DecodeJpeg(damaged, &error);
+    EXPECT_EQ(picture ? "" : error, libjpeg.message) << "byte " << at;
+    found += !libjpeg.message.empty();
+    found_at_the_end += libjpeg.after_the_rows;
+  }
+  EXPECT_GT(found_at_the_end, 0);
+  EXPECT_LT(found, int(end_marker - data));
 }
 
 // Arithmetic-coded data may legally end before its last bytes, which the decoder then takes as
