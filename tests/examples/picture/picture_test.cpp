@@ -137,12 +137,13 @@ TEST(Picture, EveryOrientationReadsUpright) {
   ExpectQuadrants(DecodeJpeg(Encode({metadata, Exif(6)})), 32, 64, "CADB");
 }
 
-// `file` with `segments` put in after its start marker, each as an APP1 segment.
-Bytes BehindSegments(const Bytes& file, const std::vector<const Bytes*>& segments) {
+// `file` with `segments` put in after its start marker, each as a segment of `marker`.
+Bytes BehindSegments(const Bytes& file, const std::vector<const Bytes*>& segments,
+                     uint8_t marker = JPEG_APP0 + 1) {
   Bytes joined(file.begin(), file.begin() + 2);
   for (const Bytes* segment : segments) {
     const size_t length = segment->size() + 2;
-    joined.insert(joined.end(), {0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length)});
+    joined.insert(joined.end(), {0xFF, marker, uint8_t(length >> 8), uint8_t(length)});
     joined.insert(joined.end(), segment->begin(), segment->end());
   }
   joined.insert(joined.end(), file.begin() + 2, file.end());
@@ -184,6 +185,43 @@ TEST(Picture, ManyLargeApp1SegmentsCostNoMemory) {
   ASSERT_TRUE(meant);
   constexpr rlim_t kHeadroom = 8 << 20;  // bytes, where the XMP holds 32 MB
   EXPECT_EXIT(std::exit(DecodeWithin(kHeadroom, file, *meant)), ::testing::ExitedWithCode(0), "");
+}
+
+// Chunk `number` of a colour profile of `count` chunks, `size` bytes long with its header.
+Bytes ProfileChunk(uint8_t number, uint8_t count, size_t size) {
+  Bytes chunk = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, number, count};
+  for (size_t i = 0; chunk.size() < size; ++i) chunk.push_back(uint8_t(i * number + i / 251));
+  return chunk;
+}
+
+// A file's colour profile is kept whole and in its order among APP2 segments of other kinds, and
+// put back behind a stream's JFIF segment it is read as it was. A refused file gives none.
+TEST(Picture, ColourProfileIsKeptInOrderAndPutBack) {
+  const Bytes first = ProfileChunk(1, 2, 65533), second = ProfileChunk(2, 2, 1000);
+  const Bytes pictures_index = {'M', 'P', 'F', 0, 'I', 'I', 42, 0};
+  const Bytes file = BehindSegments(Encode({}), {&pictures_index, &first, &pictures_index, &second},
+                                    JPEG_APP0 + 2);
+  ColourProfile profile;
+  const std::optional<Picture> picture = DecodeJpeg(file, nullptr, nullptr, &profile);
+  ExpectQuadrants(picture, 64, 32, "ABCD");
+  EXPECT_EQ(profile, (ColourProfile{first, second}));
+
+  Bytes plain = Encode({});
+  PutColourProfile(profile, plain);
+  ASSERT_EQ(plain[3], JPEG_APP0);
+  const size_t after_jfif = 4 + size_t(plain[4] << 8 | plain[5]);
+  EXPECT_EQ(plain[after_jfif + 1], JPEG_APP0 + 2);
+  ColourProfile read_back;
+  EXPECT_EQ(DecodeJpeg(plain, nullptr, nullptr, &read_back), picture);
+  EXPECT_EQ(read_back, profile);
+
+  // No profile has more chunks than this, so no more are held.
+  const std::vector<const Bytes*> too_many(kMaxColourProfileChunks + 1, &second);
+  ASSERT_TRUE(
+      DecodeJpeg(BehindSegments(Encode({}), too_many, JPEG_APP0 + 2), nullptr, nullptr, &profile));
+  EXPECT_EQ(profile.size(), kMaxColourProfileChunks);
+  EXPECT_FALSE(DecodeJpeg({file.data(), file.size() - 40}, nullptr, nullptr, &profile));
+  EXPECT_TRUE(profile.empty());
 }
 
 TEST(Picture, UntrustworthyOrientationIsIgnored) {
