@@ -24,6 +24,7 @@ namespace {
 
 constexpr int64_t kMaxPixels = 200'000'000;
 constexpr int kExifMarker = JPEG_APP0 + 1;
+constexpr int kProfileMarker = JPEG_APP0 + 2;
 constexpr int kUpright = 1;
 
 // An encoder's progression sends each band of coefficients, and each bit of them that it refines,
@@ -196,26 +197,73 @@ void ReadBytes(j_decompress_ptr codec, uint8_t* to, size_t count) {
   }
 }
 
-// Reads an APP1 segment for the KeptExif at `client_data`. A length below that of the length field
-// itself counts as an empty segment, as the decoder's own reader takes it.
-boolean ReadApp1(j_decompress_ptr codec) {
-  auto& kept = *static_cast<KeptExif*>(codec->client_data);
-  uint8_t field[2];
-  ReadBytes(codec, field, sizeof(field));
-  const size_t size = size_t(std::max((field[0] << 8 | field[1]) - int(sizeof(field)), 0));
-  uint8_t lead[kExifHeader.size()];
-  const size_t lead_size = std::min(size, sizeof(lead));
-  ReadBytes(codec, lead, lead_size);
-  const bool exif = std::string_view(reinterpret_cast<const char*>(lead), lead_size) == kExifHeader;
-  if (kept.data || !exif) {
+constexpr std::string_view kProfileHeader("ICC_PROFILE\0", 12);
+
+// What the reader keeps of the segments that it reads for itself; at `client_data`.
+struct KeptSegments {
+  KeptExif exif;
+  ColourProfile* colour_profile;  // null when the profile is not asked for
+};
+
+// The segment that starts at the source: its size, less its length field, and as many of its first
+// bytes as `lead` holds. A length below that of the length field itself counts as an empty segment,
+// as the decoder's own reader takes it.
+template <size_t kLead>
+struct SegmentStart {
+  explicit SegmentStart(j_decompress_ptr codec) {
+    uint8_t field[2];
+    ReadBytes(codec, field, sizeof(field));
+    size = size_t(std::max((field[0] << 8 | field[1]) - int(sizeof(field)), 0));
+    lead_size = std::min(size, kLead);
+    ReadBytes(codec, lead, lead_size);
+  }
+
+  bool StartsWith(std::string_view header) const {
+    return std::string_view(reinterpret_cast<const char*>(lead), lead_size) == header;
+  }
+
+  // Moves the source past the rest of the segment.
+  void Skip(j_decompress_ptr codec) const {
     if (size > lead_size) codec->src->skip_input_data(codec, long(size - lead_size));
+  }
+
+  // Copies the segment to `to`, which has room for `size` bytes.
+  void Read(j_decompress_ptr codec, uint8_t* to) const {
+    std::copy_n(lead, lead_size, to);
+    ReadBytes(codec, to + lead_size, size - lead_size);
+  }
+
+  size_t size;
+  size_t lead_size;
+  uint8_t lead[kLead];
+};
+
+// Reads an APP1 segment, and keeps the first that is EXIF, in the decoder's pool.
+boolean ReadApp1(j_decompress_ptr codec) {
+  KeptExif& kept = static_cast<KeptSegments*>(codec->client_data)->exif;
+  const SegmentStart<kExifHeader.size()> segment(codec);
+  if (kept.data || !segment.StartsWith(kExifHeader)) {
+    segment.Skip(codec);
     return TRUE;
   }
-  auto* data =
-      static_cast<uint8_t*>(codec->mem->alloc_large(j_common_ptr(codec), JPOOL_IMAGE, size));
-  std::copy_n(lead, lead_size, data);
-  ReadBytes(codec, data + lead_size, size - lead_size);
-  kept = {data, size};
+  auto* data = static_cast<uint8_t*>(
+      codec->mem->alloc_large(j_common_ptr(codec), JPOOL_IMAGE, segment.size));
+  segment.Read(codec, data);
+  kept = {data, segment.size};
+  return TRUE;
+}
+
+// Reads an APP2 segment, and keeps it as a chunk of the colour profile where one is asked for and
+// the segment is one, up to the most that a profile has.
+boolean ReadApp2(j_decompress_ptr codec) {
+  ColourProfile* profile = static_cast<KeptSegments*>(codec->client_data)->colour_profile;
+  const SegmentStart<kProfileHeader.size()> segment(codec);
+  if (!profile || profile->size() == kMaxColourProfileChunks ||
+      !segment.StartsWith(kProfileHeader)) {
+    segment.Skip(codec);
+    return TRUE;
+  }
+  segment.Read(codec, profile->emplace_back(segment.size).data());
   return TRUE;
 }
 
@@ -360,16 +408,17 @@ struct FileSource : jpeg_source_mgr {
 // `attach(codec)` gives the decoder its source.
 template <typename Attach>
 bool Decode(jpeg_decompress_struct& codec, ErrorTrap& trap, Attach attach, Picture& picture,
-            FileShape* file_shape) {
+            FileShape* file_shape, ColourProfile* colour_profile) {
   if (setjmp(trap.jump)) return false;
   ScanWatch scans;
   codec.progress = &scans;
   attach(&codec);
-  KeptExif exif;
-  codec.client_data = &exif;
+  KeptSegments kept = {.colour_profile = colour_profile};
+  codec.client_data = &kept;
   jpeg_set_marker_processor(&codec, kExifMarker, ReadApp1);
+  jpeg_set_marker_processor(&codec, kProfileMarker, ReadApp2);
   jpeg_read_header(&codec, TRUE);
-  const int orientation = ExifOrientation(exif);
+  const int orientation = ExifOrientation(kept.exif);
   const FileShape shape =
       UprightShape(int(codec.image_width), int(codec.image_height), kTurns[orientation - 1]);
   if (file_shape) *file_shape = shape;
@@ -394,20 +443,28 @@ bool Decode(jpeg_decompress_struct& codec, ErrorTrap& trap, Attach attach, Pictu
   JSAMPARRAY rows =
       codec.mem->alloc_sarray(j_common_ptr(&codec), JPOOL_IMAGE, 4 * codec.output_width, 2);
   for (int y = 0; y < height; y += 2) ReadRowPair(codec, colours->second, rows, y, picture);
-  if (trap.ended && !scans.Whole(codec)) trap.Fail("%s", ErrorTrap::kCutShort);
+  // The data is read on to its end marker, where damage that left the rows readable comes to
+  // light, as bytes that have no place before it. The decoder then frees the scan's records.
+  while (codec.output_scanline < codec.output_height) jpeg_read_scanlines(&codec, rows, 1);
+  const bool whole = scans.Whole(codec);
+  jpeg_finish_decompress(&codec);
+  if (trap.ended && !whole) trap.Fail("%s", ErrorTrap::kCutShort);
   picture = Upright(std::move(picture), orientation);
   return true;
 }
 
 template <typename Attach>
-std::optional<Picture> DecodeFrom(Attach attach, std::string* error, FileShape* file_shape) {
+std::optional<Picture> DecodeFrom(Attach attach, std::string* error, FileShape* file_shape,
+                                  ColourProfile* colour_profile) {
   ErrorTrap trap;
   jpeg_decompress_struct codec = {.err = &trap};
   jpeg_create_decompress(&codec);
   Picture picture;
-  const bool decoded = Decode(codec, trap, attach, picture, file_shape);
+  if (colour_profile) colour_profile->clear();
+  const bool decoded = Decode(codec, trap, attach, picture, file_shape, colour_profile);
   jpeg_destroy_decompress(&codec);
   if (decoded) return picture;
+  if (colour_profile) *colour_profile = {};
   if (error) *error = trap.message;
   return std::nullopt;
 }
@@ -427,15 +484,15 @@ camera_image_t Picture::frame() {
 }
 
 std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* error,
-                                  FileShape* file_shape) {
+                                  FileShape* file_shape, ColourProfile* colour_profile) {
   const auto attach = [stream](j_decompress_ptr codec) {
     jpeg_mem_src(codec, stream.data(), stream.size());
   };
-  return DecodeFrom(attach, error, file_shape);
+  return DecodeFrom(attach, error, file_shape, colour_profile);
 }
 
-std::optional<Picture> LoadJpeg(const std::string& path, std::string* error,
-                                FileShape* file_shape) {
+std::optional<Picture> LoadJpeg(const std::string& path, std::string* error, FileShape* file_shape,
+                                ColourProfile* colour_profile) {
   const auto fail = [error](const std::string& reason) {
     if (error) *error = reason;
     return std::nullopt;
@@ -452,11 +509,38 @@ std::optional<Picture> LoadJpeg(const std::string& path, std::string* error,
     picture = fail(FileSource::TooLarge());
   } else {
     FileSource source(file);
-    picture =
-        DecodeFrom([&source](j_decompress_ptr codec) { codec->src = &source; }, error, file_shape);
+    picture = DecodeFrom([&source](j_decompress_ptr codec) { codec->src = &source; }, error,
+                         file_shape, colour_profile);
   }
   std::fclose(file);
   return picture;
+}
+
+void PutColourProfile(const ColourProfile& profile, std::vector<uint8_t>& stream) {
+  constexpr size_t kMarkerSize = 2, kLengthSize = 2;
+  constexpr int kStartMarker = 0xD8;
+  const auto marker_at = [&stream](size_t at, int marker) {
+    return stream.size() >= at + kMarkerSize && stream[at] == 0xFF && stream[at + 1] == marker;
+  };
+  if (profile.empty() || !marker_at(0, kStartMarker)) return;
+  size_t at = kMarkerSize;
+  if (marker_at(at, JPEG_APP0) && stream.size() >= at + kMarkerSize + kLengthSize) {
+    const size_t length = size_t(stream[at + 2] << 8 | stream[at + 3]);
+    at = std::min(at + kMarkerSize + length, stream.size());
+  }
+  size_t added = 0;
+  for (const std::vector<uint8_t>& chunk : profile)
+    added += kMarkerSize + kLengthSize + chunk.size();
+  // Made room for in place, so that the stream is not held twice.
+  auto to = stream.insert(stream.begin() + std::ptrdiff_t(at), added, 0);
+  for (const std::vector<uint8_t>& chunk : profile) {
+    const size_t length = kLengthSize + chunk.size();
+    *to++ = 0xFF;
+    *to++ = uint8_t(kProfileMarker);
+    *to++ = uint8_t(length >> 8);
+    *to++ = uint8_t(length);
+    to = std::copy(chunk.begin(), chunk.end(), to);
+  }
 }
 
 bool SaveJpeg(const Picture& picture, const std::string& path, int quality, std::string* error) {

@@ -18,6 +18,7 @@ struct Request {
 
   std::vector<Picture> frames;     // all of one size
   std::vector<std::string> paths;  // the files that `frames` were read from, in turn
+  ColourProfile colour_profile;    // the first file's, which the result is given
   std::map<std::string, std::string> options;
 };
 

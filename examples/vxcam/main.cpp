@@ -62,7 +62,9 @@ std::string Usage(const Command& command) {
 }
 
 void PrintHelp() {
-  std::puts("Runs the camera library on JPEG files.\n");
+  std::puts(
+      "Runs the camera library on JPEG files. OUT.jpg keeps the colour profile of the first\n"
+      "picture, but none of its other metadata, such as EXIF.\n");
   for (const Command& command : kCommands) {
     std::printf("  %s\n      %s\n", Usage(command).c_str(), command.summary.c_str());
   }
@@ -173,7 +175,8 @@ void LoadFrames(const Command& command, const std::vector<std::string>& paths, R
     FileShape file;
     g_reading = path.c_str();
     g_reading_shape = &file;
-    std::optional<Picture> frame = LoadJpeg(path, &error, &file);
+    ColourProfile* profile = &path == &paths.front() ? &request.colour_profile : nullptr;
+    std::optional<Picture> frame = LoadJpeg(path, &error, &file, profile);
     g_reading = nullptr;
     if (!frame) Fail("cannot read " + path + ": " + error);
     if (first_size.empty()) first_size = SizeText(*frame);
@@ -219,8 +222,9 @@ void Run(const Command& command, const CommandLine& line) {
   Request request = {.options = line.options};
   LoadFrames(command, line.inputs, request);
   const auto start = std::chrono::steady_clock::now();
-  const Result result = command.run(request);
+  Result result = command.run(request);
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  PutColourProfile(request.colour_profile, result.stream);
   const std::string name = line.output == "-" ? "standard output" : line.output;
   // A name of the file that standard output or standard error has open is written through it, as
   // "-" is, so that a shell's > and >> keep their meaning.

@@ -43,6 +43,34 @@ expect 0 'Wrote merged.jpg' burst --upscale 2 in.jpg once.jpg -o merged.jpg
 expect 0 'Wrote face.jpg' beautify in.jpg -o face.jpg
 expect 0 'Wrote merged.jpg' hdr in.jpg once.jpg -o merged.jpg
 expect 2 'Wrote h.jpg (' hdr small.jpg small.jpg -o h.jpg
+# The first picture's colour profile, in two chunks, comes out in the result of every command,
+# right behind its JFIF segment.
+python3 -c '
+picture = open("in.jpg", "rb").read()
+chunks = [b"ICC_PROFILE\0" + bytes([n, 2]) + bytes(i * n % 251 for i in range(size))
+          for n, size in ((1, 65519), (2, 3000))]
+profile = b"".join(b"\xff\xe2" + (len(c) + 2).to_bytes(2, "big") + c for c in chunks)
+at = 4 + int.from_bytes(picture[4:6], "big")
+open("profiled.jpg", "wb").write(picture[:at] + profile + picture[at:])
+open("profile", "wb").write(profile)
+'
+# COMMAND INPUTS...
+while read -r command inputs; do
+  expect 0 'Wrote profiled-out.jpg' $command $inputs -o profiled-out.jpg
+  python3 -c '
+import sys
+result, profile = open("profiled-out.jpg", "rb").read(), open("profile", "rb").read()
+at = 4 + int.from_bytes(result[4:6], "big")
+sys.exit(result.count(b"ICC_PROFILE") != 2 or not result.startswith(profile, at))
+' || { echo "vxcam $command $inputs: the colour profile is not behind the JFIF segment"; exit 1; }
+done <<'CASES'
+copy profiled.jpg
+hdr profiled.jpg once.jpg
+burst profiled.jpg once.jpg
+beautify profiled.jpg
+CASES
+"${vxcam[@]}" hdr once.jpg profiled.jpg -o merged.jpg >/dev/null
+if grep -q ICC_PROFILE merged.jpg; then echo "vxcam hdr gave a later picture's profile"; exit 1; fi
 # A merge that fails says why where vxcam can tell: here the size, which flat pictures of 64 pixels
 # a side have, though they cannot be merged either.
 expect 2 'but the merge failed: it shows small.jpg as it came; HDR merges pictures of at least 64 pixels a side.' \
@@ -123,6 +151,17 @@ expect 1 'unknown sensor imx289; --sensor is one of imx298, ' beautify --sensor 
 expect 1 'sensor ov8858 has 5 levels, counted from 0' beautify --sensor ov8858 --level 5 in.jpg -o bad.jpg
 expect 1 'cannot read none.jpg' copy none.jpg -o bad.jpg
 expect 1 'cannot read cut.jpg: it is cut short' copy cut.jpg -o bad.jpg
+# A picture with one byte of its data changed, which the decoder finds only at the end marker, is
+# refused by every command.
+python3 -c '
+picture = bytearray(open("in.jpg", "rb").read())
+picture[30006] ^= 0x10
+open("damaged.jpg", "wb").write(picture)
+'
+for command in copy 'hdr in.jpg' burst beautify; do
+  expect 1 'cannot read damaged.jpg: Corrupt JPEG data: 11 extraneous bytes before marker 0xd9' \
+    $command damaged.jpg -o bad.jpg
+done
 expect 1 'cannot write' copy in.jpg -o none/bad.jpg
 (trap '' XFSZ && ulimit -f 1 && expect 1 'cannot write bad.jpg: File too large' copy in.jpg -o bad.jpg)
 
@@ -409,9 +448,8 @@ if [ $# = 3 ]; then
   fi
 fi
 
-# In the encoder's streams, byte 163 is the high byte of the height.
-printf '\1' | dd of=twice.jpg bs=1 seek=163 conv=notrunc status=none
-expect 1 'twice.jpg (512x344) is not the size of in.jpg (512x600)' hdr in.jpg twice.jpg -o bad.jpg
+"${flat_jpeg[@]}" 512 344 128 lower.jpg
+expect 1 'lower.jpg (512x344) is not the size of in.jpg (512x600)' hdr in.jpg lower.jpg -o bad.jpg
 
 export VXCAM_DEVICE_ROOT=$folder/device
 expect 1 'cannot start' copy in.jpg -o bad.jpg

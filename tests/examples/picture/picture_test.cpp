@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -136,12 +137,13 @@ TEST(Picture, EveryOrientationReadsUpright) {
   ExpectQuadrants(DecodeJpeg(Encode({metadata, Exif(6)})), 32, 64, "CADB");
 }
 
-// `file` with `segments` put in after its start marker, each as an APP1 segment.
-Bytes BehindSegments(const Bytes& file, const std::vector<const Bytes*>& segments) {
+// `file` with `segments` put in after its start marker, each as a segment of `marker`.
+Bytes BehindSegments(const Bytes& file, const std::vector<const Bytes*>& segments,
+                     uint8_t marker = JPEG_APP0 + 1) {
   Bytes joined(file.begin(), file.begin() + 2);
   for (const Bytes* segment : segments) {
     const size_t length = segment->size() + 2;
-    joined.insert(joined.end(), {0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length)});
+    joined.insert(joined.end(), {0xFF, marker, uint8_t(length >> 8), uint8_t(length)});
     joined.insert(joined.end(), segment->begin(), segment->end());
   }
   joined.insert(joined.end(), file.begin() + 2, file.end());
@@ -183,6 +185,43 @@ TEST(Picture, ManyLargeApp1SegmentsCostNoMemory) {
   ASSERT_TRUE(meant);
   constexpr rlim_t kHeadroom = 8 << 20;  // bytes, where the XMP holds 32 MB
   EXPECT_EXIT(std::exit(DecodeWithin(kHeadroom, file, *meant)), ::testing::ExitedWithCode(0), "");
+}
+
+// Chunk `number` of a colour profile of `count` chunks, `size` bytes long with its header.
+Bytes ProfileChunk(uint8_t number, uint8_t count, size_t size) {
+  Bytes chunk = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, number, count};
+  for (size_t i = 0; chunk.size() < size; ++i) chunk.push_back(uint8_t(i * number + i / 251));
+  return chunk;
+}
+
+// A file's colour profile is kept whole and in its order among APP2 segments of other kinds, and
+// put back behind a stream's JFIF segment it is read as it was. A refused file gives none.
+TEST(Picture, ColourProfileIsKeptInOrderAndPutBack) {
+  const Bytes first = ProfileChunk(1, 2, 65533), second = ProfileChunk(2, 2, 1000);
+  const Bytes pictures_index = {'M', 'P', 'F', 0, 'I', 'I', 42, 0};
+  const Bytes file = BehindSegments(Encode({}), {&pictures_index, &first, &pictures_index, &second},
+                                    JPEG_APP0 + 2);
+  ColourProfile profile;
+  const std::optional<Picture> picture = DecodeJpeg(file, nullptr, nullptr, &profile);
+  ExpectQuadrants(picture, 64, 32, "ABCD");
+  EXPECT_EQ(profile, (ColourProfile{first, second}));
+
+  Bytes plain = Encode({});
+  PutColourProfile(profile, plain);
+  ASSERT_EQ(plain[3], JPEG_APP0);
+  const size_t after_jfif = 4 + size_t(plain[4] << 8 | plain[5]);
+  EXPECT_EQ(plain[after_jfif + 1], JPEG_APP0 + 2);
+  ColourProfile read_back;
+  EXPECT_EQ(DecodeJpeg(plain, nullptr, nullptr, &read_back), picture);
+  EXPECT_EQ(read_back, profile);
+
+  // No profile has more chunks than this, so no more are held.
+  const std::vector<const Bytes*> too_many(kMaxColourProfileChunks + 1, &second);
+  ASSERT_TRUE(
+      DecodeJpeg(BehindSegments(Encode({}), too_many, JPEG_APP0 + 2), nullptr, nullptr, &profile));
+  EXPECT_EQ(profile.size(), kMaxColourProfileChunks);
+  EXPECT_FALSE(DecodeJpeg({file.data(), file.size() - 40}, nullptr, nullptr, &profile));
+  EXPECT_TRUE(profile.empty());
 }
 
 TEST(Picture, UntrustworthyOrientationIsIgnored) {
@@ -317,6 +356,90 @@ TEST(Picture, FileWithoutItsEndMarkerIsReadWhenEveryScanCame) {
   const Bytes file = EncodeQuadrants({"baseline"});
   EXPECT_FALSE(DecodeJpeg({file.data(), 100}, &error));  // in the header
   EXPECT_EQ(error, "it is cut short");
+}
+
+// What libjpeg itself says of a file that it reads to its end marker: the first warning or the
+// error that it gives, empty when it finds nothing wrong, and whether that came only once every row
+// had been read.
+struct Verdict {
+  std::string message;
+  bool after_the_rows = false;
+};
+
+struct Witness : jpeg_error_mgr {
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX] = "";
+  bool rows_read = false, after_the_rows = false;
+};
+
+// Nothing that the jump would have to destroy is alive in here.
+void ReadToTheEnd(const Bytes& file, Witness& witness) {
+  jpeg_std_error(&witness);
+  witness.emit_message = [](j_common_ptr codec, int level) {
+    auto& seen = *static_cast<Witness*>(codec->err);
+    if (level >= 0 || seen.message[0]) return;
+    seen.format_message(codec, seen.message);
+    seen.after_the_rows = seen.rows_read;
+  };
+  witness.error_exit = [](j_common_ptr codec) {
+    codec->err->emit_message(codec, -1);
+    std::longjmp(static_cast<Witness*>(codec->err)->jump, 1);
+  };
+  jpeg_decompress_struct codec = {.err = &witness};
+  jpeg_create_decompress(&codec);
+  if (!setjmp(witness.jump)) {
+    jpeg_mem_src(&codec, file.data(), file.size());
+    jpeg_read_header(&codec, TRUE);
+    jpeg_start_decompress(&codec);
+    JSAMPARRAY row = codec.mem->alloc_sarray(j_common_ptr(&codec), JPOOL_IMAGE,
+                                             codec.output_width * codec.output_components, 1);
+    while (codec.output_scanline < codec.output_height) jpeg_read_scanlines(&codec, row, 1);
+    witness.rows_read = true;
+    jpeg_finish_decompress(&codec);
+  }
+  jpeg_destroy_decompress(&codec);
+}
+
+Verdict LibjpegVerdict(const Bytes& file) {
+  Witness witness;
+  ReadToTheEnd(file, witness);
+  return {witness.message, witness.after_the_rows};
+}
+
+// A photograph's worth of detail in 64 x 64 pixels, so that its data is a few kilobytes.
+Bytes EncodeTexture() {
+  constexpr int kSide = 64;
+  return Compress(kSide, kSide, 3, JCS_RGB, {"YCbCr"}, {}, [](int y, uint8_t* row) {
+    for (int x = 0; x < kSide; ++x) {
+      for (int c = 0; c < 3; ++c)
+        row[3 * x + c] = uint8_t((x * x * (c + 3) + y * y * 5 + x * y * (7 - c)) / (c + 5));
+    }
+  });
+}
+
+// Each byte of the picture's data changed in turn: every change that libjpeg finds, while it reads
+// the rows or only at the end marker (where bytes that have no place come to light), refuses the
+// file with what libjpeg says of it, and every other change still gives a picture.
+TEST(Picture, DamageThatLibjpegFindsRefusesTheFile) {
+  const Bytes sound = EncodeTexture();
+  ASSERT_EQ(LibjpegVerdict(sound).message, "");
+  const uint8_t kScanMarker[] = {0xFF, 0xDA};
+  const size_t scan = size_t(std::ranges::search(sound, kScanMarker).begin() - sound.begin());
+  const size_t data = scan + 2 + size_t(sound[scan + 2] << 8 | sound[scan + 3]);
+  const size_t end_marker = sound.size() - 2;
+  int found = 0, found_at_the_end = 0;
+  for (size_t at = data; at < end_marker; ++at) {
+    Bytes damaged = sound;
+    damaged[at] ^= 0x24;
+    const Verdict libjpeg = LibjpegVerdict(damaged);
+    std::string error;
+    const std::optional<Picture> picture = DecodeJpeg(damaged, &error);
+    EXPECT_EQ(picture ? "" : error, libjpeg.message) << "byte " << at;
+    found += !libjpeg.message.empty();
+    found_at_the_end += libjpeg.after_the_rows;
+  }
+  EXPECT_GT(found_at_the_end, 0);
+  EXPECT_LT(found, int(end_marker - data));
 }
 
 // Arithmetic-coded data may legally end before its last bytes, which the decoder then takes as
