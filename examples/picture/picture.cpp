@@ -531,7 +531,7 @@ void PutColourProfile(const ColourProfile& profile, std::vector<uint8_t>& stream
   size_t added = 0;
   for (const std::vector<uint8_t>& chunk : profile)
     added += kMarkerSize + kLengthSize + chunk.size();
-  // Made room for in place, so that the stream is not held twice.
+  // Room is made with one insertion, which moves the rest of the stream once.
   auto to = stream.insert(stream.begin() + std::ptrdiff_t(at), added, 0);
   for (const std::vector<uint8_t>& chunk : profile) {
     const size_t length = kLengthSize + chunk.size();
