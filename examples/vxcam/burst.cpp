@@ -19,15 +19,15 @@ int Upscale(const Request& request) { return request.Number("--upscale", 1, 1, 4
 
 // Refuses, on the first frame, a frame that the library cannot merge or an enlargement that it
 // cannot make.
-void TakeBurstFrame(Request& request, std::string path, Picture frame) {
+void TakeBurstFrame(Request& request, std::string name, Picture frame) {
   if (request.frames.empty()) {
     const int64_t upscale = Upscale(request);
     const int64_t width = frame.width * upscale, height = frame.height * upscale;
-    const std::string enlarged = path + " (" + SizeText(frame) + ") at " + std::to_string(upscale) +
+    const std::string enlarged = name + " (" + SizeText(frame) + ") at " + std::to_string(upscale) +
                                  "x would be " + std::to_string(width) + "x" +
                                  std::to_string(height) + ", ";
     if (std::min(frame.width, frame.height) < kMinMergedSide) {
-      Fail(path + " (" + SizeText(frame) + ") is smaller than the library merges: " +
+      Fail(name + " (" + SizeText(frame) + ") is smaller than the library merges: " +
            std::to_string(kMinMergedSide) + " pixels a side");
     }
     if (std::max(width, height) > kMaxJpegSide) {
@@ -38,7 +38,7 @@ void TakeBurstFrame(Request& request, std::string path, Picture frame) {
       Fail(enlarged + "larger than the library merges: " + Grouped(kMaxMergedPixels) + " pixels");
     }
   }
-  TakeEvery(request, std::move(path), std::move(frame));
+  TakeEvery(request, std::move(name), std::move(frame));
 }
 
 Result Burst(Request& request) {

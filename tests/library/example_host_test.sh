@@ -165,6 +165,43 @@ done
 expect 1 'cannot write' copy in.jpg -o none/bad.jpg
 (trap '' XFSZ && ulimit -f 1 && expect 1 'cannot write bad.jpg: File too large' copy in.jpg -o bad.jpg)
 
+# A name stays on its line, and nothing in it reaches the terminal: vxcam prints control characters,
+# backslashes and bytes that are not UTF-8 escaped, wherever it names a file or repeats a word.
+cp small.jpg $'odd\nname.jpg'
+"${flat_jpeg[@]}" 64 2 128 $'thin\e.jpg'
+named() {
+  expect "$@"
+  if LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]' said; then
+    echo "vxcam ${*:3}: printed a control character in: $(cat -v said)"
+    exit 1
+  fi
+}
+named 1 'cannot read x\nvxcam: Wrote fake.jpg: No such file or directory' \
+  copy $'x\nvxcam: Wrote fake.jpg' -o bad.jpg
+named 1 'cannot read a\x1B[31mred\x07\xFF.jpg: No such' copy $'a\e[31mred\a\xff.jpg' -o bad.jpg
+named 1 'cannot write none\n/bad.jpg: No such' copy in.jpg -o $'none\n/bad.jpg'
+named 0 'Wrote é\t\\out\xC2\x9B.jpg (' copy in.jpg -o $'é\t\\out\xc2\x9b.jpg'
+cmp $'é\t\\out\xc2\x9b.jpg' once.jpg
+named 0 'odd\nname.jpg is 63x63: its rightmost column and bottom row are left out' \
+  copy $'odd\nname.jpg' -o even.jpg
+named 2 'it shows odd\nname.jpg as it came' hdr $'odd\nname.jpg' small.jpg -o h.jpg
+named 1 'thin\x1B.jpg (64x2) is smaller than the library merges' burst $'thin\e.jpg' none.jpg -o bad.jpg
+named 1 'unknown option --\x1B[2J; usage' copy $'--\e[2J' in.jpg -o bad.jpg
+named 1 'unknown command \x1B]0;x\x07; see' $'\e]0;x\a' in.jpg -o bad.jpg
+named 1 'unknown sensor \x1B[1m;' beautify --sensor $'\e[1m' in.jpg -o bad.jpg
+# After --, every word is an input; - as an input is standard input, read once, and not a terminal.
+cp in.jpg ./-x.jpg
+expect 0 'Wrote dashed.jpg' copy -o dashed.jpg -- -x.jpg
+cmp dashed.jpg once.jpg
+expect 1 'cannot read --help: No such file' copy -o bad.jpg -- --help
+expect 1 'usage' copy -- in.jpg -o bad.jpg
+expect 0 'Wrote stdin.jpg' copy - -o stdin.jpg <in.jpg
+cmp stdin.jpg once.jpg
+"${vxcam[@]}" copy - -o - <in.jpg 2>/dev/null | cmp - once.jpg
+expect 1 'cannot read standard input: ' copy - -o bad.jpg </dev/null
+expect 1 '- is given twice; standard input is read once' hdr - - -o bad.jpg <in.jpg
+run=on_terminal expect 1 'standard input is a terminal; give vxcam a file' copy - -o bad.jpg
+
 # Inputs that are no picture.
 mkdir folder.jpg
 expect 1 'cannot read folder.jpg: Is a directory' copy folder.jpg -o bad.jpg
