@@ -66,6 +66,11 @@ Result Hdr(Request& request);
 void TakeHdrFrame(Request& request, std::string name, Picture frame);
 Result Burst(Request& request);
 void TakeBurstFrame(Request& request, std::string name, Picture frame);
+// A burst's picture is its frames less a crop, scaled back by one factor: burst refuses frames of
+// which that would leave out more than this share of the longer side, those with a side shorter
+// than LeastBurstSide().
+inline constexpr int kMostBurstCutPercent = 5;
+int LeastBurstSide();
 Result Beautify(Request& request);
 
 // A name as vxcam prints it, on one line and with nothing that a terminal would act on: a newline

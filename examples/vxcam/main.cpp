@@ -68,7 +68,12 @@ void PrintHelp() {
   for (const Command& command : kCommands) {
     std::printf("  %s\n      %s\n", Usage(command).c_str(), command.summary.c_str());
   }
-  std::printf("\nhdr and burst take up to %zu pictures, all of one size.\n", kMaxFrames);
+  std::printf(
+      "\nhdr and burst take up to %zu pictures, all of one size. A burst's picture is what every\n"
+      "frame shows of the sharpest, less at least 3 rows and columns, scaled back to the frames'\n"
+      "size by one factor, which the shorter side sets: so that the longer side loses no more\n"
+      "than %d %%, burst refuses frames less than %d pixels high or wide.\n",
+      kMaxFrames, kMostBurstCutPercent, LeastBurstSide());
   std::puts(
       "\nIN.jpg may be -, once, for standard input when that is not a terminal; after --, every\n"
       "word is a picture, so that -- -x.jpg reads -x.jpg. vxcam prints a name with \\n, \\t,\n"

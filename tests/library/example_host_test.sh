@@ -242,6 +242,22 @@ expect 1 'wide.jpg (16376x1000) at 4x would be 65504x4000, wider than a JPEG can
   burst --upscale 4 wide.jpg none.jpg -o bad.jpg
 "${flat_jpeg[@]}" 64 2 128 low.jpg
 expect 1 'low.jpg (64x2) is smaller than the library merges: 4 pixels a side' burst low.jpg none.jpg -o bad.jpg
+# A burst's picture loses at least 3 rows and columns and is scaled back by one factor, which the
+# shorter side sets, so the longer side loses as large a share: past 5 % the frames are refused.
+# SIZE STATUS TEXT
+while read -r size status text; do
+  "${flat_jpeg[@]}" ${size%x*} ${size#*x} 128 frame.jpg
+  out=bad.jpg
+  [ "$status" = 1 ] || out=merged.jpg
+  expect "$status" "$text" burst frame.jpg frame.jpg -o $out
+done <<'CASES'
+1000x4 1 frame.jpg (1000x4) is too thin to merge: the burst's picture would leave out 75 % of its width, where vxcam takes frames of at least 60 pixels a side, which lose at most 5 %
+1000x10 1 frame.jpg (1000x10) is too thin to merge: the burst's picture would leave out 30 % of its width
+58x1000 1 frame.jpg (58x1000) is too thin to merge: the burst's picture would leave out 5.17 % of its height
+1000x60 0 Wrote merged.jpg
+4000x64 0 Wrote merged.jpg
+1000x800 0 Wrote merged.jpg
+CASES
 "${flat_jpeg[@]}" 8192 8194 128 large.jpg
 expect 1 'large.jpg (8192x8194) at 4x would be 32768x32776, larger than the library merges: 1,073,741,823 pixels' \
   burst --upscale 4 large.jpg none.jpg -o bad.jpg
@@ -259,7 +275,7 @@ for size in 3x3 64x3 3x64; do
     exit 1
   fi
 done
-"${flat_jpeg[@]}" 32750 8 128 widest.jpg
+"${flat_jpeg[@]}" 32750 60 128 widest.jpg
 expect 1 'cannot read none.jpg' burst --upscale 2 widest.jpg none.jpg -o bad.jpg
 "${flat_jpeg[@]}" 8192 8192 128 square.jpg
 expect 1 'square.jpg (8192x8192) at 4x would be 32768x32768, larger than the library merges: 1,073,741,823 pixels' \
