@@ -69,10 +69,11 @@ void PrintHelp() {
     std::printf("  %s\n      %s\n", Usage(command).c_str(), command.summary.c_str());
   }
   std::printf(
-      "\nhdr and burst take up to %zu pictures, all of one size. A burst's picture is what every\n"
-      "frame shows of the sharpest, less at least 3 rows and columns, scaled back to the frames'\n"
-      "size by one factor, which the shorter side sets: so that the longer side loses no more\n"
-      "than %d %%, burst refuses frames less than %d pixels high or wide.\n",
+      "\nhdr and burst take up to %zu pictures, all of one size; a burst merges at most the\n"
+      "sharpest five, and the rest are read and held, and then dropped. A burst's picture is what\n"
+      "every frame shows of the sharpest, less at least 3 rows and columns, scaled back to the\n"
+      "frames' size by one factor, which the shorter side sets: so that the longer side loses no\n"
+      "more than %d %%, burst refuses frames less than %d pixels high or wide.\n",
       kMaxFrames, kMostBurstCutPercent, LeastBurstSide());
   std::puts(
       "\nIN.jpg may be -, once, for standard input when that is not a terminal; after --, every\n"
