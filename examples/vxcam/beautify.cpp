@@ -10,7 +10,7 @@ namespace vxcam::example {
 Result Beautify(Request& request) {
   const std::string sensor = request.Text("--sensor", kBeautySensors[0]);
   if (!std::ranges::count(kBeautySensors, std::string_view(sensor)))
-    Fail("unknown sensor " + sensor + "; --sensor is one of " + BeautySensorList());
+    Fail("unknown sensor " + Printable(sensor) + "; --sensor is one of " + BeautySensorList());
   const int level = request.Number("--level", 4, 0, 8);
   Picture& picture = request.frames[0];
   const std::vector<uint8_t> before = picture.bytes;

@@ -5,6 +5,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "examples/picture/picture.h"
@@ -17,7 +18,7 @@ struct Request {
   int Number(const std::string& option, int fallback, int low, int high) const;
 
   std::vector<Picture> frames;     // all of one size
-  std::vector<std::string> paths;  // the files that `frames` were read from, in turn
+  std::vector<std::string> names;  // of the files that `frames` were read from, in turn, as printed
   ColourProfile colour_profile;    // the first file's, which the result is given
   std::map<std::string, std::string> options;
 };
@@ -25,8 +26,9 @@ struct Request {
 // Given each frame as it is read, in the order of the command line, and keeps it in the request. A
 // command that uses only some of its frames keeps only those, so as not to hold the others, and one
 // that cannot work on a frame ends the program before the rest are read.
-using Take = void (*)(Request& request, std::string path, Picture frame);
-void TakeEvery(Request& request, std::string path, Picture frame);
+// `name` is the file's, as printed.
+using Take = void (*)(Request& request, std::string name, Picture frame);
+void TakeEvery(Request& request, std::string name, Picture frame);
 
 using Stream = std::vector<uint8_t>;  // a JPEG file's bytes
 
@@ -61,10 +63,20 @@ class ModuleScope {
 // The commands, each in a file of its name, with the frames they keep. main.cpp has their table.
 Result Copy(Request& request);
 Result Hdr(Request& request);
-void TakeHdrFrame(Request& request, std::string path, Picture frame);
+void TakeHdrFrame(Request& request, std::string name, Picture frame);
 Result Burst(Request& request);
-void TakeBurstFrame(Request& request, std::string path, Picture frame);
+void TakeBurstFrame(Request& request, std::string name, Picture frame);
+// A burst's picture is its frames less a crop, scaled back by one factor: burst refuses frames of
+// which that would leave out more than this share of the longer side, those with a side shorter
+// than LeastBurstSide().
+inline constexpr int kMostBurstCutPercent = 5;
+int LeastBurstSide();
 Result Beautify(Request& request);
+
+// A name as vxcam prints it, on one line and with nothing that a terminal would act on: a newline
+// and a tab become \n and \t, a backslash \\, and any other control character, or byte that is not
+// part of UTF-8, \xHH.
+std::string Printable(std::string_view name);
 
 // "1,073,741,823".
 std::string Grouped(uint64_t count);

@@ -48,7 +48,7 @@ std::string WhyNotMerged(const Picture& picture) {
 
 // Keeps the two frames that the module would merge of those read so far, in the order given: the
 // first of the darkest and the last of the brightest. Of those two the module then picks the same.
-void TakeHdrFrame(Request& request, std::string path, Picture frame) {
+void TakeHdrFrame(Request& request, std::string name, Picture frame) {
   std::vector<Picture>& kept = request.frames;
   if (kept.size() == 2) {
     const bool first_darker = Brightness(kept[0]) <= Brightness(kept[1]);
@@ -58,9 +58,9 @@ void TakeHdrFrame(Request& request, std::string path, Picture frame) {
     if (brightness >= darkest && brightness < brightest) return;
     const size_t replaced = (brightness < darkest) == first_darker ? 0 : 1;
     kept.erase(kept.begin() + ptrdiff_t(replaced));
-    request.paths.erase(request.paths.begin() + ptrdiff_t(replaced));
+    request.names.erase(request.names.begin() + ptrdiff_t(replaced));
   }
-  TakeEvery(request, std::move(path), std::move(frame));
+  TakeEvery(request, std::move(name), std::move(frame));
 }
 
 // The hdr module is sent what the service's HDR job sends it, and the merge then goes through the
@@ -89,7 +89,7 @@ Result Hdr(Request& request) {
   // Asked while vxcam still holds what it held during the merge.
   const std::string why = WhyNotMerged(merged);
   return {RunJob(kServiceJobCopy, std::span(request.frames).first(1)),
-          "the merge failed: it shows " + request.paths[0] + " as it came" + why};
+          "the merge failed: it shows " + request.names[0] + " as it came" + why};
 }
 
 }  // namespace vxcam::example

@@ -68,8 +68,18 @@ void PrintHelp() {
   for (const Command& command : kCommands) {
     std::printf("  %s\n      %s\n", Usage(command).c_str(), command.summary.c_str());
   }
-  std::printf("\nhdr and burst take up to %zu pictures, all of one size.\n", kMaxFrames);
+  std::printf(
+      "\nhdr and burst take up to %zu pictures, all of one size; a burst merges at most the\n"
+      "sharpest five, and the rest are read and held, and then dropped. A burst's picture is what\n"
+      "every frame shows of the sharpest, less at least 3 rows and columns, scaled back to the\n"
+      "frames' size by one factor, which the shorter side sets: so that the longer side loses no\n"
+      "more than %d %%, burst refuses frames less than %d pixels high or wide.\n",
+      kMaxFrames, kMostBurstCutPercent, LeastBurstSide());
   std::puts(
+      "\nIN.jpg may be -, once, for standard input when that is not a terminal; after --, every\n"
+      "word is a picture, so that -- -x.jpg reads -x.jpg. vxcam prints a name with \\n, \\t,\n"
+      "\\\\ and \\xHH for control characters, backslashes and bytes that are not UTF-8, so that\n"
+      "it stays on its line.\n"
       "\nA picture of odd width loses a column, and one of odd height a row, at an edge that\n"
       "vxcam names. OUT.jpg may be -, for standard output when that is not a terminal; a name of\n"
       "the file that standard output or error has open, such as /dev/stdout or /dev/stderr, is\n"
@@ -86,27 +96,38 @@ void PrintHelp() {
       "\nvxcam says what it did in one line; set VXCAM_VERBOSE=1 to see the library's whole log.");
 }
 
-// Whether `path` is a terminal. Only a character device is opened to learn it.
-bool IsTerminal(const std::string& path) {
+// How a file named on the command line is printed; "-" is the standard stream `dash`.
+std::string Named(const std::string& path, const char* dash) {
+  return path == "-" ? dash : Printable(path);
+}
+
+// Whether `path`, opened for `access` (O_RDONLY or O_WRONLY), is a terminal, as "-" for the
+// standard stream `dash` is. Only a character device is opened to learn it.
+bool IsTerminal(const std::string& path, int access, int dash) {
+  if (path == "-") return isatty(dash);
   struct stat kind;
   if (stat(path.c_str(), &kind) != 0 || !S_ISCHR(kind.st_mode)) return false;
-  const int device = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int device = open(path.c_str(), access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   const bool terminal = device >= 0 && isatty(device);
   if (device >= 0) close(device);
   return terminal;
 }
 
-// An option's value is taken as it is given, so "-o -h" names the output -h.
+// An option's value is taken as it is given, so "-o -h" names the output -h; after "--" every word
+// is an input.
 CommandLine Parse(const Command& command, std::span<const std::string> words) {
   CommandLine line;
+  bool options_ended = false;
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
-    if (!word.starts_with('-')) {
+    if (options_ended || word == "-" || !word.starts_with('-')) {
       line.inputs.push_back(word);
+    } else if (word == "--") {
+      options_ended = true;
     } else if (word == "-h" || word == "--help") {
       return {.help = true};
     } else if (word != "-o" && command.arguments.find("[" + word + " ") == std::string::npos) {
-      Fail("unknown option " + word + "; usage: " + Usage(command));
+      Fail("unknown option " + Printable(word) + "; usage: " + Usage(command));
     } else if (++i == words.size()) {
       Fail(word + " needs a value");
     } else if (!line.options.try_emplace(word, words[i]).second) {
@@ -121,15 +142,21 @@ CommandLine Parse(const Command& command, std::span<const std::string> words) {
          (command.max_inputs == 1 ? "one" : "at most " + std::to_string(command.max_inputs)) +
          "; usage: " + Usage(command));
   }
-  if (line.output == "-" ? isatty(STDOUT_FILENO) : IsTerminal(line.output)) {
-    Fail((line.output == "-" ? "standard output" : line.output) +
-         " is a terminal; send it to a file or a program");
+  if (std::ranges::count(line.inputs, "-") > 1)
+    Fail("- is given twice; standard input is read once");
+  if (IsTerminal(line.output, O_WRONLY, STDOUT_FILENO)) {
+    Fail(Named(line.output, "standard output") + " is a terminal; send it to a file or a program");
+  }
+  for (const std::string& input : line.inputs) {
+    if (IsTerminal(input, O_RDONLY, STDIN_FILENO))
+      Fail(Named(input, "standard input") +
+           " is a terminal; give vxcam a file or a program's output");
   }
   return line;
 }
 
 // "in.jpg is 63x63: its rightmost column and bottom row are left out ...", or empty if none is.
-std::string Trimmed(const std::string& path, const FileShape& file, const Picture& picture) {
+std::string Trimmed(const std::string& file_name, const FileShape& file, const Picture& picture) {
   constexpr struct {
     PictureEdge edge;
     const char* name;
@@ -145,7 +172,7 @@ std::string Trimmed(const std::string& path, const FileShape& file, const Pictur
   const auto size = [](int width, int height) {
     return std::to_string(width) + "x" + std::to_string(height);
   };
-  return path + " is " + size(file.width, file.height) + ": its " + cut +
+  return file_name + " is " + size(file.width, file.height) + ": its " + cut +
          (std::popcount(file.cut_edges) > 1 ? " are" : " is") + " left out, so it is read as " +
          size(picture.width, picture.height) + ".";
 }
@@ -167,26 +194,29 @@ const FileShape* g_reading_shape = nullptr;
   std::exit(kNothingWritten);
 }
 
-// Reads the frames in turn, and gives each to the command to keep or not.
+// Reads the frames in turn, and gives each to the command to keep or not. "-" is standard input.
 void LoadFrames(const Command& command, const std::vector<std::string>& paths, Request& request) {
   std::string first_size;
+  const std::string first_name = Named(paths[0], "standard input");
   for (const std::string& path : paths) {
+    const std::string name = Named(path, "standard input");
     std::string error;
     FileShape file;
-    g_reading = path.c_str();
+    g_reading = name.c_str();
     g_reading_shape = &file;
     ColourProfile* profile = &path == &paths.front() ? &request.colour_profile : nullptr;
-    std::optional<Picture> frame = LoadJpeg(path, &error, &file, profile);
+    std::optional<Picture> frame =
+        LoadJpeg(path == "-" ? "/dev/stdin" : path, &error, &file, profile);
     g_reading = nullptr;
-    if (!frame) Fail("cannot read " + path + ": " + error);
+    if (!frame) Fail("cannot read " + name + ": " + error);
     if (first_size.empty()) first_size = SizeText(*frame);
     if (SizeText(*frame) != first_size) {
-      Fail(path + " (" + SizeText(*frame) + ") is not the size of " + paths[0] + " (" + first_size +
-           ")");
+      Fail(name + " (" + SizeText(*frame) + ") is not the size of " + first_name + " (" +
+           first_size + ")");
     }
-    if (const std::string trimmed = Trimmed(path, file, *frame); !trimmed.empty())
+    if (const std::string trimmed = Trimmed(name, file, *frame); !trimmed.empty())
       std::fprintf(stderr, "vxcam: %s\n", trimmed.c_str());
-    command.take(request, path, std::move(*frame));
+    command.take(request, name, std::move(*frame));
   }
 }
 
@@ -225,7 +255,7 @@ void Run(const Command& command, const CommandLine& line) {
   Result result = command.run(request);
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
   PutColourProfile(request.colour_profile, result.stream);
-  const std::string name = line.output == "-" ? "standard output" : line.output;
+  const std::string name = Named(line.output, "standard output");
   // A name of the file that standard output or standard error has open is written through it, as
   // "-" is, so that a shell's > and >> keep their meaning.
   if (std::string error; !Save(result.stream, line.output, standard, &error))
@@ -247,7 +277,8 @@ void Main(const std::vector<std::string>& words) {
   if (words.empty()) Fail("no command given; see vxcam --help");
   if (words[0] == "-h" || words[0] == "--help") return PrintHelp();
   const Command* command = std::ranges::find(kCommands, words[0], &Command::name);
-  if (command == std::end(kCommands)) Fail("unknown command " + words[0] + "; see vxcam --help");
+  if (command == std::end(kCommands))
+    Fail("unknown command " + Printable(words[0]) + "; see vxcam --help");
   const CommandLine line = Parse(*command, std::span(words).subspan(1));
   if (line.help) return PrintHelp();
   Run(*command, line);

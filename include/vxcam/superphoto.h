@@ -64,7 +64,9 @@ VXCAM_EXPORT int VDSuperPhoto_AddFrame(void* frame, _VDSuperPhotoEngine* engine)
 VXCAM_EXPORT int VDSuperPhoto_AddOutputBuffer(void* output, _VDSuperPhotoEngine* engine);
 
 // Merges up to five of the sharpest YUV frames. The picture is what all of them show of the
-// sharpest one, less at least three rows and columns. Values out of range are replaced:
+// sharpest one, less at least three rows and columns, scaled to the output by one factor for both
+// sides: the side that keeps the smaller share sets it, and the other loses as large a share.
+// Values out of range are replaced:
 //
 //   lumaDenoise       0 ... 10, else 3
 //   chromaDenoise     0 ... 10, else 5

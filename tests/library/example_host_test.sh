@@ -165,6 +165,43 @@ done
 expect 1 'cannot write' copy in.jpg -o none/bad.jpg
 (trap '' XFSZ && ulimit -f 1 && expect 1 'cannot write bad.jpg: File too large' copy in.jpg -o bad.jpg)
 
+# A name stays on its line, and nothing in it reaches the terminal: vxcam prints control characters,
+# backslashes and bytes that are not UTF-8 escaped, wherever it names a file or repeats a word.
+cp small.jpg $'odd\nname.jpg'
+"${flat_jpeg[@]}" 64 2 128 $'thin\e.jpg'
+named() {
+  expect "$@"
+  if LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]' said; then
+    echo "vxcam ${*:3}: printed a control character in: $(cat -v said)"
+    exit 1
+  fi
+}
+named 1 'cannot read x\nvxcam: Wrote fake.jpg: No such file or directory' \
+  copy $'x\nvxcam: Wrote fake.jpg' -o bad.jpg
+named 1 'cannot read a\x1B[31mred\x07\xFF.jpg: No such' copy $'a\e[31mred\a\xff.jpg' -o bad.jpg
+named 1 'cannot write none\n/bad.jpg: No such' copy in.jpg -o $'none\n/bad.jpg'
+named 0 'Wrote é\t\\out\xC2\x9B.jpg (' copy in.jpg -o $'é\t\\out\xc2\x9b.jpg'
+cmp $'é\t\\out\xc2\x9b.jpg' once.jpg
+named 0 'odd\nname.jpg is 63x63: its rightmost column and bottom row are left out' \
+  copy $'odd\nname.jpg' -o even.jpg
+named 2 'it shows odd\nname.jpg as it came' hdr $'odd\nname.jpg' small.jpg -o h.jpg
+named 1 'thin\x1B.jpg (64x2) is smaller than the library merges' burst $'thin\e.jpg' none.jpg -o bad.jpg
+named 1 'unknown option --\x1B[2J; usage' copy $'--\e[2J' in.jpg -o bad.jpg
+named 1 'unknown command \x1B]0;x\x07; see' $'\e]0;x\a' in.jpg -o bad.jpg
+named 1 'unknown sensor \x1B[1m;' beautify --sensor $'\e[1m' in.jpg -o bad.jpg
+# After --, every word is an input; - as an input is standard input, read once, and not a terminal.
+cp in.jpg ./-x.jpg
+expect 0 'Wrote dashed.jpg' copy -o dashed.jpg -- -x.jpg
+cmp dashed.jpg once.jpg
+expect 1 'cannot read --help: No such file' copy -o bad.jpg -- --help
+expect 1 'usage' copy -- in.jpg -o bad.jpg
+expect 0 'Wrote stdin.jpg' copy - -o stdin.jpg <in.jpg
+cmp stdin.jpg once.jpg
+"${vxcam[@]}" copy - -o - <in.jpg 2>/dev/null | cmp - once.jpg
+expect 1 'cannot read standard input: ' copy - -o bad.jpg </dev/null
+expect 1 '- is given twice; standard input is read once' hdr - - -o bad.jpg <in.jpg
+run=on_terminal expect 1 'standard input is a terminal; give vxcam a file' copy - -o bad.jpg
+
 # Inputs that are no picture.
 mkdir folder.jpg
 expect 1 'cannot read folder.jpg: Is a directory' copy folder.jpg -o bad.jpg
@@ -205,6 +242,22 @@ expect 1 'wide.jpg (16376x1000) at 4x would be 65504x4000, wider than a JPEG can
   burst --upscale 4 wide.jpg none.jpg -o bad.jpg
 "${flat_jpeg[@]}" 64 2 128 low.jpg
 expect 1 'low.jpg (64x2) is smaller than the library merges: 4 pixels a side' burst low.jpg none.jpg -o bad.jpg
+# A burst's picture loses at least 3 rows and columns and is scaled back by one factor, which the
+# shorter side sets, so the longer side loses as large a share: past 5 % the frames are refused.
+# SIZE STATUS TEXT
+while read -r size status text; do
+  "${flat_jpeg[@]}" ${size%x*} ${size#*x} 128 frame.jpg
+  out=bad.jpg
+  [ "$status" = 1 ] || out=merged.jpg
+  expect "$status" "$text" burst frame.jpg frame.jpg -o $out
+done <<'CASES'
+1000x4 1 frame.jpg (1000x4) is too thin to merge: the burst's picture would leave out 75 % of its width, where vxcam takes frames of at least 60 pixels a side, which lose at most 5 %
+1000x10 1 frame.jpg (1000x10) is too thin to merge: the burst's picture would leave out 30 % of its width
+58x1000 1 frame.jpg (58x1000) is too thin to merge: the burst's picture would leave out 5.17 % of its height
+1000x60 0 Wrote merged.jpg
+4000x64 0 Wrote merged.jpg
+1000x800 0 Wrote merged.jpg
+CASES
 "${flat_jpeg[@]}" 8192 8194 128 large.jpg
 expect 1 'large.jpg (8192x8194) at 4x would be 32768x32776, larger than the library merges: 1,073,741,823 pixels' \
   burst --upscale 4 large.jpg none.jpg -o bad.jpg
@@ -222,7 +275,7 @@ for size in 3x3 64x3 3x64; do
     exit 1
   fi
 done
-"${flat_jpeg[@]}" 32750 8 128 widest.jpg
+"${flat_jpeg[@]}" 32750 60 128 widest.jpg
 expect 1 'cannot read none.jpg' burst --upscale 2 widest.jpg none.jpg -o bad.jpg
 "${flat_jpeg[@]}" 8192 8192 128 square.jpg
 expect 1 'square.jpg (8192x8192) at 4x would be 32768x32768, larger than the library merges: 1,073,741,823 pixels' \
