@@ -1,6 +1,7 @@
 #include "examples/picture/picture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -497,8 +498,15 @@ std::optional<Picture> LoadJpeg(const std::string& path, std::string* error, Fil
     if (error) *error = reason;
     return std::nullopt;
   };
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return fail(std::strerror(errno));
+  // Standard input is read from where it stands, as a shell's < or a pipe leaves it.
+  const int input = path == "-" ? dup(STDIN_FILENO) : -1;
+  std::FILE* file =
+      path == "-" ? (input < 0 ? nullptr : fdopen(input, "rb")) : std::fopen(path.c_str(), "rb");
+  if (!file) {
+    const int cause = errno;
+    if (input >= 0) close(input);
+    return fail(std::strerror(cause));
+  }
   struct stat kind;
   std::optional<Picture> picture;
   if (fstat(fileno(file), &kind) != 0) {

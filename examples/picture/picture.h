@@ -70,6 +70,7 @@ inline constexpr size_t kMaxColourProfileChunks = 255;
 std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* error = nullptr,
                                   FileShape* file_shape = nullptr,
                                   ColourProfile* colour_profile = nullptr);
+// `path` "-" is standard input, read from where it stands.
 std::optional<Picture> LoadJpeg(const std::string& path, std::string* error = nullptr,
                                 FileShape* file_shape = nullptr,
                                 ColourProfile* colour_profile = nullptr);

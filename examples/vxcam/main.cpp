@@ -205,8 +205,7 @@ void LoadFrames(const Command& command, const std::vector<std::string>& paths, R
     g_reading = name.c_str();
     g_reading_shape = &file;
     ColourProfile* profile = &path == &paths.front() ? &request.colour_profile : nullptr;
-    std::optional<Picture> frame =
-        LoadJpeg(path == "-" ? "/dev/stdin" : path, &error, &file, profile);
+    std::optional<Picture> frame = LoadJpeg(path, &error, &file, profile);
     g_reading = nullptr;
     if (!frame) Fail("cannot read " + name + ": " + error);
     if (first_size.empty()) first_size = SizeText(*frame);

@@ -198,6 +198,13 @@ expect 1 'usage' copy -- in.jpg -o bad.jpg
 expect 0 'Wrote stdin.jpg' copy - -o stdin.jpg <in.jpg
 cmp stdin.jpg once.jpg
 "${vxcam[@]}" copy - -o - <in.jpg 2>/dev/null | cmp - once.jpg
+# Read from where it stands, as a shell leaves it, where reopening it read from the file's start.
+cat small.jpg in.jpg >two.jpg
+{
+  dd bs="$(stat -c %s small.jpg)" count=1 of=/dev/null 2>/dev/null
+  expect 0 'Wrote second.jpg' copy - -o second.jpg
+} <two.jpg
+cmp second.jpg once.jpg
 expect 1 'cannot read standard input: ' copy - -o bad.jpg </dev/null
 expect 1 '- is given twice; standard input is read once' hdr - - -o bad.jpg <in.jpg
 run=on_terminal expect 1 'standard input is a terminal; give vxcam a file' copy - -o bad.jpg
