@@ -94,11 +94,10 @@ void EngineOutput::Deliver() const {
     WidenRow(row, width_, 1, RowOf(luma, y), width);
   }
   // An odd last row of luma has no chroma of its own: both sizes have height_ / 2 rows of pairs.
-  // The chroma of an odd width ends at its stride, which may be the even width.
+  // The chroma of an odd width may end at the even width, its last byte then padding.
   const uint8_t* const pairs = staged_.get() + size_t{width_} * height_;
-  const uint32_t chroma_width = std::min(width, chroma.stride);
   for (uint32_t y = 0; y < luma.height / 2; ++y)
-    WidenRow(pairs + size_t{y} * width_, width_, 2, RowOf(chroma, y), chroma_width);
+    WidenRow(pairs + size_t{y} * width_, width_, 2, RowOf(chroma, y), chroma.width);
 }
 
 }  // namespace vxcam
