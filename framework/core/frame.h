@@ -79,6 +79,16 @@ uint64_t ChromaBehindSize(const camera_image_t& frame);
 // The same, when the chroma also has the luma's stride, else 0.
 uint64_t OneBlockSize(const camera_image_t& frame);
 
+// Whether two planes have the same geometry: the same stride and scanlines.
+constexpr bool SameGeometry(const camera_plane_t& a, const camera_plane_t& b) {
+  return a.stride == b.stride && a.scanlines == b.scanlines;
+}
+
+// Whether two frames show pictures of the same size.
+constexpr bool SamePicture(const camera_image_t& a, const camera_image_t& b) {
+  return a.planes[0].width == b.planes[0].width && a.planes[0].height == b.planes[0].height;
+}
+
 // Whether two descriptors show the same pixels: each plane's first row, stride and picture alike.
 bool SamePixels(const camera_image_t& a, const camera_image_t& b);
 
