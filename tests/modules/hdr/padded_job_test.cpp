@@ -120,6 +120,8 @@ TEST(HdrJob, ABurstOfOddSizeIsMergedAtItsSize) {
     ASSERT_EQ(rc, 0);
     const ServiceHost::Stream expected = stream_of({kServiceJobCopy, {merged.image()}});
 
+    // The beautifier softens the pairs alone, whatever the chroma rows hold beyond them.
+    std::vector<ServiceHost::Stream> beautified;
     for (const uint32_t chroma_width : {width, width & ~1u}) {
       for (camera_image_t& frame : bracket) frame.planes[1].width = chroma_width;
       const ServiceHost::Stream stream = stream_of({kServiceJobHdr, bracket});
@@ -127,7 +129,12 @@ TEST(HdrJob, ABurstOfOddSizeIsMergedAtItsSize) {
       ASSERT_TRUE(DecodeJpeg(stream, nullptr, &shape));
       EXPECT_EQ(std::pair(shape.width, shape.height), std::pair(int(width), int(height)));
       EXPECT_TRUE(stream == expected) << "chroma rows of " << chroma_width;
+      TestJob beautify = {kServiceJobHdr, bracket};
+      beautify.settings.area.hdr = {.beautify = 1, .beauty_level = 80};
+      beautified.push_back(stream_of(beautify));
+      EXPECT_FALSE(beautified.back().empty() || beautified.back() == stream);
     }
+    EXPECT_TRUE(beautified[0] == beautified[1]) << "beautified";
   }
   EXPECT_EQ(log.Count("process hdr failed"), 0);
 }
