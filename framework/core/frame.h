@@ -28,6 +28,11 @@ inline uint32_t PlaneSize(const camera_plane_t& plane) { return plane.stride * p
 const char* FrameMisfit(const camera_image_t& frame);
 inline bool FrameFits(const camera_image_t& frame) { return !FrameMisfit(frame); }
 
+// The rows of pairs of a 4:2:0 frame whose luma has `height` rows: an odd last row has none of its
+// own.
+constexpr uint32_t ChromaRows(uint32_t height) { return height / 2; }
+constexpr uint32_t ChromaRows(const camera_plane_t& luma) { return ChromaRows(luma.height); }
+
 // The bytes of a frame whose chroma follows `rows` rows of luma at the same stride.
 constexpr uint64_t ContiguousSize(uint32_t stride, uint32_t rows) {
   const uint64_t luma = uint64_t{stride} * rows;
