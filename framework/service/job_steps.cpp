@@ -63,16 +63,8 @@ class PackedFrames {
           as_common && !SameGeometry(frames[i]->planes[0], common->planes[0]);
       if (!other_geometry && !LayoutMisfit(*frames[i], need)) continue;
       const std::optional<camera_image_t> layout = as_common ? common : PackedLayout(*frames[i]);
-      if (!layout) return false;
-      // Zeroed, so that the rows that a frame of fewer chroma scanlines leaves are the same from
-      // run to run.
-      pixels_[i] = TryCalloc<uint8_t>(layout->total_size);
-      if (!pixels_[i]) return false;
-      copies_[i] = *layout;
-      PlaceFrame(copies_[i], pixels_[i].get());
-      copies_[i].extra = frames[i]->extra;
-      CopyFrame(*frames[i], copies_[i]);
-      frames_[i] = &copies_[i];
+      if (!layout || !(copies_[i] = CopyInto(*frames[i], *layout)).pixels) return false;
+      frames_[i] = &copies_[i].frame;
     }
     return true;
   }
@@ -81,8 +73,7 @@ class PackedFrames {
 
  private:
   camera_image_t* frames_[kServiceMaxFrames] = {};
-  camera_image_t copies_[kServiceMaxFrames] = {};
-  MallocPtr<uint8_t[]> pixels_[kServiceMaxFrames];
+  FrameCopy copies_[kServiceMaxFrames];
 };
 
 // This library has no such module, and so no record to send one.
