@@ -13,12 +13,14 @@ inline Plane PlaneOf(const morpho_ImageData& image, int index) {
 }
 
 // Moves each sample `strength` / 256 of the way to the mean of its 2 x 2 block. `pair` is 2 for
-// interleaved chroma, whose neighbour of the same kind is two bytes on.
+// interleaved chroma, whose neighbour of the same kind is two bytes on: of an odd width, the
+// unpaired last byte is left out.
 inline void Soften(Plane plane, int strength, int pair = 1) {
+  const int width = plane.width / pair * pair;
   for (int y = 0; y + 1 < plane.height; ++y) {
     uint8_t* row = plane.Row(y);
     const uint8_t* below = plane.Row(y + 1);
-    for (int x = 0; x + pair < plane.width; ++x) {
+    for (int x = 0; x + pair < width; ++x) {
       const int mean = (row[x] + row[x + pair] + below[x] + below[x + pair] + 2) / 4;
       row[x] += (mean - row[x]) * strength / 256;
     }

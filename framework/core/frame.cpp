@@ -14,7 +14,7 @@ const char* FrameMisfit(const camera_image_t& frame) {
     }
   }
   const auto& [luma, chroma] = frame.planes;
-  if (chroma.width < (luma.width & ~1u) || chroma.height < luma.height / 2) {
+  if (chroma.width < (luma.width & ~1u) || chroma.height < ChromaRows(luma)) {
     return "the chroma does not cover the picture";
   }
   return nullptr;
@@ -94,7 +94,7 @@ std::optional<camera_image_t> PackedLayout(const camera_image_t& frame, uint32_t
   // covers the scaled picture, an odd one included.
   to_chroma = {.stride = to_luma.stride,
                .width = std::max(scaled(std::min(chroma.width, luma.stride)), to_luma.width & ~1u)};
-  to_chroma.height = std::max(scaled(chroma.height), to_luma.height / 2);
+  to_chroma.height = std::max(scaled(chroma.height), ChromaRows(to_luma));
   to_chroma.scanlines = std::max(scaled(chroma.scanlines), to_chroma.height);
   for (camera_plane_t& plane : layout.planes) {
     const uint64_t size = uint64_t{plane.stride} * plane.scanlines;
@@ -129,6 +129,20 @@ void CopyPlane(const camera_plane_t& from, const camera_plane_t& to) {
 
 void CopyFrame(const camera_image_t& source, const camera_image_t& destination) {
   for (int i = 0; i < 2; ++i) CopyPlane(source.planes[i], destination.planes[i]);
+}
+
+FrameCopy PlaceCopy(const camera_image_t& source, const camera_image_t& layout, uint64_t bytes) {
+  FrameCopy copy = {layout, TryCalloc<uint8_t>(std::max<uint64_t>(bytes, layout.total_size))};
+  if (!copy.pixels) return {};
+  PlaceFrame(copy.frame, copy.pixels.get());
+  copy.frame.extra = source.extra;
+  return copy;
+}
+
+FrameCopy CopyInto(const camera_image_t& source, const camera_image_t& layout) {
+  FrameCopy copy = PlaceCopy(source, layout, layout.total_size);
+  if (copy.pixels) CopyFrame(source, copy.frame);
+  return copy;
 }
 
 }  // namespace vxcam

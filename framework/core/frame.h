@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "framework/core/allocation.h"
 #include "vxcam/camera_image.h"
 
 namespace vxcam {
@@ -28,10 +29,21 @@ inline uint32_t PlaneSize(const camera_plane_t& plane) { return plane.stride * p
 const char* FrameMisfit(const camera_image_t& frame);
 inline bool FrameFits(const camera_image_t& frame) { return !FrameMisfit(frame); }
 
-// The bytes of a frame whose chroma follows `rows` rows of luma at the same stride.
+// The rows of pairs of a 4:2:0 frame whose luma has `height` rows: an odd last row has none of its
+// own.
+constexpr uint32_t ChromaRows(uint32_t height) { return height / 2; }
+constexpr uint32_t ChromaRows(const camera_plane_t& luma) { return ChromaRows(luma.height); }
+
+// The bytes of a block of `luma_rows` rows of luma at `stride`, then `chroma_rows` rows of chroma
+// directly behind them at that stride.
+constexpr uint64_t OneBlockBytes(uint32_t stride, uint32_t luma_rows, uint32_t chroma_rows) {
+  return uint64_t{stride} * (uint64_t{luma_rows} + chroma_rows);
+}
+
+// The "one and a half" size: the bytes of such a block of `rows` rows of luma and their rows of
+// pairs.
 constexpr uint64_t ContiguousSize(uint32_t stride, uint32_t rows) {
-  const uint64_t luma = uint64_t{stride} * rows;
-  return luma + luma / 2;
+  return OneBlockBytes(stride, rows, ChromaRows(rows));
 }
 
 // What a reader needs of a frame's layout beyond fitting its buffer. Each door names the need of
@@ -67,9 +79,9 @@ inline uint32_t OffsetInBuffer(const camera_image_t& frame, const camera_plane_t
 }
 
 // The bytes that a library given only the luma's first row, stride and scanlines reads from there:
-// the luma's scanlines, then height / 2 rows of chroma.
+// the luma's scanlines, then the picture's rows of chroma.
 constexpr uint64_t OneBlockReads(const camera_plane_t& luma) {
-  return uint64_t{luma.stride} * (luma.scanlines + luma.height / 2);
+  return OneBlockBytes(luma.stride, luma.scanlines, ChromaRows(luma));
 }
 
 // The bytes from the luma's first row to the end of the chroma's scanlines when the chroma's first
@@ -78,6 +90,16 @@ uint64_t ChromaBehindSize(const camera_image_t& frame);
 
 // The same, when the chroma also has the luma's stride, else 0.
 uint64_t OneBlockSize(const camera_image_t& frame);
+
+// Whether two planes have the same geometry: the same stride and scanlines.
+constexpr bool SameGeometry(const camera_plane_t& a, const camera_plane_t& b) {
+  return a.stride == b.stride && a.scanlines == b.scanlines;
+}
+
+// Whether two frames show pictures of the same size.
+constexpr bool SamePicture(const camera_image_t& a, const camera_image_t& b) {
+  return a.planes[0].width == b.planes[0].width && a.planes[0].height == b.planes[0].height;
+}
 
 // Whether two descriptors show the same pixels: each plane's first row, stride and picture alike.
 bool SamePixels(const camera_image_t& a, const camera_image_t& b);
@@ -94,5 +116,20 @@ void PlaceFrame(camera_image_t& layout, void* buffer);
 // Copies both planes with their padding, the rows that both have, as much of each row as both
 // strides hold. The frames show pictures of the same size.
 void CopyFrame(const camera_image_t& source, const camera_image_t& destination);
+
+// A copy of a frame in a packed layout, on a block of its own.
+struct FrameCopy {
+  camera_image_t frame = {};
+  MallocPtr<uint8_t[]> pixels;  // null when memory ran short
+};
+
+// `layout` (a PackedLayout) placed on a zeroed block of `bytes`, at least its total size, its
+// `extra` the source's, as every copy carries it. Zeroed, so that what a source of fewer rows or
+// a narrower chroma stride leaves is the same from run to run; a large block comes zeroed from the
+// system at no cost. The pixels are for CopyFrame to copy, here or on another thread.
+FrameCopy PlaceCopy(const camera_image_t& source, const camera_image_t& layout, uint64_t bytes);
+
+// The same block of the layout's size, with the source's pixels copied in.
+FrameCopy CopyInto(const camera_image_t& source, const camera_image_t& layout);
 
 }  // namespace vxcam

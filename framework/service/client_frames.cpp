@@ -63,13 +63,12 @@ bool ServiceClient::AttachByReference(const service_add_image_t& request, int sl
 bool ServiceClient::AttachByCopy(const service_add_image_t& request, int slot) {
   const std::optional<camera_image_t> layout = PackedLayout(request.frame);
   if (!layout || layout->total_size > job_->bytes_per_frame) return false;
-  MallocPtr<void> pixels(std::malloc(job_->bytes_per_frame));
+  FrameCopy placed = PlaceCopy(request.frame, *layout, job_->bytes_per_frame);
   auto source = CloneDescriptor(request.frame);
-  auto destination = CloneDescriptor(*layout);
-  if (!pixels || !source || !destination) return false;
+  auto destination = CloneDescriptor(placed.frame);
+  if (!placed.pixels || !source || !destination) return false;
 
-  PlaceFrame(destination[0], pixels.release());
-  destination[0].extra = request.frame.extra;
+  placed.pixels.release();  // the job's now, as its frame's buffer
   job_->frames[slot] = destination.release();
 
   service_frame_copy_t copy = {source.release(), job_->frames[slot], request.done, request.cookie};

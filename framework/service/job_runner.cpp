@@ -56,11 +56,8 @@ uint32_t UpscaleOf(service_job_t& job) {
 const camera_image_t& UnmergedFrame(const service_job_t& job) {
   const camera_image_t& first = *job.frames[0];
   const camera_image_t* reference = job.frames[2];
-  const auto same_layout = [](const camera_plane_t& a, const camera_plane_t& b) {
-    return a.stride == b.stride && a.scanlines == b.scanlines;
-  };
   const bool usable = job.area.hdr.hdr_type == kHdrTypeDeviceLibrary && reference &&
-                      std::ranges::equal(reference->planes, first.planes, same_layout);
+                      std::ranges::equal(reference->planes, first.planes, SameGeometry);
   return usable ? *reference : first;
 }
 

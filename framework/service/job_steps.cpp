@@ -44,25 +44,27 @@ int RunStep(const Step& step, Drive drive) {
   return rc;
 }
 
-// The frames of a job, where each that is not laid out as its reader needs (a lent one) is
-// replaced by a packed copy that lasts as long as this does.
+// The frames of a job, for a reader that takes every frame in one geometry: each that is not laid
+// out as it needs (a lent one), and each of frame 0's picture whose luma has another stride or
+// scanlines, is replaced by a packed copy that lasts as long as this does. A copy of frame 0's
+// picture is in frame 0's packed layout.
 class PackedFrames {
  public:
   // False for more frames than a job has, or when a copy cannot be made.
   bool Take(camera_image_t* const* frames, uint32_t count, FrameLayout need) {
     if (count > kServiceMaxFrames) return false;
+    std::optional<camera_image_t> common;
+    if (count > 0 && frames[0] && !(common = PackedLayout(*frames[0]))) return false;
     for (uint32_t i = 0; i < count; ++i) {
       frames_[i] = frames[i];
-      if (!frames[i] || !LayoutMisfit(*frames[i], need)) continue;
-      const std::optional<camera_image_t> layout = PackedLayout(*frames[i]);
-      if (!layout) return false;
-      pixels_[i].reset(std::malloc(layout->total_size));
-      if (!pixels_[i]) return false;
-      copies_[i] = *layout;
-      PlaceFrame(copies_[i], pixels_[i].get());
-      copies_[i].extra = frames[i]->extra;
-      CopyFrame(*frames[i], copies_[i]);
-      frames_[i] = &copies_[i];
+      if (!frames[i]) continue;
+      const bool as_common = common && SamePicture(*frames[i], *common);
+      const bool other_geometry =
+          as_common && !SameGeometry(frames[i]->planes[0], common->planes[0]);
+      if (!other_geometry && !LayoutMisfit(*frames[i], need)) continue;
+      const std::optional<camera_image_t> layout = as_common ? common : PackedLayout(*frames[i]);
+      if (!layout || !(copies_[i] = CopyInto(*frames[i], *layout)).pixels) return false;
+      frames_[i] = &copies_[i].frame;
     }
     return true;
   }
@@ -71,8 +73,7 @@ class PackedFrames {
 
  private:
   camera_image_t* frames_[kServiceMaxFrames] = {};
-  camera_image_t copies_[kServiceMaxFrames] = {};
-  MallocPtr<void> pixels_[kServiceMaxFrames];
+  FrameCopy copies_[kServiceMaxFrames];
 };
 
 // This library has no such module, and so no record to send one.
@@ -103,7 +104,8 @@ void do_still_denoise(service_job_t* job, service_proc_t* proc) {
 int do_hdr(service_job_t* job, camera_image_t* out, service_proc_t* proc) {
   if (!HasArguments(__func__, job, out, proc)) return -1;
   const service_hdr_area_t& hdr = job->area.hdr;
-  // The device's library reads each frame as one block from its luma's base.
+  // The device's library reads each frame as one block from its luma's base, every one in the
+  // dark frame's geometry.
   PackedFrames packed;
   camera_image_t* const* slots = job->frames;
   if (hdr.hdr_type == kHdrTypeDeviceLibrary) {

@@ -55,7 +55,7 @@ std::unique_ptr<eis_engine_t> eis_engine_init_morpho(EisCompletions& completions
 struct VideoSize {
   bool operator==(const VideoSize&) const = default;
 
-  // Of the video's luma when it is packed into a frame's buffer.
+  // Of the video's luma when it is closed up in a frame's buffer.
   constexpr uint32_t scanlines() const { return (height + 31) / 32 * 32; }
 
   uint32_t width;

@@ -30,7 +30,7 @@ bool HasRoomFor(const camera_image_t& frame, VideoSize video) {
 }
 
 // Closes up the video at the top left of both planes. Every row moves toward the front.
-void Pack(uint8_t* pixels, const camera_image_t& frame, VideoSize video) {
+void CloseUp(uint8_t* pixels, const camera_image_t& frame, VideoSize video) {
   const uint8_t* plane_start = pixels;
   uint8_t* to = pixels;
   for (int i : {0, 1}) {
@@ -48,7 +48,7 @@ class GyroStabilizer final : public eis_engine_t {
   ~GyroStabilizer() override { VStabDeinitialize(kCamera); }
 
   // The library is told no offsets or chroma stride: it reads the frame from the host record's
-  // pixels, the luma's first row, at the luma's stride, and so do we when we pack its result.
+  // pixels, the luma's first row, at the luma's stride, and so do we when we close up its result.
   FrameLayout need() const override { return FrameLayout::kOneBlock; }
 
   void prepare_eng(const eis_prepare_t& stream) override {
@@ -63,9 +63,9 @@ class GyroStabilizer final : public eis_engine_t {
  private:
   eis_done_t Stabilize(const eis_frame_t& frame) const {
     if (!tuning_) return eis_done_t::Dropped(frame);
-    const std::optional<VideoSize>& packed = tuning_->packed;
+    const std::optional<VideoSize>& closed_up = tuning_->closed_up;
     eis_host_slot_t* slot = SlotOf(frame);
-    if (!slot || (packed && !HasRoomFor(frame.image, *packed))) {
+    if (!slot || (closed_up && !HasRoomFor(frame.image, *closed_up))) {
       VX_LOGE("process_image: the frame is not one of this stream");
       return eis_done_t::Dropped(frame);
     }
@@ -78,7 +78,7 @@ class GyroStabilizer final : public eis_engine_t {
     if (output) {
       output->seconds = time[0];
       output->nanoseconds = time[1];
-      if (packed && output->pixels) Pack(output->pixels, frame.image, *packed);
+      if (closed_up && output->pixels) CloseUp(output->pixels, frame.image, *closed_up);
       slot->frame = output;
     } else {
       VX_LOGI("%s:%d VSTAB [KPI Perf] : END, drop this frame", "process_image", __LINE__);

@@ -47,7 +47,7 @@ struct Family {
   const char* prefix;
   uint32_t variants_of_set_0[2];  // the others use set 1
   bool names_frame_rate;
-  bool packs_4k;
+  bool closes_up_4k;
 };
 
 constexpr Family kKerrow = {"kerrow", {0, 0}, false, false};
@@ -71,7 +71,7 @@ StabilizerTuning TuningOf(const Family& family, VideoSize video, const eis_prepa
   StabilizerTuning tuning;
   std::snprintf(tuning.file, sizeof(tuning.file), "/system/etc/%s_vstab_db_%s_video_%d%s.config",
                 family.prefix, NameOf(video), set, rate);
-  if (video != k4k || family.packs_4k) tuning.packed = CroppedSize(stream);
+  if (video != k4k || family.closes_up_4k) tuning.closed_up = CroppedSize(stream);
   return tuning;
 }
 

@@ -9,8 +9,8 @@ namespace vxcam {
 
 struct StabilizerTuning {
   char file[80];
-  // The size of a result that lies in a larger frame's rows and is to be packed.
-  std::optional<VideoSize> packed;
+  // The size of a result that lies in a larger frame's rows and is to be closed up.
+  std::optional<VideoSize> closed_up;
 };
 
 // Nothing, after logging why, for an unknown device or video size.

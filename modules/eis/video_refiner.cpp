@@ -164,7 +164,8 @@ class VideoRefiner final : public eis_engine_t {
   bool Fits(const camera_image_t& frame) const {
     const auto& [luma, chroma] = frame.planes;
     const bool fits = stream_.width <= std::min(luma.stride, chroma.stride) &&
-                      stream_.height <= luma.scanlines && stream_.height / 2 <= chroma.scanlines &&
+                      stream_.height <= luma.scanlines &&
+                      ChromaRows(stream_.height) <= chroma.scanlines &&
                       ChromaBehindSize(frame) >= ContiguousSize(output_.width, output_.scanlines());
     if (!fits) VX_LOGE("process_image: the frame does not fit this stream");
     return fits;

@@ -1,6 +1,5 @@
 #include "modules/hdr/device_hdr.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
@@ -63,21 +62,18 @@ void LogFrame(const char* name, const camera_image_t& frame) {
 // The dark frame's geometry stands for all four, so none may be smaller or laid out otherwise.
 // Each is read or written as one block from its luma's base, of one and a half times its luma's
 // scanlines; of an odd number of them, the chroma may have half as many rounded down, as the
-// service lays out its own frames, and the block is then half a row shorter. The bytes that every
-// frame holds of that block, or 0 when a frame differs.
+// service lays out its own frames. The bytes of that block, which every frame holds, or 0 when a
+// frame differs.
 uint64_t SharedBlockSize(const Bracket& bracket) {
   const camera_plane_t& model = bracket.dark.planes[0];
-  const uint64_t least = uint64_t{model.stride} * (model.scanlines + model.scanlines / 2);
-  uint64_t shared = ContiguousSize(model.stride, model.scanlines);
+  const uint64_t block = ContiguousSize(model.stride, model.scanlines);
   for (const auto* frame : {&bracket.dark, &bracket.light, &bracket.reference, &bracket.out}) {
-    const camera_plane_t& luma = frame->planes[0];
-    if (LayoutMisfit(*frame, FrameLayout::kPacked) || luma.stride != model.stride ||
-        luma.scanlines != model.scanlines || OneBlockSize(*frame) < least) {
+    if (LayoutMisfit(*frame, FrameLayout::kPacked) || !SameGeometry(frame->planes[0], model) ||
+        OneBlockSize(*frame) < block) {
       return 0;
     }
-    shared = std::min(shared, OneBlockSize(*frame));
   }
-  return shared;
+  return block;
 }
 
 ashdr_image_t ImageOf(const camera_plane_t& geometry, uint8_t* luma, uint8_t* chroma) {
@@ -134,8 +130,8 @@ int RunEngine(const ashdr_inputs_t& inputs, ashdr_image_t output, const ashdr_pa
 int Merge(const Bracket& bracket, uint64_t block_size) {
   const camera_plane_t& geometry = bracket.dark.planes[0];
   const auto image_of = [&](const camera_image_t& frame) {
-    uint8_t* luma = frame.planes[0].base;
-    return ImageOf(geometry, luma, luma + size_t{geometry.stride} * geometry.scanlines);
+    const auto& [luma, chroma] = frame.planes;
+    return ImageOf(geometry, RowOf(luma), RowOf(chroma));
   };
   const Calibration calibration = ReadCalibration(geometry);
   if (!calibration.data) return kNotAttempted;

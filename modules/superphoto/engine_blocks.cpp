@@ -19,8 +19,8 @@ void WidenRow(const uint8_t* __restrict from, uint32_t width, uint32_t unit, uin
 // OneBlockReads, which for frame 0's picture and scanlines is what the engine reads.
 bool ReadsAsFirst(const camera_image_t& frame, const camera_plane_t& first) {
   const camera_plane_t& luma = frame.planes[0];
-  return !LayoutMisfit(frame, FrameLayout::kOneBlock) && luma.stride == first.stride &&
-         luma.scanlines == first.scanlines && luma.height == first.height;
+  return !LayoutMisfit(frame, FrameLayout::kOneBlock) && SameGeometry(luma, first) &&
+         luma.height == first.height;
 }
 
 }  // namespace
@@ -38,16 +38,9 @@ bool EngineFrames::Take(camera_image_t* const* frames, uint32_t count) {
   std::optional<camera_image_t> layout;
   for (uint32_t i = 0; i < count; ++i) {
     if (!frames[i] || ReadsAsFirst(*frames[i], first.planes[0])) continue;
-    if (!copies_) copies_.reset(new (std::nothrow) Copy[count]());
+    if (!copies_) copies_.reset(new (std::nothrow) FrameCopy[count]());
     if (!layout) layout = PackedLayout(first);
-    if (!copies_ || !layout) return false;
-    Copy& copy = copies_[i];
-    // Zeroed, so that the padding that a narrower frame leaves is the same from run to run.
-    copy.pixels = TryCalloc<uint8_t>(layout->total_size);
-    if (!copy.pixels) return false;
-    copy.frame = *layout;
-    PlaceFrame(copy.frame, copy.pixels.get());
-    CopyFrame(*frames[i], copy.frame);
+    if (!copies_ || !layout || !(copies_[i] = CopyInto(*frames[i], *layout)).pixels) return false;
   }
   return true;
 }
@@ -94,11 +87,10 @@ void EngineOutput::Deliver() const {
     WidenRow(row, width_, 1, RowOf(luma, y), width);
   }
   // An odd last row of luma has no chroma of its own: both sizes have height_ / 2 rows of pairs.
-  // The chroma of an odd width ends at its stride, which may be the even width.
+  // The chroma of an odd width may end at the even width, its last byte then padding.
   const uint8_t* const pairs = staged_.get() + size_t{width_} * height_;
-  const uint32_t chroma_width = std::min(width, chroma.stride);
-  for (uint32_t y = 0; y < luma.height / 2; ++y)
-    WidenRow(pairs + size_t{y} * width_, width_, 2, RowOf(chroma, y), chroma_width);
+  for (uint32_t y = 0; y < ChromaRows(luma); ++y)
+    WidenRow(pairs + size_t{y} * width_, width_, 2, RowOf(chroma, y), chroma.width);
 }
 
 }  // namespace vxcam

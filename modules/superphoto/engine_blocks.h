@@ -1,8 +1,7 @@
 // The blocks in which the SuperPhoto engine reads frames and writes its picture.
 #pragma once
 
-#include "framework/core/allocation.h"
-#include "vxcam/camera_image.h"
+#include "framework/core/frame.h"
 
 namespace vxcam {
 
@@ -23,13 +22,9 @@ class EngineFrames {
   const camera_image_t* operator[](uint32_t i) const;
 
  private:
-  struct Copy {
-    camera_image_t frame;
-    MallocPtr<uint8_t[]> pixels;  // null while the host's frame is read in place
-  };
-
   camera_image_t* const* frames_ = nullptr;
-  std::unique_ptr<Copy[]> copies_;  // only once a frame needs one
+  // Only once a frame needs one; a copy's pixels are null while the host's frame is read in place.
+  std::unique_ptr<FrameCopy[]> copies_;
 };
 
 // What the engine is told of the frames and the output: the pictures' sizes, and the rest of each

@@ -19,22 +19,24 @@ constexpr int kAngle = -180;
 
 std::atomic<int> g_dump_number = 0;
 
-void Dump(const char* side, const char* file_side, int number, const camera_plane_t& luma,
+// The picture's rows at the luma's stride, padding and all: `height` rows of luma, then the
+// chroma's rows of pairs from where they lie, behind the luma's scanlines.
+void Dump(const char* side, const char* file_side, int number, const camera_image_t& frame,
           uint32_t faces) {
+  const camera_plane_t& luma = frame.planes[0];
   VX_LOGI("Dump svfb YUV %s[%d]: %dx%d", side, number, luma.stride, luma.height);
   char path[96];
   std::snprintf(path, sizeof(path), "/data/misc/camera/SVFB_%s-%d_%dx%d-%d.dump", file_side, number,
                 luma.stride, luma.height, faces);
-  DumpBytes(path, RowOf(luma), ContiguousSize(luma.stride, luma.height));
+  camera_image_t rows = frame;
+  for (camera_plane_t& plane : rows.planes) plane.width = plane.stride;
+  rows.planes[1].height = ChromaRows(luma);
+  if (!WriteFrameFile(path, rows)) VX_LOGE("do_vfb: can't write %s", path);
 }
 
-// A dump is one block from the luma's first row.
+// A dump is of a frame of one block, whose rows all have the luma's stride.
 bool CanDump(const camera_image_t& frame) {
-  const camera_plane_t& luma = frame.planes[0];
-  if (!LayoutMisfit(frame, FrameLayout::kOneBlock) &&
-      OneBlockSize(frame) >= ContiguousSize(luma.stride, luma.height)) {
-    return true;
-  }
+  if (!LayoutMisfit(frame, FrameLayout::kOneBlock)) return true;
   VX_LOGE("do_vfb: the frame cannot be dumped");
   return false;
 }
@@ -88,9 +90,9 @@ bool VideoBeautifier::do_vfb(const camera_image_t& frame) {
   const uint32_t faces = face_mode ? FindFaces(image) : 0;
   const bool dump = face_mode && dumping_ && CanDump(frame);
   const int dump_number = dump ? g_dump_number++ : 0;
-  if (dump) Dump("input", "In", dump_number, luma, faces);
+  if (dump) Dump("input", "In", dump_number, frame, faces);
   engine_->ops->process(engine_.get(), frame_number_++, &image, 0, kAngle);
-  if (dump) Dump("output", "Out", dump_number, luma, faces);
+  if (dump) Dump("output", "Out", dump_number, frame, faces);
   return true;
 }
 

@@ -77,7 +77,7 @@ class EisTest : public testing::Test {
     return buffer;
   }
 
-  // Whether the buffer starts with the packed central 1280 x 720 of `scene`.
+  // Whether the buffer starts with the central 1280 x 720 of `scene`, closed up.
   static bool HoldsCentre(const HostBuffer& buffer, const Picture& scene) {
     const int left = (scene.width - 1280) / 2, top = (scene.height - 720) / 2;
     const auto same = [&](int to_row, const uint8_t* plane, int row) {

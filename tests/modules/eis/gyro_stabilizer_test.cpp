@@ -17,7 +17,7 @@ TEST(StabilizerTuning, FollowsDeviceSizeVariantAndRate) {
     const char* device;
     uint32_t width, height, crop, variant, min_fps;
     std::string file;
-    uint32_t packed_height;
+    uint32_t closed_up_height;
   } cases[] = {{"Kerrow", 1280, 720, 80, 0, 0, "kerrow_vstab_db_720p_video_0", 0},
                {"Kerrow", 1600, 900, 80, 3, 0, "kerrow_vstab_db_720p_video_1", 720},
                {"Kerrow", 4268, 2400, 90, 1, 0, "kerrow_vstab_db_4k_video_1", 0},
@@ -37,14 +37,14 @@ TEST(StabilizerTuning, FollowsDeviceSizeVariantAndRate) {
                                                           .max_fps = 60000});
     ASSERT_TRUE(tuning) << c.file;
     EXPECT_EQ(tuning->file, "/system/etc/" + c.file + ".config");
-    EXPECT_EQ(tuning->packed.value_or(VideoSize{}).height, c.packed_height) << c.file;
+    EXPECT_EQ(tuning->closed_up.value_or(VideoSize{}).height, c.closed_up_height) << c.file;
   }
   EXPECT_FALSE(
       ChooseStabilizerTuning("Kerrow", {.width = 1920, .height = 1080, .crop_percent = 84}));
   EXPECT_EQ(log.Count("can't supported video size 1536x864"), 1);
 }
 
-TEST_F(GyroStabilizer, PacksTheResultAndReturnsEveryFrameWithItsTime) {
+TEST_F(GyroStabilizer, ClosesUpTheResultAndReturnsEveryFrameWithItsTime) {
   const host::SettingOverride device("ro.product.device", "Kerrow");
   const Picture scene = TexturedPicture(1428, 800, 1);
   Prepare({.width = 1428, .height = 800, .crop_percent = 90});

@@ -35,8 +35,9 @@ TEST(HdrJob, MergesAPaddedBracketAsThePackedOne) {
   EXPECT_EQ(log.Count("process hdr failed"), 0);
 }
 
-// The device's library reads each frame as one block from its luma's base, and so is given lent
-// frames laid out otherwise as such a block.
+// The device's library reads each frame as one block from its luma's base, in the dark frame's
+// geometry, and so is given lent frames laid out otherwise, and frames at another stride, as such
+// a block.
 TEST(HdrJob, TheDevicesLibraryMergesLentFramesOfAnyLayoutAsCopiedOnes) {
   const LogRecorder log;
   const Picture scenes[] = {TexturedPicture(642, 480, 1), TexturedPicture(642, 480, 2),
@@ -46,6 +47,7 @@ TEST(HdrJob, TheDevicesLibraryMergesLentFramesOfAnyLayoutAsCopiedOnes) {
     uint32_t extra_columns, extra_rows, offset;
     bool planes_apart;
     bool spare_scanline = true;
+    uint32_t light_extra_columns = 0;  // beyond the others'
   };
   const auto merge = [&](uint32_t width, uint32_t height, Layout layout, bool by_reference) {
     std::vector<TestFrame> frames;
@@ -53,11 +55,15 @@ TEST(HdrJob, TheDevicesLibraryMergesLentFramesOfAnyLayoutAsCopiedOnes) {
     job.settings.area.hdr.hdr_type = kHdrTypeDeviceLibrary;
     for (const Picture& scene : scenes) {
       // An odd height comes with a spare scanline, unless the layout says otherwise.
-      const auto& [name, columns, rows, offset, planes_apart, spare_scanline] = layout;
+      const auto& [name, columns, rows, offset, planes_apart, spare_scanline, light_columns] =
+          layout;
       const uint32_t spare = spare_scanline ? height % 2 : 0;
-      TestFrame frame = TestFrame::TopLeft(scene, width, height, columns, rows + spare, offset);
+      const uint32_t extra = columns + (&scene == &scenes[1] ? light_columns : 0);
+      TestFrame frame = TestFrame::TopLeft(scene, width, height, extra, rows + spare, offset);
       frames.push_back(planes_apart ? TestFrame::ChromaApart(std::move(frame)) : std::move(frame));
       job.frames.push_back(frames.back().image());
+      job.settings.bytes_per_frame =
+          std::max(job.settings.bytes_per_frame, job.frames.back().total_size);
     }
     ServiceHost host;
     EXPECT_TRUE(host.Submit(job));
@@ -77,8 +83,16 @@ TEST(HdrJob, TheDevicesLibraryMergesLentFramesOfAnyLayoutAsCopiedOnes) {
     // rounded down, half a row short of one and a half times the luma.
     EXPECT_TRUE(merge(width, height, {"the README's", 0, 0, 0, false, false}, false) == copied)
         << width << " x " << height << " without a spare scanline";
+    // The library reads every frame in the dark frame's geometry, and is given them so.
+    for (const bool by_reference : {false, true}) {
+      const ServiceHost::Stream stream =
+          merge(width, height, {"the light frame wider", 0, 0, 0, false, true, 16}, by_reference);
+      EXPECT_TRUE(stream == copied) << width << " x " << height << ", the light frame 16 wider, by "
+                                    << (by_reference ? "reference: " : "copy: ") << stream.size()
+                                    << " bytes where the packed bracket gives " << copied.size();
+    }
   }
-  EXPECT_EQ(log.Count("process PASS"), 15);
+  EXPECT_EQ(log.Count("process PASS"), 21);
   EXPECT_EQ(log.Count("process hdr failed"), 0);
 }
 
@@ -106,6 +120,8 @@ TEST(HdrJob, ABurstOfOddSizeIsMergedAtItsSize) {
     ASSERT_EQ(rc, 0);
     const ServiceHost::Stream expected = stream_of({kServiceJobCopy, {merged.image()}});
 
+    // The beautifier softens the pairs alone, whatever the chroma rows hold beyond them.
+    std::vector<ServiceHost::Stream> beautified;
     for (const uint32_t chroma_width : {width, width & ~1u}) {
       for (camera_image_t& frame : bracket) frame.planes[1].width = chroma_width;
       const ServiceHost::Stream stream = stream_of({kServiceJobHdr, bracket});
@@ -113,7 +129,12 @@ TEST(HdrJob, ABurstOfOddSizeIsMergedAtItsSize) {
       ASSERT_TRUE(DecodeJpeg(stream, nullptr, &shape));
       EXPECT_EQ(std::pair(shape.width, shape.height), std::pair(int(width), int(height)));
       EXPECT_TRUE(stream == expected) << "chroma rows of " << chroma_width;
+      TestJob beautify = {kServiceJobHdr, bracket};
+      beautify.settings.area.hdr = {.beautify = 1, .beauty_level = 80};
+      beautified.push_back(stream_of(beautify));
+      EXPECT_FALSE(beautified.back().empty() || beautified.back() == stream);
     }
+    EXPECT_TRUE(beautified[0] == beautified[1]) << "beautified";
   }
   EXPECT_EQ(log.Count("process hdr failed"), 0);
 }

@@ -139,6 +139,44 @@ TEST_F(SuperPhotoModuleTest, ABurstOfOddSizeMergesAsItsEvenPart) {
   }
 }
 
+// The chroma of an odd width may hold the pairs alone, its last byte then padding of the output,
+// which is left as it was.
+TEST_F(SuperPhotoModuleTest, AnOddOutputWhoseChromaHoldsThePairsKeepsItsPadding) {
+  static constexpr uint8_t kMark = 0xa5;
+  const Shots shots = StillShots(Scene(kOddSceneSize), 2);
+  for (const Size size : {Size{33, 16}, Size{641, 479}}) {
+    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+    const auto merge = [&](uint32_t chroma_width) {
+      std::vector<test::TestFrame> frames;  // which the engine rearranges
+      std::vector<camera_image_t> images;
+      for (const Picture& shot : shots)
+        images.push_back(frames.emplace_back(OddFrame(shot, size)).image());
+      test::TestFrame out = OddFrame(Picture(kOddSceneSize.width, kOddSceneSize.height, 0), size);
+      camera_image_t result = out.image();
+      camera_plane_t& chroma = result.planes[1];
+      chroma.width = chroma_width;
+      for (uint32_t y = 0; y < chroma.scanlines; ++y)
+        std::fill(RowOf(chroma, y) + chroma.width, RowOf(chroma, y) + chroma.stride, kMark);
+      EXPECT_EQ(Merge(images, result), 0);
+      int written = 0;
+      for (uint32_t y = 0; y < chroma.height; ++y)
+        written += !std::all_of(RowOf(chroma, y) + chroma.width, RowOf(chroma, y) + chroma.stride,
+                                [](uint8_t byte) { return byte == kMark; });
+      EXPECT_EQ(written, 0) << "of " << chroma.height << " rows of chroma " << chroma_width
+                            << " wide at a stride of " << chroma.stride;
+      return std::pair(std::move(out), result);
+    };
+    const auto [whole, whole_image] = merge(size.width);
+    const auto [pairs, pairs_image] = merge(size.width - 1);
+    for (int i = 0; i < 2; ++i) {
+      const camera_plane_t &plane = pairs_image.planes[i], &model = whole_image.planes[i];
+      for (uint32_t y = 0; y < plane.height; ++y)
+        ASSERT_TRUE(std::equal(RowOf(plane, y), RowOf(plane, y) + plane.width, RowOf(model, y)))
+            << i << ", " << y;
+    }
+  }
+}
+
 TEST_F(SuperPhotoModuleTest, AJobOfOddSizeGivesAJpegOfThatSize) {
   const Shots shots = StillShots(Scene(kOddSceneSize), 3);
   const auto run = [&](Size size, FileShape* shape = nullptr) {

@@ -76,6 +76,12 @@ TEST_F(Vfb, WithoutAFaceThePictureIsSmoothedAndAnotherSizeGetsAnotherEngine) {
   Configure("imx179");
   SetLevel(4, kVfbFlagFaceMode);  // before there is an engine
   Prepare(kVfbFlagFaceMode, kVfbFrameNv12);
+  // The input's rows as they lie, padding and all: the chroma's from below the luma's scanlines.
+  std::string input;
+  for (const camera_plane_t& plane : frame_.image().planes) {
+    for (uint32_t y = 0; y < plane.height; ++y)
+      input.append(RowOf(plane, y), RowOf(plane, y) + plane.stride);
+  }
   EXPECT_EQ(Process(frame_), 0);
   calls_.Fail("detect");
   EXPECT_EQ(Process(TestFrame(Picture(2, 2))), 0);
@@ -90,7 +96,7 @@ TEST_F(Vfb, WithoutAFaceThePictureIsSmoothedAndAnotherSizeGetsAnotherEngine) {
   const auto read = [&](const std::string& side, const char* size) {
     return device.Read("/data/misc/camera/SVFB_" + side + "-" + std::to_string(dumps) + size);
   };
-  EXPECT_EQ(read("In", "_40x24-0.dump").size(), 40u * 24 * 3 / 2);
+  EXPECT_TRUE(read("In", "_40x24-0.dump") == input);
   EXPECT_NE(read("In", "_40x24-0.dump"), read("Out", "_40x24-0.dump"));
   ++dumps;
   EXPECT_EQ(read("Out", "_2x2-0.dump").size(), 6u);
