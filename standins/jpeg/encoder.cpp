@@ -67,7 +67,10 @@ class Encoder {
 
       std::vector<uint8_t> stream = Compress(request.frame, request.rotation, request.quality);
       TakeBack(request.buffer);
-      request.callback(stream.data(), uint32_t(stream.size()), request.user_data);
+      // An empty stream is a place with no bytes, never null: only its size says that it is empty.
+      static uint8_t no_stream;
+      request.callback(stream.empty() ? &no_stream : stream.data(), uint32_t(stream.size()),
+                       request.user_data);
     }
   }
 

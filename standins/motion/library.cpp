@@ -1,7 +1,7 @@
 // Stands in for the motion-detection library: the result is 1 when the two frames differ on a grid
 // of samples of either plane, else 0. It finds each plane at the offset that it was told from the
-// frame's buffer. Like the device's library it has no lock: it reports a call that comes while
-// another is still in it.
+// frame's buffer, and reads no more of it than the size that it was told. Like the device's library
+// it has no lock: it reports a call that comes while another is still in it.
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -50,8 +50,9 @@ void Sample(void* handle, int which, const void* buffer, const MD_3A_info& info)
     if (plane.width == 0 || plane.height == 0) continue;
     for (uint32_t i = 0; i < kSide * kSide; ++i) {
       const uint32_t x = i % kSide * plane.width / kSide, y = i / kSide * plane.height / kSide;
+      const uint32_t at = y * plane.stride + x;
       detector.grids[which][p][i] =
-          static_cast<const uint8_t*>(buffer)[plane.offset + y * plane.stride + x];
+          at < plane.size ? static_cast<const uint8_t*>(buffer)[plane.offset + at] : 0;
     }
   }
 }

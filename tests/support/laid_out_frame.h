@@ -82,6 +82,11 @@ class LaidOutFrame {
 
   LaidOutFrame(LaidOutFrame&&) = default;
 
+  // Leaves each plane's `size` at 0, as a host may, since nothing checks it.
+  void ForgetSizes() {
+    for (camera_plane_t& plane : image_.planes) plane.size = 0;
+  }
+
   // A copy, for some modules change the descriptors that they are given.
   camera_image_t image() const { return image_; }
 
@@ -145,7 +150,7 @@ class LaidOutFrame {
 
   bool InAPlane(const uint8_t* byte) const {
     return std::ranges::any_of(image_.planes, [&](const camera_plane_t& plane) {
-      return byte >= RowOf(plane) && byte < RowOf(plane) + plane.size;
+      return byte >= RowOf(plane) && byte < RowOf(plane) + plane.stride * plane.scanlines;
     });
   }
 

@@ -28,6 +28,7 @@ class TestFrame {
                      uint32_t offset = 0)
       : TestFrame(picture, picture.width, picture.height, extra_columns, extra_rows, offset) {}
   TestFrame(TestFrame&&) = default;
+  TestFrame& operator=(TestFrame&&) = default;
 
   // The top left `width` x `height` of `picture`, which may be odd: the last column or row then has
   // no chroma of its own, though a row of pairs still holds `width` bytes.
@@ -55,15 +56,29 @@ class TestFrame {
 
   // The same frame, packed, but with its chroma rows `chroma_stride` bytes apart.
   static TestFrame ChromaAtStride(const Picture& picture, uint32_t chroma_stride) {
-    TestFrame frame(picture);
+    return ChromaAtStride(TestFrame(picture), chroma_stride);
+  }
+
+  // A frame of an odd width whose chroma rows hold the pairs alone, as camera_image.h allows, and
+  // lie at a stride of just those bytes: nothing follows the last pair of the last row.
+  static TestFrame PairsOnly(TestFrame frame) {
+    camera_plane_t& chroma = frame.image_.planes[1];
+    chroma.width &= ~1u;
+    return ChromaAtStride(std::move(frame), chroma.width);
+  }
+
+  // `frame`, its luma left as it is, and its chroma's rows moved `chroma_stride` bytes apart right
+  // behind the luma's scanlines.
+  static TestFrame ChromaAtStride(TestFrame frame, uint32_t chroma_stride) {
     auto& [luma, chroma] = frame.image_.planes;
     std::vector<uint8_t> bytes(luma.size + size_t{chroma_stride} * chroma.scanlines, kPadding);
-    std::copy_n(luma.base, luma.size, bytes.data());
+    std::copy_n(RowOf(luma), luma.size, bytes.data());
     for (uint32_t y = 0; y < chroma.height; ++y) {
       std::copy_n(RowOf(chroma, y), chroma.width, bytes.data() + luma.size + y * chroma_stride);
     }
     frame.bytes_ = std::move(bytes);
     luma.base = frame.bytes_.data();
+    luma.offset = chroma.offset = 0;
     chroma.base = luma.base + luma.size;
     chroma.stride = chroma_stride;
     chroma.size = chroma_stride * chroma.scanlines;

@@ -46,6 +46,7 @@ TEST(LayoutMisfit, SaysWhichReadersEachLayoutServes) {
   inside.planes[0].base = start + 4096;
   // The chroma's rows fit from its own base, and run past the buffer's last byte.
   camera_image_t past_the_end = frame(0, start + sizeof(bytes) - kLuma / 4, 0);
+  camera_image_t a_byte_past = frame(0, start + sizeof(bytes) - kLuma / 2 + 1, 0);
   static uint8_t elsewhere[kLuma / 2];
   camera_image_t outside = frame(0, elsewhere, 0);
   outside.total_size = kLuma;
@@ -67,6 +68,7 @@ TEST(LayoutMisfit, SaysWhichReadersEachLayoutServes) {
       {"a buffer that is a handle", handle, kBehind | kBlock | kPack},
       {"each plane at its own base within the buffer", inside, kAt | kBehind | kBlock | kPack},
       {"chroma rows past the buffer's end", past_the_end, 0},
+      {"chroma rows that end a byte past the buffer", a_byte_past, 0},
       {"chroma in a block that the buffer does not hold", outside, 0},
   };
   for (const auto& [name, image, serves] : cases) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <tuple>
 
 #include "framework/core/module_handle.h"
@@ -50,13 +51,22 @@ class EisTest : public testing::Test {
   // The host's own record says that frame n is from n seconds and 7 nanoseconds.
   HostBuffer& Send(const Picture& picture, uint64_t time = 0,
                    Layout layout = Layout::kEachAtItsBase) {
+    return Send(layout == Layout::kChromaApart
+                    ? TestFrame::ChromaApart(picture, kExtraColumns, kExtraRows)
+                    : TestFrame(picture, kExtraColumns, kExtraRows),
+                time, [&](camera_image_t& image) {
+                  if (layout != Layout::kChromaAtBuffer) return;
+                  camera_plane_t &luma = image.planes[0], &chroma = image.planes[1];
+                  chroma.offset = uint32_t(RowOf(chroma) - luma.base);
+                  chroma.base = luma.base;
+                });
+  }
+
+  // `frame`, its descriptor as `describe` leaves it.
+  HostBuffer& Send(TestFrame frame, uint64_t time,
+                   const std::function<void(camera_image_t&)>& describe) {
     const uint32_t number = buffers_.size();
-    buffers_.push_back({{},
-                        this,
-                        int(number),
-                        layout == Layout::kChromaApart
-                            ? TestFrame::ChromaApart(picture, kExtraColumns, kExtraRows)
-                            : TestFrame(picture, kExtraColumns, kExtraRows)});
+    buffers_.push_back({{}, this, int(number), std::move(frame)});
     HostBuffer& buffer = buffers_.back();
     const camera_plane_t luma = buffer.frame.image().planes[0];
     buffer.record = {{luma.width, luma.height, luma.stride, luma.scanlines},
@@ -68,11 +78,7 @@ class EisTest : public testing::Test {
     buffer.own_slot.frame = &buffer.record;
     buffer.slot = &buffer.own_slot;
     camera_image_t image = buffer.frame.image();
-    if (layout == Layout::kChromaAtBuffer) {
-      camera_plane_t& chroma = image.planes[1];
-      chroma.offset = uint32_t(RowOf(chroma) - luma.base);
-      chroma.base = luma.base;
-    }
+    describe(image);
     module_.Send(kEisProcessImage, {.frame = {image, time, 1, 2, &buffer}});
     return buffer;
   }

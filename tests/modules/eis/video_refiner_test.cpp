@@ -41,15 +41,43 @@ TEST_F(VideoRefiner, EveryFrameReturnsOnceAcrossASecondPrepareAndTeardown) {
   EXPECT_EQ(log_.Count("X (No_Gryo)"), 2);
 }
 
-// The result would later be written over it as one block from the luma's base.
-TEST_F(VideoRefiner, AFrameWithoutChromaBehindItsLumaIsDroppedAtOnce) {
+// The result would later be written over it as one block from the luma's base, and the library
+// reads the stream's picture from each plane: a frame that does not hold them is dropped at once.
+TEST_F(VideoRefiner, AFrameThatItCannotReadOrWriteIsDroppedAtOnce) {
   const host::SettingOverride no_gyro("camera.eis.gyroEnable", "0");
-  Prepare(kSmall);
-  Send(Picture(48, 32), 0, Layout::kChromaApart);
-  SendSmall(3);
-  module_.reset();
-  EXPECT_EQ(returns_.front(), Return(0, 0, 1));
-  EXPECT_EQ(log_.Count("process_image: the frame is not laid out as its reader takes it"), 1);
+  const Picture picture(48, 32);
+  const auto as_described = [](camera_image_t&) {};
+  // Each fits its buffer and has its chroma behind its luma.
+  TestFrame narrow_chroma = TestFrame::ChromaAtStride(
+      TestFrame::TopLeft(picture, 40, 32, kExtraColumns + 8, kExtraRows), 40);
+  TestFrame few_chroma_rows = TestFrame::TopLeft(picture, 48, 30, kExtraColumns, kExtraRows + 2);
+  struct {
+    const char* name;
+    TestFrame frame;
+    std::function<void(camera_image_t&)> describe;
+    const char* refusal;
+  } cases[] = {
+      {"chroma apart", TestFrame::ChromaApart(picture, kExtraColumns, kExtraRows), as_described,
+       "process_image: the frame is not laid out as its reader takes it"},
+      {"chroma rows narrower than the stream", std::move(narrow_chroma), as_described,
+       "process_image: the frame does not fit this stream"},
+      {"fewer chroma scanlines than half the stream's rows", std::move(few_chroma_rows),
+       [](camera_image_t& image) { image.planes[1].scanlines = kSmall.height / 2 - 1; },
+       "process_image: the frame does not fit this stream"},
+  };
+  for (auto& [name, frame, describe, refusal] : cases) {
+    SCOPED_TRACE(name);
+    log_.Clear();
+    returns_.clear();
+    buffers_.clear();
+    module_ = ModuleHandle<eis_param_t>(init_vx_eis_module());
+    Prepare(kSmall);
+    Send(std::move(frame), 0, describe);
+    SendSmall(3);
+    module_.reset();
+    EXPECT_EQ(returns_.front(), Return(0, 0, 1));
+    EXPECT_EQ(log_.Count(refusal), 1);
+  }
 }
 
 TEST_F(VideoRefiner, TheOldestBufferGetsThePackedResultAndOneFrameIsDumped) {

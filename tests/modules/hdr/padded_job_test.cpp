@@ -97,7 +97,8 @@ TEST(HdrJob, TheDevicesLibraryMergesLentFramesOfAnyLayoutAsCopiedOnes) {
 }
 
 // Our own engine merges a burst of odd width or height at its size, whose last column or row has
-// no chroma of its own. A camera may end the chroma rows at the even width below the luma's.
+// no chroma of its own. A camera may end the chroma rows at the even width below the luma's, and
+// at a stride of just those bytes.
 TEST(HdrJob, ABurstOfOddSizeIsMergedAtItsSize) {
   const LogRecorder log;
   const Picture dark = hdr::HalfDarkPicture(1, 642, 480), light = hdr::HalfDarkPicture(4, 642, 480);
@@ -113,12 +114,22 @@ TEST(HdrJob, ABurstOfOddSizeIsMergedAtItsSize) {
                                 TestFrame::TopLeft(light, width, height)};
     const TestFrame merged = TestFrame::TopLeft(Picture(642, 480, 0), width, height);
     std::vector bracket = {frames[0].image(), frames[1].image()};
-    camera_image_t out = merged.image();
-    int rc = -1;
-    ModuleHandle<hdr_param_t>("hdr").Send(kHdrProcessImageAnalyzed,
-                                          {.burst = {{}, bracket.data(), 2, &out, {}, &rc}});
-    ASSERT_EQ(rc, 0);
+    const auto merge_into = [&](camera_image_t out) {
+      int rc = -1;
+      ModuleHandle<hdr_param_t>("hdr").Send(kHdrProcessImageAnalyzed,
+                                            {.burst = {{}, bracket.data(), 2, &out, {}, &rc}});
+      return rc;
+    };
+    ASSERT_EQ(merge_into(merged.image()), 0);
     const ServiceHost::Stream expected = stream_of({kServiceJobCopy, {merged.image()}});
+    if (width % 2) {
+      const TestFrame pairs =
+          TestFrame::PairsOnly(TestFrame::TopLeft(Picture(642, 480, 0), width, height));
+      ASSERT_EQ(merge_into(pairs.image()), 0);
+      camera_image_t merged_pairs = merged.image();
+      merged_pairs.planes[1].width = pairs.image().planes[1].width;
+      EXPECT_EQ(pairs.picture(), PictureOf(merged_pairs));
+    }
 
     // The beautifier softens the pairs alone, whatever the chroma rows hold beyond them.
     std::vector<ServiceHost::Stream> beautified;

@@ -99,6 +99,20 @@ Pass HdrBracket(int slot) {
   };
 }
 
+// Dark, light, reference and out, merged by the device's library, which reads each as one block
+// from its luma's base in the dark frame's geometry.
+Pass DeviceHdrBracket(int slot) {
+  return [slot](const Lay& lay) {
+    EventFrames<4> event(lay, slot,
+                         {Exposure(20), Exposure(160), Exposure(90), Picture(kWidth, kHeight)});
+    int rc = -1;
+    ModuleHandle<hdr_param_t>("hdr").Send(
+        kHdrProcessImageAnalyzed,
+        {.burst = {{kHdrTypeDeviceLibrary}, event.frames, 3, event.frames + 3, {}, &rc}});
+    return ShownIf(rc == kHdrSucceeded, event.fitting[3]);
+  };
+}
+
 // Two exposures and out.
 Pass HdrBurst(int slot) {
   return [slot](const Lay& lay) {
@@ -380,6 +394,7 @@ const Door kModuleDoors[] = {
     {"hdr_burst_second", HdrBurst(1)},
     {"hdr_burst_out", HdrBurst(2)},
     {"hdr_analysis", HdrAnalysis},
+    {"hdr_device_light", DeviceHdrBracket(1)},
     {"sfb", Sfb},
     {"vfb", Vfb},
     {"vfb_posted", VfbPosted},

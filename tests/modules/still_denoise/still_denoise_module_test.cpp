@@ -193,11 +193,16 @@ TEST_F(StillDenoise, TakesAnOutputOnlyWhereItShowsFrameZero) {
   for (camera_plane_t& plane : apart.planes) plane.base = RowOf(plane), plane.offset = 0;
   camera_image_t earlier = *burst.frames()[0];
   for (camera_plane_t& plane : earlier.planes) plane.offset -= 2048;
+  // The same first rows, but the luma's others elsewhere: it still ends within the buffer.
+  camera_image_t wider = *burst.frames()[0];
+  wider.planes[0].stride += SharedBaseFrames::kWidth / 2;
 
-  module_.Send(kStillDenoiseProcessImage, {"imx179", "", burst.frames(), &earlier, 0, 2, &rc_});
-  EXPECT_EQ(rc_, -1);
-  EXPECT_TRUE(burst.FirstHolds(10, 100));
-  EXPECT_EQ(log_.Count("morpho lib need 1st input buffer as output buffer"), 1);
+  for (camera_image_t* out : {&earlier, &wider}) {
+    module_.Send(kStillDenoiseProcessImage, {"imx179", "", burst.frames(), out, 0, 2, &rc_});
+    EXPECT_EQ(rc_, -1);
+    EXPECT_TRUE(burst.FirstHolds(10, 100));
+  }
+  EXPECT_EQ(log_.Count("morpho lib need 1st input buffer as output buffer"), 2);
   module_.Send(kStillDenoiseProcessImage, {"imx179", "", burst.frames(), &apart, 0, 2, &rc_});
   EXPECT_EQ(rc_, 0);
   EXPECT_TRUE(burst.FirstHolds(20, 110));

@@ -111,22 +111,29 @@ TEST_F(SuperPhotoModuleTest, MergesAndEnlarges) {
 }
 
 // An odd last column or row is merged as a copy of the one before it, and the rest as the burst
-// without them would be.
+// without them would be. An output of an odd width whose chroma rows hold the pairs alone, at a
+// stride of their width, gets its pairs and no byte past them.
 TEST_F(SuperPhotoModuleTest, ABurstOfOddSizeMergesAsItsEvenPart) {
   const Shots shots = StillShots(Scene(kOddSceneSize), 3);
-  const auto merge = [&](Size size) {
+  const auto merge = [&](Size size, bool pairs_only = false) {
     std::vector<test::TestFrame> frames;
     std::vector<camera_image_t> images;
     for (const Picture& shot : shots)
       images.push_back(frames.emplace_back(OddFrame(shot, size)).image());
     test::TestFrame out = OddFrame(Picture(kOddSceneSize.width, kOddSceneSize.height, 0), size);
+    if (pairs_only) out = test::TestFrame::PairsOnly(std::move(out));
     EXPECT_EQ(Merge(images, out.image()), 0);
     return out;
   };
-  for (const Size size : kOddSizes) {
-    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+  for (const auto& [size, pairs_only] : {std::pair(kOddSizes[0], false),
+                                         {kOddSizes[1], false},
+                                         {kOddSizes[2], false},
+                                         {kOddSizes[1], true},
+                                         {kOddSizes[2], true}}) {
+    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height
+                                    << (pairs_only ? ", chroma of the pairs alone" : ""));
     const Size even = {size.width & ~1, size.height & ~1};
-    const test::TestFrame expected = merge(even), out = merge(size);
+    const test::TestFrame expected = merge(even), out = merge(size, pairs_only);
     for (int i = 0; i < 2; ++i) {
       const camera_plane_t plane = out.image().planes[i], model = expected.image().planes[i];
       for (uint32_t y = 0; y < plane.height; ++y) {
@@ -179,11 +186,20 @@ TEST_F(SuperPhotoModuleTest, AnOddOutputWhoseChromaHoldsThePairsKeepsItsPadding)
 
 TEST_F(SuperPhotoModuleTest, AJobOfOddSizeGivesAJpegOfThatSize) {
   const Shots shots = StillShots(Scene(kOddSceneSize), 3);
-  const auto run = [&](Size size, FileShape* shape = nullptr) {
+  const auto run = [&](Size size, FileShape* shape = nullptr, uint32_t upscale = 1,
+                       bool pairs_only = false) {
     std::vector<test::TestFrame> frames;
     test::TestJob job = {kServiceJobSuperPhoto};
-    for (const Picture& shot : shots)
-      job.frames.push_back(frames.emplace_back(OddFrame(shot, size)).image());
+    job.settings.area.superphoto.upscale = upscale;
+    for (const Picture& shot : shots) {
+      test::TestFrame frame = OddFrame(shot, size);
+      frames.push_back(pairs_only ? test::TestFrame::PairsOnly(std::move(frame))
+                                  : std::move(frame));
+      job.frames.push_back(frames.back().image());
+      // Room for the packed copy, whose chroma has the luma's stride.
+      const auto& [luma, chroma] = job.frames.back().planes;
+      job.settings.bytes_per_frame = luma.stride * (luma.scanlines + chroma.scanlines);
+    }
     test::ServiceHost host;
     EXPECT_TRUE(host.Submit(job));
     host.End();
@@ -197,6 +213,14 @@ TEST_F(SuperPhotoModuleTest, AJobOfOddSizeGivesAJpegOfThatSize) {
     EXPECT_EQ(std::pair(shape.width, shape.height), std::pair(size.width, size.height));
     EXPECT_EQ(odd, run({size.width & ~1, size.height & ~1}));  // which the reader leaves out
   }
+  // Enlarged, frames whose chroma rows hold the pairs alone, half the rows rounded down, give the
+  // same enlargement: its chroma still covers the whole picture.
+  const Size size = kOddSizes[2];
+  FileShape shape;
+  const std::optional<Picture> enlarged = run(size, &shape, 2);
+  ASSERT_TRUE(enlarged);
+  EXPECT_EQ(std::pair(shape.width, shape.height), std::pair(2 * size.width, 2 * size.height));
+  EXPECT_EQ(run(size, nullptr, 2, true), enlarged);
 }
 
 TEST_F(SuperPhotoModuleTest, DumpsFramesAsTheyCame) {
@@ -383,6 +407,7 @@ TEST_F(SuperPhotoModuleTest, ABurstOfMixedLayoutsMergesAsThePackedOne) {
   using Lay = test::TestFrame (*)(const Picture&);
   const Lay as_packed = [](const Picture& p) { return test::TestFrame(p); };
   const Lay padded = [](const Picture& p) { return test::TestFrame(p, 8, 2); };
+  const Lay wider = [](const Picture& p) { return test::TestFrame(p, 64, 0); };
   const Lay taller = [](const Picture& p) { return test::TestFrame(p, 0, 2); };
   const Lay apart = [](const Picture& p) { return test::TestFrame::ChromaApart(p); };
   const Lay wide = [](const Picture& p) { return test::TestFrame::ChromaAtStride(p, 192); };
@@ -394,6 +419,8 @@ TEST_F(SuperPhotoModuleTest, ABurstOfMixedLayoutsMergesAsThePackedOne) {
       {{as_packed, padded, taller}, as_packed, {false, true, true}},
       {{padded, as_packed, apart}, wide, {false, true, true}},
       {{apart, wide, padded}, apart, {true, true, true}},
+      // Of frame 0's scanlines, but not its stride: read in place, each would be read past its end.
+      {{wider, as_packed, as_packed}, as_packed, {false, true, true}},
   };
   for (const auto& burst : bursts) {
     SCOPED_TRACE(&burst - bursts);
