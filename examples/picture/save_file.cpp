@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -12,18 +14,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 namespace vxcam {
 namespace {
 
-// The permissions that open() gives a new file asked for with 0666: those that the umask leaves.
-// Setting the umask is the one way to learn it that every system has, and it changes the umask of
-// every thread for a moment, so it is learnt once, as the program starts and before any thread.
-const mode_t kNewFileMode = [] {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}();
+using Draft = OutputFile::Draft;
 
 // The signals whose default action ends the program, but SIGKILL, which cannot be caught: as a user
 // or a caller stops it, a timer or a limit of CPU time or file size ends it, its reader leaves, or
@@ -46,12 +44,6 @@ sigset_t EndingSignals() {
   return set;
 }
 
-// A draft: its name in the folder that it is made in, which stays open while it exists.
-struct Draft {
-  int folder;
-  char name[sizeof(".vxcam.XXXXXX")] = ".vxcam.XXXXXX";
-};
-
 // The draft that is being written, for the signals' handler; one at a time.
 std::atomic<const Draft*> current_draft = nullptr;
 static_assert(std::atomic<const Draft*>::is_always_lock_free, "it is read in a signal handler");
@@ -62,6 +54,28 @@ void RemoveDraftAndEnd(int signal) {
   if (const Draft* draft = current_draft.load()) unlinkat(draft->folder, draft->name, 0);
   raise(signal);
 }
+
+// A program that ends by exit() with a draft, as where its work failed after the output was made
+// ready, leaves no draft either.
+void RemoveDraftAtExit() {
+  if (const Draft* draft = current_draft.exchange(nullptr)) unlinkat(draft->folder, draft->name, 0);
+}
+
+// Holds the ending signals off this thread while it lives, so that the thread never makes, renames
+// or removes a draft unseen by their handler: one that comes meanwhile is handled after.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    const sigset_t ending = EndingSignals();
+    pthread_sigmask(SIG_BLOCK, &ending, &before_);
+  }
+  ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 // A number that another program cannot foresee, for a draft's name, where the system gives one.
 // Creating the draft with O_EXCL is what keeps it ours, so elsewhere the clock will do.
@@ -74,9 +88,9 @@ uint64_t UnforeseenNumber() {
          static_cast<uint64_t>(getpid());
 }
 
-// Makes `draft` a new file of a name of its own in its folder, as mkstemp makes one, and returns
-// its descriptor, open for writing, or -1 with errno set.
-int MakeDraft(Draft& draft) {
+// Makes `draft` a new file of a name of its own in its folder, as mkstemp makes one, asking open()
+// for `mode`, and returns its descriptor, open for writing, or -1 with errno set.
+int MakeDraft(Draft& draft, mode_t mode) {
   constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   constexpr int kTries = 100;
   char* const unique = std::strchr(draft.name, 'X');
@@ -86,29 +100,56 @@ int MakeDraft(Draft& draft) {
     for (size_t i = 0; i < length; ++i, number /= sizeof kLetters - 1)
       unique[i] = kLetters[number % (sizeof kLetters - 1)];
     const int descriptor =
-        openat(draft.folder, draft.name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        openat(draft.folder, draft.name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (descriptor >= 0 || errno != EEXIST) return descriptor;
   }
   return -1;
 }
 
-// Writes all of `content` to `file`, and closes it. When it cannot, errno says why.
-bool WriteAndClose(std::FILE* file, std::span<const uint8_t> content) {
-  const bool written =
-      std::fwrite(content.data(), 1, content.size(), file) == content.size() && !std::fflush(file);
+// Removes the draft, and closes its folder.
+void RemoveDraft(Draft& draft) {
+  {
+    const EndingSignalsHeld held;
+    unlinkat(draft.folder, draft.name, 0);
+    const Draft* ours = &draft;
+    current_draft.compare_exchange_strong(ours, nullptr);
+  }
+  close(draft.folder);
+  draft.folder = -1;
+}
+
+// Writes all of `content` to `file`. When it cannot, errno says why.
+bool WriteAll(int file, std::span<const uint8_t> content) {
+  while (!content.empty()) {
+    const ssize_t written = write(file, content.data(), content.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    content = content.subspan(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+// Closes `file` after it was `written`, or not. When either failed, errno says why.
+bool CloseWritten(int file, bool written) {
   const int cause = errno;
-  if (std::fclose(file) != 0) return false;
+  if (close(file) != 0 && written) return false;
   errno = cause;
   return written;
 }
 
-// Writes `content` over what `target` holds. When it cannot, errno says why.
-bool WriteInPlace(std::span<const uint8_t> content, const std::string& target) {
-  // Without O_CREAT, which a sticky folder may refuse for a file of another user.
-  const int descriptor = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  std::FILE* file = descriptor < 0 ? nullptr : fdopen(descriptor, "wb");
-  if (descriptor >= 0 && !file) close(descriptor);
-  return file && WriteAndClose(file, content);
+// Writes `content` over what `file` holds, and closes it. A regular file is held with an exclusive
+// lock before it is cut, so that runs that race into it take turns and each writes it whole; where
+// its filesystem has no locks, it is written without. When it cannot be written, errno says why.
+bool WriteInPlace(int file, std::span<const uint8_t> content) {
+  struct stat kind;
+  bool ready = fstat(file, &kind) == 0;
+  if (ready && S_ISREG(kind.st_mode)) {
+    int locked;
+    while ((locked = flock(file, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    ready = (locked == 0 || errno == ENOLCK || errno == EOPNOTSUPP) && ftruncate(file, 0) == 0;
+  }
+  return CloseWritten(file, ready && WriteAll(file, content));
 }
 
 // Gives the draft the owner and group of the file that it replaces, unless it has them already.
@@ -119,55 +160,120 @@ bool TakeOwnership(int draft, const struct stat& old) {
          fchown(draft, old.st_uid, old.st_gid) == 0;
 }
 
-enum class Outcome { kReplaced, kFailed, kWriteInPlace };
+// What a call of the *xattr family gives into a buffer of the size that it asks for, asked again
+// where it grew meanwhile; nothing, with errno set, where the call fails.
+template <typename Read>
+std::optional<std::string> ReadSized(Read read) {
+  for (;;) {
+    const ssize_t size = read(nullptr, 0);
+    if (size < 0) return std::nullopt;
+    std::string bytes(static_cast<size_t>(size), '\0');
+    const ssize_t got = read(bytes.data(), bytes.size());
+    if (got >= 0) return bytes.substr(0, static_cast<size_t>(got));
+    if (errno != ERANGE) return std::nullopt;
+  }
+}
 
-// Writes `content` to a new file beside `target` and renames it over `target`. `old` is the regular
-// file that `target` is, or null where there is none: the draft takes its owner, group and
-// permissions, and a new file gets those that the umask leaves. Where the folder takes no draft,
-// or the draft cannot take the owner and group, the old file is to be written in place instead.
-// The draft is hidden, and named relative to the folder, opened once, so that its path is never
-// longer than the target's. It is gone when this returns, and errno says why it failed.
-Outcome Replace(std::span<const uint8_t> content, const std::string& target,
-                const struct stat* old) {
+// The names of the extended attributes of `file`, each ended by a zero byte: none where its
+// filesystem takes none.
+std::optional<std::string> AttributeNames(int file) {
+  std::optional<std::string> names =
+      ReadSized([file](char* list, size_t size) { return flistxattr(file, list, size); });
+  if (!names && errno == ENOTSUP) return std::string();
+  return names;
+}
+
+std::optional<std::string> AttributeValue(int file, const char* name) {
+  return ReadSized(
+      [file, name](char* value, size_t size) { return fgetxattr(file, name, value, size); });
+}
+
+// Calls `visit` with each of `names`, as AttributeNames gives them, while it returns true; whether
+// it did so to the end.
+template <typename Visit>
+bool EveryName(const std::string& names, Visit visit) {
+  for (size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    if (!visit(names.c_str() + at)) return false;
+  }
+  return true;
+}
+
+// The system takes a file's capabilities away when its content changes, as it takes the set-user-ID
+// bit, so they are not given to new content either.
+constexpr std::string_view kCapabilities = "security.capability";
+
+// Gives the draft the extended attributes of the file that it replaces, its access list among them,
+// and takes from it those that the old file has not, as an access list that the folder's default
+// list gave it. False where one cannot be read, given or taken away.
+bool TakeAttributes(int draft, int old) {
+  const std::optional<std::string> kept = AttributeNames(old);
+  const std::optional<std::string> made = AttributeNames(draft);
+  if (!kept || !made) return false;
+  const auto lacks = [&kept](const char* name) {
+    return EveryName(*kept, [name](const char* other) { return std::strcmp(name, other) != 0; });
+  };
+  const auto take_away = [&](const char* name) {
+    return (!lacks(name) && name != kCapabilities) || fremovexattr(draft, name) == 0 ||
+           errno == ENODATA;
+  };
+  const auto give = [&](const char* name) {
+    if (name == kCapabilities) return true;
+    const std::optional<std::string> value = AttributeValue(old, name);
+    // One taken away meanwhile is not there to give.
+    if (!value) return errno == ENODATA;
+    return AttributeValue(draft, name) == value ||
+           fsetxattr(draft, name, value->data(), value->size(), 0) == 0;
+  };
+  return EveryName(*made, take_away) && EveryName(*kept, give);
+}
+
+// Where `target`'s name lies: its folder, with the slash, and its name there.
+std::pair<std::string, std::string> FolderAndName(const std::string& target) {
   const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  const std::string name = target.substr(slash + 1);
-  Draft draft = {.folder = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
-  // So that this thread is not ended by a signal after the draft is made and before it is
-  // published.
-  const sigset_t ending = EndingSignals();
-  sigset_t mask;
-  pthread_sigmask(SIG_BLOCK, &ending, &mask);
-  const int descriptor = draft.folder < 0 ? -1 : MakeDraft(draft);
-  const int made = errno;
-  const Draft* none = nullptr;
-  const bool published = descriptor >= 0 && current_draft.compare_exchange_strong(none, &draft);
-  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
-  if (descriptor < 0) {
-    if (draft.folder >= 0) close(draft.folder);
-    errno = made;
-    const bool refused = errno == EACCES || errno == EPERM;
-    return old && refused ? Outcome::kWriteInPlace : Outcome::kFailed;
-  }
+  if (slash == std::string::npos) return {".", target};
+  return {target.substr(0, slash + 1), target.substr(slash + 1)};
+}
 
-  Outcome outcome = Outcome::kFailed;
-  if (old && !TakeOwnership(descriptor, *old)) {
-    outcome = Outcome::kWriteInPlace;
-    close(descriptor);
-  } else {
-    const mode_t mode = old ? old->st_mode & 0777 : kNewFileMode;
-    std::FILE* file = fchmod(descriptor, mode) == 0 ? fdopen(descriptor, "wb") : nullptr;
-    if (!file) close(descriptor);
-    if (file && WriteAndClose(file, content) &&
-        renameat(draft.folder, draft.name, draft.folder, name.c_str()) == 0)
-      outcome = Outcome::kReplaced;
+enum class Made { kDraft, kFailed, kWriteInPlace };
+
+// Makes a draft beside `target`, and gives the handler of the ending signals its name. `old` is the
+// regular file that `target` is, open as `old_file`, or null where there is none: the draft takes
+// its owner, group, attributes and permissions, and a new file's draft is made as any tool makes a
+// file, so that the umask or the folder's default access list says what it grants. Where the folder
+// takes no draft, or the draft cannot be made as the old file is, the old file is to be written in
+// place instead. The draft is hidden, and named relative to the folder, opened once, so that its
+// path is never longer than the target's. When it is not made, errno says why.
+Made MakeDraftOf(const std::string& target, const struct stat* old, int old_file, Draft& draft,
+                 int* descriptor) {
+  draft.folder = open(FolderAndName(target).first.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  {
+    const EndingSignalsHeld held;
+    *descriptor = draft.folder < 0 ? -1 : MakeDraft(draft, old ? 0600 : 0666);
+    const Draft* none = nullptr;
+    if (*descriptor >= 0 && current_draft.compare_exchange_strong(none, &draft)) {
+      static const bool removed_at_exit = std::atexit(RemoveDraftAtExit) == 0;
+      (void)removed_at_exit;
+    }
   }
+  if (*descriptor < 0) {
+    const int cause = errno;
+    if (draft.folder >= 0) close(draft.folder);
+    draft.folder = -1;
+    errno = cause;
+    return old && (errno == EACCES || errno == EPERM) ? Made::kWriteInPlace : Made::kFailed;
+  }
+  if (!old) return Made::kDraft;
+  Made made = Made::kDraft;
+  if (!TakeOwnership(*descriptor, *old) || !TakeAttributes(*descriptor, old_file))
+    made = Made::kWriteInPlace;
+  else if (fchmod(*descriptor, old->st_mode & 0777) != 0)
+    made = Made::kFailed;
+  if (made == Made::kDraft) return made;
   const int cause = errno;
-  if (outcome != Outcome::kReplaced) unlinkat(draft.folder, draft.name, 0);
-  if (published) current_draft = nullptr;
-  close(draft.folder);
+  close(*descriptor);
+  RemoveDraft(draft);
   errno = cause;
-  return outcome;
+  return made;
 }
 
 }  // namespace
@@ -185,12 +291,24 @@ void RemoveDraftsOnInterrupt() {
   });
 }
 
-bool SaveFile(std::span<const uint8_t> content, const std::string& path, std::string* error) {
+OutputFile::~OutputFile() {
+  if (file_ >= 0) close(file_);
+  if (state_ == State::kDraft) RemoveDraft(draft_);
+}
+
+bool OutputFile::Open(const std::string& path, std::string* error) {
   const auto fail = [error](const char* reason) {
     if (error) *error = reason;
     return false;
   };
-  std::string target = path;
+  const auto in_place = [this](const std::string& file) {
+    // Without O_CREAT, which a sticky folder may refuse for a file of another user, nor O_TRUNC:
+    // it is cut as it is written.
+    file_ = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    state_ = file_ < 0 ? State::kClosed : State::kInPlace;
+    return file_ >= 0;
+  };
+  target_ = path;
   struct stat kind;
   if (lstat(path.c_str(), &kind) == 0 && S_ISLNK(kind.st_mode)) {
     // What a link to nothing should make of its name is a guess, so it is not written through.
@@ -200,26 +318,83 @@ bool SaveFile(std::span<const uint8_t> content, const std::string& path, std::st
     // be, leads to nothing with a name: it is written in place through the link.
     char* resolved = S_ISREG(kind.st_mode) ? realpath(path.c_str(), nullptr) : nullptr;
     if (!resolved && S_ISREG(kind.st_mode) && errno != ENOENT) return fail(std::strerror(errno));
-    if (!resolved) return WriteInPlace(content, path) || fail(std::strerror(errno));
-    target = resolved;
+    if (!resolved) return in_place(path) || fail(std::strerror(errno));
+    target_ = resolved;
     std::free(resolved);
   }
-  Outcome outcome = Outcome::kWriteInPlace;
-  if (stat(target.c_str(), &kind) != 0) {
+  if (stat(target_.c_str(), &kind) != 0) {
     // Where the path cannot be looked at, as past the system's limit on its length, what it names
     // is unknown: a new file renamed over it could replace a link, a FIFO or a file of other
     // permissions.
     if (errno != ENOENT) return fail(std::strerror(errno));
-    outcome = Replace(content, target, nullptr);
-  } else if (S_ISREG(kind.st_mode)) {
-    // A file that may not be written is refused, as it is where it is written in place, though
-    // its folder may take a draft.
-    const bool writable = faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
-    outcome = writable ? Replace(content, target, &kind) : Outcome::kFailed;
+    if (MakeDraftOf(target_, nullptr, -1, draft_, &file_) != Made::kDraft)
+      return fail(std::strerror(errno));
+    state_ = State::kDraft;
+    return true;
   }
-  const bool saved = outcome == Outcome::kReplaced ||
-                     (outcome == Outcome::kWriteInPlace && WriteInPlace(content, target));
-  return saved || fail(std::strerror(errno));
+  // A file that may not be written is refused, as it is where it is written in place, though its
+  // folder may take a draft.
+  if (!in_place(target_)) return fail(std::strerror(errno));
+  if (fstat(file_, &kind) != 0 || !S_ISREG(kind.st_mode)) return true;
+  int draft = -1;
+  switch (MakeDraftOf(target_, &kind, file_, draft_, &draft)) {
+    case Made::kDraft:
+      close(file_);
+      file_ = draft;
+      state_ = State::kDraft;
+      return true;
+    case Made::kWriteInPlace:
+      return true;
+    case Made::kFailed:
+      break;
+  }
+  const int cause = errno;
+  close(file_);
+  file_ = -1;
+  state_ = State::kClosed;
+  return fail(std::strerror(cause));
+}
+
+bool OutputFile::Write(std::span<const uint8_t> content, std::string* error) {
+  const auto fail = [error]() {
+    if (error) *error = std::strerror(errno);
+    return false;
+  };
+  const State state = std::exchange(state_, State::kWritten);
+  const int file = std::exchange(file_, -1);
+  if (state == State::kInPlace) return WriteInPlace(file, content) || fail();
+  if (state != State::kDraft) {
+    errno = EBADF;
+    return fail();
+  }
+  bool renamed = false;
+  if (CloseWritten(file, WriteAll(file, content))) {
+    const EndingSignalsHeld held;
+    renamed = renameat(draft_.folder, draft_.name, draft_.folder,
+                       FolderAndName(target_).second.c_str()) == 0;
+    const Draft* ours = &draft_;
+    if (renamed) current_draft.compare_exchange_strong(ours, nullptr);
+  }
+  const int cause = errno;
+  if (renamed) {
+    close(draft_.folder);
+    draft_.folder = -1;
+    return true;
+  }
+  RemoveDraft(draft_);
+  // A file that another is bound over, as a container's files are, cannot be renamed over: it is
+  // written in place, as a shell's > writes it.
+  if (cause == EBUSY) {
+    const int mounted = open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    return (mounted >= 0 && WriteInPlace(mounted, content)) || fail();
+  }
+  errno = cause;
+  return fail();
+}
+
+bool SaveFile(std::span<const uint8_t> content, const std::string& path, std::string* error) {
+  OutputFile output;
+  return output.Open(path, error) && output.Write(content, error);
 }
 
 }  // namespace vxcam

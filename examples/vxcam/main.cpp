@@ -87,9 +87,12 @@ void PrintHelp() {
       "file\n"
       "that was removed is written in place; a symbolic link is written through unless it leads\n"
       "to nothing.\n"
-      "A file is replaced whole, and keeps its owner, group and permissions; where vxcam cannot\n"
-      "make the new file so, or in a folder that it may not write, it writes the file in place,\n"
-      "and so not whole: a run that fails or is stopped then leaves it cut short.\n"
+      "A file is replaced whole, and keeps its owner, group, permissions, extended attributes and\n"
+      "access list; a new one is made as a shell's > makes it. Where vxcam cannot make the new\n"
+      "file so, in a folder that it may not write, or where the file is a mount point, it writes\n"
+      "the file in place, and so not whole: a run that fails or is stopped then leaves it cut\n"
+      "short, though runs at once into one file leave the whole picture of one. OUT.jpg is made\n"
+      "ready before any picture is read, so that a run that cannot write it fails at once.\n"
       "\nExit status: 0 when OUT.jpg holds what was asked for; 2 when it holds an input as it\n"
       "came, as after a merge that failed or when there was no face to retouch; 1 when\n"
       "nothing was written.\n"
@@ -234,10 +237,9 @@ std::FILE* StandardStreamOf(const std::string& path) {
   return nullptr;
 }
 
-// Writes to `standard` where it is not null, else to the file of `path`. When it fails, `error`
-// says why.
-bool Save(const Stream& stream, const std::string& path, std::FILE* standard, std::string* error) {
-  if (!standard) return SaveFile(stream, path, error);
+// Writes to `standard` where it is not null, else to `output`. When it fails, `error` says why.
+bool Save(const Stream& stream, OutputFile& output, std::FILE* standard, std::string* error) {
+  if (!standard) return output.Write(stream, error);
   if (std::fwrite(stream.data(), 1, stream.size(), standard) == stream.size() &&
       std::fflush(standard) == 0)
     return true;
@@ -246,18 +248,21 @@ bool Save(const Stream& stream, const std::string& path, std::FILE* standard, st
 }
 
 void Run(const Command& command, const CommandLine& line) {
-  // Before the output is written, which may replace the file.
+  // A name of the file that standard output or standard error has open is written through it, as
+  // "-" is, so that a shell's > and >> keep their meaning.
   std::FILE* const standard = StandardStreamOf(line.output);
+  const std::string name = Named(line.output, "standard output");
+  // Made ready before any input is read, so that an output that cannot be written costs no job.
+  OutputFile output;
+  if (std::string error; !standard && !output.Open(line.output, &error))
+    Fail("cannot write " + name + ": " + error);
   Request request = {.options = line.options};
   LoadFrames(command, line.inputs, request);
   const auto start = std::chrono::steady_clock::now();
   Result result = command.run(request);
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
   PutColourProfile(request.colour_profile, result.stream);
-  const std::string name = Named(line.output, "standard output");
-  // A name of the file that standard output or standard error has open is written through it, as
-  // "-" is, so that a shell's > and >> keep their meaning.
-  if (std::string error; !Save(result.stream, line.output, standard, &error))
+  if (std::string error; !Save(result.stream, output, standard, &error))
     Fail("cannot write " + name + ": " + error);
 
   std::FILE* report = standard == stdout ? stderr : stdout;

@@ -162,8 +162,30 @@ for command in copy 'hdr in.jpg' burst beautify; do
   expect 1 'cannot read damaged.jpg: Corrupt JPEG data: 11 extraneous bytes before marker 0xd9' \
     $command damaged.jpg -o bad.jpg
 done
-expect 1 'cannot write' copy in.jpg -o none/bad.jpg
 (trap '' XFSZ && ulimit -f 1 && expect 1 'cannot write bad.jpg: File too large' copy in.jpg -o bad.jpg)
+# An output that cannot be written is found before any input is read, so that no job is spent on it:
+# none.jpg, which is not there, is never looked for. Without a controlling terminal, /dev/tty is a
+# terminal that is not there.
+mkdir folder.jpg
+python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' socket.jpg
+while read -r out text; do
+  expect 1 "cannot write $out: $text" copy none.jpg -o "$out"
+done <<'CASES'
+none/bad.jpg No such file or directory
+folder.jpg Is a directory
+socket.jpg No such device or address
+CASES
+run='setsid -w' expect 1 'cannot write /dev/tty: No such device or address' copy none.jpg -o /dev/tty
+# Nor is a job spent where there are not descriptors enough for the output (the folder and the
+# draft, past those that vxcam is given); where the job then fails, as there is none left for the
+# input, its draft is removed. (A leak checker, which needs a descriptor at the end, is left out.)
+if [ $# = 3 ]; then
+  given=$(python3 -c 'import os; print(os.open("/dev/null", os.O_RDONLY))')
+  run="prlimit --nofile=$((given + 1)) -- env LSAN_OPTIONS=detect_leaks=0" \
+    expect 1 'cannot write bad.jpg: Too many open files' copy none.jpg -o bad.jpg
+  run="prlimit --nofile=$((given + 2)) -- env LSAN_OPTIONS=detect_leaks=0" \
+    expect 1 'cannot read in.jpg: Too many open files' copy in.jpg -o bad.jpg
+fi
 
 # A name stays on its line, and nothing in it reaches the terminal: vxcam prints control characters,
 # backslashes and bytes that are not UTF-8 escaped, wherever it names a file or repeats a word.
@@ -210,7 +232,6 @@ expect 1 '- is given twice; standard input is read once' hdr - - -o bad.jpg <in.
 run=on_terminal expect 1 'standard input is a terminal; give vxcam a file' copy - -o bad.jpg
 
 # Inputs that are no picture.
-mkdir folder.jpg
 expect 1 'cannot read folder.jpg: Is a directory' copy folder.jpg -o bad.jpg
 truncate -s 1250000001 huge.jpg
 expect 1 'cannot read huge.jpg: larger than 1250000000 bytes' copy huge.jpg -o bad.jpg
@@ -415,14 +436,51 @@ if [ "$(id -u)" = 0 ] && : >no_status &&
 else
   echo "skipped a umask that /proc does not show: that needs root and a mount namespace"
 fi
+# A replaced file keeps its extended attributes, its access list among them, and so lets no one do
+# more or less with it than before; one without a list gets none from its folder's default list. A
+# new file is made as a shell's > makes it, which in a folder with a default list grants what the
+# list grants, whatever the umask. (A filesystem may take no attributes: tmpfs may take no user.*.)
+if command -v setfacl >/dev/null && command -v setfattr >/dev/null && : >probe &&
+  setfattr -n user.probe -v 1 probe 2>/dev/null && setfacl -m u:nobody:r probe 2>/dev/null; then
+  attributes() { getfacl -p "$1" && getfattr -d -m - -e hex "$1"; }
+  mkdir listed
+  setfacl -d -m u:nobody:rw,g::r listed
+  cp grey.jpg listed.jpg
+  setfacl -m g::r,u:nobody:rw,m::rw listed.jpg
+  setfattr -n user.origin -v camera listed.jpg
+  cp grey.jpg listed/unlisted.jpg
+  setfacl -b listed/unlisted.jpg
+  chmod 640 listed/unlisted.jpg
+  for out in listed.jpg listed/unlisted.jpg; do
+    before=$(attributes "$out")
+    ln -f "$out" kept_link
+    expect 0 "Wrote $out" copy in.jpg -o "$out"
+    cmp "$out" once.jpg
+    cmp kept_link grey.jpg
+    if [ "$(attributes "$out")" != "$before" ]; then
+      echo "vxcam copy in.jpg -o $out: its attributes were"$'\n'"$before"$'\n'"and became"
+      attributes "$out"
+      exit 1
+    fi
+  done
+  for mask in 077 022; do
+    (umask $mask && cat once.jpg >listed/by_shell.jpg && "${vxcam[@]}" copy in.jpg -o listed/new.jpg >/dev/null)
+    [ "$(cd listed && attributes by_shell.jpg)" = "$(cd listed && attributes new.jpg | sed s/new.jpg/by_shell.jpg/)" ] ||
+      { echo "under umask $mask, a new file in a folder with a default list became:"; getfacl listed/*.jpg; exit 1; }
+    rm listed/by_shell.jpg listed/new.jpg
+  done
+else
+  echo "skipped attributes and access lists: they need setfacl and setfattr, and a filesystem that takes them"
+fi
 ln -s nothing.jpg dangling.jpg
 expect 1 'cannot write dangling.jpg: it is a link to nothing' copy in.jpg -o dangling.jpg
 [ ! -e nothing.jpg ]
 
 # Other people's files, as an ordinary user writes them. One that may not be written is refused,
 # as cp refuses it. One is replaced whole (a hard link keeps the old content) where the draft can
-# be made beside it and take its owner and group; else it is written in place. Either way it keeps
-# its owner, group and permissions.
+# be made beside it and take its owner, group and attributes; else it is written in place. Either
+# way it keeps its owner, group, permissions and attributes (here one of security.*, which only
+# root may set).
 if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
   getent group nogroup users >/dev/null; then
   as_user() { setpriv --reuid=nobody --regid=nogroup --groups=users "$@"; }
@@ -431,12 +489,19 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
   mkdir own theirs sticky
   chown nobody:nogroup own
   chmod 1777 sticky
-  # WRITER FOLDER OWNER:GROUP MODE STATUS WRITTEN TEXT
-  while read -r writer place owner mode status written text; do
+  # WRITER FOLDER OWNER:GROUP MODE ATTRIBUTE STATUS WRITTEN TEXT
+  while read -r writer place owner mode attribute status written text; do
     file=$place/out.jpg
     cp grey.jpg "$file"
     chown "$owner" "$file"
     chmod "$mode" "$file"
+    if [ "$attribute" != - ]; then
+      setfattr -n "${attribute%=*}" -v "${attribute#*=}" "$file" 2>/dev/null || {
+        echo "skipped $writer writing a file of $attribute: the filesystem takes no such attribute"
+        continue
+      }
+    fi
+    attributes=$(getfattr -d -m - "$file" 2>&1 || true)
     ln -f "$file" "$place/link"
     (cd "$place" && run=$writer expect "$status" "$text" copy "$folder/in.jpg" -o out.jpg)
     case $written in
@@ -445,42 +510,100 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
       not) cmp -s "$file" grey.jpg ;;
     esac || { echo "$writer wrote $file of $owner $mode: not as expected ($written)"; exit 1; }
     became=$(stat -c '%U:%G %a' "$file")
-    if [ "$became" != "$owner $mode" ] || compgen -G "$place/.vxcam.*" >/dev/null; then
+    if [ "$became" != "$owner $mode" ] || [ "$(getfattr -d -m - "$file" 2>&1 || true)" != "$attributes" ] ||
+      compgen -G "$place/.vxcam.*" >/dev/null; then
       echo "$writer wrote $file of $owner $mode: it became $became, beside" "$place"/.vxcam.*
       exit 1
     fi
   done <<'CASES'
-as_user own nobody:nogroup 444 1 not cannot write out.jpg: Permission denied
-as_user own nobody:users 640 0 whole Wrote out.jpg
-as_user own root:users 664 0 in_place Wrote out.jpg
-as_user theirs nobody:nogroup 644 0 in_place Wrote out.jpg
-as_user sticky root:root 666 0 in_place Wrote out.jpg
-as_root own nobody:nogroup 600 0 whole Wrote out.jpg
+as_user own nobody:nogroup 444 - 1 not cannot write out.jpg: Permission denied
+as_user own nobody:users 640 - 0 whole Wrote out.jpg
+as_user own nobody:users 640 user.origin=camera 0 whole Wrote out.jpg
+as_user own nobody:users 640 security.origin=camera 0 in_place Wrote out.jpg
+as_user own root:users 664 - 0 in_place Wrote out.jpg
+as_user theirs nobody:nogroup 644 - 0 in_place Wrote out.jpg
+as_user sticky root:root 666 - 0 in_place Wrote out.jpg
+as_root own nobody:nogroup 600 security.origin=camera 0 whole Wrote out.jpg
 CASES
+  # Runs that race into one file in place leave the whole picture of one of them: each holds the
+  # file from before it is cut until its last byte is written. The pictures are of ten lengths, so
+  # that a shorter one written over a longer one, or one cut as another is written, shows; where
+  # strace can, it holds up each write to the file, so that the runs overlap there (and a leak
+  # checker, which cannot work under strace, is left out).
+  slowly=()
+  if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then
+    slowly=(strace -f -qq -o /dev/null -P theirs/race.jpg -e trace=write
+      -e inject=write:delay_enter=20000 env LSAN_OPTIONS=detect_leaks=0)
+  fi
+  for gain in 0.5 0.6 0.7 0.8 0.9 1.1 1.2 1.3 1.4 1.5; do
+    "${recode_jpeg[@]}" in.jpg "race$gain.jpg" "gain:$gain"
+    "${vxcam[@]}" copy "race$gain.jpg" -o "raced$gain.jpg" >/dev/null
+  done
+  [ "$(stat -c %s raced*.jpg | sort -u | wc -l)" = 10 ]
+  cp grey.jpg theirs/race.jpg
+  chown nobody:nogroup theirs/race.jpg
+  racers=()
+  for picture in race?.?.jpg; do
+    as_user "${slowly[@]}" "${vxcam[@]}" copy "$picture" -o theirs/race.jpg >"said.$picture" 2>&1 &
+    racers+=($!)
+  done
+  for racer in "${racers[@]}"; do
+    wait "$racer" || { echo "a run racing into one file failed:" "$(cat said.race*)"; exit 1; }
+  done
+  for picture in raced*.jpg none; do
+    [ "$picture" != none ] || { echo "ten runs racing into one file left none of their pictures"; exit 1; }
+    ! cmp -s theirs/race.jpg "$picture" || break
+  done
 else
   echo "skipped the files of other users: that needs root, setpriv and the groups nogroup and users"
+fi
+# A file with another bound over it, as a container's files are, cannot be replaced by a rename: it
+# is written in place, as a shell's > writes it.
+if [ "$(id -u)" = 0 ] && : >bound.jpg && unshare -m mount --bind grey.jpg bound.jpg 2>/dev/null; then
+  cp grey.jpg mounted.jpg
+  bound() { unshare -m sh -c 'mount --bind mounted.jpg bound.jpg && exec "$@"' sh "$@"; }
+  run=bound expect 0 'Wrote bound.jpg' copy in.jpg -o bound.jpg
+  cmp mounted.jpg once.jpg
+  [ ! -s bound.jpg ]
+else
+  echo "skipped a file bound over by a mount: that needs root and a mount namespace"
 fi
 
 # A run that a signal ends removes its draft and ends by the signal, the old file as it was: each
 # signal whose default action ends a program, as a user, a caller, a timer, a limit of CPU time, a
 # reader that left or a failed check sends it. strace delivers the signal as the complete draft is
-# about to be renamed over the file.
+# about to be renamed over the file, or as the draft is made, before the program has it as its own.
 if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then
-  for signal in INT TERM HUP QUIT USR1 USR2 ALRM XCPU VTALRM PROF PIPE ABRT RTMIN RTMAX; do
-    cp grey.jpg old.jpg
-    number=$(kill -l "$signal")
-    status=0
-    # The subshell waits for it, so that it, and not this shell, tells of the signal.
-    (ulimit -c 0 && strace -f -qq -o /dev/null -e trace=/^rename \
-      -e inject=/^rename:error=EINTR:signal="$number" \
-      env --default-signal "${vxcam[@]}" copy in.jpg -o old.jpg || exit) >/dev/null 2>&1 ||
-      status=$?
-    if [ $status != $((128 + number)) ] || ! cmp -s old.jpg grey.jpg ||
-      compgen -G '.vxcam.*' >/dev/null; then
-      echo "vxcam copy in.jpg -o old.jpg, sent SIG$signal: status $status, and left:" .vxcam.*
-      exit 1
-    fi
-  done
+  # A sanitizer's handlers of the faults are left out, so that the program's own are tried.
+  faults=handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0
+  mkdir -p drafts
+  # WHEN SIGNAL...: where strace sends them (the draft is all that is opened through the folder's
+  # descriptor).
+  while read -r when signals; do
+    for signal in $signals; do
+      cp grey.jpg drafts/old.jpg
+      number=$(kill -l "$signal")
+      case $when in
+        renamed) at=(-e trace=/^rename -e inject=/^rename:error=EINTR:signal="$number") ;;
+        made) at=(-P drafts -e trace=openat -e inject=openat:signal="$number") ;;
+      esac
+      status=0
+      # The subshell waits for it, so that it, and not this shell, tells of the signal.
+      (ulimit -c 0 && strace -f -qq -o /dev/null "${at[@]}" env --default-signal \
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}$faults" \
+        UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}$faults" \
+        "${vxcam[@]}" copy in.jpg -o drafts/old.jpg || exit) >/dev/null 2>&1 || status=$?
+      if [ $status != $((128 + number)) ] || ! cmp -s drafts/old.jpg grey.jpg ||
+        compgen -G 'drafts/.vxcam.*' >/dev/null; then
+        echo "vxcam copy in.jpg -o drafts/old.jpg, sent SIG$signal as the draft is $when:" \
+          "status $status, and left:" drafts/.vxcam.*
+        exit 1
+      fi
+    done
+  done <<'CASES'
+renamed INT TERM HUP QUIT USR1 USR2 ALRM XCPU VTALRM PROF PIPE ABRT SEGV BUS ILL FPE TRAP SYS RTMIN RTMAX
+made TERM SEGV
+CASES
   # One that the caller ignores stays ignored, and the file is written. (This run ends by itself,
   # where a leak checker, which cannot work under strace, would look for leaks.)
   cp grey.jpg old.jpg
