@@ -119,13 +119,11 @@ std::unique_ptr<JpegRequest> JobRunner::PrepareOutput(service_job_t& job) {
   }
   const uint32_t upscale = UpscaleOf(job);
   const camera_image_t first = job.frames[0] ? *job.frames[0] : camera_image_t{};
-  // Laid out as the encoder reads it, and sized from that layout as well as from frame 0's
-  // total_size, which counts less for a frame whose planes lie in blocks of their own.
+  // Laid out as the encoder reads it, and sized from that layout alone: frame 0's total_size may
+  // count less, for planes in blocks of their own, or more, for bytes that no plane holds.
   const std::optional<camera_image_t> layout = PackedLayout(first, upscale);
   const bool picture = layout && layout->planes[0].width > 0 && layout->planes[0].height > 0;
-  const uint64_t size = std::max<uint64_t>(picture ? layout->total_size : 0,
-                                           uint64_t{first.total_size} * upscale * upscale);
-  if (!picture || size > UINT32_MAX || !jpeg_->Borrow(*request, uint32_t(size))) {
+  if (!picture || !jpeg_->Borrow(*request, layout->total_size)) {
     VX_LOGE("job_exe: failed to allocate output buf");
     return nullptr;
   }

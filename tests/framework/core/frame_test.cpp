@@ -24,6 +24,20 @@ TEST(FrameMisfit, TakesEveryLayoutThatACameraDeliversAndRefusesEachMisfit) {
   }
 }
 
+// Only the descriptor is scaled: nothing is read. A 16384-square frame's block of 384 MiB times 9
+// fits 32 bits; times 16, its luma alone is 2^32 bytes.
+TEST(PackedLayout, RefusesAScaledLayoutPastThirtyTwoBits) {
+  constexpr uint32_t kSide = 16384;
+  const camera_image_t frame = {
+      .planes = {{nullptr, 0, kSide, kSide, kSide, kSide, kSide * kSide},
+                 {nullptr, kSide * kSide, kSide, kSide / 2, kSide, kSide / 2, kSide * kSide / 2}},
+      .total_size = kSide * kSide / 2 * 3};
+  const std::optional<camera_image_t> tripled = PackedLayout(frame, 3);
+  ASSERT_TRUE(tripled);
+  EXPECT_EQ(tripled->total_size, 9u * kSide * kSide / 2 * 3);
+  EXPECT_FALSE(PackedLayout(frame, 4));
+}
+
 // One 64 x 48 picture described the ways a camera or a host lays it out, and which readers each
 // serves. Only the descriptors matter: nothing reads the bytes.
 constexpr uint32_t kWidth = 64, kHeight = 48, kLuma = kWidth * kHeight;

@@ -104,18 +104,28 @@ TEST_F(JobTest, AbandonsAJobWhoseOutputCannotHoldItsFrame) {
   const std::function<void(TestJob&)> damages[] = {
       [](TestJob& job) { job.frames.clear(); },
       [](TestJob& job) { job.frames[0].planes[0].width = 0; },
-      [](TestJob& job) {
-        job.frames[0].total_size += 1 << 28;
-        job.type = kServiceJobSuperPhoto;
-        job.settings.area.superphoto.upscale = 4;
-      },
   };
   for (const auto& damage : damages) {
     TestJob job = Job(kServiceJobCopy);
     damage(job);
     EXPECT_FALSE(ServiceHost::Run(job));
   }
-  EXPECT_EQ(log.Count("job_exe: failed to allocate output buf"), 3);
+  EXPECT_EQ(log.Count("job_exe: failed to allocate output buf"), 2);
+}
+
+// Bytes of frame 0's buffer that no plane holds are no part of the output, however large the
+// enlargement: 16 times a total_size 2^28 bytes larger than the planes passes 32 bits.
+TEST_F(JobTest, SizesTheOutputFromItsLayoutWhereTotalSizeCountsMore) {
+  Script<superphoto_param_t>("superphoto", [](uint32_t, superphoto_param_t& param) {
+    // Frame 0's stride of 48 and 20 scanlines, four times, and half as much again of chroma.
+    EXPECT_EQ(param.out->total_size, 192u * 80 * 3 / 2);
+    Paint(*param.out, 90);
+    *param.rc = 0;
+  });
+  TestJob job = Job(kServiceJobSuperPhoto);
+  job.frames[0].total_size += 1 << 28;
+  job.settings.area.superphoto.upscale = 4;
+  EXPECT_EQ(ServiceHost::Run(job), Picture(32 * 4, 16 * 4, 90));
 }
 
 // Each plane fits within total_size of its own base, so a lent frame whose chroma has a buffer of
