@@ -592,6 +592,7 @@ if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; t
       (ulimit -c 0 && strace -f -qq -o /dev/null "${at[@]}" env --default-signal \
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}$faults" \
         UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}$faults" \
+        TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}$faults" \
         "${vxcam[@]}" copy in.jpg -o drafts/old.jpg || exit) >/dev/null 2>&1 || status=$?
       if [ $status != $((128 + number)) ] || ! cmp -s drafts/old.jpg grey.jpg ||
         compgen -G 'drafts/.vxcam.*' >/dev/null; then
