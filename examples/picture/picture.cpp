@@ -35,6 +35,11 @@ constexpr int kUpright = 1;
 // comes.
 constexpr int kMaxScans = 100;
 
+// The most bytes that a source gives the decoder at once. Given more (512 for each block of a unit
+// of the data), the decoder takes a quicker road through the codes, which takes one that no table
+// holds as a zero and says nothing of it, so that such damage would give a garbled picture.
+constexpr size_t kMaxBite = 256;
+
 // Turns libjpeg's errors, and its warnings about damaged data, into a jump. Data that ends before
 // the end marker is let through, as though the marker had come, and noted: a picture that has
 // arrived whole is then taken, and any error is put down to the missing rest.
@@ -355,18 +360,34 @@ Picture Upright(Picture stored, int orientation) {
   return upright;
 }
 
-// Feeds the decoder from a file, a chunk at a time, and stops it past kMaxJpegFileBytes.
+// Passes over `count` bytes of a source's input, filling it as often as that takes.
+void SkipInput(j_decompress_ptr codec, long count) {
+  jpeg_source_mgr& source = *codec->src;
+  if (count <= 0) return;
+  while (count > long(source.bytes_in_buffer)) {
+    count -= long(source.bytes_in_buffer);
+    source.fill_input_buffer(codec);
+  }
+  source.next_input_byte += count;
+  source.bytes_in_buffer -= size_t(count);
+}
+
+// Feeds the decoder from a file, a chunk at a time and kMaxBite bytes of it at once, and stops it
+// past kMaxJpegFileBytes.
 struct FileSource : jpeg_source_mgr {
   explicit FileSource(std::FILE* stream) : jpeg_source_mgr(), file(stream) {
     init_source = term_source = [](j_decompress_ptr) {};
     fill_input_buffer = Fill;
-    skip_input_data = Skip;
+    skip_input_data = SkipInput;
     resync_to_restart = jpeg_resync_to_restart;
   }
 
   static boolean Fill(j_decompress_ptr codec) {
     auto& source = *static_cast<FileSource*>(codec->src);
+    if (source.unread < source.read) return Bite(source);
     size_t size = std::fread(source.chunk, 1, sizeof(source.chunk), source.file);
+    source.unread = 0;
+    source.read = size;
     source.total += size;
     if (source.total > kMaxJpegFileBytes) {
       auto& trap = *static_cast<ErrorTrap*>(codec->err);
@@ -378,22 +399,17 @@ struct FileSource : jpeg_source_mgr {
       WARNMS(codec, JWRN_JPEG_EOF);  // which the trap notes
       source.chunk[0] = 0xFF;
       source.chunk[1] = JPEG_EOI;
-      size = 2;
+      source.read = 2;
     }
-    source.next_input_byte = source.chunk;
-    source.bytes_in_buffer = size;
-    return TRUE;
+    return Bite(source);
   }
 
-  static void Skip(j_decompress_ptr codec, long count) {
-    jpeg_source_mgr& source = *codec->src;
-    if (count <= 0) return;
-    while (count > long(source.bytes_in_buffer)) {
-      count -= long(source.bytes_in_buffer);
-      Fill(codec);
-    }
-    source.next_input_byte += count;
-    source.bytes_in_buffer -= size_t(count);
+  // Gives the decoder the next of the chunk's unread bytes, at most kMaxBite of them.
+  static boolean Bite(FileSource& source) {
+    source.next_input_byte = source.chunk + source.unread;
+    source.bytes_in_buffer = std::min(source.read - source.unread, kMaxBite);
+    source.unread += source.bytes_in_buffer;
+    return TRUE;
   }
 
   static std::string TooLarge() {
@@ -403,7 +419,39 @@ struct FileSource : jpeg_source_mgr {
 
   std::FILE* file;
   int64_t total = 0;
+  size_t read = 0;    // bytes of the chunk that hold the file
+  size_t unread = 0;  // the first of them that the decoder has not been given
   JOCTET chunk[1 << 16];
+};
+
+// Feeds the decoder from memory, kMaxBite bytes at a time, and ends data that lacks its end marker
+// with one, as libjpeg's own memory source does.
+struct MemorySource : jpeg_source_mgr {
+  explicit MemorySource(std::span<const uint8_t> bytes) : jpeg_source_mgr(), stream(bytes) {
+    init_source = term_source = [](j_decompress_ptr) {};
+    fill_input_buffer = Fill;
+    skip_input_data = SkipInput;
+    resync_to_restart = jpeg_resync_to_restart;
+  }
+
+  static boolean Fill(j_decompress_ptr codec) {
+    auto& source = *static_cast<MemorySource*>(codec->src);
+    static const JOCTET kEndMarker[] = {0xFF, JPEG_EOI};
+    if (source.unread == source.stream.size()) {
+      if (source.stream.empty()) ERREXIT(codec, JERR_INPUT_EMPTY);
+      WARNMS(codec, JWRN_JPEG_EOF);  // which the trap notes
+      source.next_input_byte = kEndMarker;
+      source.bytes_in_buffer = sizeof(kEndMarker);
+      return TRUE;
+    }
+    source.next_input_byte = source.stream.data() + source.unread;
+    source.bytes_in_buffer = std::min(source.stream.size() - source.unread, kMaxBite);
+    source.unread += source.bytes_in_buffer;
+    return TRUE;
+  }
+
+  std::span<const uint8_t> stream;
+  size_t unread = 0;  // the first byte that the decoder has not been given
 };
 
 // `attach(codec)` gives the decoder its source.
@@ -486,10 +534,9 @@ camera_image_t Picture::frame() {
 
 std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* error,
                                   FileShape* file_shape, ColourProfile* colour_profile) {
-  const auto attach = [stream](j_decompress_ptr codec) {
-    jpeg_mem_src(codec, stream.data(), stream.size());
-  };
-  return DecodeFrom(attach, error, file_shape, colour_profile);
+  MemorySource source(stream);
+  return DecodeFrom([&source](j_decompress_ptr codec) { codec->src = &source; }, error, file_shape,
+                    colour_profile);
 }
 
 std::optional<Picture> LoadJpeg(const std::string& path, std::string* error, FileShape* file_shape,

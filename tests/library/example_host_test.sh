@@ -151,17 +151,23 @@ expect 1 'unknown sensor imx289; --sensor is one of imx298, ' beautify --sensor 
 expect 1 'sensor ov8858 has 5 levels, counted from 0' beautify --sensor ov8858 --level 5 in.jpg -o bad.jpg
 expect 1 'cannot read none.jpg' copy none.jpg -o bad.jpg
 expect 1 'cannot read cut.jpg: it is cut short' copy cut.jpg -o bad.jpg
-# A picture with one byte of its data changed, which the decoder finds only at the end marker, is
-# refused by every command.
-python3 -c '
+# A picture with one byte of its data changed is refused by every command: damage that the decoder
+# finds only at the end marker, and a code that no table holds, of which the decoder says nothing
+# when it is given the file in large pieces.
+while read -r at text; do
+  python3 -c '
+import sys
 picture = bytearray(open("in.jpg", "rb").read())
-picture[30006] ^= 0x10
+picture[int(sys.argv[1])] ^= 0x10
 open("damaged.jpg", "wb").write(picture)
-'
-for command in copy 'hdr in.jpg' burst beautify; do
-  expect 1 'cannot read damaged.jpg: Corrupt JPEG data: 11 extraneous bytes before marker 0xd9' \
-    $command damaged.jpg -o bad.jpg
-done
+' "$at"
+  for command in copy 'hdr in.jpg' burst beautify; do
+    expect 1 "cannot read damaged.jpg: Corrupt JPEG data: $text" $command damaged.jpg -o bad.jpg
+  done
+done <<'CASES'
+30006 9 extraneous bytes before marker 0xd9
+19490 bad Huffman code
+CASES
 (trap '' XFSZ && ulimit -f 1 && expect 1 'cannot write bad.jpg: File too large' copy in.jpg -o bad.jpg)
 # An output that cannot be written is found before any input is read, so that no job is spent on it:
 # none.jpg, which is not there, is never looked for. Without a controlling terminal, /dev/tty is a

@@ -15,6 +15,8 @@
 
 // After <cstdio>, which it needs.
 #include <jpeglib.h>
+// After <jpeglib.h>, which it needs.
+#include <jerror.h>
 
 namespace vxcam {
 namespace {
@@ -372,6 +374,40 @@ struct Witness : jpeg_error_mgr {
   bool rows_read = false, after_the_rows = false;
 };
 
+// Gives the decoder a file a byte at a time, and an end marker past its end as libjpeg's own memory
+// source does. The decoder then takes the careful road through every code: given a few kilobytes at
+// once, it decodes a block on a quicker road that takes a code that no table holds as a zero and says
+// nothing of it.
+struct TrickleSource : jpeg_source_mgr {
+  explicit TrickleSource(const Bytes& bytes) : jpeg_source_mgr(), file(bytes) {
+    init_source = term_source = [](j_decompress_ptr) {};
+    fill_input_buffer = [](j_decompress_ptr codec) -> boolean {
+      auto& source = *static_cast<TrickleSource*>(codec->src);
+      static const JOCTET kEndMarker[] = {0xFF, JPEG_EOI};
+      if (source.next < source.file.size()) {
+        source.next_input_byte = &source.file[source.next++];
+        source.bytes_in_buffer = 1;
+      } else {
+        WARNMS(codec, JWRN_JPEG_EOF);
+        source.next_input_byte = kEndMarker;
+        source.bytes_in_buffer = sizeof(kEndMarker);
+      }
+      return TRUE;
+    };
+    skip_input_data = [](j_decompress_ptr codec, long count) {
+      for (; count > 0; --count) {
+        if (codec->src->bytes_in_buffer == 0) codec->src->fill_input_buffer(codec);
+        ++codec->src->next_input_byte;
+        --codec->src->bytes_in_buffer;
+      }
+    };
+    resync_to_restart = jpeg_resync_to_restart;
+  }
+
+  const Bytes& file;
+  size_t next = 0;
+};
+
 // Nothing that the jump would have to destroy is alive in here.
 void ReadToTheEnd(const Bytes& file, Witness& witness) {
   jpeg_std_error(&witness);
@@ -387,8 +423,9 @@ void ReadToTheEnd(const Bytes& file, Witness& witness) {
   };
   jpeg_decompress_struct codec = {.err = &witness};
   jpeg_create_decompress(&codec);
+  TrickleSource source(file);
   if (!setjmp(witness.jump)) {
-    jpeg_mem_src(&codec, file.data(), file.size());
+    codec.src = &source;
     jpeg_read_header(&codec, TRUE);
     jpeg_start_decompress(&codec);
     JSAMPARRAY row = codec.mem->alloc_sarray(j_common_ptr(&codec), JPOOL_IMAGE,
