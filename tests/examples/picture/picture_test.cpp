@@ -376,8 +376,8 @@ struct Witness : jpeg_error_mgr {
 
 // Gives the decoder a file a byte at a time, and an end marker past its end as libjpeg's own memory
 // source does. The decoder then takes the careful road through every code: given a few kilobytes at
-// once, it decodes a block on a quicker road that takes a code that no table holds as a zero and says
-// nothing of it.
+// once, it decodes a block on a quicker road that takes a code that no table holds as a zero and
+// says nothing of it.
 struct TrickleSource : jpeg_source_mgr {
   explicit TrickleSource(const Bytes& bytes) : jpeg_source_mgr(), file(bytes) {
     init_source = term_source = [](j_decompress_ptr) {};
