@@ -162,10 +162,16 @@ picture[int(sys.argv[1])] ^= 0x10
 open("damaged.jpg", "wb").write(picture)
 ' "$at"
   for command in copy 'hdr in.jpg' burst beautify; do
-    expect 1 "cannot read damaged.jpg: Corrupt JPEG data: $text" $command damaged.jpg -o bad.jpg
+    expect 1 "$text" $command damaged.jpg -o bad.jpg
+    grep -qF 'cannot read damaged.jpg: Corrupt JPEG data: ' said || {
+      echo "vxcam $command damaged.jpg: $(cat said)"
+      exit 1
+    }
   done
+# How many bytes lie before the marker depends on how far the decoder had read ahead, which differs
+# between its builds for the two machines.
 done <<'CASES'
-30006 9 extraneous bytes before marker 0xd9
+30006 extraneous bytes before marker 0xd9
 19490 bad Huffman code
 CASES
 (trap '' XFSZ && ulimit -f 1 && expect 1 'cannot write bad.jpg: File too large' copy in.jpg -o bad.jpg)
