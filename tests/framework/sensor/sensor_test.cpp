@@ -203,13 +203,13 @@ TEST(SensorModule, HearsReadingsAfterAHubFailedToMakeItsListener) {
   EXPECT_EQ(outcome, kNotStruck);
 }
 
-// Last, for the feed goes to the newest queue and the hub keeps its own.
 TEST(SensorListener, ConvertsEventsAndIgnoresSensorsThatAreNotFitted) {
   const host::SettingOverride fitted("device.sensors", "4");
   sensor_listener_t* listener = sensor_listener_create();
   sensor_listener_enable(listener, kSensorLight, 10);
   sensor_listener_enable(listener, kSensorTypeCount, 10);
   EXPECT_FALSE(StateOfSensor(kLight).enabled);
+  sensor_listener_enable(listener, kSensorGyroscope, 10);
 
   sensor_listener_interface_event_t events[40];
   EXPECT_EQ(sensor_listener_getData(listener, events, 40), 0);
@@ -220,6 +220,7 @@ TEST(SensorListener, ConvertsEventsAndIgnoresSensorsThatAreNotFitted) {
   EXPECT_EQ(events[18].timestamp_ns, 19);
   EXPECT_EQ(events[18].values[2], 3);
   EXPECT_GE(events[19].type, kSensorTypeCount);
+  sensor_listener_disable(listener, kSensorGyroscope);
   sensor_listener_destroy(listener);
 }
 
