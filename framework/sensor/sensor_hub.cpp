@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kLogTag = kSensorLogTag;
 constexpr int kEventsPerRound = 10;
 
-// Opened by the first hub and kept for the life of the process.
+// Made by the first hub that can make it whole, and kept for the life of the process.
 sensor_listener_t* g_listener = nullptr;
 
 }  // namespace

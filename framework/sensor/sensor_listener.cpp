@@ -1,6 +1,7 @@
 #include "framework/sensor/sensor_listener.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "platform/clock.h"
@@ -85,9 +86,12 @@ struct sensor_listener_t : android::SensorListener {};
 
 sensor_listener_t* sensor_listener_create() {
   constexpr char kLogTag[] = "SENSOR_LISTENER_INTERFACE";
-  auto* listener = new (std::nothrow) sensor_listener_t;
-  if (!listener) VX_LOGE("%s: malloc fail", __func__);
-  return listener;
+  std::unique_ptr<sensor_listener_t> listener(new (std::nothrow) sensor_listener_t);
+  if (!listener || !listener->whole()) {
+    VX_LOGE("%s: malloc fail", __func__);
+    return nullptr;
+  }
+  return listener.release();
 }
 
 void sensor_listener_destroy(sensor_listener_t* listener) { delete listener; }

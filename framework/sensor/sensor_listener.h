@@ -12,6 +12,9 @@ class SensorListener {
   VXCAM_EXPORT SensorListener();
   VXCAM_EXPORT ~SensorListener();
 
+  // False when the service is there but its queue could not be made.
+  bool whole() const { return !manager_ || queue_; }
+
   VXCAM_EXPORT int getFd();
   VXCAM_EXPORT int getData(sensor_listener_interface_event_t* events, uint32_t count);
   VXCAM_EXPORT bool isSensorAvailable(sensor_listener_interface_type_t type);

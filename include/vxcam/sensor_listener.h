@@ -25,7 +25,8 @@ VXCAM_ASSERT_ABI32(sizeof(sensor_listener_interface_event_t) == 32);
 
 typedef struct sensor_listener_t sensor_listener_t;
 
-// Null only for lack of memory: without a sensor service there is a listener with no sensors.
+// Null for lack of memory, also for the service's queue, so that a later call may get a listener
+// that hears: without a sensor service there is a listener with no sensors.
 // Every function takes a null listener.
 VXCAM_EXPORT sensor_listener_t* sensor_listener_create(void);
 VXCAM_EXPORT void sensor_listener_destroy(sensor_listener_t* listener);

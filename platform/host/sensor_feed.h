@@ -19,7 +19,8 @@ SensorState StateOfSensor(int type);
 // Waits until the sensor is off, or is on and has its rate. False after ten seconds.
 [[nodiscard]] bool AwaitSensor(int type, bool enabled);
 
-// Puts an event into the newest event queue, whether or not its sensor is on.
+// Puts an event into every event queue that has switched its sensor on (any sensor, for a type
+// that is not one of the four).
 void FeedSensorEvent(int type, int64_t timestamp_ns, float x, float y = 0, float z = 0);
 
 }  // namespace vxcam::host

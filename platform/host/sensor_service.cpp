@@ -1,9 +1,10 @@
-// A sensor service with four sensors, whose event queues are pipes.
+// A sensor service with four sensors, whose event queues are pipes. Each queue hears the sensors
+// that it has switched on.
 #include "platform/sensor_service.h"
 
 #include <fcntl.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -24,19 +25,22 @@ struct HostSensor : Sensor {
   mutable SensorState state;
 };
 
+constexpr int kSensorCount = 4;
+
 struct HostQueue : SensorEventQueue {
   vxcam::Descriptor reader;
   vxcam::Descriptor writer;
-  mutable std::atomic<int> references = 0;
+  mutable int references = 0;               // guarded by g_mutex, as all that follows
+  mutable bool hears[kSensorCount] = {};    // by the sensor's place in kSensors
+  mutable const HostQueue* next = nullptr;  // in g_queues
 };
 
-constexpr int kSensorCount = 4;
 const HostSensor kSensors[kSensorCount] = {
     {{}, kSensorAccelerometer}, {{}, kSensorGyroscope}, {{}, kSensorLight}, {{}, kSensorProximity}};
 
 std::mutex g_mutex;  // guards the sensors' states and what follows
 std::condition_variable g_state_changed;
-const HostQueue* g_newest_queue = nullptr;
+const HostQueue* g_queues = nullptr;  // every queue that has a reference, newest first
 
 vxcam::PropertyValue FittedSensors() { return vxcam::GetProperty("device.sensors", "1458"); }
 
@@ -55,6 +59,43 @@ int32_t ChangeState(const Sensor* sensor, Change change) {
   return 0;
 }
 
+void SetHearing(const SensorEventQueue* queue, const Sensor* sensor, bool hears) {
+  const std::lock_guard lock(g_mutex);
+  static_cast<const HostQueue*>(queue)->hears[static_cast<const HostSensor*>(sensor) - kSensors] =
+      hears;
+}
+
+// An event of a kind that the service does not have goes to every queue that hears any sensor.
+bool Hears(const HostQueue& queue, int type) {
+  const HostSensor* sensor = FindSensor(type);
+  return sensor ? queue.hears[sensor - kSensors] : std::ranges::count(queue.hears, true) > 0;
+}
+
+// With g_mutex held. True when that was the last reference, and the queue has left g_queues.
+bool DropReference(const HostQueue* queue) {
+  if (--queue->references > 0) return false;
+  const HostQueue** link = &g_queues;
+  while (*link != queue) link = &(*link)->next;
+  *link = queue->next;
+  return true;
+}
+
+// The first queue after `previous` (or the first of all, for null) that hears the type, held by a
+// reference of its own; `previous` loses the one that it was so held by.
+const HostQueue* NextHearing(const HostQueue* previous, int type) {
+  const HostQueue* queue;
+  bool previous_gone;
+  {
+    const std::lock_guard lock(g_mutex);
+    queue = previous ? previous->next : g_queues;
+    while (queue && !Hears(*queue, type)) queue = queue->next;
+    if (queue) ++queue->references;
+    previous_gone = previous && DropReference(previous);
+  }
+  if (previous_gone) delete previous;
+  return queue;
+}
+
 }  // namespace
 
 String8::String8() : text_("") {}
@@ -62,15 +103,21 @@ String8::~String8() = default;
 String16::String16() : text_(u"") {}
 String16::~String16() = default;
 
-// Event queues are the only counted objects here.
-void RefBase::incStrong(const void*) const { ++static_cast<const HostQueue*>(this)->references; }
+// Event queues are the only counted objects here. Their count is guarded, so that a feed never
+// takes a reference to a queue on its way out.
+void RefBase::incStrong(const void*) const {
+  const std::lock_guard lock(g_mutex);
+  ++static_cast<const HostQueue*>(this)->references;
+}
 
 void RefBase::decStrong(const void*) const {
   const auto* queue = static_cast<const HostQueue*>(this);
-  if (--queue->references > 0) return;
-  const std::lock_guard lock(g_mutex);
-  if (g_newest_queue == queue) g_newest_queue = nullptr;
-  delete queue;
+  bool last;
+  {
+    const std::lock_guard lock(g_mutex);
+    last = DropReference(queue);
+  }
+  if (last) delete queue;
 }
 
 int32_t Sensor::getType() const { return static_cast<const HostSensor*>(this)->type; }
@@ -83,10 +130,12 @@ ssize_t SensorEventQueue::read(ASensorEvent* events, size_t count) {
 }
 
 int32_t SensorEventQueue::enableSensor(const Sensor* sensor) const {
+  SetHearing(this, sensor, true);
   return ChangeState(sensor, [](SensorState& state) { state = {true, 0, state.enable_calls + 1}; });
 }
 
 int32_t SensorEventQueue::disableSensor(const Sensor* sensor) const {
+  SetHearing(this, sensor, false);
   return ChangeState(sensor, [](SensorState& state) { state.enabled = false; });
 }
 
@@ -105,9 +154,11 @@ sp<SensorEventQueue> SensorManager::createEventQueue(String8, int) {
   vxcam::Descriptor reader(ends[0]), writer(ends[1]);
   fcntl(reader.get(), F_SETFL, O_NONBLOCK);
   auto* queue = new (std::nothrow) HostQueue{{}, std::move(reader), std::move(writer)};
+  if (!queue) return sp<SensorEventQueue>();
+  sp<SensorEventQueue> counted(queue);
   const std::lock_guard lock(g_mutex);
-  g_newest_queue = queue;
-  return sp<SensorEventQueue>(queue);
+  queue->next = std::exchange(g_queues, queue);
+  return counted;
 }
 
 ssize_t SensorManager::getSensorList(const Sensor* const** list) {
@@ -141,11 +192,11 @@ bool AwaitSensor(int type, bool enabled) {
 
 void FeedSensorEvent(int type, int64_t timestamp_ns, float x, float y, float z) {
   const ASensorEvent event = {.type = type, .timestamp = timestamp_ns, .data = {x, y, z}};
-  std::unique_lock lock(android::g_mutex);
-  if (!android::g_newest_queue) return;
-  const int writer = android::g_newest_queue->writer.get();
-  lock.unlock();  // the write waits while the queue is full
-  TEMP_FAILURE_RETRY(write(writer, &event, sizeof(event)));
+  // Unlocked while it writes, for the write waits while the queue is full.
+  for (auto* queue = android::NextHearing(nullptr, type); queue;
+       queue = android::NextHearing(queue, type)) {
+    TEMP_FAILURE_RETRY(write(queue->writer.get(), &event, sizeof(event)));
+  }
 }
 
 }  // namespace vxcam::host

@@ -172,13 +172,44 @@ TEST(SensorModule, EndsCleanlyWhateverFails) {
   }
 }
 
-// Last, for the feed goes to the newest queue and the hub keeps its own.
+// Whichever allocation fails as the first hub of a process makes its listener, the next hub hears
+// readings. Each fault strikes in a process of its own, where no hub has made the listener yet.
+TEST(SensorModule, HearsReadingsAfterAHubFailedToMakeItsListener) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  enum Outcome { kHeard, kDeaf, kNotStruck };
+  const auto fail_then_listen = [](int nth) {
+    {
+      const ScopedFault fault(Fault::kAllocation, nth);
+      { const Instance instance(init_vx_sensor_module()); }
+      if (!fault.struck()) return kNotStruck;
+    }
+    Subscriber subscriber;
+    const Instance instance(init_vx_sensor_module());
+    instance.Send(kSensorGyroscopeEnable, subscriber.Vector(5));
+    if (!AwaitSensor(kGyro, true)) return kDeaf;
+    FeedSensorEvent(kGyro, 1, 1, 2, 3);
+    const bool heard = subscriber.events.Await();
+    instance.Send(kSensorGyroscopeDisable, {.disable = {&subscriber}});
+    return heard ? kHeard : kDeaf;
+  };
+  int outcome = kHeard;
+  for (int nth = 0; nth < 100 && outcome != kNotStruck; ++nth) {
+    const auto heard = [&](int status) {
+      outcome = WIFEXITED(status) ? WEXITSTATUS(status) : kDeaf;
+      return outcome != kDeaf;
+    };
+    EXPECT_EXIT(std::exit(fail_then_listen(nth)), heard, "") << nth;
+  }
+  EXPECT_EQ(outcome, kNotStruck);
+}
+
 TEST(SensorListener, ConvertsEventsAndIgnoresSensorsThatAreNotFitted) {
   const host::SettingOverride fitted("device.sensors", "4");
   sensor_listener_t* listener = sensor_listener_create();
   sensor_listener_enable(listener, kSensorLight, 10);
   sensor_listener_enable(listener, kSensorTypeCount, 10);
   EXPECT_FALSE(StateOfSensor(kLight).enabled);
+  sensor_listener_enable(listener, kSensorGyroscope, 10);
 
   sensor_listener_interface_event_t events[40];
   EXPECT_EQ(sensor_listener_getData(listener, events, 40), 0);
@@ -189,7 +220,20 @@ TEST(SensorListener, ConvertsEventsAndIgnoresSensorsThatAreNotFitted) {
   EXPECT_EQ(events[18].timestamp_ns, 19);
   EXPECT_EQ(events[18].values[2], 3);
   EXPECT_GE(events[19].type, kSensorTypeCount);
+  sensor_listener_disable(listener, kSensorGyroscope);
   sensor_listener_destroy(listener);
+}
+
+// A listener that could not get its queue would keep a descriptor of -1 and hear nothing, ever.
+TEST(SensorListener, IsMadeWholeOrNotAtAll) {
+  const LogRecorder quiet;
+  for (int nth = 0;; ++nth) {
+    const ScopedFault fault(Fault::kAllocation, nth);
+    sensor_listener_t* listener = sensor_listener_create();
+    EXPECT_TRUE(!listener || sensor_listener_getFd(listener) >= 0) << nth;
+    sensor_listener_destroy(listener);
+    if (!fault.struck()) break;
+  }
 }
 
 TEST(SensorListener, WithoutAServiceHasNoSensors) {

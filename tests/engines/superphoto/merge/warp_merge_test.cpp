@@ -10,6 +10,7 @@
 #include "tests/support/fault_injection.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/measure.h"
+#include "tests/support/scratch_device.h"
 
 namespace vxcam::test {
 namespace {
@@ -412,11 +413,17 @@ TEST(WarpMerge, WildMatricesStayInsideTheFrames) {
 }
 
 TEST(WarpMerge, ReportsLeavingAFrameOnceAndDumpsOnlyOnRequest) {
-  namespace fs = std::filesystem;
-  const fs::path folder = DevicePath("/data").c_str();
-  const fs::path dump = folder / "input_0_1_16x12.dat";
-  fs::create_directories(folder);
-  fs::remove(dump);
+  const ScratchDevice device;
+  // Their names, in order; the dump's number counts the dumps of the process.
+  const auto dumps = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(device.Path("/data"))) {
+      const std::string name = entry.path().filename();
+      if (name.starts_with("input_")) names.push_back(name);
+    }
+    std::ranges::sort(names);
+    return names;
+  };
 
   Burst burst = StillBurst(1, std::vector(2, TestPlane(16, 12, 50)));
   burst.upscale = true;
@@ -429,15 +436,17 @@ TEST(WarpMerge, ReportsLeavingAFrameOnceAndDumpsOnlyOnRequest) {
   EXPECT_EQ(burst.Merge(4)[0], TestPlane(16, 12, 50));
   EXPECT_EQ(log.Count("[i=0]: ymin"), 1);
   EXPECT_EQ(log.Count("cols * rows = 192"), 1);
-  EXPECT_FALSE(fs::exists(dump));
+  EXPECT_EQ(dumps(), std::vector<std::string>());
 
   burst.grids = {burst.grids[1], UniformGrid(Similarity(0.5f, -3, 0))};
-  setenv("VXCAM_PERSIST_CAMERA_SUPERPHOTO_DEBUG", "1", 1);
+  const host::SettingOverride debug("persist.camera.superphoto.debug", "1");
   burst.Merge();
-  unsetenv("VXCAM_PERSIST_CAMERA_SUPERPHOTO_DEBUG");
   EXPECT_EQ(log.Count("reference out of range: srcY = 0, srcX = -3"), 1);
-  EXPECT_TRUE(fs::remove(dump));
-  EXPECT_TRUE(fs::remove(folder / "input_0_0_16x12.dat"));
+  const std::vector<std::string> names = dumps();
+  ASSERT_EQ(names.size(), 2u);
+  const size_t number_end = names[0].find('_', 6);
+  EXPECT_EQ(names[0].substr(number_end), "_0_16x12.dat");
+  EXPECT_EQ(names[1], names[0].substr(0, number_end) + "_1_16x12.dat");
 }
 
 TEST(WarpMerge, PaddedPlanesMergeAsPackedOnes) {

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
 #include <vector>
 
 #include "engines/superphoto/runtime/scheduling.h"
 #include "tests/support/fault_injection.h"
+#include "tests/support/tally.h"
 
 namespace vxcam::superphoto {
 namespace {
@@ -50,18 +50,26 @@ TEST(Parallel, EveryIndexIsCoveredOnceWhateverFails) {
 }
 
 TEST(Scheduling, DetachedThreadGetsACopyAndKeepsToItsProcessor) {
-  static std::promise<bool> stayed;
-  const int cpu = vdGetCurrentCpu();
-  if (cpu >= 31) GTEST_SKIP() << "beyond the reach of a mask";
+  struct Request {
+    int cpu;
+    bool* stayed;
+    test::Tally* done;
+  };
+  bool stayed = false;
+  test::Tally done;
+  const Request request = {vdGetCurrentCpu(), &stayed, &done};
+  if (request.cpu >= 31) GTEST_SKIP() << "beyond the reach of a mask";
   const auto routine = [](void* copy) -> void* {
-    const int wanted = *static_cast<int*>(copy);
+    const Request wanted = *static_cast<Request*>(copy);
     std::free(copy);
-    vdSetThreadAffinity(1 << wanted);
-    stayed.set_value(vdGetCurrentCpu() == wanted);
+    vdSetThreadAffinity(1 << wanted.cpu);
+    *wanted.stayed = vdGetCurrentCpu() == wanted.cpu;
+    wanted.done->Add();
     return nullptr;
   };
-  ASSERT_TRUE(vdStartThreadWithCopy(routine, &cpu, sizeof(cpu)));
-  EXPECT_TRUE(stayed.get_future().get());
+  ASSERT_TRUE(vdStartThreadWithCopy(routine, &request, sizeof(request)));
+  ASSERT_TRUE(done.Await());
+  EXPECT_TRUE(stayed);
 }
 
 }  // namespace
