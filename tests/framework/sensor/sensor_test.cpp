@@ -175,6 +175,9 @@ TEST(SensorModule, EndsCleanlyWhateverFails) {
 // Whichever allocation fails as the first hub of a process makes its listener, the next hub hears
 // readings. Each fault strikes in a process of its own, where no hub has made the listener yet.
 TEST(SensorModule, HearsReadingsAfterAHubFailedToMakeItsListener) {
+#ifdef VXCAM_TESTS_EMULATED
+  GTEST_SKIP() << "each fault needs a fresh process, which an emulator cannot start";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   enum Outcome { kHeard, kDeaf, kNotStruck };
   const auto fail_then_listen = [](int nth) {
