@@ -19,7 +19,8 @@ namespace vxcam {
 // content. A new file is made as any tool makes one, with the permissions that the umask or the
 // folder's default access list leaves. A regular file that may not be written is refused. One whose
 // folder takes no draft, whose owner, group or attributes the draft cannot be given, or that is a
-// mount point, is written in place, and so not whole: a failure leaves it cut short. It is held
+// mount point, is written in place, and so not whole: a failure as it is written leaves it cut
+// short, though one before Write leaves it as it was. It is held
 // with an exclusive lock (flock) from before it is cut until its last byte is written, so that runs
 // that race into it leave the whole content of one. Anything else, such as a device or a FIFO, is
 // written in place. A symbolic link stays one, and what it leads to is written, in place where that

@@ -537,6 +537,12 @@ as_user theirs nobody:nogroup 644 - 0 in_place Wrote out.jpg
 as_user sticky root:root 666 - 0 in_place Wrote out.jpg
 as_root own nobody:nogroup 600 security.origin=camera 0 whole Wrote out.jpg
 CASES
+  # A file to be written in place is opened before the job but cut only as it is written, so a run
+  # whose picture cannot be read leaves it as it was.
+  cp grey.jpg theirs/out.jpg
+  chown nobody:nogroup theirs/out.jpg
+  (cd theirs && run=as_user expect 1 'cannot read' copy "$folder/damaged.jpg" -o out.jpg)
+  cmp -s theirs/out.jpg grey.jpg || { echo "a failed run cut theirs/out.jpg, written in place"; exit 1; }
   # Runs that race into one file in place leave the whole picture of one of them: each holds the
   # file from before it is cut until its last byte is written. The pictures are of ten lengths, so
   # that a shorter one written over a longer one, or one cut as another is written, shows; where
