@@ -1,4 +1,5 @@
 // The steps of a job: each makes a processing module by name, gives it its work and ends it.
+#include <algorithm>
 #include <span>
 
 #include "framework/core/allocation.h"
@@ -44,36 +45,58 @@ int RunStep(const Step& step, Drive drive) {
   return rc;
 }
 
-// The frames of a job, for a reader that takes every frame in one geometry: each that is not laid
-// out as it needs (a lent one), and each of frame 0's picture whose luma has another stride or
-// scanlines, is replaced by a packed copy that lasts as long as this does. A copy of frame 0's
-// picture is in frame 0's packed layout.
+// The frames of a job for the device's HDR library, which reads every frame, and writes the output,
+// as one block from its luma's base in frame 0's picture size and luma geometry, of one and a half
+// times its luma's scanlines (hdr_module.h). Each of these, frames and output, that is not laid out
+// so, lent or copied, is replaced by a copy in one shared layout that lasts as long as this does:
+// frame 0's packed layout, its chroma given at least half the luma's scanlines. A frame of another
+// picture size is left as it is, for the library refuses it.
 class PackedFrames {
  public:
   // False for more frames than a job has, or when a copy cannot be made.
-  bool Take(camera_image_t* const* frames, uint32_t count, FrameLayout need) {
+  bool Take(camera_image_t* const* frames, uint32_t count, const camera_image_t& out) {
     if (count > kServiceMaxFrames) return false;
-    std::optional<camera_image_t> common;
-    if (count > 0 && frames[0] && !(common = PackedLayout(*frames[0]))) return false;
+    if (count > 0 && frames[0] && !(shared_ = SharedLayout(*frames[0]))) return false;
     for (uint32_t i = 0; i < count; ++i) {
       frames_[i] = frames[i];
-      if (!frames[i]) continue;
-      const bool as_common = common && SamePicture(*frames[i], *common);
-      const bool other_geometry =
-          as_common && !SameGeometry(frames[i]->planes[0], common->planes[0]);
-      if (!other_geometry && !LayoutMisfit(*frames[i], need)) continue;
-      const std::optional<camera_image_t> layout = as_common ? common : PackedLayout(*frames[i]);
-      if (!layout || !(copies_[i] = CopyInto(*frames[i], *layout)).pixels) return false;
+      if (!frames[i] || !NeedsCopy(*frames[i])) continue;
+      if (!(copies_[i] = CopyInto(*frames[i], *shared_)).pixels) return false;
       frames_[i] = &copies_[i].frame;
     }
-    return true;
+    return !NeedsCopy(out) || (out_ = CopyInto(out, *shared_)).pixels;
   }
 
   camera_image_t** frames() { return frames_; }
 
+  // What the library is to write: `out` or its copy.
+  camera_image_t Output(const camera_image_t& out) const { return out_.pixels ? out_.frame : out; }
+
+  // Lays what the library wrote into the copy, if it had one, into `out`.
+  void Deliver(const camera_image_t& out) const {
+    if (out_.pixels) CopyFrame(out_.frame, out);
+  }
+
  private:
+  static std::optional<camera_image_t> SharedLayout(const camera_image_t& first) {
+    camera_image_t deeper = first;
+    camera_plane_t& chroma = deeper.planes[1];
+    chroma.scanlines = std::max(chroma.scanlines, ChromaRows(first.planes[0].scanlines));
+    return PackedLayout(deeper);
+  }
+
+  bool NeedsCopy(const camera_image_t& frame) const {
+    if (!shared_) return false;
+    const camera_plane_t& model = shared_->planes[0];
+    const bool in_place = !LayoutMisfit(frame, FrameLayout::kPacked) &&
+                          SameGeometry(frame.planes[0], model) &&
+                          OneBlockSize(frame) >= ContiguousSize(model.stride, model.scanlines);
+    return SamePicture(frame, *shared_) && !in_place;
+  }
+
+  std::optional<camera_image_t> shared_;
   camera_image_t* frames_[kServiceMaxFrames] = {};
   FrameCopy copies_[kServiceMaxFrames];
+  FrameCopy out_;
 };
 
 // This library has no such module, and so no record to send one.
@@ -104,12 +127,11 @@ void do_still_denoise(service_job_t* job, service_proc_t* proc) {
 int do_hdr(service_job_t* job, camera_image_t* out, service_proc_t* proc) {
   if (!HasArguments(__func__, job, out, proc)) return -1;
   const service_hdr_area_t& hdr = job->area.hdr;
-  // The device's library reads each frame as one block from its luma's base, every one in the
-  // dark frame's geometry.
   PackedFrames packed;
   camera_image_t* const* slots = job->frames;
-  if (hdr.hdr_type == kHdrTypeDeviceLibrary) {
-    if (!packed.Take(job->frames, job->frame_count, FrameLayout::kPacked)) {
+  const bool device_library = hdr.hdr_type == kHdrTypeDeviceLibrary;
+  if (device_library) {
+    if (!packed.Take(job->frames, job->frame_count, *out)) {
       VX_LOGE("%s: failed to pack the frames", __func__);
       return -1;
     }
@@ -125,14 +147,16 @@ int do_hdr(service_job_t* job, camera_image_t* out, service_proc_t* proc) {
     VX_LOGE("%s: failed to find image", __func__);
     return -1;
   }
-  camera_image_t result = *out;
-  return RunStep<hdr_param_t>({__func__, "hdr", "hdr"}, [&](auto& module, int* rc) {
+  camera_image_t result = device_library ? packed.Output(*out) : *out;
+  const int status = RunStep<hdr_param_t>({__func__, "hdr", "hdr"}, [&](auto& module, int* rc) {
     hdr_header_t header = {.prefix = {}};
     SetText(header.prefix, TextOf(job->prefix));
     std::memcpy(header.prefix, &hdr.hdr_type, sizeof(header.type));
     module.Send(kHdrProcessImageAnalyzed,
                 {.burst = {header, frames, count, &result, {hdr.ev[0], hdr.ev[1]}, rc}});
   });
+  packed.Deliver(*out);
+  return status;
 }
 
 int do_superphoto(service_job_t* job, camera_image_t* out, service_proc_t* proc) {

@@ -19,11 +19,14 @@ enum {
 
 // This HDR type selects the device's HDR library; any other, our own engine. The library reads a
 // burst of dark, light and reference frame and writes the output, all four with the dark frame's
-// width, height, stride and scanlines, each as one block from its luma's base (offset 0): the
-// chroma directly behind the luma's scanlines, at the luma's stride, with at least half as many
-// scanlines (rounded down). A burst of which a frame or the output is laid out otherwise, also one
-// block at another stride or number of scanlines than the dark frame's, gets kHdrFailed, with
-// nothing read or written. Its analysis reads each plane where the frame places it.
+// picture (width and height), stride and scanlines, each as one block from its luma's base (offset
+// 0): the chroma directly behind the luma's scanlines, at the luma's stride, with at least half as
+// many scanlines (rounded down). A burst of which a frame or the output shows a picture of another
+// size, or is laid out otherwise, also one block at another stride or number of scanlines than the
+// dark frame's, gets kHdrFailed, with nothing read or written. Only the output's picture is
+// written, its rows of pairs up to their own width, which may end at the even width below the
+// luma's: where the library fails, it gets the reference's picture, with kHdrFailed. Its analysis
+// reads each plane where the frame places it.
 enum { kHdrTypeDeviceLibrary = 2 };
 
 // The result of a burst or an analysis.

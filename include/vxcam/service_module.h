@@ -90,9 +90,10 @@ typedef struct service_denoise_area_t {
 
 typedef struct service_hdr_area_t {
   float ev[2];  // of frames 0 and 1
-  // kHdrTypeDeviceLibrary (hdr_module.h): the device's library, which the job hands a packed copy
-  // of each lent frame that it cannot read in place, and of each frame of frame 0's size at another
-  // stride or scanlines, in frame 0's layout; else our own engine
+  // kHdrTypeDeviceLibrary (hdr_module.h): the device's library, which the job hands each frame of
+  // frame 0's picture size that it cannot read in place, copied or lent, as a copy in one layout:
+  // frame 0's packed, its chroma given at least half the luma's scanlines. A frame of another
+  // picture size fails the merge. Else our own engine
   uint32_t hdr_type;
   uint32_t beautify;
   uint32_t beauty_level;  // 0 to 80: the face_beauty module's level (fb_level_t); more is passed on

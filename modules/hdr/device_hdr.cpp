@@ -1,9 +1,11 @@
 #include "modules/hdr/device_hdr.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
 
+#include "framework/core/allocation.h"
 #include "framework/core/frame.h"
 #include "framework/core/frame_dump.h"
 #include "modules/hdr/calibration_pack.h"
@@ -59,22 +61,55 @@ void LogFrame(const char* name, const camera_image_t& frame) {
   }
 }
 
-// The dark frame's geometry stands for all four, so none may be smaller or laid out otherwise.
-// Each is read or written as one block from its luma's base, of one and a half times its luma's
-// scanlines; of an odd number of them, the chroma may have half as many rounded down, as the
-// service lays out its own frames. The bytes of that block, which every frame holds, or 0 when a
-// frame differs.
-uint64_t SharedBlockSize(const Bracket& bracket) {
-  const camera_plane_t& model = bracket.dark.planes[0];
-  const uint64_t block = ContiguousSize(model.stride, model.scanlines);
+// The library is told the dark frame's picture size and luma stride alone, for all four. Each is
+// read or written as one block from its luma's base, of one and a half times its luma's scanlines;
+// of an odd number of them, the chroma may have half as many rounded down, as the service lays out
+// its own frames. Why a frame cannot be read or written so, or null.
+const char* BracketMisfit(const Bracket& bracket) {
+  const camera_image_t& model = bracket.dark;
+  const uint64_t block = ContiguousSize(model.planes[0].stride, model.planes[0].scanlines);
   for (const auto* frame : {&bracket.dark, &bracket.light, &bracket.reference, &bracket.out}) {
-    if (LayoutMisfit(*frame, FrameLayout::kPacked) || !SameGeometry(frame->planes[0], model) ||
-        OneBlockSize(*frame) < block) {
-      return 0;
+    if (const char* misfit = LayoutMisfit(*frame, FrameLayout::kPacked)) return misfit;
+    if (!SamePicture(*frame, model)) return "a picture is not of the dark frame's size";
+    if (!SameGeometry(frame->planes[0], model.planes[0])) {
+      return "a luma is not at the dark frame's stride and scanlines";
+    }
+    if (OneBlockSize(*frame) < block) return "a chroma has fewer than half the luma's scanlines";
+  }
+  return nullptr;
+}
+
+// The library writes each row of pairs as wide as the luma's rows. Of an odd width, an output whose
+// chroma holds the pairs alone has the byte after them as padding, which this keeps across a merge
+// and whatever a failed one left.
+class ChromaTail {
+ public:
+  explicit ChromaTail(const camera_image_t& out)
+      : chroma_(out.planes[1]),
+        rows_(ChromaRows(out.planes[0])),
+        spare_(out.planes[0].width - std::min(chroma_.width, out.planes[0].width)),
+        bytes_(TryCalloc<uint8_t>(size_t{rows_} * spare_ + 1)) {
+    if (!bytes_) return;
+    for (uint32_t y = 0; y < rows_; ++y) {
+      std::memcpy(&bytes_[size_t{y} * spare_], RowOf(chroma_, y) + chroma_.width, spare_);
     }
   }
-  return block;
-}
+
+  explicit operator bool() const { return bytes_ != nullptr; }
+
+  void Restore() const {
+    if (!bytes_) return;
+    for (uint32_t y = 0; y < rows_; ++y) {
+      std::memcpy(RowOf(chroma_, y) + chroma_.width, &bytes_[size_t{y} * spare_], spare_);
+    }
+  }
+
+ private:
+  const camera_plane_t& chroma_;
+  const uint32_t rows_;
+  const uint32_t spare_;
+  const MallocPtr<uint8_t[]> bytes_;
+};
 
 ashdr_image_t ImageOf(const camera_plane_t& geometry, uint8_t* luma, uint8_t* chroma) {
   const int32_t stride = geometry.stride;
@@ -150,8 +185,17 @@ int Merge(const Bracket& bracket, uint64_t block_size) {
   return RunEngine({int32_t(inputs->size()), inputs->data()}, image_of(bracket.out), params);
 }
 
-void CopyReference(const Bracket& bracket, uint64_t block_size) {
-  std::memmove(bracket.out.planes[0].base, bracket.reference.planes[0].base, block_size);
+// The reference's picture in the output's, its padding left as it was.
+void CopyReference(const Bracket& bracket) {
+  const auto& [luma, chroma] = bracket.out.planes;
+  const auto& [from_luma, from_chroma] = bracket.reference.planes;
+  for (uint32_t y = 0; y < luma.height; ++y) {
+    std::memmove(RowOf(luma, y), RowOf(from_luma, y), luma.width);
+  }
+  const uint32_t pairs = std::min(chroma.width, from_chroma.width);
+  for (uint32_t y = 0; y < ChromaRows(luma); ++y) {
+    std::memmove(RowOf(chroma, y), RowOf(from_chroma, y), pairs);
+  }
 }
 
 }  // namespace
@@ -183,22 +227,25 @@ int DeviceHdr::process_image_analyzed_arcsoft(const hdr_burst_t& burst) {
   LogFrame("light", bracket.light);
   LogFrame("ref", bracket.reference);
   LogFrame("out", bracket.out);
-  const uint64_t block_size = SharedBlockSize(bracket);
-  if (block_size == 0) {
-    VX_LOGE("%s: the frames differ in geometry", __func__);
+  if (const char* misfit = BracketMisfit(bracket)) {
+    VX_LOGE("%s: %s", __func__, misfit);
     return kHdrFailed;
   }
   Dump("hdr_dark", bracket.dark);
   Dump("hdr_light", bracket.light);
   Dump("hdr_ref", bracket.reference);
 
-  const int status = Merge(bracket, block_size);
+  const camera_plane_t& geometry = bracket.dark.planes[0];
+  const ChromaTail tail(bracket.out);
+  const int status =
+      tail ? Merge(bracket, ContiguousSize(geometry.stride, geometry.scanlines)) : kNotAttempted;
   if (status == 0) {
     VX_LOGI("process PASS, result %d", status);
   } else {
     VX_LOGI("process error %d, use input 0", status);
-    CopyReference(bracket, block_size);
+    CopyReference(bracket);
   }
+  tail.Restore();
   Dump("hdr_out", bracket.out);
   return status == 0 ? kHdrSucceeded : kHdrFailed;
 }

@@ -10,7 +10,7 @@ namespace vxcam {
 // result.
 class DeviceHdr {
  public:
-  // When the library cannot merge the burst, the output gets the reference frame.
+  // When the library cannot merge the burst, the output gets the reference frame's picture.
   int process_image_analyzed_arcsoft(const hdr_burst_t& burst);
   int analyze_image_arcsoft(const hdr_analysis_t& analysis);
 

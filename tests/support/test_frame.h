@@ -54,6 +54,22 @@ class TestFrame {
     return frame;
   }
 
+  // The same frame with only its picture's rows of pairs as chroma scanlines, and its buffer ending
+  // there: behind spare luma scanlines, fewer than half of them.
+  static TestFrame ChromaOfThePicture(TestFrame frame) {
+    auto& [luma, chroma] = frame.image_.planes;
+    chroma.scanlines = chroma.height;
+    chroma.size = chroma.stride * chroma.scanlines;
+    const size_t chroma_base = chroma.base - luma.base;
+    const size_t end = RowOf(chroma) - luma.base + chroma.size;
+    frame.bytes_ = std::vector(frame.bytes_.begin(), frame.bytes_.begin() + end);
+    luma.base = frame.bytes_.data();
+    chroma.base = luma.base + chroma_base;
+    frame.image_.buffer = luma.base;
+    frame.image_.total_size = uint32_t(end);
+    return frame;
+  }
+
   // The same frame, packed, but with its chroma rows `chroma_stride` bytes apart.
   static TestFrame ChromaAtStride(const Picture& picture, uint32_t chroma_stride) {
     return ChromaAtStride(TestFrame(picture), chroma_stride);

@@ -81,11 +81,76 @@ TEST_F(DeviceHdrTest, FallsBackOnTheReferenceOrRefuses) {
 
 // Of an odd number of scanlines, the chroma has half as many rounded down, as the service lays out
 // its own frames: half a row short of one and a half times the luma. Such a bracket is merged, and
-// its reference copied whole, within the output's buffer, where the library fails.
+// gets its reference's picture where the library fails.
 TEST_F(DeviceHdrTest, TakesAnOddNumberOfScanlines) {
   EXPECT_EQ(Merge(3, 1, -1, 1), std::pair(0, kBlend));
   calls_.Fail("init");
   EXPECT_EQ(Merge(3, 1, -1, 1), std::pair(1, kReference));
+}
+
+// The library is told the dark frame's picture size and stride for all four, and writes rows of
+// pairs as wide as the luma's. An odd output whose chroma holds the pairs alone keeps the byte
+// after them; a frame or output of another picture size at the dark frame's stride and scanlines,
+// or frames whose chroma has only the picture's rows behind spare luma scanlines, are refused with
+// nothing read or written.
+TEST_F(DeviceHdrTest, MergesOnlyPicturesOfTheDarkFramesSizeAndWritesOnlyThePicture) {
+  constexpr uint32_t kWidth = 65, kHeight = 64;
+  const struct {
+    const char* name;
+    int frame;  // dark, light, reference or out, laid out as the row says; the others packed
+    uint32_t width, height;
+    bool pairs_alone = false;
+    bool chroma_of_the_picture = false;  // for every frame, behind two spare luma scanlines
+  } cases[] = {
+      {"an odd output whose chroma holds the pairs alone", 3, kWidth, kHeight, true},
+      {"a light frame 2 narrower", 1, kWidth - 2, kHeight},
+      {"a reference frame 2 shorter", 2, kWidth, kHeight - 2},
+      {"an output 2 narrower", 3, kWidth - 2, kHeight},
+      {"an output 2 shorter", 3, kWidth, kHeight - 2},
+      {"chroma of the picture's rows alone", -1, kWidth, kHeight, false, true},
+  };
+  for (const auto& [name, under_test, width, height, pairs_alone, chroma_of_the_picture] : cases) {
+    std::vector<TestFrame> frames;
+    for (const int level : {40, 200, kReference, kUntouched}) {
+      Picture flat(kWidth, kHeight);
+      std::ranges::fill(flat.bytes, level);
+      const bool laid = int(frames.size()) == under_test;
+      const uint32_t spare = chroma_of_the_picture ? 2 : 0;
+      TestFrame frame = TestFrame::TopLeft(flat, laid ? width : kWidth, laid ? height : kHeight,
+                                           kWidth - (laid ? width : kWidth),
+                                           kHeight - (laid ? height : kHeight) + spare);
+      frames.push_back(chroma_of_the_picture ? TestFrame::ChromaOfThePicture(std::move(frame))
+                                             : std::move(frame));
+    }
+    std::vector<camera_image_t> images;
+    std::vector<std::vector<uint8_t>> before;
+    for (const TestFrame& frame : frames) {
+      images.push_back(frame.image());
+      const auto* bytes = static_cast<const uint8_t*>(images.back().buffer);
+      before.emplace_back(bytes, bytes + images.back().total_size);
+    }
+    if (pairs_alone) images[3].planes[1].width &= ~1u;
+    int rc = -1;
+    module_.Send(kHdrProcessImageAnalyzed,
+                 {.burst = {{kHdrTypeDeviceLibrary}, images.data(), 3, &images[3], {}, &rc}});
+    const bool refused = chroma_of_the_picture || width != kWidth || height != kHeight;
+    EXPECT_EQ(rc, refused ? kHdrFailed : kHdrSucceeded) << name;
+    // The output's picture is the blend, each row up to its own width.
+    std::vector<uint8_t> expected = before[3];
+    for (const camera_plane_t& plane : images[3].planes) {
+      for (uint32_t y = 0; y < plane.height && !refused; ++y) {
+        std::fill_n(expected.begin() + (RowOf(plane, y) - RowOf(images[3].planes[0])), plane.width,
+                    kBlend);
+      }
+    }
+    EXPECT_EQ(calls_.Take("tone").empty(), refused) << name;
+    const auto* out = static_cast<const uint8_t*>(images[3].buffer);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out)) << name;
+    for (int i = 0; i < 3; ++i) {
+      const auto* bytes = static_cast<const uint8_t*>(images[i].buffer);
+      EXPECT_TRUE(std::equal(before[i].begin(), before[i].end(), bytes)) << name << ", frame " << i;
+    }
+  }
 }
 
 TEST_F(DeviceHdrTest, AMissingLibraryIsTriedAgain) {

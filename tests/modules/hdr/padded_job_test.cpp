@@ -48,6 +48,8 @@ TEST(HdrJob, TheDevicesLibraryMergesLentFramesOfAnyLayoutAsCopiedOnes) {
     bool planes_apart;
     bool spare_scanline = true;
     uint32_t light_extra_columns = 0;  // beyond the others'
+    // A bit for each frame whose chroma has only the picture's rows of pairs as scanlines.
+    uint32_t chroma_of_the_picture = 0;
   };
   const auto merge = [&](uint32_t width, uint32_t height, Layout layout, bool by_reference) {
     std::vector<TestFrame> frames;
@@ -55,11 +57,14 @@ TEST(HdrJob, TheDevicesLibraryMergesLentFramesOfAnyLayoutAsCopiedOnes) {
     job.settings.area.hdr.hdr_type = kHdrTypeDeviceLibrary;
     for (const Picture& scene : scenes) {
       // An odd height comes with a spare scanline, unless the layout says otherwise.
-      const auto& [name, columns, rows, offset, planes_apart, spare_scanline, light_columns] =
-          layout;
+      const auto& [name, columns, rows, offset, planes_apart, spare_scanline, light_columns,
+                   chroma_of_the_picture] = layout;
       const uint32_t spare = spare_scanline ? height % 2 : 0;
       const uint32_t extra = columns + (&scene == &scenes[1] ? light_columns : 0);
       TestFrame frame = TestFrame::TopLeft(scene, width, height, extra, rows + spare, offset);
+      if (chroma_of_the_picture >> (&scene - scenes) & 1) {
+        frame = TestFrame::ChromaOfThePicture(std::move(frame));
+      }
       frames.push_back(planes_apart ? TestFrame::ChromaApart(std::move(frame)) : std::move(frame));
       job.frames.push_back(frames.back().image());
       job.settings.bytes_per_frame =
@@ -83,6 +88,17 @@ TEST(HdrJob, TheDevicesLibraryMergesLentFramesOfAnyLayoutAsCopiedOnes) {
     // rounded down, half a row short of one and a half times the luma.
     EXPECT_TRUE(merge(width, height, {"the README's", 0, 0, 0, false, false}, false) == copied)
         << width << " x " << height << " without a spare scanline";
+    // Behind spare luma scanlines, the library reads half as many rows of chroma, which a frame
+    // whose chroma has the picture's rows alone does not hold.
+    for (const auto& [name, frames] :
+         {std::pair("the dark frame's", 1u), {"the reference's", 4u}, {"every frame's", 7u}}) {
+      for (const bool by_reference : {false, true}) {
+        EXPECT_TRUE(merge(width, height, {"", 0, 2, 0, false, true, 0, frames}, by_reference) ==
+                    copied)
+            << width << " x " << height << ", " << name
+            << " chroma of the picture's rows alone, by " << (by_reference ? "reference" : "copy");
+      }
+    }
     // The library reads every frame in the dark frame's geometry, and is given them so.
     for (const bool by_reference : {false, true}) {
       const ServiceHost::Stream stream =
@@ -92,8 +108,39 @@ TEST(HdrJob, TheDevicesLibraryMergesLentFramesOfAnyLayoutAsCopiedOnes) {
                                     << " bytes where the packed bracket gives " << copied.size();
     }
   }
-  EXPECT_EQ(log.Count("process PASS"), 21);
+  EXPECT_EQ(log.Count("process PASS"), 39);
   EXPECT_EQ(log.Count("process hdr failed"), 0);
+}
+
+// The library is told the dark frame's picture size for all three, and so merges no burst with a
+// frame of another: the reference stands in, as for any merge that fails, whether that frame lies
+// at the dark frame's stride and scanlines or in a layout of its own, copied or lent.
+TEST(HdrJob, TheDevicesLibraryMergesNoFrameOfAnotherPictureSize) {
+  const LogRecorder log;
+  const TestFrame dark(TexturedPicture(64, 48, 1)), reference(TexturedPicture(64, 48, 3));
+  const Picture light = TexturedPicture(64, 48, 2);
+  const auto stream_of = [](const TestJob& job) {
+    ServiceHost host;
+    EXPECT_TRUE(host.Submit(job));
+    host.End();
+    return host.streams.size() == 1 ? host.streams[0] : ServiceHost::Stream();
+  };
+  const ServiceHost::Stream expected = stream_of({kServiceJobCopy, {reference.image()}});
+  ASSERT_FALSE(expected.empty());
+  for (const auto& [name, extra_rows, offset] :
+       {std::tuple("at the dark frame's stride and scanlines", 8u, 0u),
+        {"in a layout of its own", 0u, 64u}}) {
+    for (const bool by_reference : {false, true}) {
+      const TestFrame shorter = TestFrame::TopLeft(light, 64, 40, 0, extra_rows, offset);
+      TestJob job = {
+          kServiceJobHdr, {dark.image(), shorter.image(), reference.image()}, by_reference};
+      job.settings.area.hdr.hdr_type = kHdrTypeDeviceLibrary;
+      job.settings.bytes_per_frame = dark.image().total_size;
+      EXPECT_TRUE(stream_of(job) == expected) << "a light frame of 64 x 40 " << name << ", by "
+                                              << (by_reference ? "reference" : "copy");
+    }
+  }
+  EXPECT_EQ(log.Count("process PASS"), 0);
 }
 
 // Our own engine merges a burst of odd width or height at its size, whose last column or row has
