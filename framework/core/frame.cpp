@@ -14,7 +14,7 @@ const char* FrameMisfit(const camera_image_t& frame) {
     }
   }
   const auto& [luma, chroma] = frame.planes;
-  if (chroma.width < (luma.width & ~1u) || chroma.height < ChromaRows(luma)) {
+  if (chroma.width < PairWidth(luma.width) || chroma.height < ChromaRows(luma)) {
     return "the chroma does not cover the picture";
   }
   return nullptr;
@@ -44,19 +44,20 @@ const char* LayoutMisfit(const camera_image_t& frame, FrameLayout need) {
                  ? nullptr
                  : "a plane does not lie within the frame's buffer";
     case FrameLayout::kChromaBehind:
-      return ChromaBehindSize(frame) ? nullptr : "the chroma does not follow the luma's rows";
+      return ChromaBehindBytes(frame) ? nullptr : "the chroma does not follow the luma's rows";
     case FrameLayout::kOneBlock:
     case FrameLayout::kPacked:
       break;
   }
-  if (OneBlockSize(frame) == 0) return "the chroma does not follow the luma's rows at their stride";
+  if (FrameBlock::HeldBy(frame).bytes() == 0)
+    return "the chroma does not follow the luma's rows at their stride";
   if (need == FrameLayout::kPacked && frame.planes[0].offset != 0) {
     return "the luma does not start at its base";
   }
   return nullptr;
 }
 
-uint64_t ChromaBehindSize(const camera_image_t& frame) {
+uint64_t ChromaBehindBytes(const camera_image_t& frame) {
   const auto& [luma, chroma] = frame.planes;
   const uint64_t luma_bytes = uint64_t{luma.stride} * luma.scanlines;
   const bool behind =
@@ -64,8 +65,10 @@ uint64_t ChromaBehindSize(const camera_image_t& frame) {
   return behind ? luma_bytes + uint64_t{chroma.stride} * chroma.scanlines : 0;
 }
 
-uint64_t OneBlockSize(const camera_image_t& frame) {
-  return frame.planes[1].stride == frame.planes[0].stride ? ChromaBehindSize(frame) : 0;
+FrameBlock FrameBlock::HeldBy(const camera_image_t& frame) {
+  const auto& [luma, chroma] = frame.planes;
+  if (chroma.stride != luma.stride || !ChromaBehindBytes(frame)) return {};
+  return {luma.stride, luma.scanlines, chroma.scanlines};
 }
 
 bool SamePixels(const camera_image_t& a, const camera_image_t& b) {
@@ -92,8 +95,9 @@ std::optional<camera_image_t> PackedLayout(const camera_image_t& frame, uint32_t
              .height = scaled(luma.height)};
   // A wider chroma row holds no more of the picture than the luma's stride. The scaled chroma
   // covers the scaled picture, an odd one included.
-  to_chroma = {.stride = to_luma.stride,
-               .width = std::max(scaled(std::min(chroma.width, luma.stride)), to_luma.width & ~1u)};
+  to_chroma = {
+      .stride = to_luma.stride,
+      .width = std::max(scaled(std::min(chroma.width, luma.stride)), PairWidth(to_luma.width))};
   to_chroma.height = std::max(scaled(chroma.height), ChromaRows(to_luma));
   to_chroma.scanlines = std::max(scaled(chroma.scanlines), to_chroma.height);
   for (camera_plane_t& plane : layout.planes) {

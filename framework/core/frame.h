@@ -18,9 +18,10 @@ inline uint64_t FirstRowAddress(const camera_plane_t& plane) {
   return uint64_t{uintptr_t(plane.base)} + plane.offset;
 }
 
-// The bytes of a plane from its first row, stride × scanlines, as FrameMisfit checks them: what a
-// library told a plane's size is given, in place of the host's `size` field, which nothing checks.
-inline uint32_t PlaneSize(const camera_plane_t& plane) { return plane.stride * plane.scanlines; }
+// The bytes of a plane's scanlines from its first row, stride × scanlines, as FrameMisfit checks
+// them: what a library told a plane's size is given, in place of the host's `size` field, which
+// nothing checks.
+inline uint32_t PlaneBytes(const camera_plane_t& plane) { return plane.stride * plane.scanlines; }
 
 // Why `frame` does not fit the buffer that it describes, or null when it fits. Each plane needs a
 // base, rows no wider than its stride, a height within its scanlines, and offset + stride ×
@@ -34,17 +35,40 @@ inline bool FrameFits(const camera_image_t& frame) { return !FrameMisfit(frame);
 constexpr uint32_t ChromaRows(uint32_t height) { return height / 2; }
 constexpr uint32_t ChromaRows(const camera_plane_t& luma) { return ChromaRows(luma.height); }
 
-// The bytes of a block of `luma_rows` rows of luma at `stride`, then `chroma_rows` rows of chroma
-// directly behind them at that stride.
-constexpr uint64_t OneBlockBytes(uint32_t stride, uint32_t luma_rows, uint32_t chroma_rows) {
-  return uint64_t{stride} * (uint64_t{luma_rows} + chroma_rows);
-}
+// The bytes of a row of pairs that cover a picture `width` wide: an odd last column has no pair of
+// its own.
+constexpr uint32_t PairWidth(uint32_t width) { return width & ~1u; }
 
-// The "one and a half" size: the bytes of such a block of `rows` rows of luma and their rows of
-// pairs.
-constexpr uint64_t ContiguousSize(uint32_t stride, uint32_t rows) {
-  return OneBlockBytes(stride, rows, ChromaRows(rows));
-}
+// A frame laid out as one block from its luma's first row: `luma_rows` rows at `stride`, then
+// `chroma_rows` rows of chroma directly behind them at that stride.
+struct FrameBlock {
+  // One and a half times `rows`: behind them, the rows of pairs of a picture of that height. What a
+  // reader told only a stride and a number of rows takes a frame's block to be.
+  static constexpr FrameBlock OfRows(uint32_t stride, uint32_t rows) {
+    return {stride, rows, ChromaRows(rows)};
+  }
+
+  // What a reader given only the luma's first row, stride and scanlines reads from there: the
+  // luma's scanlines, then the picture's rows of pairs.
+  static constexpr FrameBlock ReadFrom(const camera_plane_t& luma) {
+    return {luma.stride, luma.scanlines, ChromaRows(luma)};
+  }
+
+  // The block that `frame` holds: both planes' scanlines, when the chroma's first row lies directly
+  // behind the luma's scanlines at the luma's stride; else the empty block.
+  static FrameBlock HeldBy(const camera_image_t& frame);
+
+  constexpr uint64_t bytes() const {
+    return uint64_t{stride} * (uint64_t{luma_rows} + chroma_rows);
+  }
+
+  // Whether a reader of `other` from this block's first byte stays within it.
+  constexpr bool Holds(const FrameBlock& other) const { return bytes() >= other.bytes(); }
+
+  uint32_t stride = 0;
+  uint32_t luma_rows = 0;
+  uint32_t chroma_rows = 0;
+};
 
 // What a reader needs of a frame's layout beyond fitting its buffer. Each door names the need of
 // the code or library behind it, and either lays a frame out into it or refuses one that misses it.
@@ -57,11 +81,11 @@ enum class FrameLayout : uint8_t {
   kAtBuffer,
   // Each plane at its own stride, the chroma's first row directly behind the luma's scanlines: for
   // a library told each plane's row and stride that writes its result as one block from the luma's
-  // first row, within the ChromaBehindSize bytes there that are the frame's own.
+  // first row, within the ChromaBehindBytes there that are the frame's own.
   kChromaBehind,
   // One block from the luma's first row: the chroma's first row directly behind the luma's
   // scanlines, at the luma's stride. A library given that row, the stride and the scanlines reads
-  // OneBlockReads bytes from there, which such a frame holds.
+  // FrameBlock::ReadFrom the luma, which such a frame holds.
   kOneBlock,
   // That block at offset 0, as the service lays out its own frames: for a library given the
   // luma's base.
@@ -78,18 +102,9 @@ inline uint32_t OffsetInBuffer(const camera_image_t& frame, const camera_plane_t
   return uint32_t(FirstRowAddress(plane) - uintptr_t(frame.buffer));
 }
 
-// The bytes that a library given only the luma's first row, stride and scanlines reads from there:
-// the luma's scanlines, then the picture's rows of chroma.
-constexpr uint64_t OneBlockReads(const camera_plane_t& luma) {
-  return OneBlockBytes(luma.stride, luma.scanlines, ChromaRows(luma));
-}
-
 // The bytes from the luma's first row to the end of the chroma's scanlines when the chroma's first
 // row lies directly behind the luma's scanlines, at whatever stride, else 0.
-uint64_t ChromaBehindSize(const camera_image_t& frame);
-
-// The same, when the chroma also has the luma's stride, else 0.
-uint64_t OneBlockSize(const camera_image_t& frame);
+uint64_t ChromaBehindBytes(const camera_image_t& frame);
 
 // Whether two planes have the same geometry: the same stride and scanlines.
 constexpr bool SameGeometry(const camera_plane_t& a, const camera_plane_t& b) {

@@ -87,9 +87,9 @@ class PackedFrames {
   bool NeedsCopy(const camera_image_t& frame) const {
     if (!shared_) return false;
     const camera_plane_t& model = shared_->planes[0];
-    const bool in_place = !LayoutMisfit(frame, FrameLayout::kPacked) &&
-                          SameGeometry(frame.planes[0], model) &&
-                          OneBlockSize(frame) >= ContiguousSize(model.stride, model.scanlines);
+    const bool in_place =
+        !LayoutMisfit(frame, FrameLayout::kPacked) && SameGeometry(frame.planes[0], model) &&
+        FrameBlock::HeldBy(frame).Holds(FrameBlock::OfRows(model.stride, model.scanlines));
     return SamePicture(frame, *shared_) && !in_place;
   }
 

@@ -41,8 +41,8 @@ void dump_jpeg_module_param(const jpeg_encode_param_t& request) {
 }
 
 // The encoder is given only the luma's first row, with the stride and the scanlines, and reads
-// OneBlockReads bytes from there: `width` bytes of `height` rows, then of `height / 2` rows of
-// chroma from `scanlines` rows on, all at the luma's stride.
+// FrameBlock::ReadFrom the luma from there: `width` bytes of `height` rows, then of `height / 2`
+// rows of chroma from `scanlines` rows on, all at the luma's stride.
 constexpr FrameLayout kEncoderLayout = FrameLayout::kOneBlock;
 
 // Whether the encoder would read past a lent block of `size` bytes at `buffer` that the frame
@@ -50,7 +50,8 @@ constexpr FrameLayout kEncoderLayout = FrameLayout::kOneBlock;
 bool RunsPast(const camera_image_t& frame, const void* buffer, uint32_t size) {
   const camera_plane_t& luma = frame.planes[0];
   const uint64_t start = uintptr_t(buffer), first = FirstRowAddress(luma);
-  return first >= start && first - start < size && first - start + OneBlockReads(luma) > size;
+  return first >= start && first - start < size &&
+         first - start + FrameBlock::ReadFrom(luma).bytes() > size;
 }
 
 // A lent buffer: the encoder's handle, and the bytes that were asked for.

@@ -26,7 +26,7 @@ eis_host_slot_t* SlotOf(const eis_frame_t& frame) {
 bool HasRoomFor(const camera_image_t& frame, VideoSize video) {
   const auto& [luma, chroma] = frame.planes;
   return luma.stride >= video.width && luma.scanlines >= video.scanlines() &&
-         chroma.stride >= video.width && chroma.scanlines >= video.scanlines() / 2;
+         chroma.stride >= video.width && chroma.scanlines >= ChromaRows(video.scanlines());
 }
 
 // Closes up the video at the top left of both planes. Every row moves toward the front.
@@ -35,7 +35,8 @@ void CloseUp(uint8_t* pixels, const camera_image_t& frame, VideoSize video) {
   uint8_t* to = pixels;
   for (int i : {0, 1}) {
     const camera_plane_t& plane = frame.planes[i];
-    for (size_t row = 0; row < video.scanlines() >> i; ++row, to += video.width) {
+    const uint32_t rows = i == 0 ? video.scanlines() : ChromaRows(video.scanlines());
+    for (size_t row = 0; row < rows; ++row, to += video.width) {
       std::memmove(to, plane_start + row * plane.stride, video.width);
     }
     plane_start += size_t{plane.stride} * plane.scanlines;

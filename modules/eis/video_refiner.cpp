@@ -92,7 +92,7 @@ void Dump(const char* side, const uint8_t* pixels, uint32_t stride, uint32_t sca
           uint64_t room) {
   char path[64];
   std::snprintf(path, sizeof(path), "/data/misc/camera/Eis_%s_%dx%d.dump", side, stride, scanlines);
-  DumpBytes(path, pixels, std::min(ContiguousSize(stride, scanlines), room));
+  DumpBytes(path, pixels, std::min(FrameBlock::OfRows(stride, scanlines).bytes(), room));
 }
 
 class VideoRefiner final : public eis_engine_t {
@@ -163,10 +163,10 @@ class VideoRefiner final : public eis_engine_t {
   // result over the frame as one block from the luma's first row.
   bool Fits(const camera_image_t& frame) const {
     const auto& [luma, chroma] = frame.planes;
-    const bool fits = stream_.width <= std::min(luma.stride, chroma.stride) &&
-                      stream_.height <= luma.scanlines &&
-                      ChromaRows(stream_.height) <= chroma.scanlines &&
-                      ChromaBehindSize(frame) >= ContiguousSize(output_.width, output_.scanlines());
+    const bool fits =
+        stream_.width <= std::min(luma.stride, chroma.stride) && stream_.height <= luma.scanlines &&
+        ChromaRows(stream_.height) <= chroma.scanlines &&
+        ChromaBehindBytes(frame) >= FrameBlock::OfRows(output_.width, output_.scanlines()).bytes();
     if (!fits) VX_LOGE("process_image: the frame does not fit this stream");
     return fits;
   }
@@ -191,14 +191,14 @@ class VideoRefiner final : public eis_engine_t {
     const bool dump = std::exchange(dump_armed_, false);
     if (dump) {
       Dump("In", current.luma, stream_.stride, stream_.scanlines,
-           ChromaBehindSize(request.frame.image));
+           ChromaBehindBytes(request.frame.image));
     }
     const GyroArrays gyro(request.gyro.view());
     gyro.SendTo(&context_);
     morpho_VideoRefiner_processEx(&context_, &output, &current, &delayed1, &delayed2);
     if (dump) {
       Dump("Out", output.luma, output_.width, output_.scanlines(),
-           ChromaBehindSize(held_[kOldest]->image));
+           ChromaBehindBytes(held_[kOldest]->image));
     }
   }
 

@@ -67,14 +67,16 @@ void LogFrame(const char* name, const camera_image_t& frame) {
 // its own frames. Why a frame cannot be read or written so, or null.
 const char* BracketMisfit(const Bracket& bracket) {
   const camera_image_t& model = bracket.dark;
-  const uint64_t block = ContiguousSize(model.planes[0].stride, model.planes[0].scanlines);
+  const FrameBlock block = FrameBlock::OfRows(model.planes[0].stride, model.planes[0].scanlines);
   for (const auto* frame : {&bracket.dark, &bracket.light, &bracket.reference, &bracket.out}) {
     if (const char* misfit = LayoutMisfit(*frame, FrameLayout::kPacked)) return misfit;
     if (!SamePicture(*frame, model)) return "a picture is not of the dark frame's size";
     if (!SameGeometry(frame->planes[0], model.planes[0])) {
       return "a luma is not at the dark frame's stride and scanlines";
     }
-    if (OneBlockSize(*frame) < block) return "a chroma has fewer than half the luma's scanlines";
+    if (!FrameBlock::HeldBy(*frame).Holds(block)) {
+      return "a chroma has fewer than half the luma's scanlines";
+    }
   }
   return nullptr;
 }
@@ -238,7 +240,8 @@ int DeviceHdr::process_image_analyzed_arcsoft(const hdr_burst_t& burst) {
   const camera_plane_t& geometry = bracket.dark.planes[0];
   const ChromaTail tail(bracket.out);
   const int status =
-      tail ? Merge(bracket, ContiguousSize(geometry.stride, geometry.scanlines)) : kNotAttempted;
+      tail ? Merge(bracket, FrameBlock::OfRows(geometry.stride, geometry.scanlines).bytes())
+           : kNotAttempted;
   if (status == 0) {
     VX_LOGI("process PASS, result %d", status);
   } else {

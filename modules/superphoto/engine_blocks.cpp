@@ -16,20 +16,18 @@ void WidenRow(const uint8_t* __restrict from, uint32_t width, uint32_t unit, uin
 }
 
 // Whether the engine, told `first`'s geometry, reads `frame` in place. A frame of one block holds
-// OneBlockReads, which for frame 0's picture and scanlines is what the engine reads.
-bool ReadsAsFirst(const camera_image_t& frame, const camera_plane_t& first) {
-  const camera_plane_t& luma = frame.planes[0];
-  return !LayoutMisfit(frame, FrameLayout::kOneBlock) && SameGeometry(luma, first) &&
-         luma.height == first.height;
+// FrameBlock::ReadFrom its luma, which for frame 0's picture and scanlines is what the engine
+// reads.
+bool ReadsAsFirst(const camera_image_t& frame, const camera_image_t& first) {
+  return !LayoutMisfit(frame, FrameLayout::kOneBlock) &&
+         SameGeometry(frame.planes[0], first.planes[0]) && SamePicture(frame, first);
 }
 
 }  // namespace
 
 const char* EngineFrames::Misfit(const camera_image_t& frame, const camera_image_t& first) {
   // One read in place with frame 0's width and height would have its padding merged as picture.
-  const camera_plane_t &luma = frame.planes[0], &model = first.planes[0];
-  if (luma.width == model.width && luma.height == model.height) return nullptr;
-  return "its picture is not of frame 0's size";
+  return SamePicture(frame, first) ? nullptr : "its picture is not of frame 0's size";
 }
 
 bool EngineFrames::Take(camera_image_t* const* frames, uint32_t count) {
@@ -37,7 +35,7 @@ bool EngineFrames::Take(camera_image_t* const* frames, uint32_t count) {
   const camera_image_t& first = *frames[0];
   std::optional<camera_image_t> layout;
   for (uint32_t i = 0; i < count; ++i) {
-    if (!frames[i] || ReadsAsFirst(*frames[i], first.planes[0])) continue;
+    if (!frames[i] || ReadsAsFirst(*frames[i], first)) continue;
     if (!copies_) copies_.reset(new (std::nothrow) FrameCopy[count]());
     if (!layout) layout = PackedLayout(first);
     if (!copies_ || !layout || !(copies_[i] = CopyInto(*frames[i], *layout)).pixels) return false;
@@ -69,12 +67,13 @@ EngineOutput::EngineOutput(const camera_image_t& out, int width, int height) : o
   height_ = uint32_t(height);
   const camera_plane_t& luma = out.planes[0];
   if (!LayoutMisfit(out, FrameLayout::kOneBlock) && luma.stride == width_ &&
-      luma.scanlines == height_ && OneBlockSize(out) >= ContiguousSize(width_, height_)) {
+      luma.scanlines == height_ &&
+      FrameBlock::HeldBy(out).Holds(FrameBlock::OfRows(width_, height_))) {
     buffer_ = RowOf(luma);
     return;
   }
-  if ((luma.width & ~1u) != width_ || (luma.height & ~1u) != height_) return;
-  staged_ = TryCalloc<uint8_t>(ContiguousSize(width_, height_));
+  if (PairWidth(luma.width) != width_ || 2 * ChromaRows(luma) != height_) return;
+  staged_ = TryCalloc<uint8_t>(FrameBlock::OfRows(width_, height_).bytes());
   buffer_ = staged_.get();
 }
 

@@ -79,7 +79,7 @@ class TestFrame {
   // lie at a stride of just those bytes: nothing follows the last pair of the last row.
   static TestFrame PairsOnly(TestFrame frame) {
     camera_plane_t& chroma = frame.image_.planes[1];
-    chroma.width &= ~1u;
+    chroma.width = PairWidth(chroma.width);
     return ChromaAtStride(std::move(frame), chroma.width);
   }
 

@@ -93,11 +93,11 @@ TEST(LayoutMisfit, SaysWhichReadersEachLayoutServes) {
     EXPECT_EQ(!LayoutMisfit(image, FrameLayout::kPacked), bool(serves & kPack)) << name;
     // What a one-block reader reads from the luma's first row lies within the frame.
     if (serves & kBlock) {
-      EXPECT_GE(OneBlockSize(image), OneBlockReads(image.planes[0])) << name;
+      EXPECT_TRUE(FrameBlock::HeldBy(image).Holds(FrameBlock::ReadFrom(image.planes[0]))) << name;
     }
     // Both planes, up to the end of the chroma's scanlines, and none of the bytes beyond.
     const camera_plane_t& chroma = image.planes[1];
-    EXPECT_EQ(ChromaBehindSize(image),
+    EXPECT_EQ(ChromaBehindBytes(image),
               serves & kBehind
                   ? RowOf(chroma) + chroma.stride * chroma.scanlines - RowOf(image.planes[0])
                   : 0)

@@ -129,7 +129,7 @@ TEST_F(DeviceHdrTest, MergesOnlyPicturesOfTheDarkFramesSizeAndWritesOnlyThePictu
       const auto* bytes = static_cast<const uint8_t*>(images.back().buffer);
       before.emplace_back(bytes, bytes + images.back().total_size);
     }
-    if (pairs_alone) images[3].planes[1].width &= ~1u;
+    if (pairs_alone) images[3].planes[1].width = PairWidth(kWidth);
     int rc = -1;
     module_.Send(kHdrProcessImageAnalyzed,
                  {.burst = {{kHdrTypeDeviceLibrary}, images.data(), 3, &images[3], {}, &rc}});

@@ -180,7 +180,7 @@ TEST(HdrJob, ABurstOfOddSizeIsMergedAtItsSize) {
 
     // The beautifier softens the pairs alone, whatever the chroma rows hold beyond them.
     std::vector<ServiceHost::Stream> beautified;
-    for (const uint32_t chroma_width : {width, width & ~1u}) {
+    for (const uint32_t chroma_width : {width, PairWidth(width)}) {
       for (camera_image_t& frame : bracket) frame.planes[1].width = chroma_width;
       const ServiceHost::Stream stream = stream_of({kServiceJobHdr, bracket});
       FileShape shape;

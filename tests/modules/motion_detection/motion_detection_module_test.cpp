@@ -122,7 +122,7 @@ TEST_F(Motion, ARefusedFrameGivesNoAnswerUntilAnotherTakesItsPlace) {
 class GuardedFrame {
  public:
   GuardedFrame(const Picture& picture, uint32_t stride, uint32_t offset, uint32_t claimed_size)
-      : bytes_(offset + ContiguousSize(stride, picture.height)) {
+      : bytes_(offset + FrameBlock::OfRows(stride, picture.height).bytes()) {
     const uint32_t width = picture.width, height = picture.height;
     const uint32_t luma_bytes = stride * height;
     image_ = {.planes = {{bytes_.data(), offset, stride, height, width, height, claimed_size},
