@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <span>
 #include <thread>
 
 #include "framework/core/module_handle.h"
@@ -225,6 +226,44 @@ TEST(SensorListener, ConvertsEventsAndIgnoresSensorsThatAreNotFitted) {
   EXPECT_GE(events[19].type, kSensorTypeCount);
   sensor_listener_disable(listener, kSensorGyroscope);
   sensor_listener_destroy(listener);
+}
+
+// Each listener has a queue of its own, which hears what it has switched on, for as long as it has,
+// whatever other listeners there are and whatever they switch on or off.
+TEST(SensorListener, EachHearsTheSensorsThatItHasSwitchedOn) {
+  const struct {
+    const char* name;
+    sensor_listener_interface_type_t on, off;  // kSensorTypeCount for none
+    int gyroscope_events;                      // of the two fed
+  } cases[] = {
+      {"hears the gyroscope", kSensorGyroscope, kSensorTypeCount, 2},
+      {"hears the gyroscope too, made later", kSensorGyroscope, kSensorTypeCount, 2},
+      {"switched the gyroscope off after the first", kSensorGyroscope, kSensorGyroscope, 1},
+      {"hears only light", kSensorLight, kSensorTypeCount, 0},
+      {"switched nothing on", kSensorTypeCount, kSensorTypeCount, 0},
+  };
+  std::vector<sensor_listener_t*> listeners;
+  for (const auto& listener : cases) {
+    listeners.push_back(sensor_listener_create());
+    ASSERT_NE(listeners.back(), nullptr);
+    sensor_listener_enable(listeners.back(), listener.on, 10);
+  }
+  FeedSensorEvent(kGyro, 1, 1, 2, 3);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    if (cases[i].off != kSensorTypeCount) sensor_listener_disable(listeners[i], cases[i].off);
+  }
+  FeedSensorEvent(kGyro, 2, 4, 5, 6);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    sensor_listener_interface_event_t events[4];
+    int heard = 0;
+    for (const auto& event : std::span(events, sensor_listener_getData(listeners[i], events, 4)))
+      heard += event.type == kSensorGyroscope;
+    EXPECT_EQ(heard, cases[i].gyroscope_events) << cases[i].name;
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    if (cases[i].on != kSensorTypeCount) sensor_listener_disable(listeners[i], cases[i].on);
+    sensor_listener_destroy(listeners[i]);
+  }
 }
 
 // A listener that could not get its queue would keep a descriptor of -1 and hear nothing, ever.

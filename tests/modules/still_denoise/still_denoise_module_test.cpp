@@ -216,7 +216,11 @@ TEST(ImageData, OwnsItsPixelsUnlessItWraps) {
   EXPECT_EQ(std::exchange(wrapper->luma, owner->luma), nullptr);
   EXPECT_EQ(finalize_morpho_imageData(wrapper, true), 0);
   EXPECT_EQ(finalize_morpho_imageData(owner, false), 0);
-  EXPECT_EQ(create_morpho_ImageData(65536, 65536, 65536, false), nullptr);
+  // Blocks past what a 32-bit size holds, one of them of 2^32 bytes exactly.
+  for (const auto& [width, height] : {std::pair(65536u, 65536u), {65536u, 43691u}}) {
+    EXPECT_EQ(create_morpho_ImageData(width, height, width, false), nullptr)
+        << width << " x " << height;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "vxcam/superphoto_module.h"
 
+#include <set>
+
 #include "modules/superphoto/tuning.h"
 #include "tests/engines/superphoto/core/shots.h"
 #include "tests/support/fault_injection.h"
@@ -112,28 +114,43 @@ TEST_F(SuperPhotoModuleTest, MergesAndEnlarges) {
 
 // An odd last column or row is merged as a copy of the one before it, and the rest as the burst
 // without them would be. An output of an odd width whose chroma rows hold the pairs alone, at a
-// stride of their width, gets its pairs and no byte past them.
+// stride of their width, gets its pairs and no byte past them. The chroma of an odd height may
+// declare a row for the odd row of luma, which has no pairs of its own: that row is left as it was.
 TEST_F(SuperPhotoModuleTest, ABurstOfOddSizeMergesAsItsEvenPart) {
+  enum Chroma { kWhole, kPairsOnly, kDeclaresTheOddRow };
   const Shots shots = StillShots(Scene(kOddSceneSize), 3);
-  const auto merge = [&](Size size, bool pairs_only = false) {
+  const auto merge = [&](Size size, Chroma chroma = kWhole) {
     std::vector<test::TestFrame> frames;
     std::vector<camera_image_t> images;
     for (const Picture& shot : shots)
       images.push_back(frames.emplace_back(OddFrame(shot, size)).image());
-    test::TestFrame out = OddFrame(Picture(kOddSceneSize.width, kOddSceneSize.height, 0), size);
-    if (pairs_only) out = test::TestFrame::PairsOnly(std::move(out));
-    EXPECT_EQ(Merge(images, out.image()), 0);
+    const Picture blank(kOddSceneSize.width, kOddSceneSize.height, 0);
+    test::TestFrame out =
+        test::TestFrame::TopLeft(blank, size.width, size.height, 0, chroma == kDeclaresTheOddRow);
+    if (chroma == kPairsOnly) out = test::TestFrame::PairsOnly(std::move(out));
+    camera_image_t result = out.image();
+    if (chroma == kDeclaresTheOddRow) ++result.planes[1].height;
+    const camera_plane_t& pairs = result.planes[1];
+    const uint32_t rows = ChromaRows(result.planes[0]);
+    const std::vector<uint8_t> spare(RowOf(pairs, rows), RowOf(pairs, pairs.scanlines));
+    EXPECT_EQ(Merge(images, result), 0);
+    EXPECT_TRUE(std::equal(spare.begin(), spare.end(), RowOf(pairs, rows)))
+        << "a row of chroma past the picture's " << rows << " rows of pairs was written";
     return out;
   };
-  for (const auto& [size, pairs_only] : {std::pair(kOddSizes[0], false),
-                                         {kOddSizes[1], false},
-                                         {kOddSizes[2], false},
-                                         {kOddSizes[1], true},
-                                         {kOddSizes[2], true}}) {
-    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height
-                                    << (pairs_only ? ", chroma of the pairs alone" : ""));
+  for (const auto& [size, chroma] : {std::pair(kOddSizes[0], kWhole),
+                                     {kOddSizes[1], kWhole},
+                                     {kOddSizes[2], kWhole},
+                                     {kOddSizes[1], kPairsOnly},
+                                     {kOddSizes[2], kPairsOnly},
+                                     {kOddSizes[0], kDeclaresTheOddRow},
+                                     {kOddSizes[2], kDeclaresTheOddRow}}) {
+    SCOPED_TRACE(testing::Message()
+                 << size.width << " x " << size.height
+                 << (chroma == kPairsOnly ? ", chroma of the pairs alone" : "")
+                 << (chroma == kDeclaresTheOddRow ? ", chroma of a row more" : ""));
     const Size even = {size.width & ~1, size.height & ~1};
-    const test::TestFrame expected = merge(even), out = merge(size, pairs_only);
+    const test::TestFrame expected = merge(even), out = merge(size, chroma);
     for (int i = 0; i < 2; ++i) {
       const camera_plane_t plane = out.image().planes[i], model = expected.image().planes[i];
       for (uint32_t y = 0; y < plane.height; ++y) {
@@ -223,14 +240,27 @@ TEST_F(SuperPhotoModuleTest, AJobOfOddSizeGivesAJpegOfThatSize) {
   EXPECT_EQ(run(size, nullptr, 2, true), enlarged);
 }
 
+// Each under its own extra word, a frame read from a copy as much as one read in place.
 TEST_F(SuperPhotoModuleTest, DumpsFramesAsTheyCame) {
   const host::SettingOverride dump("persist.camera.csdump", "1");
   const Shots shots = StillShots(Scene({64, 48}), 2);
+  const test::TestFrame in_place(shots[0]), copied(shots[1], 16, 8);
+  std::vector<camera_image_t> frames = {in_place.image(), copied.image()};
+  frames[0].extra = 3;
+  frames[1].extra = 4;
   Picture out(64, 48);
-  ASSERT_EQ(Merge(shots, out), 0);
+  camera_image_t result = out.frame();
+  result.extra = 5;
+  ASSERT_EQ(Merge(frames, result), 0);
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(device_.Path("/data/misc/camera")))
+    names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"shot_cs_in_0_64x48_3.yuv", "shot_cs_in_1_64x48_4.yuv",
+                                          "shot_cs_out_0_64x48_5.yuv"}));
   const auto text = [](const Picture& p) { return std::string(p.bytes.begin(), p.bytes.end()); };
-  EXPECT_TRUE(device_.Read("/data/misc/camera/shot_cs_in_1_64x48_0.yuv") == text(shots[1]));
-  EXPECT_TRUE(device_.Read("/data/misc/camera/shot_cs_out_0_64x48_0.yuv") == text(out));
+  EXPECT_TRUE(device_.Read("/data/misc/camera/shot_cs_in_0_64x48_3.yuv") == text(shots[0]));
+  EXPECT_TRUE(device_.Read("/data/misc/camera/shot_cs_in_1_64x48_4.yuv") == text(shots[1]));
+  EXPECT_TRUE(device_.Read("/data/misc/camera/shot_cs_out_0_64x48_5.yuv") == text(out));
 }
 
 TEST_F(SuperPhotoModuleTest, BuffersThatDoNotFitAreRefused) {

@@ -32,8 +32,8 @@ class Vfb : public testing::Test {
     module_.Send(kVfbSetFaceBeautyLevel, {.level = {index, 0, flags}});
   }
 
-  int Process(const TestFrame& frame) {
-    camera_image_t image = frame.image();
+  int Process(const TestFrame& frame) { return Process(frame.image()); }
+  int Process(camera_image_t image) {
     int rc = -1;
     module_.Send(kVfbProcessImage, {.process = {&image, &rc}});
     return rc;
@@ -76,13 +76,18 @@ TEST_F(Vfb, WithoutAFaceThePictureIsSmoothedAndAnotherSizeGetsAnotherEngine) {
   Configure("imx179");
   SetLevel(4, kVfbFlagFaceMode);  // before there is an engine
   Prepare(kVfbFlagFaceMode, kVfbFrameNv12);
-  // The input's rows as they lie, padding and all: the chroma's from below the luma's scanlines.
+  // The input's rows as they lie, padding and all: the chroma's from below the luma's scanlines,
+  // the picture's rows of pairs and not the spare row that its chroma declares.
+  camera_image_t image = frame_.image();
+  ++image.planes[1].height;
   std::string input;
-  for (const camera_plane_t& plane : frame_.image().planes) {
-    for (uint32_t y = 0; y < plane.height; ++y)
+  const auto add_rows = [&](const camera_plane_t& plane, uint32_t rows) {
+    for (uint32_t y = 0; y < rows; ++y)
       input.append(RowOf(plane, y), RowOf(plane, y) + plane.stride);
-  }
-  EXPECT_EQ(Process(frame_), 0);
+  };
+  add_rows(image.planes[0], image.planes[0].height);
+  add_rows(image.planes[1], ChromaRows(image.planes[0]));
+  EXPECT_EQ(Process(image), 0);
   calls_.Fail("detect");
   EXPECT_EQ(Process(TestFrame(Picture(2, 2))), 0);
   module_.reset();
@@ -96,8 +101,10 @@ TEST_F(Vfb, WithoutAFaceThePictureIsSmoothedAndAnotherSizeGetsAnotherEngine) {
   const auto read = [&](const std::string& side, const char* size) {
     return device.Read("/data/misc/camera/SVFB_" + side + "-" + std::to_string(dumps) + size);
   };
-  EXPECT_TRUE(read("In", "_40x24-0.dump") == input);
-  EXPECT_NE(read("In", "_40x24-0.dump"), read("Out", "_40x24-0.dump"));
+  const std::string dumped = read("In", "_40x24-0.dump");
+  EXPECT_EQ(dumped.size(), input.size());
+  EXPECT_TRUE(dumped == input);
+  EXPECT_NE(dumped, read("Out", "_40x24-0.dump"));
   ++dumps;
   EXPECT_EQ(read("Out", "_2x2-0.dump").size(), 6u);
   ++dumps;
