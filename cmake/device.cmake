@@ -15,11 +15,13 @@ endif()
 add_custom_target(device_root)
 add_dependencies(framework_core device_root)
 
-# vxcam_standin(PATH [USES target...] [SOURCES file...]): builds the folder's sources, or the given
-# ones, into the library that the device has at PATH. The target of /system/lib/libNAME.so is NAME,
-# so a module that links against it says USES NAME, here as on the device.
+# vxcam_standin(PATH [USES target...] [HEADERS target...] [SOURCES file...]): builds the folder's
+# sources, or the given ones, into the library that the device has at PATH. The target of
+# /system/lib/libNAME.so is NAME, so a module that links against it says USES NAME, here as on the
+# device. HEADERS names the module whose header declares the library, which it cannot link since
+# that module links it, and the targets whose inline helpers it uses.
 function(vxcam_standin path)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "USES;SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "USES;HEADERS;SOURCES")
   if(NOT arg_SOURCES)
     file(GLOB arg_SOURCES CONFIGURE_DEPENDS *.cpp)
   endif()
@@ -30,6 +32,7 @@ function(vxcam_standin path)
   set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${VXCAM_DEVICE_ROOT}${folder})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(${name} PRIVATE ${arg_USES})
+  vxcam_headers(${name} ${arg_HEADERS})
   add_dependencies(device_root ${name})
   if(VXCAM_SANITIZE MATCHES fuzzer)
     # libFuzzer cannot forget the counters of a library that has been closed.

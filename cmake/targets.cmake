@@ -11,19 +11,32 @@ function(vxcam_add_folders)
   endforeach()
 endfunction()
 
-# vxcam_library(NAME [USES target...] [SOURCES file...]): a static library outside the product.
+# Names, for the layering test, the targets whose headers a target includes without linking their
+# code, or the folders of headers that lie beside targets.
+function(vxcam_headers name)
+  set_property(TARGET ${name} APPEND PROPERTY VXCAM_HEADERS ${ARGN})
+endfunction()
+
+# vxcam_library(NAME [USES target...] [HEADERS target-or-folder...] [SOURCES file...]): a static
+# library outside the product.
 function(vxcam_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "USES;SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "USES;HEADERS;SOURCES")
   file(GLOB sources CONFIGURE_DEPENDS *.cpp)
   add_library(${name} STATIC ${sources} ${arg_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(${name} PUBLIC ${arg_USES})
+  vxcam_headers(${name} ${arg_HEADERS})
 endfunction()
 
 # vxcam_component(NAME [USES target...] [SOURCES file...]): a piece of the shared library.
 function(vxcam_component name)
   vxcam_library(${name} ${ARGN})
   set_property(GLOBAL APPEND PROPERTY VXCAM_COMPONENTS ${name})
+endfunction()
+
+# vxcam_models(NAME): the tables of a folder of models/, compiled into the code that includes them.
+function(vxcam_models name)
+  add_library(${name} INTERFACE)
 endfunction()
 
 # vxcam_test(NAME [THREADED] [USES target...]): one program from the folder's tests. THREADED
@@ -41,4 +54,32 @@ function(vxcam_test name)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES TIMEOUT 900)
   endif()
+endfunction()
+
+# Writes FILE with a line for each target of the build: its name, kind, folder, sources, the targets
+# that it links, those that it passes on to its users, and those whose headers alone it includes.
+function(vxcam_write_targets file)
+  set(folders ${PROJECT_SOURCE_DIR})
+  set(lines "")
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_directory_property(subfolders DIRECTORY ${folder} SUBDIRECTORIES)
+    get_directory_property(targets DIRECTORY ${folder} BUILDSYSTEM_TARGETS)
+    list(APPEND folders ${subfolders})
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      set(fields ${target} ${type} ${folder})
+      foreach(property SOURCES LINK_LIBRARIES INTERFACE_LINK_LIBRARIES VXCAM_HEADERS)
+        get_target_property(names ${target} ${property})
+        if(NOT names)
+          set(names "")
+        endif()
+        list(JOIN names " " names)
+        list(APPEND fields "${names}")
+      endforeach()
+      list(JOIN fields "\t" line)
+      string(APPEND lines "${line}\n")
+    endforeach()
+  endwhile()
+  file(WRITE ${file} "${lines}")
 endfunction()

@@ -3,7 +3,7 @@
 namespace vxcam {
 namespace {
 
-constexpr GT_FMT kAllocatableFormats[] = {kFbFormatYuv444Packed,
+constexpr GT_FMT kAllocatableFormats[] = {kFbFormatYuv444Interleaved,
                                           kFbFormatYuv444,
                                           kFbFormatYuyv,
                                           kFbFormatUyvy,

@@ -16,7 +16,7 @@ constexpr int ChromaShiftX(GT_FMT format) {
 }
 constexpr int ChromaShiftY(GT_FMT format) { return FamilyOf(format) == FormatFamily::kYuv420; }
 
-constexpr bool IsPacked422(GT_FMT format) {
+constexpr bool IsInterleaved422(GT_FMT format) {
   return format == kFbFormatYuyv || format == kFbFormatUyvy;
 }
 constexpr bool IsSemiPlanar420(GT_FMT format) {
@@ -29,7 +29,7 @@ int FbFormatBytesPerSample(GT_FMT format);
 // Byte offsets within the chroma group of column x's pixel pair, for YUYV, UYVY and NV12 (else 0).
 // A is Cb for an even x and Cr for an odd one; B is the other component.
 constexpr int FbPackedChromaOffsetA(int x, GT_FMT format) {
-  if (IsPacked422(format)) return 2 * (x & 1) + (format == kFbFormatYuyv);
+  if (IsInterleaved422(format)) return 2 * (x & 1) + (format == kFbFormatYuyv);
   return format == kFbFormatNv12 ? x & 1 : 0;
 }
 constexpr int FbPackedChromaOffsetB(int x, GT_FMT format) {

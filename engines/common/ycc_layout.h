@@ -33,7 +33,7 @@ constexpr YccLayout YccLayoutOf(GT_FMT format) {
       {kFbFormatUyvy, {{0, 1, 2}, {0, 0, 4}, {0, 2, 4}}},
       {kFbFormatYvyu, {{0, 0, 2}, {0, 3, 4}, {0, 1, 4}}},
       {kFbFormatYuv422SemiPlanar, {{0, 0, 1}, {1, 0, 2}, {1, 1, 2}}},
-      {kFbFormatYuv444Packed, {{0, 0, 3}, {0, 1, 3}, {0, 2, 3}}},
+      {kFbFormatYuv444Interleaved, {{0, 0, 3}, {0, 1, 3}, {0, 2, 3}}},
   };
   for (const auto& entry : kLayouts) {
     if (entry.format == format) return entry.layout;

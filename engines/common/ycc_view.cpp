@@ -37,7 +37,7 @@ YccView YccView::Of(const FbImage& image) {
 
 void FbFillRectBlack(const FbImage& image, FbRect rect) {
   constexpr GT_FMT kLeftAlone[] = {kFbFormatNv21, kFbFormatYvyu, kFbFormatYuv422SemiPlanar,
-                                   kFbFormatYuv444Packed};
+                                   kFbFormatYuv444Interleaved};
   if (IsEmpty(rect) || std::ranges::count(kLeftAlone, image.format) != 0) return;
   const YccView view = YccView::Of(image);
   FillPixels(view.y, rect, 0);

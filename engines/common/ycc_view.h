@@ -1,4 +1,4 @@
-// One way to reach Y, Cb and Cr, whether an image is planar, semi-planar or packed.
+// One way to reach Y, Cb and Cr, whether an image is planar, semi-planar or interleaved.
 #pragma once
 
 #include "engines/common/image.h"

@@ -62,7 +62,7 @@ FbStatus Continuous::MergePair(HdrStageContext& context, OverlayStyle style) {
 }
 
 // The two pictures meet half way, and their mean replaces the older one. They move by even
-// steps, so every byte meets its counterpart, packed pixels and chroma samples alike.
+// steps, so every byte meets its counterpart, interleaved pixels and chroma samples alike.
 FbStatus Continuous::BlendWithPrevious(FbHeap* heap) {
   const GT_FMT format = latest_.view.format;
   const FbRect a = HdrMarginView(previous_.view), b = HdrMarginView(latest_.view);

@@ -9,7 +9,7 @@ namespace vxcam::hdr {
 
 inline constexpr GT_FMT kAcceptedFormats[] = {kFbFormatRgb,
                                               kFbFormatBgr,
-                                              kFbFormatYuv444Packed,
+                                              kFbFormatYuv444Interleaved,
                                               kFbFormatYuv444,
                                               kFbFormatYuyv,
                                               kFbFormatUyvy,

@@ -49,7 +49,7 @@ Histogram FullLumaHistogram(const FbImage& image) {
 std::array<Histogram, 2> HdrChromaHistograms(const FbImage& image) {
   const Components components(image);
   const int step_x =
-      GridStep(image) >> (IsPacked422(image.format) ? 2 : ChromaShiftX(image.format));
+      GridStep(image) >> (IsInterleaved422(image.format) ? 2 : ChromaShiftX(image.format));
   const int step_y = GridStep(image) >> ChromaShiftY(image.format);
   return {CountChannel(components[1], step_x, step_y), CountChannel(components[2], step_x, step_y)};
 }

@@ -90,7 +90,7 @@ void HdrOverlayBandRgb(const FbImage& source, ConstPlane darkness, bool strong,
 }
 
 // Spreads the main levels over the whole range, but never less than 30 ... 180. Only the gentle
-// style of packed YUV is stretched.
+// style of interleaved YUV is stretched.
 Curve HdrOverlayStretchTable(const HdrStageContext& context, const FbImage& source,
                              OverlayStyle style) {
   Curve curve = HdrLevelCurves[0];

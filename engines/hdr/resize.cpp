@@ -75,7 +75,8 @@ int HdrUpsample422(Channel chroma, int x, int y) {
   return (3 * pair(x / 2) + (x & 1 ? pair(x / 2 + 1) + 2 : pair(x / 2 - 1) + 1)) >> 2;
 }
 
-void ResizePackedChroma(Channel source, Channel destination, ExactAxis columns, ExactAxis rows) {
+void ResizeInterleavedChroma(Channel source, Channel destination, ExactAxis columns,
+                             ExactAxis rows) {
   const auto sample = [source](int x, int y) { return HdrUpsample422(source, x, y); };
   for (int y = 0; y < destination.height; ++y) {
     for (int pair = 0; pair < destination.width; ++pair) {
@@ -155,9 +156,9 @@ FbStatus HdrResize(const FbImage& source, const FbImage& destination) {
   for (int i = 0; i < 3 && from[i]; ++i) {
     if (from[i].step == 1) {
       HdrResizePlane(PlaneBytes(source, i), PlaneBytes(destination, i));
-    } else if (i > 0 && IsPacked422(source.format)) {
-      ResizePackedChroma(from[i], to[i], {source.width, destination.width},
-                         {source.height, destination.height});
+    } else if (i > 0 && IsInterleaved422(source.format)) {
+      ResizeInterleavedChroma(from[i], to[i], {source.width, destination.width},
+                              {source.height, destination.height});
     } else {
       ResizeComponent<ExactAxis>(from[i], to[i]);
     }

@@ -2,14 +2,15 @@
 //
 // "persist.camera.eis" chooses the gyro stabiliser (1, the default) or the video refiner. The
 // refiner keeps three frames, and returns each result in the oldest one's buffer. Either may leave
-// a video smaller than the frame packed from the first row of its luma, its rows rounded up to 32.
+// a video smaller than the frame closed up from the first row of its luma, its rows rounded up
+// to 32.
 //
 // Each engine takes a frame only as its library can read it, and returns any other as dropped with
 // none of it read or written. In both, the chroma's first row lies directly behind the luma's
 // scanlines. The gyro stabiliser's library reads a frame from its record's `pixels` and is told no
 // chroma stride, so the chroma must have the luma's stride. The refiner reads each plane at its own
-// stride, the stream's width and height of it, and writes its packed result from the luma's first
-// row: the planes from there must hold it.
+// stride, the stream's width and height of it, and writes its closed-up result from the luma's
+// first row: the planes from there must hold it.
 //
 // The gyro stabiliser is tuned for the devices that "ro.product.device" names "Kerrow", "Vinlow",
 // "Brastel", "Q8831", "Q5512" and "Tamwick", and for a video of 1280 x 720, 1920 x 1080 or

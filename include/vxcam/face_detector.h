@@ -75,11 +75,11 @@ enum {
   kFdFormatYuv422SemiPlanar = 7,  // plane array
   kFdFormatYuv422 = 8,            // plane array or `planes`
   kFdFormatYuv420 = 9,            // plane array or `planes`
-  kFdFormatYuv444Packed = 10,
+  kFdFormatYuv444Interleaved = 10,
   // One buffer: `height` rows of luma at `stride`, then Cb and then Cr, each height / 2 rows of
   // stride / 2 bytes (rounded down), which hold width / 2 samples.
   kFdFormatYuv420Contiguous = 11,
-  kFdFormatYuv444PackedAlias = 12,
+  kFdFormatYuv444InterleavedAlias = 12,
   kFdFormatYvyuReversed = 13,    // Y1 Cr Y0 Cb
   kFdFormatNv12Contiguous = 14,  // one buffer without row padding, whatever the stride says
   kFdFormatNv12 = 15,            // plane array or `planes`

@@ -27,7 +27,7 @@ enum {
 // samples; bits 20-21: planes beyond the first; low bits: component order.
 typedef uint32_t GT_FMT;
 enum {
-  kFbFormatYuv444Packed = 0x10000001,
+  kFbFormatYuv444Interleaved = 0x10000001,
   kFbFormatYuv444 = 0x10200001,
   kFbFormatYuyv = 0x20000001,              // Y0 Cb Y1 Cr
   kFbFormatUyvy = 0x20000002,              // Cb Y0 Cr Y1
@@ -55,7 +55,7 @@ typedef struct FbImagePlane {
 // at its own address and stride. NV12 and NV21 use two: plane 0 holds `height` rows of `width` luma
 // bytes, plane 1 height / 2 rows of width / 2 chroma pairs; semi-planar 4:2:2 likewise, with a row
 // of Cb Cr pairs for every luma row. The planar YUV formats hold Y, Cb and Cr in planes 0, 1 and 2;
-// the packed ones and RGB everything in plane 0. Chroma sizes round down: where 4:2:0 or 4:2:2
+// the interleaved ones and RGB everything in plane 0. Chroma sizes round down: where 4:2:0 or 4:2:2
 // halves an odd width or height, the last column or row has no chroma of its own, though a row of
 // pairs still needs `width` bytes. The beauty engines retouch no such image (kFbBadArgument); HDR
 // takes it.

@@ -42,7 +42,7 @@ enum { kHdrExposureNone = 0, kHdrExposureTable = 1, kHdrExposureRange = 2 };
 // Bits that a call does not use are ignored.
 enum {
   kHdrFlagFaces = 0x1,        // let faces steer the choice of frames and the merge
-  kHdrFlagStretch = 0x2,      // process only: stretch the contrast of packed YUV frames
+  kHdrFlagStretch = 0x2,      // process only: stretch the contrast of interleaved YUV frames
   kHdrFlagFaceBoxes = 0x100,  // process only: outline the faces in the result
 };
 

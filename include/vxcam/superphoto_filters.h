@@ -28,7 +28,7 @@ VXCAM_EXPORT void GaussFilterVertical7b(const _VDGrayImage* src, _VDGrayImage* d
 VXCAM_EXPORT void vdGaussBlurHorizontal3b(const _VDGrayImage* src, _VDGrayImage* dst, int first_row,
                                           int last_row);
 
-// Both directions. vdGaussBlur knows code 3 and takes any other for 4. RGB24 is packed.
+// Both directions. vdGaussBlur knows code 3 and takes any other for 4. RGB24 is interleaved.
 VXCAM_EXPORT void vdGaussBlur(_VDGrayImage* image, _VDGrayImage* scratch, int code, int threads);
 VXCAM_EXPORT void vdGaussBlur7bInPlace(_VDGrayImage* image, _VDGrayImage* scratch);
 VXCAM_EXPORT void vdGaussBlur3x3RGB24(const uint8_t* src, uint8_t* dst, int height, int width);

@@ -29,8 +29,8 @@ VXCAM_EXPORT void vdGrayFromWordsRotate90CW(_VDGrayImage** out, const uint32_t* 
                                             int height);
 VXCAM_EXPORT void vdGrayFromWordsRotate180(_VDGrayImage** out, const uint32_t* source, int height,
                                            int width);
-// The top left pixel of each 2 x 2 block, from rows of width + 16 pixels that are packed four to
-// five bytes and start 64 bytes into the buffer.
+// The top left pixel of each 2 x 2 block, from rows of width + 16 pixels, four of them to
+// five bytes, that start 64 bytes into the buffer.
 VXCAM_EXPORT void vdGrayFromRaw10Preview(_VDGrayImage** out, const uint8_t* raw, int height,
                                          int width);
 

@@ -15,7 +15,7 @@ enum { kSuperPhotoProcessImage = 0 };  // S
 // out, with frame 0's stride and scanlines, is merged in place, and its pixels are rearranged
 // there. Any other (each plane at its own base, chroma at a stride of its own or in a block of its
 // own, another stride or scanlines than frame 0's) is merged from a copy in frame 0's layout and
-// left as it was. Only the picture, width x height, is merged: a padded burst gives the packed
+// left as it was. Only the picture, width x height, is merged: a padded burst gives the unpadded
 // one's picture, and the output's padding is left as it was. The merge takes even sizes: an output
 // of the frames' size whose width or height is odd gets the last column or row as a copy of the one
 // before it.

@@ -55,7 +55,7 @@ VXCAM_EXPORT void vdResizeNearestRectStats(const _VDGrayImage* source, _VDGrayIm
                                            const _VDRect* from, const _VDRect* to, float* variance,
                                            float* mean);
 
-// From packed pixels to gray. The source's `width` is its row length in bytes; `from` counts
+// From interleaved pixels to gray. The source's `width` is its row length in bytes; `from` counts
 // pixels. Little-endian RGB565 gives 2R + G + 2B (0 ... 187); the others take one byte of four.
 VXCAM_EXPORT void vdResizeNearestRectRGB565ToGray(const _VDGrayImage* source,
                                                   _VDGrayImage* destination, const _VDRect* from,

@@ -52,15 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FdDetector* detector;
   if (input.OneOf({FdDetectorCreate, JuxHdr1})(SystemHeap(), &params, &detector) != kFbOk) return 0;
 
-  const auto [format, code] =
-      input.OneOf<std::pair<GT_FMT, FdFormat>>({{kFbFormatNv21, kFdFormatNv21},
-                                                {kFbFormatGray, kFdFormatGray},
-                                                {kFbFormatYuyv, kFdFormatYuyv},
-                                                {kFbFormatYuv420, kFdFormatYuv420},
-                                                {kFbFormatYuv422, kFdFormatYuv422},
-                                                {kFbFormatRgb, kFdFormatRgb},
-                                                {kFbFormatRgbx, kFdFormatBgrx},
-                                                {kFbFormatYuv444Packed, kFdFormatYuv444Packed}});
+  const auto [format, code] = input.OneOf<std::pair<GT_FMT, FdFormat>>(
+      {{kFbFormatNv21, kFdFormatNv21},
+       {kFbFormatGray, kFdFormatGray},
+       {kFbFormatYuyv, kFdFormatYuyv},
+       {kFbFormatYuv420, kFdFormatYuv420},
+       {kFbFormatYuv422, kFdFormatYuv422},
+       {kFbFormatRgb, kFdFormatRgb},
+       {kFbFormatRgbx, kFdFormatBgrx},
+       {kFbFormatYuv444Interleaved, kFdFormatYuv444Interleaved}});
   int width = 128 - input.Between(0, 127), height = 96 - input.Between(0, 95);
   test::FacePlacement face = {64, 48, 50.0 + input.Between(0, 40)};
   for (int frame = 0; frame < 24 && input.more(); ++frame) {

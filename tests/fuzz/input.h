@@ -30,7 +30,7 @@ class FuzzInput : public FuzzedDataProvider {
 
   GT_FMT Format() {
     return OneOf<GT_FMT>({kFbFormatNv21, kFbFormatNv12, kFbFormatYuv420, kFbFormatYuv422,
-                          kFbFormatYuv444, kFbFormatYuyv, kFbFormatUyvy, kFbFormatYuv444Packed,
+                          kFbFormatYuv444, kFbFormatYuyv, kFbFormatUyvy, kFbFormatYuv444Interleaved,
                           kFbFormatRgb, kFbFormatBgr, kFbFormatRgbx, kFbFormatGray});
   }
 };

@@ -11,8 +11,8 @@ namespace {
 struct Layout {
   // Every byte of a frame, as rows of `RowBytes`.
   int RowBytes() const {
-    const bool packed = format == VD_YUV_YUYV || format == VD_YUV_UYVY;
-    return packed ? 2 * width : (width + extra_columns) * (format == VD_BAYER_RAW16 ? 2 : 1);
+    const bool interleaved = format == VD_YUV_YUYV || format == VD_YUV_UYVY;
+    return interleaved ? 2 * width : (width + extra_columns) * (format == VD_BAYER_RAW16 ? 2 : 1);
   }
   int Rows() const {
     if (format >= VD_YUV_YUYV) return height;
@@ -57,10 +57,10 @@ void Run(test::FuzzInput& input, const Layout& layout, int frames, _VDSuperPhoto
                                     input.Around(0, std::max(frames - 1, 0)), &output, engine);
     return;
   }
-  const Layout packed = {layout.format, VDSuperPhoto_GetOuputWidth(engine),
-                         VDSuperPhoto_GetOuputHeight(engine)};
-  if (int64_t{packed.width} * packed.height > 1 << 20) return;
-  std::vector<uint8_t> output(packed.RowBytes() * packed.Rows());
+  const Layout unpadded = {layout.format, VDSuperPhoto_GetOuputWidth(engine),
+                           VDSuperPhoto_GetOuputHeight(engine)};
+  if (int64_t{unpadded.width} * unpadded.height > 1 << 20) return;
+  std::vector<uint8_t> output(unpadded.RowBytes() * unpadded.Rows());
   if (!input.Rarely()) VDSuperPhoto_AddOutputBuffer(output.data(), engine);
   for (int run = input.Rarely() ? 2 : 1; run > 0; --run) {
     int levels[7];

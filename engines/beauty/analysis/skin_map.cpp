@@ -141,7 +141,7 @@ class SkinScore {
 
 FbStatus MapFromRect(const FbImage& work, FbRect rect, Plane map, SkinModel* model) {
   if (FbStatus status = CheckWorkImage(work)) return status;
-  const auto measure = IsPacked422(work.format) ? FbRegionMeanColorPacked : FbRegionMeanColor;
+  const auto measure = IsInterleaved422(work.format) ? FbRegionMeanColorPacked : FbRegionMeanColor;
   ColorMoments moments;
   if (FbStatus status = measure(work, rect, &moments)) return status;
   const SkinModel measured = {moments.mean, FbSymEigen3Q7(moments.covariance).vectors};
@@ -152,12 +152,12 @@ FbStatus MapFromRect(const FbImage& work, FbRect rect, Plane map, SkinModel* mod
 }  // namespace
 
 FbStatus FbRegionMeanColor(const FbImage& image, FbRect rect, ColorMoments* moments) {
-  const bool planar = IsRetouchFormat(image.format) && !IsPacked422(image.format);
+  const bool planar = IsRetouchFormat(image.format) && !IsInterleaved422(image.format);
   return planar ? MeasureMoments(image, rect, moments) : kFbUnsupportedMaskFormat;
 }
 
 FbStatus FbRegionMeanColorPacked(const FbImage& image, FbRect rect, ColorMoments* moments) {
-  return IsPacked422(image.format) ? MeasureMoments(image, rect, moments) : kFbBadArgument;
+  return IsInterleaved422(image.format) ? MeasureMoments(image, rect, moments) : kFbBadArgument;
 }
 
 FbStatus FbSkinMap(const FbImage& work, const SkinModel& model, Plane map) {
@@ -172,7 +172,8 @@ FbStatus FbSkinMap(const FbImage& work, const SkinModel& model, Plane map) {
   const SkinScore score(model, farthest);
   const int64_t step_x_q16 = int64_t{work.width} * kOneQ16 / map.width;
   const int64_t step_y_q16 = int64_t{work.height} * kOneQ16 / map.height;
-  const int column_mask = IsPacked422(work.format) ? ~1 : ~0;  // a pair's first pixel stands for it
+  const int column_mask =
+      IsInterleaved422(work.format) ? ~1 : ~0;  // a pair's first pixel stands for it
   for (int j = 0; j < map.height; ++j) {
     uint8_t* row = map.Row(j);
     const int y = int(j * step_y_q16 >> 16);

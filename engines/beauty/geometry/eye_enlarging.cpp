@@ -10,7 +10,7 @@ namespace vxcam::beauty {
 namespace {
 
 FbStatus WarpEye(FbHeap* heap, const FbImage& image, const FbEyeRecord& eye, int level) {
-  if (IsPacked422(image.format)) return FbEyeWarpPacked422(heap, image, eye, level);
+  if (IsInterleaved422(image.format)) return FbEyeWarpPacked422(heap, image, eye, level);
   if (image.format == kFbFormatNv12) return FbEyeWarpSemiPlanar(heap, image, eye, level);
   return FbEyeWarpThreePlane(heap, image, eye, level);
 }

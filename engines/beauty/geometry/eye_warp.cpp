@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kOneQ12 = 1 << 12;
 
-enum class Layout { kThreePlane, kSemiPlanar, kPacked };
+enum class Layout { kThreePlane, kSemiPlanar, kInterleaved };
 
 // Bilinear, in eighths: between sample (x, y) and the next ones by the fractions of `phase_q12`.
 uint8_t SampleBilinear(const Channel& channel, int x, int y, FbPoint phase_q12) {
@@ -41,9 +41,9 @@ class LensPainter {
     const auto paint = [&](const Channel& from, const Channel& to) {
       to.AtPixel(x, y) = SampleBilinear(from, chroma.x >> 12, chroma.y >> 12, phase);
     };
-    // A packed pixel owns only the chroma byte beside it.
-    if (kLayout != Layout::kPacked || x % 2 == 0) paint(from_.cb, to_.cb);
-    if (kLayout != Layout::kPacked || x % 2 == 1) paint(from_.cr, to_.cr);
+    // An interleaved pixel owns only the chroma byte beside it.
+    if (kLayout != Layout::kInterleaved || x % 2 == 0) paint(from_.cb, to_.cb);
+    if (kLayout != Layout::kInterleaved || x % 2 == 1) paint(from_.cr, to_.cr);
   }
 
  private:
@@ -117,8 +117,8 @@ FbStatus FbEyeWarpSemiPlanar(FbHeap* heap, const FbImage& image, const FbEyeReco
 }
 
 FbStatus FbEyeWarpPacked422(FbHeap* heap, const FbImage& image, const FbEyeRecord& eye, int level) {
-  if (!IsPacked422(image.format)) return kFbBadArgument;
-  return WarpEye<Layout::kPacked>(heap, image, eye, level);
+  if (!IsInterleaved422(image.format)) return kFbBadArgument;
+  return WarpEye<Layout::kInterleaved>(heap, image, eye, level);
 }
 
 }  // namespace vxcam::beauty

@@ -81,7 +81,7 @@ void RenderLuma(const Channel luma, const WarpGrid::Run run, uint8_t* __restrict
 }
 
 // The run starts at pixel (x, y). Of each pair, the first pixel decides the chroma, but in a
-// packed image the second.
+// interleaved image the second.
 template <int kLumaStep, bool kClamp>
 void RenderChroma(const YccView from, const WarpGrid::Run run, const YccView& to, int x, int y) {
   const int first = (x ^ (kLumaStep - 1)) & 1;
@@ -127,7 +127,7 @@ void RenderBand(const WarpGrid& grid, const SourceWindow& window, const YccView&
 
 void RenderStrip(const WarpGrid& grid, const SourceWindow& window, const FbImage& image,
                  FbRect strip) {
-  const auto render = IsPacked422(image.format) ? RenderBand<2> : RenderBand<1>;
+  const auto render = IsInterleaved422(image.format) ? RenderBand<2> : RenderBand<1>;
   const YccView to = YccView::Of(image);
   // Even, so that no two bands share a chroma row.
   const auto first_row = [&](int band) { return strip.y + (band * strip.height / kBands & ~1); };
@@ -138,7 +138,7 @@ void RenderStrip(const WarpGrid& grid, const SourceWindow& window, const FbImage
 }
 
 bool CanRender(GT_FMT format) {
-  return IsPacked422(format) || format == kFbFormatYuv422 || format == kFbFormatNv12 ||
+  return IsInterleaved422(format) || format == kFbFormatYuv422 || format == kFbFormatNv12 ||
          format == kFbFormatYuv420;
 }
 

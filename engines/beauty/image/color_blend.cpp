@@ -11,7 +11,7 @@ constexpr int kRunLength = 256;
 
 // Empty for a rectangle that cannot be blended.
 FbRect Aligned(FbRect rect, const FbImage& image) {
-  if (IsPacked422(image.format)) {
+  if (IsInterleaved422(image.format)) {
     if (!FbRectInside(rect, image.width, image.height)) return {};
     return {rect.x & ~1, rect.y, std::max(rect.width & ~1, 2), rect.height};
   }

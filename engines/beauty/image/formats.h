@@ -8,7 +8,7 @@ namespace vxcam::beauty {
 // What the retouch stages accept. The camera's NV21 is turned into NV12 before they run.
 constexpr bool IsRetouchFormat(GT_FMT format) {
   return format == kFbFormatNv12 || format == kFbFormatYuv420 || format == kFbFormatYuv422 ||
-         format == kFbFormatYuv444 || IsPacked422(format);
+         format == kFbFormatYuv444 || IsInterleaved422(format);
 }
 
 // What the routines that only copy samples out accept.
@@ -18,7 +18,7 @@ constexpr bool IsSampledFormat(GT_FMT format) {
 
 // What the colour measurements accept.
 constexpr bool IsMeasuredFormat(GT_FMT format) {
-  return IsRetouchFormat(format) || format == kFbFormatYuv444Packed || format == kFbFormatYvyu;
+  return IsRetouchFormat(format) || format == kFbFormatYuv444Interleaved || format == kFbFormatYvyu;
 }
 
 enum class Component { kY, kCb, kCr };

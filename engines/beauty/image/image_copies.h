@@ -22,7 +22,7 @@ FbStatus FbDownscaleToSize(FbHeap* heap, const FbImage& source, int width, int h
                            OwnedImage* out);
 
 // The pixels of FbRectAlignEven(rect); `rect` lies inside, else kFbBadArgument. Takes the retouch
-// formats, gray, RGB and packed 4:4:4; others, NV21 among them, are kFbUnsupported.
+// formats, gray, RGB and interleaved 4:4:4; others, NV21 among them, are kFbUnsupported.
 FbStatus FbCopyRegion(FbHeap* heap, FbRect rect, const FbImage& source, OwnedImage* out);
 
 }  // namespace vxcam::beauty

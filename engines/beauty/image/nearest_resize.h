@@ -13,7 +13,7 @@ namespace vxcam::beauty {
 void FbResizeGrayNearest(ConstPlane source, Plane destination);
 
 // Scales `rect`, given in the coordinates of the image that `source` is a part of, to the size of
-// `destination`. Takes gray, NV12, NV21 and every planar or packed YCbCr format, else
+// `destination`. Takes gray, NV12, NV21 and every planar or interleaved YCbCr format, else
 // kFbUnsupported. kFbBadArgument for an invalid image, unlike formats or a rectangle not inside.
 FbStatus FbResizeImage(const FbSubImage& source, FbRect rect, const FbImage& destination);
 

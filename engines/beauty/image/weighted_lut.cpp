@@ -27,7 +27,7 @@ class Sharpener {
 
 // The samples of `channel` that an image rectangle stands for.
 FbRect SampleRect(const Channel& channel, FbRect rect, GT_FMT format) {
-  const int row_mask = IsPacked422(format) ? ~0 : ~1;
+  const int row_mask = IsInterleaved422(format) ? ~0 : ~1;
   return Intersect({(rect.x & ~1) >> channel.shift_x, (rect.y & row_mask) >> channel.shift_y,
                     std::max((rect.width & ~1) >> channel.shift_x, 1),
                     std::max((rect.height & row_mask) >> channel.shift_y, 1)},

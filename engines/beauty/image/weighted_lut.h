@@ -11,8 +11,8 @@ namespace vxcam::beauty {
 // p + (p - q) * (255 - s) / (2s - 255), q being the sample at the same offset in `blurred`:
 // 128 ... 254 sharpens, 255 keeps, more smooths.
 //
-// The rectangle's origin and size are rounded down to even (in packed 4:2:2 only its columns), but
-// at least one sample is processed. Takes every component of every retouch format, else
+// The rectangle's origin and size are rounded down to even (in interleaved 4:2:2 only its columns),
+// but at least one sample is processed. Takes every component of every retouch format, else
 // kFbUnsupported. kFbBadArgument for an invalid image, a rectangle not inside, an empty mask or a
 // `blurred` that is needed and too small. A failure changes nothing.
 FbStatus FbApplyLutWeighted(Component component, const FbImage& image, ConstPlane blurred,

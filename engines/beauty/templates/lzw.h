@@ -1,6 +1,6 @@
 // The LZW variant that the make-up templates are stored in.
 //
-// Codes are packed most significant bit first. Every code other than kLzwClear and kLzwEnd opens
+// Codes are written most significant bit first. Every code other than kLzwClear and kLzwEnd opens
 // a dictionary entry, numbered from kLzwFirstEntry: its string plus the first byte of the next.
 #pragma once
 

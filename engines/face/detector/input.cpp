@@ -9,7 +9,7 @@ namespace {
 
 // How the planes are found.
 enum class Storage : uint8_t {
-  kPacked,
+  kOnePlane,
   kThreeInOneBuffer,
   kTwoInOneBuffer,
   kTwoInArray,
@@ -44,19 +44,19 @@ constexpr PairLayout kPlanar = {0, 0, 1};
 
 // By format code, from 1.
 constexpr FdFormatInfo FdFormatTable[] = {
-    {1, kPacked, kAdjacent, {}, kNone},                // gray
-    {2, kPacked, {0, 2, 4}, {1, 3, 4}, kLower},        // Y0 Cb Y1 Cr
-    {3, kPacked},                                      // B G R
-    {2, kPacked, {1, 3, 4}, {0, 2, 4}, kUpper},        // Cb Y0 Cr Y1
-    {4, kPacked},                                      // B G R x
-    {3, kPacked},                                      // R G B
+    {1, kOnePlane, kAdjacent, {}, kNone},              // gray
+    {2, kOnePlane, {0, 2, 4}, {1, 3, 4}, kLower},      // Y0 Cb Y1 Cr
+    {3, kOnePlane},                                    // B G R
+    {2, kOnePlane, {1, 3, 4}, {0, 2, 4}, kUpper},      // Cb Y0 Cr Y1
+    {4, kOnePlane},                                    // B G R x
+    {3, kOnePlane},                                    // R G B
     {1, kTwoInArray, kAdjacent, kAdjacent, kLower},    // 4:2:2
     {1, kThreeSeparate, kAdjacent, kPlanar, kLower},   // 4:2:2
     {1, kThreeSeparate, kAdjacent, kPlanar, kOwn},     // 4:2:0
-    {3, kPacked, {0, 3, 6}, {4, 5, 6}, kLower},        // Y Cb Cr
+    {3, kOnePlane, {0, 3, 6}, {4, 5, 6}, kLower},      // Y Cb Cr
     {1, kThreeInOneBuffer, kAdjacent, kPlanar, kOwn},  // 4:2:0
-    {3, kPacked, {0, 3, 6}, {4, 5, 6}, kLower},        // Y Cb Cr
-    {2, kPacked, {2, 0, 4}, {3, 1, 4}, kUpper},        // Y1 Cr Y0 Cb
+    {3, kOnePlane, {0, 3, 6}, {4, 5, 6}, kLower},      // Y Cb Cr
+    {2, kOnePlane, {2, 0, 4}, {3, 1, 4}, kUpper},      // Y1 Cr Y0 Cb
     {1, kTwoInOneBuffer, kAdjacent, kAdjacent, kOwn},  // NV12
     {1, kTwoSeparate, kAdjacent, kAdjacent, kOwn},     // NV12
     {1, kTwoInOneBuffer, kAdjacent, kSwapped, kOwn},   // NV21
@@ -75,7 +75,7 @@ Planes LocatePlanes(const FdImage& image) {
   const int stride = image.stride;
   const auto after = [&](int64_t offset) { return bytes + ptrdiff_t(offset); };
   switch (InfoOf(image).storage) {
-    case kPacked:
+    case kOnePlane:
       return {{stride, bytes}, {stride, bytes}, {stride, bytes}};
     case kThreeInOneBuffer: {
       // Each chroma plane is height / 2 rows of stride / 2, so that Cr starts on a row of its own.

@@ -1,4 +1,4 @@
-// The working layout of a picture: packed planes, with chroma in two of its own.
+// The working layout of a picture: unpadded planes, with chroma in two of its own.
 #pragma once
 
 #include "engines/superphoto/bayer/bayer_image.h"

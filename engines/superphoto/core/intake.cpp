@@ -26,17 +26,17 @@ _VDYUVImage Unweave(const Engine& engine, uint8_t* data, uint8_t* room) {
   return {VD_YUV_NV21, width, height, 0, 0, room};
 }
 
-// `packed` may be the start of the frame itself: no row moves forward.
-Plane PackLuma(const _VDYUVImage& frame, FbRect region, uint8_t* packed) {
+// `unpadded` may be the start of the frame itself: no row moves forward.
+Plane UnpadLuma(const _VDYUVImage& frame, FbRect region, uint8_t* unpadded) {
   const Plane luma(frame.data, frame.width, frame.height, frame.width + frame.extraBytesPerRow);
-  const Plane from = luma.Crop(region), to(packed, region.width, region.height);
+  const Plane from = luma.Crop(region), to(unpadded, region.width, region.height);
   if (from.data == to.data && from.stride == to.stride) return to;
   for (int y = 0; y < to.height; ++y) std::memmove(to.Row(y), from.Row(y), to.width);
   return to;
 }
 
-// U, then V, at `packed`, which may be the frame's own chroma area.
-void SplitChroma(const Engine& engine, const _VDYUVImage& frame, bool halve, uint8_t* packed,
+// U, then V, unpadded at `into`, which may be the frame's own chroma area.
+void SplitChroma(const Engine& engine, const _VDYUVImage& frame, bool halve, uint8_t* into,
                  Frame& planes) {
   const FbRect region = engine.geometry.region;
   const Size size = SizeOf(region) / 2, kept = size / (halve ? 2 : 1);
@@ -44,8 +44,8 @@ void SplitChroma(const Engine& engine, const _VDYUVImage& frame, bool halve, uin
   ForEachRange(size.height, engine.threads(), [&](Range rows) {
     vdGetUVData(frame, u, v, region.y, 2 * rows.first, rows.size(), region.x);
   });
-  planes.u = PlaneAt(packed, kept);
-  planes.v = PlaneAt(packed + kept.area(), kept);
+  planes.u = PlaneAt(into, kept);
+  planes.v = PlaneAt(into + kept.area(), kept);
   const auto put = halve ? vdDownscaleHalf : CopyPlane<uint8_t>;
   put(u, planes.u);
   put(v, planes.v);
@@ -62,7 +62,7 @@ std::optional<Slot> TakeYuv(const Engine& engine, uint8_t* data, IntakeOptions o
       options.own_copy
           ? engine.setup.input.area()
           : Size{frame.width + frame.extraBytesPerRow, frame.height + frame.extraRows}.area();
-  slot.y = PackLuma(frame, engine.geometry.region, home);
+  slot.y = UnpadLuma(frame, engine.geometry.region, home);
   SplitChroma(engine, frame, options.half_chroma, home + chroma_offset, slot);
   return slot;
 }

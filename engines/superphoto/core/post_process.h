@@ -21,7 +21,8 @@ void vdDenoiseChromaPlanes(const Engine& engine, const Frame& source, const Fram
 // The chroma denoiser's sigma at a strength above 0.
 int ChromaSigma(float strength);
 
-// Moves the rows of a packed plane `pad` bytes further apart, in place. The gaps are not written.
+// Moves the rows of an unpadded plane `pad` bytes further apart, in place. The gaps are not
+// written.
 void vdAddPaddingToYChannel(Plane image, int pad);
 
 }  // namespace vxcam::superphoto

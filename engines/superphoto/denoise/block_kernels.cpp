@@ -77,7 +77,7 @@ BlockWeightTable vdBuildBlockWeightTable(int length, int decay, int offset) {
 }
 
 int vdBlockSSD8x8(const uint8_t* a, int stride_a, const uint8_t* b, int stride_b) {
-  // Packed first, so that the sum is one run of whole vectors.
+  // Gathered unpadded first, so that the sum is one run of whole vectors.
   uint8_t first[kBlockSize * kBlockSize], second[kBlockSize * kBlockSize];
   for (int y = 0; y < kBlockSize; ++y) {
     std::memcpy(first + y * kBlockSize, a + y * stride_a, kBlockSize);

@@ -14,7 +14,8 @@ constexpr int GridExtent(int pixels) { return (pixels + 1) / 2; }
 // Points that lie `step` samples apart, in both directions, in a plane.
 template <typename Byte>
 struct GridOf {
-  static GridOf Packed(PlaneView<Byte> points) { return {points, 1}; }
+  // The points alone, side by side; or those of a picture, every other sample of it.
+  static GridOf Adjacent(PlaneView<Byte> points) { return {points, 1}; }
   static GridOf Within(PlaneView<Byte> picture) { return {picture, 2}; }
 
   operator GridOf<const Byte>() const { return {plane, step}; }

@@ -89,7 +89,7 @@ bool vdDenoiseLuma(ConstPlane source, Plane destination, Plane work, Plane tmp, 
   const bool steep = gamma || mode == LumaMode::kPlain;
   const LumaFinalPass last{
       .guide = source,
-      .source = Grid::Packed(work),
+      .source = Grid::Adjacent(work),
       .destination = destination,
       .spacing = kFinalSpacing,
       .weights = LumaWeights(Lifted(vdBuildRangeWeightLut(plan.final_sigma), plan.final_lift)),
@@ -99,7 +99,7 @@ bool vdDenoiseLuma(ConstPlane source, Plane destination, Plane work, Plane tmp, 
   const auto run_last = gamma      ? vdDenoiseLumaFinalPassGamma
                         : detailed ? vdDenoiseLumaFinalPassDetail
                                    : vdDenoiseLumaFinalPass;
-  SmoothLumaGrid(source, Grid::Packed(work), Grid::Packed(tmp), plan, threads);
+  SmoothLumaGrid(source, Grid::Adjacent(work), Grid::Adjacent(tmp), plan, threads);
   RunPass(source.height, threads, [&](Range rows) { run_last(last, rows); });
   return true;
 }
@@ -117,7 +117,7 @@ void vdDenoiseChroma(ConstPlane luma, UvPair<ConstPlane> source, UvPair<Plane> d
                   .wide_weights = {by_luma.wide, by_u.wide, by_v.wide},
                   .mask = mask};
   const auto smooth_grid = [&](int spacing, UvPair<Plane> into) {
-    const UvPair<Grid> grids{Grid::Packed(into.u), Grid::Packed(into.v)};
+    const UvPair<Grid> grids{Grid::Adjacent(into.u), Grid::Adjacent(into.v)};
     pass.spacing = spacing;
     RunPass(source.u.height, threads,
             [&](Range rows) { vdDenoiseChromaGridPass(pass, grids, rows); });

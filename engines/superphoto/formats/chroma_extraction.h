@@ -1,4 +1,4 @@
-// From a frame to the engine's working planes: packed luma, and U and V at half size.
+// From a frame to the engine's working planes: unpadded luma, and U and V at half size.
 //
 // NV21, NV12, I420 and 4:2:2 semi-planar frames (of which every second chroma row is taken) are
 // read; any other format writes nothing. U and V have one size and do not overlap the frame, which
@@ -21,7 +21,7 @@ void vdGetUVData(const _VDYUVImage& frame, Plane u, Plane v, int top, int row_of
 void vdGetUVDataNEON(const _VDYUVImage& frame, Plane u, Plane v, int extra_bytes, int extra_rows,
                      int threads);
 
-// The same, reduced to truncated 2 x 2 means. The views become those of the packed, half-size
+// The same, reduced to truncated 2 x 2 means. The views become those of the unpadded, half-size
 // result at the start of their memory, unless the format is not one that is read.
 void vdGetUVDataNEON_half(const _VDYUVImage& frame, Plane* u, Plane* v, int extra_bytes,
                           int extra_rows, int threads);

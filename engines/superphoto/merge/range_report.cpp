@@ -66,8 +66,8 @@ void dumppaaFramet(std::span<const ConstPlane> frames) {
   static std::atomic<int> calls = 0;
   const int call = calls++;
   for (int i = 0; i < int(frames.size()); ++i) {
-    const OwnedPlane packed = OwnedPlane::CopyOf(SystemHeap(), frames[i]);
-    const _VDGrayImage image = {frames[i].width, frames[i].height, packed.view().data};
+    const OwnedPlane unpadded = OwnedPlane::CopyOf(SystemHeap(), frames[i]);
+    const _VDGrayImage image = {frames[i].width, frames[i].height, unpadded.view().data};
     char path[80];
     std::snprintf(path, sizeof path, "/data/input_%d_%d_%dx%d.dat", call, i, image.width,
                   image.height);

@@ -49,7 +49,7 @@ struct _VDOFRegistration {
   uint8_t* curPyramidData = nullptr;
   HeapArray<uint8_t> ownPyramidData;
 
-  // The last run's results, in full-size pixels. The survivors are packed to the front...
+  // The last run's results, in full-size pixels. The survivors are moved to the front...
   int pointCount = 0;
   PointList<ImagePoint> refPoints{};
   PointList<ImagePoint> trackedPoints{};

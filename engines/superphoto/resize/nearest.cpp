@@ -73,8 +73,8 @@ void ResizeNearest(ConstPlane source, Plane destination, Convert convert) {
 
 // gray(pixel) reads `kBytes` bytes.
 template <int kBytes, typename Gray>
-void ResizePackedToGray(const _VDGrayImage* source, _VDGrayImage* destination, const _VDRect* from,
-                        const _VDRect* to, Gray gray) {
+void ResizeInterleavedToGray(const _VDGrayImage* source, _VDGrayImage* destination,
+                             const _VDRect* from, const _VDRect* to, Gray gray) {
   const ConstPlane bytes = ViewOf(source);
   const FbRect area = ClippedArea(from, bytes.width / kBytes, bytes.height);
   ResizeNearest<kBytes, 1>(bytes.Crop({area.x * kBytes, area.y, area.width * kBytes, area.height}),
@@ -152,17 +152,17 @@ void vdResizeNearestRectStats(const _VDGrayImage* source, _VDGrayImage* destinat
 
 void vdResizeNearestRectRGB565ToGray(const _VDGrayImage* source, _VDGrayImage* destination,
                                      const _VDRect* from, const _VDRect* to) {
-  ResizePackedToGray<2>(source, destination, from, to, GrayOfRgb565);
+  ResizeInterleavedToGray<2>(source, destination, from, to, GrayOfRgb565);
 }
 
 void vdResizeNearestRectByte1(const _VDGrayImage* source, _VDGrayImage* destination,
                               const _VDRect* from, const _VDRect* to) {
-  ResizePackedToGray<4>(source, destination, from, to,
-                        [](const uint8_t* pixel) { return pixel[1]; });
+  ResizeInterleavedToGray<4>(source, destination, from, to,
+                             [](const uint8_t* pixel) { return pixel[1]; });
 }
 
 void vdResizeNearestRectByte2(const _VDGrayImage* source, _VDGrayImage* destination,
                               const _VDRect* from, const _VDRect* to) {
-  ResizePackedToGray<4>(source, destination, from, to,
-                        [](const uint8_t* pixel) { return pixel[2]; });
+  ResizeInterleavedToGray<4>(source, destination, from, to,
+                             [](const uint8_t* pixel) { return pixel[2]; });
 }

@@ -197,7 +197,7 @@ TEST(HdrEngine, EveryFormatTakesShadowsFromTheLightFrameAndHighlightsFromTheDark
   }
 }
 
-TEST(HdrEngine, StretchOnlyActsOnPackedYuv) {
+TEST(HdrEngine, StretchOnlyActsOnInterleavedYuv) {
   for (auto [format, acts] :
        {std::pair<GT_FMT, bool>{kFbFormatUyvy, true}, {kFbFormatYuv420, false}}) {
     TestEngine engine(ConfigFor(format, 640, 480));

@@ -80,7 +80,7 @@ TEST_F(VideoRefiner, AFrameThatItCannotReadOrWriteIsDroppedAtOnce) {
   }
 }
 
-TEST_F(VideoRefiner, TheOldestBufferGetsThePackedResultAndOneFrameIsDumped) {
+TEST_F(VideoRefiner, TheOldestBufferGetsTheClosedUpResultAndOneFrameIsDumped) {
   const ScratchDevice device;
   const host::SettingOverride dump("camera.eis.dump", "1");
   const Picture scene = TexturedPicture(1428, 800, 1), flat(1428, 800);

@@ -12,7 +12,7 @@ namespace {
 constexpr auto Exposure = [](int gain) { return hdr::HalfDarkPicture(gain); };
 
 // The bytes beyond a row's width and below the picture's height are not picture.
-TEST(HdrJob, MergesAPaddedBracketAsThePackedOne) {
+TEST(HdrJob, MergesAPaddedBracketAsTheUnpaddedOne) {
   const LogRecorder log;
   const Picture dark = Exposure(1), light = Exposure(4);
   const auto merge = [&](uint32_t extra_columns, uint32_t extra_rows, bool by_reference) {
@@ -24,12 +24,12 @@ TEST(HdrJob, MergesAPaddedBracketAsThePackedOne) {
     host.End();
     return host.streams.size() == 1 ? host.streams[0] : ServiceHost::Stream();
   };
-  const ServiceHost::Stream packed = merge(0, 0, true);
-  ASSERT_FALSE(packed.empty());
-  EXPECT_NE(Mean(LumaOf(*DecodeJpeg(packed)).Crop({0, 0, 80, 240})), Mean(LumaOf(dark)));
+  const ServiceHost::Stream unpadded = merge(0, 0, true);
+  ASSERT_FALSE(unpadded.empty());
+  EXPECT_NE(Mean(LumaOf(*DecodeJpeg(unpadded)).Crop({0, 0, 80, 240})), Mean(LumaOf(dark)));
   for (const auto& [columns, rows, by_reference] :
        {std::tuple(64u, 0u, true), {0u, 16u, true}, {64u, 16u, true}, {64u, 16u, false}}) {
-    EXPECT_TRUE(merge(columns, rows, by_reference) == packed)
+    EXPECT_TRUE(merge(columns, rows, by_reference) == unpadded)
         << columns << " columns, " << rows << " rows, by reference " << by_reference;
   }
   EXPECT_EQ(log.Count("process hdr failed"), 0);

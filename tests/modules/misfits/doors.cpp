@@ -198,7 +198,7 @@ Pass SuperPhoto(int slot) {
 constexpr int kVideoFrameWidth = 1428, kVideoFrameHeight = 800;
 constexpr int kVideoWidth = 1280, kVideoHeight = 720, kVideoScanlines = 736;
 
-// The packed video at the start of a frame.
+// The closed-up video at the start of a frame.
 std::vector<uint8_t> VideoAt(const uint8_t* pixels) {
   std::vector<uint8_t> video(pixels, pixels + kVideoWidth * kVideoHeight);
   const uint8_t* chroma = pixels + kVideoWidth * kVideoScanlines;

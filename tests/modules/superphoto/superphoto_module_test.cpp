@@ -22,7 +22,7 @@ int LineEnd(const Picture& picture, int column, int scale) {
   return picture.height;
 }
 
-// The top left of a larger `picture`, packed at an odd width or height.
+// The top left of a larger `picture`, unpadded at an odd width or height.
 test::TestFrame OddFrame(const Picture& picture, Size size) {
   EXPECT_TRUE(size.width <= picture.width && size.height <= picture.height);
   return test::TestFrame::TopLeft(picture, size.width, size.height);
@@ -361,10 +361,10 @@ TEST_F(SuperPhotoModuleTest, AJobOfPaddedFramesGivesALargerJpeg) {
 }
 
 // The bytes beyond a row's width and below the picture's height are not picture: a burst laid out
-// with them merges as the packed one does, through the module and through a job.
+// with them merges as the unpadded one does, through the module and through a job.
 constexpr std::pair<uint32_t, uint32_t> kPaddings[] = {{64, 0}, {0, 16}, {64, 16}};
 
-TEST_F(SuperPhotoModuleTest, APaddedBurstMergesAsThePackedOne) {
+TEST_F(SuperPhotoModuleTest, APaddedBurstMergesAsTheUnpaddedOne) {
   const Shots shots = StillShots(Scene(), 3);
   const auto merge = [&](uint32_t columns, uint32_t rows) {
     std::vector<test::TestFrame> frames;
@@ -377,15 +377,16 @@ TEST_F(SuperPhotoModuleTest, APaddedBurstMergesAsThePackedOne) {
     EXPECT_TRUE(PaddingOf(out.image()) == padding) << columns << " columns, " << rows << " rows";
     return out.picture();
   };
-  const Picture packed = merge(0, 0);
+  const Picture unpadded = merge(0, 0);
   for (const auto& [columns, rows] : kPaddings) {
     const Picture padded = merge(columns, rows);
-    EXPECT_TRUE(padded == packed) << columns << " columns, " << rows << " rows: "
-                                  << test::RmsDifference(LumaOf(padded), LumaOf(packed));
+    EXPECT_TRUE(padded == unpadded)
+        << columns << " columns, " << rows
+        << " rows: " << test::RmsDifference(LumaOf(padded), LumaOf(unpadded));
   }
 }
 
-TEST_F(SuperPhotoModuleTest, AJobOfPaddedFramesGivesThePackedOnesJpeg) {
+TEST_F(SuperPhotoModuleTest, AJobOfPaddedFramesGivesTheUnpaddedOnesJpeg) {
   const Shots shots = StillShots(Scene(), 3);
   const auto run = [&](uint32_t columns, uint32_t rows, bool by_reference) {
     std::vector<test::TestFrame> frames;
@@ -397,11 +398,11 @@ TEST_F(SuperPhotoModuleTest, AJobOfPaddedFramesGivesThePackedOnesJpeg) {
     host.End();
     return host.streams.size() == 1 ? host.streams[0] : test::ServiceHost::Stream();
   };
-  const test::ServiceHost::Stream packed = run(0, 0, true);
-  ASSERT_FALSE(packed.empty());
+  const test::ServiceHost::Stream unpadded = run(0, 0, true);
+  ASSERT_FALSE(unpadded.empty());
   for (const bool by_reference : {true, false}) {
     for (const auto& [columns, rows] : kPaddings) {
-      EXPECT_TRUE(run(columns, rows, by_reference) == packed)
+      EXPECT_TRUE(run(columns, rows, by_reference) == unpadded)
           << columns << " columns, " << rows << " rows, by reference " << by_reference;
     }
   }
@@ -430,12 +431,12 @@ TEST_F(SuperPhotoModuleTest, ChromaAtAStrideOfItsOwnIsNeverReadAtTheLumas) {
 
 // The engine reads every frame in frame 0's layout. One that it cannot read in place, for a layout,
 // a stride or scanlines of its own, is merged from a copy and left as it was.
-TEST_F(SuperPhotoModuleTest, ABurstOfMixedLayoutsMergesAsThePackedOne) {
+TEST_F(SuperPhotoModuleTest, ABurstOfMixedLayoutsMergesAsTheUnpaddedOne) {
   const Shots shots = StillShots(Scene({96, 64}), 3);
-  Picture packed(96, 64, 0);
-  ASSERT_EQ(Merge(shots, packed), 0);
+  Picture merged(96, 64, 0);
+  ASSERT_EQ(Merge(shots, merged), 0);
   using Lay = test::TestFrame (*)(const Picture&);
-  const Lay as_packed = [](const Picture& p) { return test::TestFrame(p); };
+  const Lay unpadded = [](const Picture& p) { return test::TestFrame(p); };
   const Lay padded = [](const Picture& p) { return test::TestFrame(p, 8, 2); };
   const Lay wider = [](const Picture& p) { return test::TestFrame(p, 64, 0); };
   const Lay taller = [](const Picture& p) { return test::TestFrame(p, 0, 2); };
@@ -446,11 +447,11 @@ TEST_F(SuperPhotoModuleTest, ABurstOfMixedLayoutsMergesAsThePackedOne) {
     Lay out;
     std::array<bool, 3> copied;
   } bursts[] = {
-      {{as_packed, padded, taller}, as_packed, {false, true, true}},
-      {{padded, as_packed, apart}, wide, {false, true, true}},
+      {{unpadded, padded, taller}, unpadded, {false, true, true}},
+      {{padded, unpadded, apart}, wide, {false, true, true}},
       {{apart, wide, padded}, apart, {true, true, true}},
       // Of frame 0's scanlines, but not its stride: read in place, each would be read past its end.
-      {{wider, as_packed, as_packed}, as_packed, {false, true, true}},
+      {{wider, unpadded, unpadded}, unpadded, {false, true, true}},
   };
   for (const auto& burst : bursts) {
     SCOPED_TRACE(&burst - bursts);
@@ -460,7 +461,7 @@ TEST_F(SuperPhotoModuleTest, ABurstOfMixedLayoutsMergesAsThePackedOne) {
       images.push_back(frames.emplace_back(burst.frames[i](shots[i])).image());
     const test::TestFrame out = burst.out(Picture(96, 64, 0));
     ASSERT_EQ(Merge(images, out.image()), 0);
-    EXPECT_TRUE(out.picture() == packed);
+    EXPECT_TRUE(out.picture() == merged);
     for (size_t i = 0; i < shots.size(); ++i) {
       EXPECT_TRUE(!burst.copied[i] || frames[i].picture() == shots[i]) << "frame " << i;
     }

@@ -23,12 +23,12 @@ TEST(Watermark, DrawsTheSameOnAnyLayoutAndDumpsBothStates) {
   const host::SettingOverride dump("persist.camera.wmdump", "1");
   StandinCalls calls;
   for (const int side : {2, 40}) {
-    Picture packed(side, side, 77);
-    const TestFrame padded(packed, 6, 2, 3);
-    for (camera_image_t image : {packed.frame(), padded.image()})
+    Picture unpadded(side, side, 77);
+    const TestFrame padded(unpadded, 6, 2, 3);
+    for (camera_image_t image : {unpadded.frame(), padded.image()})
       EXPECT_EQ(Draw(&image, "Hi 42"), 0);
-    EXPECT_EQ(padded.picture(), packed);
-    EXPECT_NE(packed, Picture(side, side, 77));
+    EXPECT_EQ(padded.picture(), unpadded);
+    EXPECT_NE(unpadded, Picture(side, side, 77));
   }
   EXPECT_EQ(calls.Take(), Calls(4, "draw Hi 42 1 ... 5"));
   EXPECT_NE(device.Read("/data/misc/camera/_wm_in_0_40x40_0.yuv"),

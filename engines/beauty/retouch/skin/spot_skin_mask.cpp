@@ -25,7 +25,7 @@ FbStatus MarkFace(const PreparedImage& picture, const FbImage& work, const FbFac
   const FbRect head = FbGrowFaceRectByAngle(record.face, space.width, space.height);
   const FbRect pixels = picture.face_to_image()(head);
   FbRect cells = ScaleQ10::Between(space, {mask.width, mask.height})(head);
-  if (IsPacked422(picture.image.format)) cells.x &= ~1;
+  if (IsInterleaved422(picture.image.format)) cells.x &= ~1;
   cells = FbRectClip(cells, mask.width, mask.height);
 
   int64_t luma = 0, cb = 0, cr = 0, count = 0;

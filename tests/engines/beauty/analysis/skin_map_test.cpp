@@ -41,12 +41,12 @@ TEST(SkinMap, MomentsLeaveOutBlueAndGrey) {
   const Ycc columns[] = {{100, 110, 150}, {50, 169, 152}, {120, 100, 160}, {50, 137, 119}};
   for (const GT_FMT format : test::kRetouchFormats) {
     const TestImage image(format, 8, 2, [&](int x, int) { return columns[x / 2]; });
-    const bool packed = IsPacked422(format);
+    const bool interleaved = IsInterleaved422(format);
     ColorMoments moments;
     EXPECT_EQ(FbRegionMeanColor(image, {0, 0, 8, 2}, &moments),
-              packed ? kFbUnsupportedMaskFormat : kFbOk);
+              interleaved ? kFbUnsupportedMaskFormat : kFbOk);
     EXPECT_EQ(FbRegionMeanColorPacked(image, {0, 0, 8, 2}, &moments),
-              packed ? kFbOk : kFbBadArgument);
+              interleaved ? kFbOk : kFbBadArgument);
     EXPECT_EQ(moments.mean, (Ycc{110, 105, 155}));
     EXPECT_EQ(moments.covariance, (Matrix3{100, -50, 50, -50, 25, -25, 50, -25, 25}));
   }

@@ -21,7 +21,7 @@ TEST(ColorStats, LargeContrastyRegionInEveryFormat) {
   };
   for (const GT_FMT format : kRetouchFormats)
     expect_stats(TestImage(format, 323, 203, halves), 1, 2);
-  expect_stats(TestImage(kFbFormatYuv444Packed, 323, 203, halves), 1, 2);
+  expect_stats(TestImage(kFbFormatYuv444Interleaved, 323, 203, halves), 1, 2);
   const TestImage yuyv(kFbFormatYuyv, 324, 203, halves);
   FbImage yvyu = yuyv;
   yvyu.format = kFbFormatYvyu;

@@ -136,9 +136,9 @@ TEST(WeightedLut, MatchesTheFormulaInEveryFormat) {
                 kFbOk);
       const Channel channel = ComponentOf(image, component);
       const auto expected = [&](int x, int y) {
-        const int p = before.At(x, y), packed = IsPacked422(format);
-        const int j = (x << channel.shift_x) - 2, i = (y << channel.shift_y) - 2 - packed;
-        if (j < 0 || j >= 10 || i < 0 || i >= 6 + packed) return p;
+        const int p = before.At(x, y), interleaved = IsInterleaved422(format);
+        const int j = (x << channel.shift_x) - 2, i = (y << channel.shift_y) - 2 - interleaved;
+        if (j < 0 || j >= 10 || i < 0 || i >= 6 + interleaved) return p;
         const int64_t q = blurred.At(j, i);
         const int64_t t = (s * (p + q) - 255 * q) * (65536 / (2 * s - 255));
         const int index = s == 0 ? p : ClampToByte(int(RoundShiftAway(t, 16)));

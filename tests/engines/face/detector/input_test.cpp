@@ -26,8 +26,8 @@ class Stored {
       case kFdFormatYvyuReversed:
         Pack("ZvYu", 0);
         break;
-      case kFdFormatYuv444Packed:
-      case kFdFormatYuv444PackedAlias:
+      case kFdFormatYuv444Interleaved:
+      case kFdFormatYuv444InterleavedAlias:
         Pack("Y..Zuv", 1);
         break;
       case kFdFormatYuv422SemiPlanar:

@@ -240,10 +240,10 @@ TEST(LandmarkKit, RefusesMisuse) {
   EXPECT_EQ(d.ops->get_face_values(d.self, 1, nullptr, nullptr, nullptr), kFfdNoSuchFace);
   EXPECT_EQ(d.ops->get_landmarks(d.self, 0, nullptr, nullptr), kFbBadArgument);
 
-  const FbImage packed = {kFbFormatYuyv, 8, 8}, no_pixels = {kFbFormatNv21, 8, 8};
-  EXPECT_EQ(d.ops->process(d.self, &packed), kFfdUnsupportedFormat);
+  const FbImage interleaved = {kFbFormatYuyv, 8, 8}, no_pixels = {kFbFormatNv21, 8, 8};
+  EXPECT_EQ(d.ops->process(d.self, &interleaved), kFfdUnsupportedFormat);
   EXPECT_EQ(d.ops->process(d.self, &no_pixels), kFbBadArgument);
-  EXPECT_EQ(d.ops->process(nullptr, &packed), kFbBadArgument);
+  EXPECT_EQ(d.ops->process(nullptr, &interleaved), kFbBadArgument);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST(Canvas, AllocatesAMissingOutput) {
   free(out);
 }
 
-TEST(Canvas, RendersPackedPairs) {
+TEST(Canvas, RendersInterleavedPairs) {
   const auto source = TestPlane::FromRows(
       {{10, 100, 20, 200, 30, 110, 40, 220}, {30, 120, 40, 220, 50, 130, 60, 240}});
   TestPlane out(8, 2, 7);

@@ -271,7 +271,7 @@ TEST(SuperPhoto, OddPicturesAreWrittenWholeInTheFramesLayout) {
   }
 }
 
-TEST(SuperPhoto, PaddedFramesGiveTheSamePackedPicture) {
+TEST(SuperPhoto, PaddedFramesGiveTheUnpaddedOnesPicture) {
   const Shots shots = StillShots(Scene({160, 120}), 3);
   Shots padded(3, Picture(160 + 24, 120 + 6, 7));
   for (int i = 0; i < 3; ++i) {

@@ -188,9 +188,9 @@ TEST(CurveDriver, BrightensOneFrameOrSeveralIntoAPaddedOutput) {
       EXPECT_EQ(engine->tuning.lumaDenoise > 9.5, count == 1 || sigmoid);
       return Components(out, {0, 0, 320, 240});
     };
-    const auto packed = run(Picture(320, 240));
-    EXPECT_GT(test::Mean(packed[0]), 1.5 * test::Mean(LumaOf(DarkScene())));
-    EXPECT_TRUE(run(Picture(336, 244)) == packed);
+    const auto unpadded = run(Picture(320, 240));
+    EXPECT_GT(test::Mean(unpadded[0]), 1.5 * test::Mean(LumaOf(DarkScene())));
+    EXPECT_TRUE(run(Picture(336, 244)) == unpadded);
   }
 }
 

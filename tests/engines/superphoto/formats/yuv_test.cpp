@@ -165,9 +165,9 @@ TEST(ChromaExtraction, WholeFrameFormsSplitAndHalve) {
 TEST(ChromaExtraction, CopiesPaddedRows) {
   const TestPlane padded = RandomPlane(40, 9, 2);
   const ConstPlane luma = padded.view().Crop({0, 0, 33, 9});
-  TestPlane packed(33, 9);
-  vdCopyRowsUnpadded(luma, packed, 4);
-  EXPECT_EQ(packed, TestPlane(luma));
+  TestPlane unpadded(33, 9);
+  vdCopyRowsUnpadded(luma, unpadded, 4);
+  EXPECT_EQ(unpadded, TestPlane(luma));
 }
 
 TEST(Chroma, OtherFormatsAreLeftAlone) {

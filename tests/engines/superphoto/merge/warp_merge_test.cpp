@@ -449,7 +449,7 @@ TEST(WarpMerge, ReportsLeavingAFrameOnceAndDumpsOnlyOnRequest) {
   EXPECT_EQ(names[1], names[0].substr(0, number_end) + "_1_16x12.dat");
 }
 
-TEST(WarpMerge, PaddedPlanesMergeAsPackedOnes) {
+TEST(WarpMerge, PaddedPlanesMergeAsUnpaddedOnes) {
   Random random(5);
   const TestPlane sheet = RandomPlane(90, 30, 6);
   const ConstPlane frames[] = {sheet.view().Crop({1, 2, 40, 24}),

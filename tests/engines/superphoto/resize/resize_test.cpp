@@ -183,15 +183,15 @@ TEST(Nearest, StaysWithinItsRectangles) {
   EXPECT_EQ(out, expected);
 }
 
-TEST(Nearest, ConvertsPackedPixels) {
-  const auto packed = TestPlane::FromRows({{1, 2, 0xff, 0xff, 0x00, 0xf8, 0xe0, 0x07}});
+TEST(Nearest, ConvertsInterleavedPixels) {
+  const auto interleaved = TestPlane::FromRows({{1, 2, 0xff, 0xff, 0x00, 0xf8, 0xe0, 0x07}});
   const _VDRect last_three = {1, 0, 3, 0}, both = {0, 0, 1, 0}, all = {0, 0, 2, 0};
   TestPlane out(3, 1);
-  vdResizeNearestRectRGB565ToGray(Record(packed), Record(out), &last_three, &all);
+  vdResizeNearestRectRGB565ToGray(Record(interleaved), Record(out), &last_three, &all);
   EXPECT_EQ(out, TestPlane::FromRows({{187, 62, 63}}));
-  vdResizeNearestRectByte1(Record(packed), Record(out), &both, &all);
+  vdResizeNearestRectByte1(Record(interleaved), Record(out), &both, &all);
   EXPECT_EQ(out, TestPlane::FromRows({{2, 2, 0xf8}}));
-  vdResizeNearestRectByte2(Record(packed), Record(out), &both, &all);
+  vdResizeNearestRectByte2(Record(interleaved), Record(out), &both, &all);
   EXPECT_EQ(out, TestPlane::FromRows({{0xff, 0xff, 0xe0}}));
 }
 
