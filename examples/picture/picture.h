@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "examples/picture/colour_profile.h"
 #include "examples/picture/save_file.h"
 #include "vxcam/camera_image.h"
 #include "vxcam/fb_types.h"
@@ -50,12 +51,6 @@ struct FileShape {
   unsigned cut_edges = 0;
 };
 
-// The APP2 segments of a file that hold its ICC colour profile, in the file's order, each as it
-// follows its marker and length: "ICC_PROFILE", a zero byte, its number and the count of them, and
-// its share of the profile. A profile has at most 255 such chunks, of up to 65,519 bytes of it.
-using ColourProfile = std::vector<std::vector<uint8_t>>;
-inline constexpr size_t kMaxColourProfileChunks = 255;
-
 // The picture is turned upright as the file's EXIF orientation says, after an odd last row or
 // column of the file has been dropped; `file_shape`, when given, receives the file's own size and
 // the dropped edges, upright. Grey, YCbCr, RGB and CMYK files are read, and one that lacks only its
@@ -74,11 +69,6 @@ std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* 
 std::optional<Picture> LoadJpeg(const std::string& path, std::string* error = nullptr,
                                 FileShape* file_shape = nullptr,
                                 ColourProfile* colour_profile = nullptr);
-
-// Puts the profile's chunks, each of at most 65,533 bytes as a segment holds, into a JPEG stream:
-// after its start marker and the JFIF segment that may follow it, where readers look for them. A
-// stream that does not start as a JPEG file is left as it is.
-void PutColourProfile(const ColourProfile& profile, std::vector<uint8_t>& stream);
 
 // Encodes the picture and writes it as SaveFile does; when it returns false, `error` says why.
 bool SaveJpeg(const Picture& picture, const std::string& path, int quality = 95,
