@@ -12,6 +12,7 @@
 #include "examples/picture/error_trap.h"
 #include "examples/picture/kept_segments.h"
 #include "examples/picture/picture.h"
+#include "examples/picture/profile_chunks.h"
 #include "examples/picture/scan_watch.h"
 #include "examples/picture/turn.h"
 
@@ -76,10 +77,13 @@ std::optional<Picture> DecodeFrom(Attach attach, std::string* error, FileShape* 
   jpeg_decompress_struct codec = {.err = &trap};
   jpeg_create_decompress(&codec);
   Picture picture;
-  if (colour_profile) colour_profile->clear();
+  if (colour_profile) *colour_profile = {};
   const bool decoded = Decode(codec, trap, attach, picture, file_shape, colour_profile);
   jpeg_destroy_decompress(&codec);
-  if (decoded) return picture;
+  if (decoded) {
+    if (colour_profile) FinishProfile(*colour_profile);
+    return picture;
+  }
   if (colour_profile) *colour_profile = {};
   if (error) *error = trap.message;
   return std::nullopt;

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <string_view>
 
+#include "examples/picture/profile_chunks.h"
+
 namespace vxcam::decoding {
 namespace {
 
 constexpr int kExifMarker = JPEG_APP0 + 1;
 constexpr int kProfileMarker = JPEG_APP0 + 2;
-constexpr std::string_view kProfileHeader("ICC_PROFILE\0", 12);
 
 // Copies the next `count` bytes of the data to `to`. Neither source suspends: at the end each
 // gives an end marker.
@@ -39,7 +40,7 @@ struct SegmentStart {
   }
 
   bool StartsWith(std::string_view header) const {
-    return std::string_view(reinterpret_cast<const char*>(lead), lead_size) == header;
+    return std::string_view(reinterpret_cast<const char*>(lead), lead_size).starts_with(header);
   }
 
   // Moves the source past the rest of the segment.
@@ -76,16 +77,16 @@ boolean ReadApp1(j_decompress_ptr codec) {
 }
 
 // Reads an APP2 segment, and keeps it as a chunk of the colour profile where one is asked for and
-// the segment is one, up to the most that a profile has.
+// the segment is one that may make a profile with those kept.
 boolean ReadApp2(j_decompress_ptr codec) {
   ColourProfile* profile = static_cast<KeptSegments*>(codec->client_data)->colour_profile;
-  const SegmentStart<kProfileHeader.size()> segment(codec);
-  if (!profile || profile->size() == kMaxColourProfileChunks ||
-      !segment.StartsWith(kProfileHeader)) {
+  const SegmentStart<kChunkHeaderSize> segment(codec);
+  if (!profile || !segment.StartsWith(kProfileHeader) ||
+      !TakeChunk(*profile, {segment.lead, segment.lead_size})) {
     segment.Skip(codec);
     return TRUE;
   }
-  segment.Read(codec, profile->emplace_back(segment.size).data());
+  segment.Read(codec, profile->chunks.emplace_back(segment.size).data());
   return TRUE;
 }
 

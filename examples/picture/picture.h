@@ -58,10 +58,12 @@ struct FileShape {
 // Nothing is returned for a missing, damaged or cut-short file, nor for one of more scans than
 // encoders write, and `error` then says why: the data is read to its end marker, and whatever the
 // decoder finds wrong on the way, as bytes that have no place before that marker, is damage.
-// `colour_profile`, when given, receives the file's colour profile, empty where it has none or
-// nothing is returned. LoadJpeg reads the file as it decodes it, and of the segments before the
-// picture keeps only the first EXIF one and, when asked for, the first kMaxColourProfileChunks
-// chunks of the profile, so that it never holds more than the picture and those.
+// `colour_profile`, when given, receives the file's colour profile where the picture has it: where
+// its chunks make one whole profile (in any order), of RGB colours, which the picture's are. Where
+// they do not, it receives none and says why; where the file has none, or nothing is returned, it
+// is empty. LoadJpeg reads the file as it decodes it, and of the segments before the picture keeps
+// only the first EXIF one and, when asked for, the chunks of the profile, each number once, so that
+// it never holds more than the picture, those, and the decoder's own records (MEMORY).
 std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* error = nullptr,
                                   FileShape* file_shape = nullptr,
                                   ColourProfile* colour_profile = nullptr);

@@ -64,7 +64,8 @@ std::string Usage(const Command& command) {
 void PrintHelp() {
   std::puts(
       "Runs the camera library on JPEG files. OUT.jpg keeps the colour profile of the first\n"
-      "picture, but none of its other metadata, such as EXIF.\n");
+      "picture where that is one whole profile for RGB colours, as OUT.jpg's are, but none of\n"
+      "its other metadata, such as EXIF.\n");
   for (const Command& command : kCommands) {
     std::printf("  %s\n      %s\n", Usage(command).c_str(), command.summary.c_str());
   }
@@ -268,12 +269,17 @@ void Run(const Command& command, const CommandLine& line) {
 
   std::FILE* report = standard == stdout ? stderr : stdout;
   const size_t size = result.stream.size();
+  const std::string& left_out = request.colour_profile.left_out;
+  const std::string without = left_out.empty()
+                                  ? ""
+                                  : " without " + Named(line.inputs[0], "standard input") +
+                                        "'s colour profile (" + left_out + ")";
   if (result.unchanged.empty()) {
-    std::fprintf(report, "Wrote %s (%zu bytes); the job took %.0f ms.\n", name.c_str(), size,
-                 took.count());
+    std::fprintf(report, "Wrote %s (%zu bytes)%s; the job took %.0f ms.\n", name.c_str(), size,
+                 without.c_str(), took.count());
     return;
   }
-  std::fprintf(report, "Wrote %s (%zu bytes), but %s.\n", name.c_str(), size,
+  std::fprintf(report, "Wrote %s (%zu bytes)%s, but %s.\n", name.c_str(), size, without.c_str(),
                result.unchanged.c_str());
   std::exit(kWroteAnInput);
 }
