@@ -1,8 +1,11 @@
 #include "examples/picture/decoder_sources.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
+#include <cstring>
 
+#include "examples/picture/descriptor_io.h"
 #include "examples/picture/error_trap.h"
 #include "examples/picture/picture.h"
 
@@ -23,7 +26,7 @@ void SkipInput(j_decompress_ptr codec, long count) {
 
 }  // namespace
 
-FileSource::FileSource(std::FILE* stream) : jpeg_source_mgr(), file(stream) {
+FileSource::FileSource(int descriptor) : jpeg_source_mgr(), file(descriptor) {
   init_source = term_source = [](j_decompress_ptr) {};
   fill_input_buffer = Fill;
   skip_input_data = SkipInput;
@@ -33,7 +36,9 @@ FileSource::FileSource(std::FILE* stream) : jpeg_source_mgr(), file(stream) {
 boolean FileSource::Fill(j_decompress_ptr codec) {
   auto& source = *static_cast<FileSource*>(codec->src);
   if (source.unread < source.read) return Bite(source);
-  size_t size = std::fread(source.chunk, 1, sizeof(source.chunk), source.file);
+  const ssize_t read = ReadWaiting(source.file, source.chunk, sizeof(source.chunk));
+  if (read < 0) static_cast<ErrorTrap*>(codec->err)->Fail("%s", std::strerror(errno));
+  const size_t size = size_t(read);
   source.unread = 0;
   source.read = size;
   source.total += size;

@@ -16,10 +16,10 @@ namespace vxcam::decoding {
 // holds as a zero and says nothing of it, so that such damage would give a garbled picture.
 inline constexpr size_t kMaxBite = 256;
 
-// Feeds the decoder from a file, a chunk at a time and kMaxBite bytes of it at once, and stops it
-// past kMaxJpegFileBytes.
+// Feeds the decoder from a file's descriptor, a chunk at a time and kMaxBite bytes of it at once,
+// and stops it past kMaxJpegFileBytes. A descriptor that is non-blocking is waited for.
 struct FileSource : jpeg_source_mgr {
-  explicit FileSource(std::FILE* stream);
+  explicit FileSource(int descriptor);
 
   static boolean Fill(j_decompress_ptr codec);
   // Gives the decoder the next of the chunk's unread bytes, at most kMaxBite of them.
@@ -27,7 +27,7 @@ struct FileSource : jpeg_source_mgr {
   // Why a file past kMaxJpegFileBytes is refused.
   static std::string TooLarge();
 
-  std::FILE* file;
+  int file;
   int64_t total = 0;
   size_t read = 0;    // bytes of the chunk that hold the file
   size_t unread = 0;  // the first of them that the decoder has not been given

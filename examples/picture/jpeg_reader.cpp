@@ -1,4 +1,5 @@
 // Reads a JPEG file into an upright picture, with the segments before it that are asked for.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,17 +106,11 @@ std::optional<Picture> LoadJpeg(const std::string& path, std::string* error, Fil
     return std::nullopt;
   };
   // Standard input is read from where it stands, as a shell's < or a pipe leaves it.
-  const int input = path == "-" ? dup(STDIN_FILENO) : -1;
-  std::FILE* file =
-      path == "-" ? (input < 0 ? nullptr : fdopen(input, "rb")) : std::fopen(path.c_str(), "rb");
-  if (!file) {
-    const int cause = errno;
-    if (input >= 0) close(input);
-    return fail(std::strerror(cause));
-  }
+  const int file = path == "-" ? dup(STDIN_FILENO) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return fail(std::strerror(errno));
   struct stat kind;
   std::optional<Picture> picture;
-  if (fstat(fileno(file), &kind) != 0) {
+  if (fstat(file, &kind) != 0) {
     picture = fail(std::strerror(errno));
   } else if (S_ISDIR(kind.st_mode)) {
     picture = fail(std::strerror(EISDIR));
@@ -126,7 +121,7 @@ std::optional<Picture> LoadJpeg(const std::string& path, std::string* error, Fil
     picture = DecodeFrom([&source](j_decompress_ptr codec) { codec->src = &source; }, error,
                          file_shape, colour_profile);
   }
-  std::fclose(file);
+  close(file);
   return picture;
 }
 

@@ -12,6 +12,7 @@
 #include <new>
 #include <span>
 
+#include "examples/picture/descriptor_io.h"
 #include "examples/vxcam/command.h"
 
 namespace vxcam::example {
@@ -242,9 +243,7 @@ std::FILE* StandardStreamOf(const std::string& path) {
 // Writes to `standard` where it is not null, else to `output`. When it fails, `error` says why.
 bool Save(const Stream& stream, OutputFile& output, std::FILE* standard, std::string* error) {
   if (!standard) return output.Write(stream, error);
-  if (std::fwrite(stream.data(), 1, stream.size(), standard) == stream.size() &&
-      std::fflush(standard) == 0)
-    return true;
+  if (std::fflush(standard) == 0 && WriteWhole(fileno(standard), stream)) return true;
   *error = std::strerror(errno);
   return false;
 }

@@ -275,6 +275,43 @@ expect 1 'usage' copy -- in.jpg -o bad.jpg
 expect 0 'Wrote stdin.jpg' copy - -o stdin.jpg <in.jpg
 cmp stdin.jpg once.jpg
 "${vxcam[@]}" copy - -o - <in.jpg 2>/dev/null | cmp - once.jpg
+# A standard stream that a parent left non-blocking is waited for, where it has nothing yet or no
+# room: a writer that gives the picture in pieces, each only once the last has been read, and a
+# reader that takes nothing until the pipe is full, get it whole.
+# nonblocking DESCRIPTOR COMMAND...: runs COMMAND with DESCRIPTOR's pipe set non-blocking.
+nonblocking() {
+  python3 -c 'import fcntl, os, sys
+descriptor = int(sys.argv[1])
+fcntl.fcntl(descriptor, fcntl.F_SETFL, fcntl.fcntl(descriptor, fcntl.F_GETFL) | os.O_NONBLOCK)
+os.execvp(sys.argv[2], sys.argv[2:])' "$@"
+}
+in_pieces() {
+  python3 -c 'import fcntl, struct, sys, termios, time
+picture = open(sys.argv[1], "rb").read()
+def queued():
+    return struct.unpack("i", fcntl.ioctl(1, termios.FIONREAD, b"\0" * 4))[0]
+for at in range(0, len(picture), 16384):
+    while queued():
+        time.sleep(0.001)
+    time.sleep(0.01)  # so that the reader has found the pipe empty
+    sys.stdout.buffer.write(picture[at:at + 16384])
+    sys.stdout.flush()' "$1"
+}
+once_full() {
+  python3 -c 'import fcntl, select, struct, sys, termios
+capacity = fcntl.fcntl(0, fcntl.F_GETPIPE_SZ)
+hangup = select.poll()
+hangup.register(0, 0)  # which hears only that the writer has gone
+while struct.unpack("i", fcntl.ioctl(0, termios.FIONREAD, b"\0" * 4))[0] < capacity:
+    if hangup.poll(1):
+        break
+sys.stdout.buffer.write(sys.stdin.buffer.read())'
+}
+in_pieces in.jpg | run='nonblocking 0' expect 0 'Wrote trickled.jpg' copy - -o trickled.jpg
+cmp trickled.jpg once.jpg
+{ nonblocking 1 "${vxcam[@]}" copy in.jpg -o - 2>said || echo "vxcam copy in.jpg -o -: $(cat said)" >&2; } |
+  once_full >drained.jpg
+cmp drained.jpg once.jpg
 # Read from where it stands, as a shell leaves it, where reopening it read from the file's start.
 cat small.jpg in.jpg >two.jpg
 {
