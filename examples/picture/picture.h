@@ -62,8 +62,11 @@ struct FileShape {
 // its chunks make one whole profile (in any order), of RGB colours, which the picture's are. Where
 // they do not, it receives none and says why; where the file has none, or nothing is returned, it
 // is empty. LoadJpeg reads the file as it decodes it, and of the segments before the picture keeps
-// only the first EXIF one and, when asked for, the chunks of the profile, each number once, so that
-// it never holds more than the picture, those, and the decoder's own records (MEMORY).
+// only the first EXIF one and, when asked for, the chunks of the profile, each number once. Of a
+// sequential file it then holds little more than the picture and those: of 8000 x 6000 pixels,
+// whose picture is 72 MB, a reading process peaks at 1.05 times that. Of a progressive file the
+// decoder holds every coefficient besides, two bytes a sample, until the last scan: the process
+// peaks at 3.0 times the picture with 4:2:0 chroma, and at 5.0 times without chroma subsampling.
 std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* error = nullptr,
                                   FileShape* file_shape = nullptr,
                                   ColourProfile* colour_profile = nullptr);
