@@ -29,7 +29,7 @@ std::string Printed(std::string_view space) {
 
 }  // namespace
 
-bool TakeChunk(ColourProfile& profile, std::basic_string_view<uint8_t> header) {
+bool TakeChunk(ColourProfile& profile, std::span<const uint8_t> header) {
   if (!profile.left_out.empty()) return false;
   const auto refuse = [&profile](const std::string& why) {
     profile.left_out = "its chunks do not make one: " + why;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "examples/picture/colour_profile.h"
@@ -18,7 +19,7 @@ inline constexpr size_t kChunkHeaderSize = kProfileHeader.size() + 2;
 // profile with it: then `profile.left_out` says why, and no later chunk is kept either. Of one
 // number only the first is ever kept, so that no more than 255 are held, as the numbers are bytes
 // from 1.
-bool TakeChunk(ColourProfile& profile, std::basic_string_view<uint8_t> header);
+bool TakeChunk(ColourProfile& profile, std::span<const uint8_t> header);
 
 // Once every chunk has been seen: puts the chunks in their order, or leaves none and says why where
 // they are not the whole of one profile, or not of a profile for RGB colours.
