@@ -36,9 +36,9 @@ FileSource::FileSource(int descriptor) : jpeg_source_mgr(), file(descriptor) {
 boolean FileSource::Fill(j_decompress_ptr codec) {
   auto& source = *static_cast<FileSource*>(codec->src);
   if (source.unread < source.read) return Bite(source);
-  const ssize_t read = ReadWaiting(source.file, source.chunk, sizeof(source.chunk));
-  if (read < 0) static_cast<ErrorTrap*>(codec->err)->Fail("%s", std::strerror(errno));
-  const size_t size = size_t(read);
+  const ssize_t given = ReadWaiting(source.file, source.chunk, sizeof(source.chunk));
+  if (given < 0) static_cast<ErrorTrap*>(codec->err)->Fail("%s", std::strerror(errno));
+  const size_t size = size_t(given);
   source.unread = 0;
   source.read = size;
   source.total += size;
