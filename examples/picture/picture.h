@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "examples/picture/colour_profile.h"
 #include "examples/picture/save_file.h"
 #include "vxcam/camera_image.h"
 #include "vxcam/fb_types.h"
@@ -50,12 +51,6 @@ struct FileShape {
   unsigned cut_edges = 0;
 };
 
-// The APP2 segments of a file that hold its ICC colour profile, in the file's order, each as it
-// follows its marker and length: "ICC_PROFILE", a zero byte, its number and the count of them, and
-// its share of the profile. A profile has at most 255 such chunks, of up to 65,519 bytes of it.
-using ColourProfile = std::vector<std::vector<uint8_t>>;
-inline constexpr size_t kMaxColourProfileChunks = 255;
-
 // The picture is turned upright as the file's EXIF orientation says, after an odd last row or
 // column of the file has been dropped; `file_shape`, when given, receives the file's own size and
 // the dropped edges, upright. Grey, YCbCr, RGB and CMYK files are read, and one that lacks only its
@@ -63,10 +58,15 @@ inline constexpr size_t kMaxColourProfileChunks = 255;
 // Nothing is returned for a missing, damaged or cut-short file, nor for one of more scans than
 // encoders write, and `error` then says why: the data is read to its end marker, and whatever the
 // decoder finds wrong on the way, as bytes that have no place before that marker, is damage.
-// `colour_profile`, when given, receives the file's colour profile, empty where it has none or
-// nothing is returned. LoadJpeg reads the file as it decodes it, and of the segments before the
-// picture keeps only the first EXIF one and, when asked for, the first kMaxColourProfileChunks
-// chunks of the profile, so that it never holds more than the picture and those.
+// `colour_profile`, when given, receives the file's colour profile where the picture has it: where
+// its chunks make one whole profile (in any order), of RGB colours, which the picture's are. Where
+// they do not, it receives none and says why; where the file has none, or nothing is returned, it
+// is empty. LoadJpeg reads the file as it decodes it, and of the segments before the picture keeps
+// only the first EXIF one and, when asked for, the chunks of the profile, each number once. Of a
+// sequential file it then holds little more than the picture and those: of 8000 x 6000 pixels,
+// whose picture is 72 MB, a reading process peaks at 1.05 times that. Of a progressive file the
+// decoder holds every coefficient besides, two bytes a sample, until the last scan: the process
+// peaks at 3.0 times the picture with 4:2:0 chroma, and at 5.0 times without chroma subsampling.
 std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* error = nullptr,
                                   FileShape* file_shape = nullptr,
                                   ColourProfile* colour_profile = nullptr);
@@ -74,11 +74,6 @@ std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* 
 std::optional<Picture> LoadJpeg(const std::string& path, std::string* error = nullptr,
                                 FileShape* file_shape = nullptr,
                                 ColourProfile* colour_profile = nullptr);
-
-// Puts the profile's chunks, each of at most 65,533 bytes as a segment holds, into a JPEG stream:
-// after its start marker and the JFIF segment that may follow it, where readers look for them. A
-// stream that does not start as a JPEG file is left as it is.
-void PutColourProfile(const ColourProfile& profile, std::vector<uint8_t>& stream);
 
 // Encodes the picture and writes it as SaveFile does; when it returns false, `error` says why.
 bool SaveJpeg(const Picture& picture, const std::string& path, int quality = 95,

@@ -12,6 +12,7 @@
 #include <new>
 #include <span>
 
+#include "examples/picture/descriptor_io.h"
 #include "examples/vxcam/command.h"
 
 namespace vxcam::example {
@@ -64,7 +65,8 @@ std::string Usage(const Command& command) {
 void PrintHelp() {
   std::puts(
       "Runs the camera library on JPEG files. OUT.jpg keeps the colour profile of the first\n"
-      "picture, but none of its other metadata, such as EXIF.\n");
+      "picture where that is one whole profile for RGB colours, as OUT.jpg's are, but none of\n"
+      "its other metadata, such as EXIF.\n");
   for (const Command& command : kCommands) {
     std::printf("  %s\n      %s\n", Usage(command).c_str(), command.summary.c_str());
   }
@@ -241,9 +243,7 @@ std::FILE* StandardStreamOf(const std::string& path) {
 // Writes to `standard` where it is not null, else to `output`. When it fails, `error` says why.
 bool Save(const Stream& stream, OutputFile& output, std::FILE* standard, std::string* error) {
   if (!standard) return output.Write(stream, error);
-  if (std::fwrite(stream.data(), 1, stream.size(), standard) == stream.size() &&
-      std::fflush(standard) == 0)
-    return true;
+  if (std::fflush(standard) == 0 && WriteWhole(fileno(standard), stream)) return true;
   *error = std::strerror(errno);
   return false;
 }
@@ -268,12 +268,17 @@ void Run(const Command& command, const CommandLine& line) {
 
   std::FILE* report = standard == stdout ? stderr : stdout;
   const size_t size = result.stream.size();
+  const std::string& left_out = request.colour_profile.left_out;
+  const std::string without = left_out.empty()
+                                  ? ""
+                                  : " without " + Named(line.inputs[0], "standard input") +
+                                        "'s colour profile (" + left_out + ")";
   if (result.unchanged.empty()) {
-    std::fprintf(report, "Wrote %s (%zu bytes); the job took %.0f ms.\n", name.c_str(), size,
-                 took.count());
+    std::fprintf(report, "Wrote %s (%zu bytes)%s; the job took %.0f ms.\n", name.c_str(), size,
+                 without.c_str(), took.count());
     return;
   }
-  std::fprintf(report, "Wrote %s (%zu bytes), but %s.\n", name.c_str(), size,
+  std::fprintf(report, "Wrote %s (%zu bytes)%s, but %s.\n", name.c_str(), size, without.c_str(),
                result.unchanged.c_str());
   std::exit(kWroteAnInput);
 }

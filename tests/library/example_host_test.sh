@@ -15,6 +15,7 @@ head -c 20000 in.jpg >cut.jpg
 "${flat_jpeg[@]}" 63 63 128 upside_down.jpg 3
 "${flat_jpeg[@]}" 63 62 128 sideways.jpg 6
 for kind in rgb cmyk progressive scans; do "${recode_jpeg[@]}" in.jpg $kind.jpg $kind; done
+"${recode_jpeg[@]}" in.jpg mono.jpg grey
 
 # expect STATUS TEXT ARGUMENT...: vxcam ends with STATUS and says TEXT, in one line beside those
 # that name the edges an odd size loses. When it fails, that is its one line, and it writes no
@@ -43,12 +44,13 @@ expect 0 'Wrote merged.jpg' burst --upscale 2 in.jpg once.jpg -o merged.jpg
 expect 0 'Wrote face.jpg' beautify in.jpg -o face.jpg
 expect 0 'Wrote merged.jpg' hdr in.jpg once.jpg -o merged.jpg
 expect 2 'Wrote h.jpg (' hdr small.jpg small.jpg -o h.jpg
-# The first picture's colour profile, in two chunks, comes out in the result of every command,
+# The first picture's colour profile, of RGB in two chunks, comes out in the result of every command,
 # right behind its JFIF segment.
 python3 -c '
 picture = open("in.jpg", "rb").read()
 chunks = [b"ICC_PROFILE\0" + bytes([n, 2]) + bytes(i * n % 251 for i in range(size))
           for n, size in ((1, 65519), (2, 3000))]
+chunks[0] = chunks[0][:14 + 16] + b"RGB " + chunks[0][14 + 20:]  # the colours it is for
 profile = b"".join(b"\xff\xe2" + (len(c) + 2).to_bytes(2, "big") + c for c in chunks)
 at = 4 + int.from_bytes(picture[4:6], "big")
 open("profiled.jpg", "wb").write(picture[:at] + profile + picture[at:])
@@ -71,6 +73,47 @@ beautify profiled.jpg
 CASES
 "${vxcam[@]}" hdr once.jpg profiled.jpg -o merged.jpg >/dev/null
 if grep -q ICC_PROFILE merged.jpg; then echo "vxcam hdr gave a later picture's profile"; exit 1; fi
+# A profile travels only where it is whole and fits the picture written, which is RGB: its chunks,
+# in any order in the file, come out numbered 1 to N in turn. Chunks that do not make one profile,
+# or a profile of other colours, give none, and the line says why.
+# COMMAND INPUT SPACE CHUNKS (NUMBER/COUNT,...) TEXT; hdr merges the input with once.jpg
+while read -r command input space chunks text; do
+  python3 -c '
+import sys
+picture, space, chunks = open(sys.argv[1], "rb").read(), sys.argv[2].ljust(4).encode(), sys.argv[3]
+# A profile of 3,000 bytes, of which the header names the colour space; chunk n is its nth third.
+profile = bytearray(i * 7 % 251 for i in range(3000))
+profile[0:4] = len(profile).to_bytes(4, "big")
+profile[16:20] = space
+def chunk(number, count):
+    share = profile[(number - 1) * 1000:number * 1000]
+    return b"ICC_PROFILE\0" + bytes([number, count]) + share
+def segments(pairs):
+    return b"".join(b"\xff\xe2" + (len(c) + 2).to_bytes(2, "big") + c
+                    for c in (chunk(*map(int, p.split("/"))) for p in pairs))
+at = 4 + int.from_bytes(picture[4:6], "big")
+open("chunked.jpg", "wb").write(picture[:at] + segments(chunks.split(",")) + picture[at:])
+open("profile", "wb").write(segments(["1/3", "2/3", "3/3"]))
+' "$input" "$space" "$chunks"
+  others=()
+  [ "$command" = copy ] || others=(once.jpg)
+  expect 0 "$text" $command chunked.jpg "${others[@]}" -o chunked-out.jpg
+  python3 -c '
+import sys
+result, profile, whole = open("chunked-out.jpg", "rb").read(), open("profile", "rb").read(), sys.argv[1] == "Wrote"
+at = 4 + int.from_bytes(result[4:6], "big")
+sys.exit(result.count(b"ICC_PROFILE") != (3 if whole else 0) or whole and not result.startswith(profile, at))
+' "$text" || { echo "vxcam $command of $input with chunks $chunks of $space: $(cat said)"; exit 1; }
+done <<'CASES'
+copy in.jpg RGB 1/3,2/3,3/3 Wrote
+copy in.jpg RGB 2/3,1/3,3/3 Wrote
+hdr in.jpg RGB 3/3,1/3,2/3 Wrote
+copy cmyk.jpg CMYK 1/3,2/3,3/3 without chunked.jpg's colour profile (it is for CMYK colours, not the RGB of the picture);
+hdr mono.jpg GRAY 1/3,2/3,3/3 without chunked.jpg's colour profile (it is for GRAY colours, not the RGB of the picture);
+copy in.jpg RGB 1/3,2/3,2/3,3/3 (its chunks do not make one: chunk 2 of 3 comes twice)
+hdr in.jpg RGB 1/3,3/3 (its chunks do not make one: chunk 2 of 3 is missing)
+copy in.jpg RGB 1/3,2/4,3/3 (its chunks do not make one: one says that there are 3, another 4)
+CASES
 # A merge that fails says why where vxcam can tell: here the size, which flat pictures of 64 pixels
 # a side have, though they cannot be merged either.
 expect 2 'but the merge failed: it shows small.jpg as it came; HDR merges pictures of at least 64 pixels a side.' \
@@ -232,6 +275,43 @@ expect 1 'usage' copy -- in.jpg -o bad.jpg
 expect 0 'Wrote stdin.jpg' copy - -o stdin.jpg <in.jpg
 cmp stdin.jpg once.jpg
 "${vxcam[@]}" copy - -o - <in.jpg 2>/dev/null | cmp - once.jpg
+# A standard stream that a parent left non-blocking is waited for, where it has nothing yet or no
+# room: a writer that gives the picture in pieces, each only once the last has been read, and a
+# reader that takes nothing until the pipe is full, get it whole.
+# nonblocking DESCRIPTOR COMMAND...: runs COMMAND with DESCRIPTOR's pipe set non-blocking.
+nonblocking() {
+  python3 -c 'import fcntl, os, sys
+descriptor = int(sys.argv[1])
+fcntl.fcntl(descriptor, fcntl.F_SETFL, fcntl.fcntl(descriptor, fcntl.F_GETFL) | os.O_NONBLOCK)
+os.execvp(sys.argv[2], sys.argv[2:])' "$@"
+}
+in_pieces() {
+  python3 -c 'import fcntl, struct, sys, termios, time
+picture = open(sys.argv[1], "rb").read()
+def queued():
+    return struct.unpack("i", fcntl.ioctl(1, termios.FIONREAD, b"\0" * 4))[0]
+for at in range(0, len(picture), 16384):
+    while queued():
+        time.sleep(0.001)
+    time.sleep(0.01)  # so that the reader has found the pipe empty
+    sys.stdout.buffer.write(picture[at:at + 16384])
+    sys.stdout.flush()' "$1"
+}
+once_full() {
+  python3 -c 'import fcntl, select, struct, sys, termios
+capacity = fcntl.fcntl(0, fcntl.F_GETPIPE_SZ)
+hangup = select.poll()
+hangup.register(0, 0)  # which hears only that the writer has gone
+while struct.unpack("i", fcntl.ioctl(0, termios.FIONREAD, b"\0" * 4))[0] < capacity:
+    if hangup.poll(1):
+        break
+sys.stdout.buffer.write(sys.stdin.buffer.read())'
+}
+in_pieces in.jpg | run='nonblocking 0' expect 0 'Wrote trickled.jpg' copy - -o trickled.jpg
+cmp trickled.jpg once.jpg
+{ nonblocking 1 "${vxcam[@]}" copy in.jpg -o - 2>said || echo "vxcam copy in.jpg -o -: $(cat said)" >&2; } |
+  once_full >drained.jpg
+cmp drained.jpg once.jpg
 # Read from where it stands, as a shell leaves it, where reopening it read from the file's start.
 cat small.jpg in.jpg >two.jpg
 {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,16 @@
 #include <jerror.h>
 
 namespace vxcam {
+
+// As "1/2 (65533 bytes) 2/2 (1000 bytes) ", or "none: " and why.
+void PrintTo(const ColourProfile& profile, std::ostream* out) {
+  if (profile.chunks.empty()) *out << "none: " << profile.left_out;
+  for (const std::vector<uint8_t>& chunk : profile.chunks) {
+    *out << int(chunk.size() > 12 ? chunk[12] : -1) << "/"
+         << int(chunk.size() > 13 ? chunk[13] : -1) << " (" << chunk.size() << " bytes) ";
+  }
+}
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -189,15 +200,20 @@ TEST(Picture, ManyLargeApp1SegmentsCostNoMemory) {
   EXPECT_EXIT(std::exit(DecodeWithin(kHeadroom, file, *meant)), ::testing::ExitedWithCode(0), "");
 }
 
-// Chunk `number` of a colour profile of `count` chunks, `size` bytes long with its header.
-Bytes ProfileChunk(uint8_t number, uint8_t count, size_t size) {
+// Chunk `number` of a colour profile of `count` chunks, `size` bytes long with its header. The
+// first holds the profile's header, which says that it is for `space` colours.
+Bytes ProfileChunk(uint8_t number, uint8_t count, size_t size, std::string_view space = "RGB ") {
   Bytes chunk = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, number, count};
   for (size_t i = 0; chunk.size() < size; ++i) chunk.push_back(uint8_t(i * number + i / 251));
+  constexpr size_t kSpaceAt = 14 + 16;
+  if (number == 1 && size >= kSpaceAt + space.size())
+    std::copy(space.begin(), space.end(), chunk.begin() + kSpaceAt);
   return chunk;
 }
 
 // A file's colour profile is kept whole and in its order among APP2 segments of other kinds, and
-// put back behind a stream's JFIF segment it is read as it was. A refused file gives none.
+// put back behind a stream's JFIF segment it is read as it was. A profile read into one that held
+// another is the file's alone, and a refused file gives none.
 TEST(Picture, ColourProfileIsKeptInOrderAndPutBack) {
   const Bytes first = ProfileChunk(1, 2, 65533), second = ProfileChunk(2, 2, 1000);
   const Bytes pictures_index = {'M', 'P', 'F', 0, 'I', 'I', 42, 0};
@@ -206,7 +222,7 @@ TEST(Picture, ColourProfileIsKeptInOrderAndPutBack) {
   ColourProfile profile;
   const std::optional<Picture> picture = DecodeJpeg(file, nullptr, nullptr, &profile);
   ExpectQuadrants(picture, 64, 32, "ABCD");
-  EXPECT_EQ(profile, (ColourProfile{first, second}));
+  EXPECT_EQ(profile, (ColourProfile{{first, second}, ""}));
 
   Bytes plain = Encode({});
   PutColourProfile(profile, plain);
@@ -217,13 +233,90 @@ TEST(Picture, ColourProfileIsKeptInOrderAndPutBack) {
   EXPECT_EQ(DecodeJpeg(plain, nullptr, nullptr, &read_back), picture);
   EXPECT_EQ(read_back, profile);
 
-  // No profile has more chunks than this, so no more are held.
-  const std::vector<const Bytes*> too_many(kMaxColourProfileChunks + 1, &second);
-  ASSERT_TRUE(
-      DecodeJpeg(BehindSegments(Encode({}), too_many, JPEG_APP0 + 2), nullptr, nullptr, &profile));
-  EXPECT_EQ(profile.size(), kMaxColourProfileChunks);
+  ASSERT_TRUE(DecodeJpeg(file, nullptr, nullptr, &read_back));
+  EXPECT_EQ(read_back, profile);
+  read_back.left_out = "of an earlier file";
+  ASSERT_TRUE(DecodeJpeg(Encode({}), nullptr, nullptr, &read_back));
+  EXPECT_EQ(read_back, ColourProfile{});
   EXPECT_FALSE(DecodeJpeg({file.data(), file.size() - 40}, nullptr, nullptr, &profile));
-  EXPECT_TRUE(profile.empty());
+  EXPECT_EQ(profile, ColourProfile{});
+}
+
+// The chunks of `count`, as many as `numbers` has, the first of `space`.
+std::vector<Bytes> Chunks(std::initializer_list<uint8_t> numbers, uint8_t count,
+                          std::string_view space = "RGB ") {
+  std::vector<Bytes> chunks;
+  for (const uint8_t number : numbers) chunks.push_back(ProfileChunk(number, count, 200, space));
+  return chunks;
+}
+
+// A profile is given only where its chunks make one whole profile for the colours of the picture
+// read, which are RGB: in its order, wherever the file has them. Otherwise none is, and it says
+// why.
+TEST(Picture, ColourProfileIsGivenOnlyWholeAndForRgb) {
+  std::vector<Bytes> every_number;
+  for (int number = 255; number >= 1; --number)
+    every_number.push_back(ProfileChunk(number, 255, 40));
+  std::vector<Bytes> one_twice = every_number;
+  one_twice.push_back(ProfileChunk(7, 255, 40));
+  Bytes numberless = ProfileChunk(1, 1, 200);
+  numberless.resize(12);
+  const struct {
+    const char* what;
+    std::vector<Bytes> chunks;
+    size_t given;  // chunks, numbered 1 on in turn
+    std::string left_out;
+  } cases[] = {
+      {"in order", Chunks({1, 2, 3}, 3), 3, ""},
+      {"out of order", Chunks({2, 3, 1}, 3), 3, ""},
+      {"the most that there can be, from the last", every_number, 255, ""},
+      {"one more than that", one_twice, 0,
+       "its chunks do not make one: chunk 7 of 255 comes twice"},
+      {"repeated", Chunks({1, 2, 2, 3}, 3), 0,
+       "its chunks do not make one: chunk 2 of 3 comes twice"},
+      {"missing", Chunks({1, 3}, 3), 0, "its chunks do not make one: chunk 2 of 3 is missing"},
+      {"missing the last", Chunks({1, 2}, 3), 0,
+       "its chunks do not make one: chunk 3 of 3 is missing"},
+      {"counts that disagree",
+       {ProfileChunk(1, 3, 200), ProfileChunk(2, 4, 200), ProfileChunk(3, 3, 200)},
+       0,
+       "its chunks do not make one: one says that there are 3, another 4"},
+      {"a number past the count", Chunks({1, 4}, 3), 0,
+       "its chunks do not make one: one is numbered 4 of 3"},
+      {"a number 0", Chunks({0}, 1), 0, "its chunks do not make one: one is numbered 0 of 1"},
+      {"no number", {numberless}, 0, "its chunks do not make one: one has no number"},
+      {"too short for its header",
+       {ProfileChunk(1, 1, 14 + 19)},
+       0,
+       "it is too short to say what colours it is for"},
+      {"of CMYK", Chunks({1, 2}, 2, "CMYK"), 0,
+       "it is for CMYK colours, not the RGB of the picture"},
+      {"of a space that cannot be printed", Chunks({1}, 1, "\x1b[2J"), 0,
+       "it is for colours other than the RGB of the picture"},
+  };
+  for (const auto& [what, chunks, given, left_out] : cases) {
+    SCOPED_TRACE(what);
+    std::vector<const Bytes*> segments;
+    for (const Bytes& chunk : chunks) segments.push_back(&chunk);
+    ColourProfile profile;
+    ASSERT_TRUE(DecodeJpeg(BehindSegments(Encode({}), segments, JPEG_APP0 + 2), nullptr, nullptr,
+                           &profile));
+    EXPECT_EQ(profile.left_out, left_out);
+    ASSERT_EQ(profile.chunks.size(), given);
+    for (size_t i = 0; i < given; ++i) {
+      const Bytes* meant = *std::ranges::find(segments, uint8_t(i + 1),
+                                              [](const Bytes* chunk) { return (*chunk)[12]; });
+      EXPECT_EQ(profile.chunks[i], *meant) << "chunk " << i + 1;
+    }
+  }
+  // A grey file's own profile, for grey.
+  const Bytes grey = Compress(kWidth, kHeight, 1, JCS_GRAYSCALE, {"grey", JCS_GRAYSCALE}, {},
+                              [](int, uint8_t* row) { std::fill_n(row, kWidth, 90); });
+  const Bytes chunk = ProfileChunk(1, 1, 200, "GRAY");
+  ColourProfile profile;
+  ASSERT_TRUE(
+      DecodeJpeg(BehindSegments(grey, {&chunk}, JPEG_APP0 + 2), nullptr, nullptr, &profile));
+  EXPECT_EQ(profile, (ColourProfile{{}, "it is for GRAY colours, not the RGB of the picture"}));
 }
 
 TEST(Picture, UntrustworthyOrientationIsIgnored) {

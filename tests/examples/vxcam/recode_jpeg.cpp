@@ -69,7 +69,8 @@ std::vector<jpeg_scan_info> EveryCoefficientApart() {
 int main(int argc, char** argv) {
   Rgb picture;
   if (argc != 4 || !Read(argv[1], picture)) {
-    std::fputs("usage: recode_jpeg IN.jpg OUT.jpg rgb|cmyk|progressive|scans|gain:F\n", stderr);
+    std::fputs("usage: recode_jpeg IN.jpg OUT.jpg rgb|grey|cmyk|progressive|scans|gain:F\n",
+               stderr);
     return EXIT_FAILURE;
   }
   const std::string_view kind = argv[3];
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
   jpeg_set_quality(&codec, 95, TRUE);
   const std::vector<jpeg_scan_info> scans = EveryCoefficientApart();
   if (kind == "rgb") jpeg_set_colorspace(&codec, JCS_RGB);
+  if (kind == "grey") jpeg_set_colorspace(&codec, JCS_GRAYSCALE);
   if (kind == "cmyk") jpeg_set_colorspace(&codec, JCS_CMYK);
   if (kind == "progressive") jpeg_simple_progression(&codec);
   if (kind == "scans") {

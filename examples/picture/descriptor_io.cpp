@@ -1,0 +1,46 @@
+#include "examples/picture/descriptor_io.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vxcam {
+namespace {
+
+// Waits until `descriptor` is ready for `events`, or has failed or been closed at the other end,
+// which the next read or write then tells. False with errno set where it cannot wait.
+bool WaitFor(int descriptor, short events) {
+  pollfd watched = {.fd = descriptor, .events = events, .revents = 0};
+  while (poll(&watched, 1, -1) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+bool NotReady(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+}  // namespace
+
+ssize_t ReadWaiting(int descriptor, void* to, size_t size) {
+  for (;;) {
+    const ssize_t read_now = read(descriptor, to, size);
+    if (read_now >= 0) return read_now;
+    if (errno == EINTR) continue;
+    if (!NotReady(errno) || !WaitFor(descriptor, POLLIN)) return -1;
+  }
+}
+
+bool WriteWhole(int descriptor, std::span<const uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+    if (written >= 0) {
+      bytes = bytes.subspan(size_t(written));
+    } else if (errno != EINTR && (!NotReady(errno) || !WaitFor(descriptor, POLLOUT))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace vxcam

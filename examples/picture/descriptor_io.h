@@ -1,0 +1,20 @@
+// Reading and writing a descriptor that may be non-blocking, as a parent may leave a pipe: where it
+// has nothing yet, or no room, the caller waits for it rather than failing.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace vxcam {
+
+// Reads up to `size` bytes into `to`: at least one, or 0 at the end of the data; -1 with errno set
+// where reading fails.
+ssize_t ReadWaiting(int descriptor, void* to, size_t size);
+
+// Writes every byte, or returns false with errno set.
+bool WriteWhole(int descriptor, std::span<const uint8_t> bytes);
+
+}  // namespace vxcam

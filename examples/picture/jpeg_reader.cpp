@@ -1,0 +1,128 @@
+// Reads a JPEG file into an upright picture, with the segments before it that are asked for.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstring>
+#include <optional>
+
+#include "examples/picture/colours.h"
+#include "examples/picture/decoder_sources.h"
+#include "examples/picture/error_trap.h"
+#include "examples/picture/kept_segments.h"
+#include "examples/picture/picture.h"
+#include "examples/picture/profile_chunks.h"
+#include "examples/picture/scan_watch.h"
+#include "examples/picture/turn.h"
+
+namespace vxcam {
+namespace {
+
+using namespace decoding;
+
+constexpr int64_t kMaxPixels = 200'000'000;
+
+// `attach(codec)` gives the decoder its source.
+template <typename Attach>
+bool Decode(jpeg_decompress_struct& codec, ErrorTrap& trap, Attach attach, Picture& picture,
+            FileShape* file_shape, ColourProfile* colour_profile) {
+  if (setjmp(trap.jump)) return false;
+  ScanWatch scans;
+  codec.progress = &scans;
+  attach(&codec);
+  KeptSegments kept = {.colour_profile = colour_profile};
+  codec.client_data = &kept;
+  KeepSegments(codec);
+  jpeg_read_header(&codec, TRUE);
+  const int orientation = ExifOrientation(kept.exif);
+  const FileShape shape =
+      UprightShape(int(codec.image_width), int(codec.image_height), kTurns[orientation - 1]);
+  if (file_shape) *file_shape = shape;
+  const int width = codec.image_width & ~1;
+  const int height = codec.image_height & ~1;
+  if (width == 0 || height == 0) {
+    trap.Fail("it is %dx%d, where a picture is at least 2x2 pixels", shape.width, shape.height);
+  }
+  if (int64_t{width} * height > kMaxPixels) {
+    trap.Fail("it is %dx%d: more than the %lld million pixels that are read", shape.width,
+              shape.height, static_cast<long long>(kMaxPixels / 1'000'000));
+  }
+  const auto colours = ColoursOf(codec);
+  if (!colours) {
+    trap.Fail("its %d colour components are of no kind that is read: grey, YCbCr, RGB or CMYK",
+              codec.num_components);
+  }
+  codec.out_color_space = colours->first;
+  codec.do_fancy_upsampling = FALSE;  // 4:2:0 chroma then arrives exactly as stored
+  jpeg_start_decompress(&codec);
+  picture = Picture(width, height);
+  JSAMPARRAY rows =
+      codec.mem->alloc_sarray(j_common_ptr(&codec), JPOOL_IMAGE, 4 * codec.output_width, 2);
+  for (int y = 0; y < height; y += 2) ReadRowPair(codec, colours->second, rows, y, picture);
+  // The data is read on to its end marker, where damage that left the rows readable comes to
+  // light, as bytes that have no place before it. The decoder then frees the scan's records.
+  while (codec.output_scanline < codec.output_height) jpeg_read_scanlines(&codec, rows, 1);
+  const bool whole = scans.Whole(codec);
+  jpeg_finish_decompress(&codec);
+  if (trap.ended && !whole) trap.Fail("%s", ErrorTrap::kCutShort);
+  picture = Upright(std::move(picture), orientation);
+  return true;
+}
+
+template <typename Attach>
+std::optional<Picture> DecodeFrom(Attach attach, std::string* error, FileShape* file_shape,
+                                  ColourProfile* colour_profile) {
+  ErrorTrap trap;
+  jpeg_decompress_struct codec = {.err = &trap};
+  jpeg_create_decompress(&codec);
+  Picture picture;
+  if (colour_profile) *colour_profile = {};
+  const bool decoded = Decode(codec, trap, attach, picture, file_shape, colour_profile);
+  jpeg_destroy_decompress(&codec);
+  if (decoded) {
+    if (colour_profile) FinishProfile(*colour_profile);
+    return picture;
+  }
+  if (colour_profile) *colour_profile = {};
+  if (error) *error = trap.message;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* error,
+                                  FileShape* file_shape, ColourProfile* colour_profile) {
+  MemorySource source(stream);
+  return DecodeFrom([&source](j_decompress_ptr codec) { codec->src = &source; }, error, file_shape,
+                    colour_profile);
+}
+
+std::optional<Picture> LoadJpeg(const std::string& path, std::string* error, FileShape* file_shape,
+                                ColourProfile* colour_profile) {
+  const auto fail = [error](const std::string& reason) {
+    if (error) *error = reason;
+    return std::nullopt;
+  };
+  // Standard input is read from where it stands, as a shell's < or a pipe leaves it.
+  const int file = path == "-" ? dup(STDIN_FILENO) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return fail(std::strerror(errno));
+  struct stat kind;
+  std::optional<Picture> picture;
+  if (fstat(file, &kind) != 0) {
+    picture = fail(std::strerror(errno));
+  } else if (S_ISDIR(kind.st_mode)) {
+    picture = fail(std::strerror(EISDIR));
+  } else if (S_ISREG(kind.st_mode) && kind.st_size > kMaxJpegFileBytes) {
+    picture = fail(FileSource::TooLarge());
+  } else {
+    FileSource source(file);
+    picture = DecodeFrom([&source](j_decompress_ptr codec) { codec->src = &source; }, error,
+                         file_shape, colour_profile);
+  }
+  close(file);
+  return picture;
+}
+
+}  // namespace vxcam

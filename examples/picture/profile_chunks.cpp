@@ -1,0 +1,85 @@
+#include "examples/picture/profile_chunks.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace vxcam::decoding {
+namespace {
+
+constexpr size_t kNumberAt = kProfileHeader.size(), kCountAt = kNumberAt + 1;
+// Where the profile's own header names the colour space of the data that it describes.
+constexpr size_t kColourSpaceAt = 16, kColourSpaceSize = 4;
+constexpr std::string_view kRgbSpace = "RGB ";
+
+std::string Numbered(int number, int count) {
+  return "chunk " + std::to_string(number) + " of " + std::to_string(count);
+}
+
+// The profile's colour space, as it is printed: trimmed, or empty when it is not letters, digits
+// and spaces (a name that cannot be trusted on a terminal).
+std::string Printed(std::string_view space) {
+  if (!std::ranges::all_of(space, [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == ' ';
+      }))
+    return "";
+  return std::string(space.substr(0, space.find_last_not_of(' ') + 1));
+}
+
+}  // namespace
+
+bool TakeChunk(ColourProfile& profile, std::span<const uint8_t> header) {
+  if (!profile.left_out.empty()) return false;
+  const auto refuse = [&profile](const std::string& why) {
+    profile.left_out = "its chunks do not make one: " + why;
+    profile.chunks.clear();
+    return false;
+  };
+  if (header.size() < kChunkHeaderSize) return refuse("one has no number");
+  const int number = header[kNumberAt], count = header[kCountAt];
+  if (number == 0 || number > count) {
+    return refuse("one is numbered " + std::to_string(number) + " of " + std::to_string(count));
+  }
+  for (const std::vector<uint8_t>& kept : profile.chunks) {
+    if (kept[kCountAt] != count) {
+      return refuse("one says that there are " + std::to_string(kept[kCountAt]) + ", another " +
+                    std::to_string(count));
+    }
+    if (kept[kNumberAt] == number) return refuse(Numbered(number, count) + " comes twice");
+  }
+  return true;
+}
+
+void FinishProfile(ColourProfile& profile) {
+  std::vector<std::vector<uint8_t>>& chunks = profile.chunks;
+  if (chunks.empty()) return;
+  std::ranges::sort(chunks, {}, [](const std::vector<uint8_t>& chunk) { return chunk[kNumberAt]; });
+  const int count = chunks[0][kCountAt];
+  for (int number = 1; number <= count; ++number) {
+    if (size_t(number) > chunks.size() || chunks[size_t(number) - 1][kNumberAt] != number) {
+      profile.left_out = "its chunks do not make one: " + Numbered(number, count) + " is missing";
+      chunks.clear();
+      return;
+    }
+  }
+  // The first bytes of the profile, across as many chunks as hold them.
+  std::array<char, kColourSpaceAt + kColourSpaceSize> start;
+  size_t known = 0;
+  for (const std::vector<uint8_t>& chunk : chunks) {
+    for (size_t at = kChunkHeaderSize; at < chunk.size() && known < start.size(); ++at)
+      start[known++] = char(chunk[at]);
+  }
+  if (known < start.size()) {
+    profile.left_out = "it is too short to say what colours it is for";
+  } else if (const std::string_view space(start.data() + kColourSpaceAt, kColourSpaceSize);
+             space != kRgbSpace) {
+    const std::string printed = Printed(space);
+    profile.left_out = printed.empty()
+                           ? "it is for colours other than the RGB of the picture"
+                           : "it is for " + printed + " colours, not the RGB of the picture";
+  }
+  if (!profile.left_out.empty()) chunks.clear();
+}
+
+}  // namespace vxcam::decoding
