@@ -52,7 +52,7 @@ bool OutputFile::OpenThroughLink(std::string* error) {
 
 bool OutputFile::OpenTarget(std::string* error) {
   struct stat kind;
-  if (stat(target_.c_str(), &kind) == 0) return OpenReplacement(error);
+  if (stat(target_.c_str(), &kind) == 0) return OpenExisting(error);
   // Where the path cannot be looked at, as past the system's limit on its length, what it names
   // is unknown: a new file renamed over it could replace a link, a FIFO or a file of other
   // permissions.
@@ -67,12 +67,17 @@ bool OutputFile::OpenNew(std::string* error) {
 
 // A file that may not be written is refused, as it is where it is written in place, though its
 // folder may take a draft. One that is not a regular file, such as a device or a FIFO, is written
-// in place. The old file stays open until Write, for a draft that is made only then to take its
-// attributes, or to be written in place where it cannot be renamed over.
-bool OutputFile::OpenReplacement(std::string* error) {
+// in place.
+bool OutputFile::OpenExisting(std::string* error) {
   if (!OpenInPlace(error)) return false;
   struct stat old;
   if (fstat(file_, &old) != 0 || !S_ISREG(old.st_mode)) return true;
+  return OpenReplacement(old, error);
+}
+
+// The old file stays open until Write, for a draft that is made only then to take its attributes,
+// or to be written in place where it cannot be renamed over.
+bool OutputFile::OpenReplacement(const struct stat& old, std::string* error) {
   switch (draft_.Prepare(target_, &old, file_)) {
     case Draft::Made::kReady:
       state_ = State::kDraft;
@@ -92,7 +97,7 @@ bool OutputFile::OpenReplacement(std::string* error) {
 
 bool OutputFile::OpenInPlace(std::string* error) {
   // Without O_CREAT, which a sticky folder may refuse for a file of another user, nor O_TRUNC:
-  // it is cut as it is written.
+  // it is cut only as it is written.
   file_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC);
   if (file_ < 0) return Refuse(error);
   state_ = State::kInPlace;

@@ -1,6 +1,8 @@
 // Writing a program's output file.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -52,7 +54,8 @@ class OutputFile {
   bool OpenThroughLink(std::string* error);
   bool OpenTarget(std::string* error);
   bool OpenNew(std::string* error);
-  bool OpenReplacement(std::string* error);
+  bool OpenExisting(std::string* error);
+  bool OpenReplacement(const struct stat& old, std::string* error);
   bool OpenInPlace(std::string* error);
   bool WriteInPlace(std::span<const uint8_t> content);
 
