@@ -573,15 +573,17 @@ CASES
     ! cmp -s theirs/race.jpg "$picture" || break
   done
   # A file written in place that another program holds locked is waited for, and vxcam says so at
-  # once; a signal still ends the wait, and leaves the file as it was. (An emulator starts slower.)
+  # once; a signal still ends the wait, and leaves the file as it was. (An emulator starts slower,
+  # and ThreadSanitizer holds a signal until the program's next call that it watches, which a wait
+  # for a lock is not.)
   [ $# = 3 ] && soon=1 || soon=20
+  [ $# = 3 ] && [[ $(ldd "$1") != *libtsan* ]] && endings='TERM release' || endings=release
   cp grey.jpg theirs/locked.jpg
   chown nobody:nogroup theirs/locked.jpg
   mkfifo said.fifo
   exec {held}<theirs/locked.jpg
   flock "$held"
-  for ending in TERM release; do
-    [ $# = 3 ] || [ $ending != TERM ] || continue
+  for ending in $endings; do
     (cd theirs && exec setpriv --reuid=nobody --regid=nogroup --groups=users \
       "${vxcam[@]}" copy "$folder/in.jpg" -o locked.jpg) >said.fifo 2>&1 &
     waiter=$!
