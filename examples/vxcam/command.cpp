@@ -105,9 +105,9 @@ std::string SizeText(const Picture& picture) {
   return std::to_string(picture.width) + "x" + std::to_string(picture.height);
 }
 
-void Fail(const std::string& reason) {
+void Fail(const std::string& reason, ExitStatus status) {
   std::fprintf(stderr, "vxcam: %s\n", reason.c_str());
-  std::exit(kNothingWritten);
+  std::exit(status);
 }
 
 }  // namespace vxcam::example

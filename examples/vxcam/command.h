@@ -39,12 +39,13 @@ struct Result {
   std::string unchanged;
 };
 
-// How the program ends: it wrote what was asked for; it wrote nothing, and said why in one line; or
-// it wrote one of the inputs as it came, and said why.
-enum ExitStatus { kDone = 0, kNothingWritten = 1, kWroteAnInput = 2 };
+// How the program ends: it wrote what was asked for; it wrote nothing, and said why in one line; it
+// wrote one of the inputs as it came, and said why; or it failed as it wrote the file in place, and
+// left it cut short.
+enum ExitStatus { kDone = 0, kNothingWritten = 1, kWroteAnInput = 2, kLeftCutShort = 3 };
 
 // Prints one line and ends the program. Call it only while no module exists.
-[[noreturn]] void Fail(const std::string& reason);
+[[noreturn]] void Fail(const std::string& reason, ExitStatus status = kNothingWritten);
 
 // Where there is no memory for a buffer of vxcam's own, such as a frame, the program ends as Fail
 // ends it. A command makes its modules within a ModuleScope, where the library's allocations fail

@@ -98,7 +98,7 @@ void PrintHelp() {
       "fails at once, and one whose job then fails leaves it as it was.\n"
       "\nExit status: 0 when OUT.jpg holds what was asked for; 2 when it holds an input as it\n"
       "came, as after a merge that failed or when there was no face to retouch; 1 when\n"
-      "nothing was written.\n"
+      "nothing was written; 3 when OUT.jpg, written in place, was left cut short.\n"
       "\nvxcam says what it did in one line; set VXCAM_VERBOSE=1 to see the library's whole log.");
 }
 
@@ -257,6 +257,9 @@ void Run(const Command& command, const CommandLine& line) {
   OutputFile output;
   if (std::string error; !standard && !output.Open(line.output, &error))
     Fail("cannot write " + name + ": " + error);
+  output.OnWaitForLock([&name] {
+    std::fprintf(stderr, "vxcam: waiting for another program to release %s\n", name.c_str());
+  });
   Request request = {.options = line.options};
   LoadFrames(command, line.inputs, request);
   const auto start = std::chrono::steady_clock::now();
@@ -264,7 +267,8 @@ void Run(const Command& command, const CommandLine& line) {
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
   PutColourProfile(request.colour_profile, result.stream);
   if (std::string error; !Save(result.stream, output, standard, &error))
-    Fail("cannot write " + name + ": " + error);
+    Fail("cannot write " + name + ": " + error,
+         output.cut_short() ? kLeftCutShort : kNothingWritten);
 
   std::FILE* report = standard == stdout ? stderr : stdout;
   const size_t size = result.stream.size();

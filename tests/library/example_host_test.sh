@@ -652,6 +652,80 @@ CASES
     [ "$picture" != none ] || { echo "ten runs racing into one file left none of their pictures"; exit 1; }
     ! cmp -s theirs/race.jpg "$picture" || break
   done
+  # A file written in place that another program holds locked is waited for, and vxcam says so at
+  # once; a signal still ends the wait, and leaves the file as it was. (An emulator starts slower,
+  # and ThreadSanitizer holds a signal until the program's next call that it watches, which a wait
+  # for a lock is not.)
+  [ $# = 3 ] && soon=1 || soon=20
+  [ $# = 3 ] && [[ $(ldd "$1") != *libtsan* ]] && endings='TERM release' || endings=release
+  cp grey.jpg theirs/locked.jpg
+  chown nobody:nogroup theirs/locked.jpg
+  mkfifo said.fifo
+  exec {held}<theirs/locked.jpg
+  flock "$held"
+  for ending in $endings; do
+    (cd theirs && exec setpriv --reuid=nobody --regid=nogroup --groups=users \
+      "${vxcam[@]}" copy "$folder/in.jpg" -o locked.jpg) >said.fifo 2>&1 &
+    waiter=$!
+    exec {said}<said.fifo
+    line=
+    if ! read -r -t $soon -u "$said" line ||
+      [ "$line" != 'vxcam: waiting for another program to release locked.jpg' ] ||
+      ! cmp -s theirs/locked.jpg grey.jpg; then
+      echo "vxcam copy in.jpg -o locked.jpg, which another program holds: in $soon s it said \"$line\""
+      exit 1
+    fi
+    status=0
+    if [ $ending = TERM ]; then
+      kill -TERM $waiter
+      wait $waiter || status=$?
+      written=grey.jpg
+      [ $status = $((128 + $(kill -l TERM))) ]
+    else
+      flock -u "$held"
+      wait $waiter || status=$?
+      written=once.jpg
+      read -r -u "$said" line
+      [[ $status = 0 && $line == 'Wrote locked.jpg ('* ]]
+    fi || { echo "vxcam waiting for locked.jpg, then $ending: status $status, and said \"$line\""; exit 1; }
+    exec {said}<&-
+    cmp -s theirs/locked.jpg $written ||
+      { echo "vxcam waiting for locked.jpg, then $ending: it does not hold $written"; exit 1; }
+  done
+  exec {held}<&-
+  # Room for the new picture is set aside before a file written in place is cut, so a full disk
+  # refuses the run and leaves the old picture; with room, the same run writes it.
+  if mkdir tight && unshare -m true 2>/dev/null; then
+    unshare -m bash -euo pipefail -c '
+      mount -t tmpfs -o size=256k,mode=755 tight tight
+      mkdir tight/theirs
+      cp grey.jpg tight/theirs/out.jpg
+      chown nobody:nogroup tight/theirs/out.jpg
+      cat /dev/zero >tight/filler 2>/dev/null || true
+      for room in none made; do
+        status=0
+        (cd tight/theirs && exec setpriv --reuid=nobody --regid=nogroup --groups=users \
+          "$@" copy ../../in.jpg -o out.jpg) >said 2>&1 || status=$?
+        case $room in
+          none) [ $status = 1 ] && [ "$(cat said)" = "vxcam: cannot write out.jpg: No space left on device" ] &&
+            cmp -s tight/theirs/out.jpg grey.jpg ;;
+          made) [ $status = 0 ] && cmp -s tight/theirs/out.jpg once.jpg ;;
+        esac || { echo "vxcam copy in.jpg -o out.jpg in place, with room $room: status $status, said $(cat said)"; exit 1; }
+        rm -f tight/filler
+      done
+    ' bash "${vxcam[@]}"
+  else
+    echo "skipped a full disk: that needs a mount namespace"
+  fi
+  # Where a failure does cut the file, as a limit on a file's size met as it is written, the line
+  # says so, and the run does not end as one that wrote nothing.
+  cp grey.jpg theirs/out.jpg
+  chown nobody:nogroup theirs/out.jpg
+  (trap '' XFSZ && ulimit -f 1 && cd theirs &&
+    run=as_user expect 3 'cannot write out.jpg: File too large; it is left cut short' \
+      copy "$folder/in.jpg" -o out.jpg)
+  [ "$(stat -c %s theirs/out.jpg)" = 1024 ] && cmp -s -n 1024 theirs/out.jpg once.jpg ||
+    { echo "vxcam cut theirs/out.jpg at $(stat -c %s theirs/out.jpg) bytes, past ulimit -f 1"; exit 1; }
 else
   echo "skipped the files of other users: that needs root, setpriv and the groups nogroup and users"
 fi
@@ -670,7 +744,8 @@ fi
 # A run that a signal ends removes its draft and ends by the signal, the old file as it was: each
 # signal whose default action ends a program, as a user, a caller, a timer, a limit of CPU time, a
 # reader that left or a failed check sends it. strace delivers the signal as the complete draft is
-# about to be renamed over the file, or as the draft is made, before the program has it as its own.
+# about to be renamed over the file, or as the draft is made, before the program has it as its own;
+# and, where the folder makes no file without a name, as the named draft is renamed.
 if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then
   # A sanitizer's handlers of the faults are left out, so that the program's own are tried.
   faults=handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0
@@ -684,6 +759,8 @@ if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; t
       case $when in
         renamed) at=(-e trace=/^rename -e inject=/^rename:error=EINTR:signal="$number") ;;
         made) at=(-P drafts -e trace=openat -e inject=openat:signal="$number") ;;
+        named) at=(-P drafts -e trace=openat,/^rename -e inject=openat:error=EOPNOTSUPP:when=1
+          -e inject=/^rename:error=EINTR:signal="$number") ;;
       esac
       status=0
       # The subshell waits for it, so that it, and not this shell, tells of the signal.
@@ -702,7 +779,24 @@ if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; t
   done <<'CASES'
 renamed INT TERM HUP QUIT USR1 USR2 ALRM XCPU VTALRM PROF PIPE ABRT SEGV BUS ILL FPE TRAP SYS RTMIN RTMAX
 made TERM SEGV
+named TERM SEGV
 CASES
+  # Where the folder makes no file without a name, as strace tells vxcam here, the draft is named,
+  # but made only as the picture is written: a new file and a replaced one come out whole, and a
+  # folder that takes no file is found before any picture is read.
+  nameless=(strace -f -qq -o /dev/null -P "$PWD/drafts" -e trace=openat -e inject=openat:error=EOPNOTSUPP:when=1
+    env LSAN_OPTIONS=detect_leaks=0)
+  cp grey.jpg drafts/old.jpg
+  ln -f drafts/old.jpg drafts/link
+  for out in old new; do
+    run="${nameless[*]}" expect 0 "Wrote drafts/$out.jpg" copy in.jpg -o drafts/$out.jpg
+    cmp drafts/$out.jpg once.jpg
+  done
+  cmp drafts/link grey.jpg
+  if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && getent group nogroup users >/dev/null; then
+    run="setpriv --reuid=nobody --regid=nogroup --groups=users ${nameless[*]}" \
+      expect 1 'cannot write drafts/other.jpg: Permission denied' copy none.jpg -o drafts/other.jpg
+  fi
   # One that the caller ignores stays ignored, and the file is written. (This run ends by itself,
   # where a leak checker, which cannot work under strace, would look for leaks.)
   cp grey.jpg old.jpg
@@ -728,6 +822,39 @@ if [ $# = 3 ]; then
     echo "vxcam copy in.jpg -o old.jpg, past ulimit -f: status $status, and left:" .vxcam.*
     exit 1
   fi
+fi
+
+# A run that is killed, as the system's out-of-memory killer kills it, leaves the old file whole and
+# no draft: the new picture takes a name only once it is whole, to be renamed over the old file at
+# once. A kill between the two, which a busy machine may stretch, can leave only the whole picture.
+# Each of ten bursts of ten large frames is killed at a moment drawn from the length of one run;
+# like the interruptions, without an emulator.
+if [ $# = 3 ]; then
+  mkdir killed
+  frames=()
+  for level in 40 60 80 100 120 140 160 180 200 220; do
+    [ -e frame$level.jpg ] || "${flat_jpeg[@]}" 3000 2000 $level frame$level.jpg
+    frames+=(frame$level.jpg)
+  done
+  started=${EPOCHREALTIME/./}
+  "${vxcam[@]}" burst "${frames[@]}" -o killed/whole.jpg >/dev/null
+  took=$((${EPOCHREALTIME/./} - started))
+  for _ in {1..10}; do
+    cp grey.jpg killed/old.jpg
+    "${vxcam[@]}" burst "${frames[@]}" -o killed/old.jpg >/dev/null 2>&1 &
+    at=$(((RANDOM << 15 | RANDOM) % took))
+    sleep "$((at / 1000000)).$(printf %06d $((at % 1000000)))"
+    kill -KILL $! 2>/dev/null || true
+    { wait $!; } 2>/dev/null || true
+    left=$(compgen -G 'killed/.vxcam.*' || true)
+    if [ -n "$left" ] && ! cmp -s "$left" killed/whole.jpg ||
+      ! { cmp -s killed/old.jpg grey.jpg || cmp -s killed/old.jpg killed/whole.jpg; }; then
+      echo "vxcam burst killed $at us into a run of $took us left ${left:-no draft}" \
+        "($(wc -c <"${left:-/dev/null}") bytes) beside $(stat -c %s killed/old.jpg) bytes of old.jpg"
+      exit 1
+    fi
+    rm -f $left
+  done
 fi
 
 "${flat_jpeg[@]}" 512 344 128 lower.jpg

@@ -1,0 +1,264 @@
+#include "examples/picture/draft.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "examples/picture/file_attributes.h"
+#include "examples/picture/write_all.h"
+
+namespace vxcam {
+namespace {
+
+using Name = Draft::Name;
+using Made = Draft::Made;
+
+// The signals whose default action ends the program, but SIGKILL, which cannot be caught: as a user
+// or a caller stops it, a timer or a limit of CPU time or file size ends it, its reader leaves, or
+// a fault or a failed check ends it. The real-time signals, which end it too, are added to these.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM,  SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,  SIGXFSZ, SIGPIPE,
+                                  SIGPOLL, SIGPWR,    SIGSYS,  SIGTRAP,  SIGILL,  SIGABRT,
+                                  SIGBUS,  SIGFPE,    SIGSEGV, SIGSTKFLT};
+
+template <typename Visit>
+void ForEachEndingSignal(Visit visit) {
+  for (const int signal : kEndingSignals) visit(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) visit(signal);
+}
+
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  ForEachEndingSignal([&set](int signal) { sigaddset(&set, signal); });
+  return set;
+}
+
+// The named draft that lies in a folder, for the signals' handler; one at a time.
+std::atomic<const Name*> current_draft = nullptr;
+static_assert(std::atomic<const Name*>::is_always_lock_free, "it is read in a signal handler");
+
+// The handler is installed to be reset as it is entered, so the signal, raised again, ends the
+// program as soon as the handler returns.
+void RemoveDraftAndEnd(int signal) {
+  if (const Name* draft = current_draft.load()) unlinkat(draft->folder, draft->name, 0);
+  raise(signal);
+}
+
+// Holds the ending signals off this thread while it lives, so that the thread never names, renames
+// or removes a draft unseen by their handler: one that comes meanwhile is handled after.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    const sigset_t ending = EndingSignals();
+    pthread_sigmask(SIG_BLOCK, &ending, &before_);
+  }
+  ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// A number that another program cannot foresee, for a draft's name, where the system gives one.
+// Making the name exclusively is what keeps it ours, so elsewhere the clock will do.
+uint64_t UnforeseenNumber() {
+  uint64_t number;
+  if (getrandom(&number, sizeof number, GRND_NONBLOCK) == sizeof number) return number;
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return (static_cast<uint64_t>(now.tv_sec) << 32 ^ static_cast<uint64_t>(now.tv_nsec)) * 31 +
+         static_cast<uint64_t>(getpid());
+}
+
+// Gives `draft` a name of its own in its folder, as mkstemp does: `make` makes a file of the name
+// that it is given, exclusively, and returns a number not below 0, or -1 with errno set. The draft
+// is then the one that the handler of the ending signals removes. What `make` last returned.
+template <typename Make>
+int NameOfItsOwn(Name& draft, Make make) {
+  constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr int kTries = 100;
+  char* const unique = draft.name + sizeof(".vxcam.") - 1;
+  const size_t length = std::strlen(unique);
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    uint64_t number = UnforeseenNumber();
+    for (size_t i = 0; i < length; ++i, number /= sizeof kLetters - 1)
+      unique[i] = kLetters[number % (sizeof kLetters - 1)];
+    const int made = make(draft.name);
+    if (made >= 0) {
+      const Name* none = nullptr;
+      current_draft.compare_exchange_strong(none, &draft);
+    }
+    if (made >= 0 || errno != EEXIST) return made;
+  }
+  return -1;
+}
+
+// Removes a named draft. Called with the ending signals held.
+void RemoveNamed(Name& draft) {
+  const int cause = errno;
+  unlinkat(draft.folder, draft.name, 0);
+  const Name* ours = &draft;
+  current_draft.compare_exchange_strong(ours, nullptr);
+  errno = cause;
+}
+
+// Renames the named draft over `name`, in its folder, or removes it. Called with the ending signals
+// held. A file that another is bound over, as a container's files are, cannot be renamed over: it
+// is to be written in place, as a shell's > writes it.
+Made RenameOver(Name& draft, const std::string& name) {
+  if (renameat(draft.folder, draft.name, draft.folder, name.c_str()) != 0) {
+    RemoveNamed(draft);
+    return errno == EBUSY ? Made::kWriteInPlace : Made::kFailed;
+  }
+  const Name* ours = &draft;
+  current_draft.compare_exchange_strong(ours, nullptr);
+  return Made::kReady;
+}
+
+// Gives the draft the owner and group of the file that it replaces, unless it has them already.
+bool TakeOwnership(int draft, const struct stat& old) {
+  struct stat made;
+  if (fstat(draft, &made) != 0) return false;
+  return (made.st_uid == old.st_uid && made.st_gid == old.st_gid) ||
+         fchown(draft, old.st_uid, old.st_gid) == 0;
+}
+
+// Makes `draft` as the regular file `old`, open as `old_file`, is: its owner, group, attributes
+// and permissions. Where it cannot have its owner, group or attributes, the old file is to be
+// written in place instead.
+Made TakeOldFile(int draft, const struct stat& old, int old_file) {
+  if (!TakeOwnership(draft, old) || !TakeAttributes(draft, old_file)) return Made::kWriteInPlace;
+  return fchmod(draft, old.st_mode & 0777) == 0 ? Made::kReady : Made::kFailed;
+}
+
+// The file without a name that a folder gives, open for writing, or -1 with errno set. It can be
+// given a name only through /proc, so where that does not show it, the folder is said to give none.
+int MakeUnnamed(int folder, mode_t mode) {
+  const int file = openat(folder, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, mode);
+  if (file < 0 ||
+      faccessat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(file)).c_str(), F_OK, 0) == 0)
+    return file;
+  close(file);
+  errno = EOPNOTSUPP;
+  return -1;
+}
+
+// Whether the error of making a file without a name says only that the folder gives none: its
+// filesystem makes none, or the system knows no such file and opens the folder itself.
+bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// Where `target`'s name lies: its folder, with the slash, and its name there.
+std::pair<std::string, std::string> FolderAndName(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  if (slash == std::string::npos) return {".", target};
+  return {target.substr(0, slash + 1), target.substr(slash + 1)};
+}
+
+}  // namespace
+
+void RemoveDraftsOnInterrupt() {
+  struct sigaction action = {};
+  action.sa_handler = RemoveDraftAndEnd;
+  action.sa_mask = EndingSignals();
+  action.sa_flags = SA_RESETHAND;
+  ForEachEndingSignal([&action](int signal) {
+    // One that is ignored, as nohup ignores SIGHUP, or that has a handler, is left so.
+    struct sigaction before;
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_DFL)
+      sigaction(signal, &action, nullptr);
+  });
+}
+
+Draft::~Draft() { Close(); }
+
+// The folder is opened once, and the draft named relative to it, so that the draft's path is never
+// longer than the target's.
+Made Draft::Prepare(const std::string& target, const struct stat* old, int old_file) {
+  const auto [folder, name] = FolderAndName(target);
+  name_ = name;
+  replacing_ = old != nullptr;
+  if (old) old_ = *old;
+  old_file_ = old_file;
+  named_.folder = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (named_.folder >= 0) unnamed_ = MakeUnnamed(named_.folder, old ? 0600 : 0666);
+  // Without a file without a name, the named draft is made only as the content is written, in a
+  // folder that is known to take it.
+  if (named_.folder >= 0 && unnamed_ < 0 && NoUnnamedFiles(errno) &&
+      faccessat(named_.folder, ".", W_OK | X_OK, AT_EACCESS) == 0)
+    return Made::kReady;
+  Made made;
+  if (unnamed_ < 0)
+    made = old && (errno == EACCES || errno == EPERM) ? Made::kWriteInPlace : Made::kFailed;
+  else
+    made = old ? TakeOldFile(unnamed_, *old, old_file) : Made::kReady;
+  if (made != Made::kReady) Close();
+  return made;
+}
+
+void Draft::Close() {
+  const int cause = errno;
+  if (unnamed_ >= 0) close(unnamed_);
+  if (named_.folder >= 0) close(named_.folder);
+  unnamed_ = named_.folder = -1;
+  errno = cause;
+}
+
+Made Draft::Publish(std::span<const uint8_t> content) {
+  const Made made = unnamed_ >= 0 ? PublishUnnamed(content) : PublishNamed(content);
+  Close();
+  return made;
+}
+
+// The draft without a name is linked under a hidden name and renamed over the target at once, or,
+// where it makes a new file, takes the target's name itself, unless another file has been made
+// there meanwhile. Its descriptor is closed after: a filesystem that makes files without a name
+// writes them as it writes any file, and reports no failure as they are closed.
+Made Draft::PublishUnnamed(std::span<const uint8_t> content) {
+  if (!WriteAll(unnamed_, content)) return Made::kFailed;
+  const std::string unnamed = "/proc/self/fd/" + std::to_string(unnamed_);
+  const auto link = [this, &unnamed](const char* name) {
+    return linkat(AT_FDCWD, unnamed.c_str(), named_.folder, name, AT_SYMLINK_FOLLOW);
+  };
+  const EndingSignalsHeld held;
+  if (!replacing_) {
+    if (link(name_.c_str()) == 0) return Made::kReady;
+    if (errno != EEXIST) return Made::kFailed;
+  }
+  if (NameOfItsOwn(named_, link) != 0) return Made::kFailed;
+  return RenameOver(named_, name_);
+}
+
+Made Draft::PublishNamed(std::span<const uint8_t> content) {
+  int draft;
+  {
+    const EndingSignalsHeld held;
+    draft = NameOfItsOwn(named_, [this](const char* name) {
+      return openat(named_.folder, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                    replacing_ ? 0600 : 0666);
+    });
+  }
+  if (draft < 0)
+    return replacing_ && (errno == EACCES || errno == EPERM) ? Made::kWriteInPlace : Made::kFailed;
+  Made made = replacing_ ? TakeOldFile(draft, old_, old_file_) : Made::kReady;
+  if (made == Made::kReady && !WriteAll(draft, content)) made = Made::kFailed;
+  const int cause = errno;
+  if (close(draft) != 0 && made == Made::kReady)
+    made = Made::kFailed;
+  else
+    errno = cause;
+  const EndingSignalsHeld held;
+  if (made == Made::kReady) return RenameOver(named_, name_);
+  RemoveNamed(named_);
+  return made;
+}
+
+}  // namespace vxcam

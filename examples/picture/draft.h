@@ -1,0 +1,70 @@
+// The draft of an output file: its new content, made beside it and given its name only once whole.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace vxcam {
+
+// A file's new content, made in its folder and renamed over it once it is whole, so that a hard
+// link to the old file keeps the old content. Nothing named lies in the folder until the content
+// is whole: the draft is a file without a name where the filesystem makes one (O_TMPFILE), and is
+// linked under a hidden name of its own only to be renamed at once; elsewhere that hidden file is
+// made only as the content is written, the folder having been checked beforehand. A kill can
+// leave a draft only between its naming and the rename.
+//
+// The draft of a new file is made as any tool makes one, so that the umask or the folder's default
+// access list says what it grants; that of a regular file takes the old file's owner, group,
+// extended attributes (its access list among them) and permissions.
+class Draft {
+ public:
+  enum class Made {
+    kReady,
+    kFailed,  // errno says why
+    // The folder takes no draft, or the draft cannot be made as the old file is, or the old file
+    // cannot be renamed over: it is to be written in place.
+    kWriteInPlace,
+  };
+
+  Draft() = default;
+  ~Draft();
+  Draft(const Draft&) = delete;
+  Draft& operator=(const Draft&) = delete;
+
+  // Readies the draft of `target`. `old` is the regular file that `target` is, open as `old_file`,
+  // or null where there is none; `old_file` stays open until Publish has returned.
+  Made Prepare(const std::string& target, const struct stat* old, int old_file);
+  // Writes `content` to the draft and renames it over the target: kReady where it did. Once, after
+  // Prepare gave kReady; whatever it returns, no draft is left.
+  Made Publish(std::span<const uint8_t> content);
+
+  // Where a named draft lies: its folder, and its name there. The handler of the ending signals
+  // reads it.
+  struct Name {
+    int folder = -1;
+    char name[sizeof(".vxcam.XXXXXX")] = ".vxcam.XXXXXX";
+  };
+
+ private:
+  Made PublishUnnamed(std::span<const uint8_t> content);
+  Made PublishNamed(std::span<const uint8_t> content);
+  void Close();  // closes what Prepare opened, errno kept
+
+  std::string name_;  // the target's name in its folder
+  bool replacing_ = false;
+  struct stat old_ = {};
+  int old_file_ = -1;  // the old file, held open by the caller
+  int unnamed_ = -1;   // the draft without a name, where the filesystem makes one
+  Name named_;         // the folder, open from Prepare to Publish, and the name of a named draft
+};
+
+// Lets every signal that would end the program by its default action, SIGKILL aside, first remove
+// the named draft that may lie in a folder: the program still ends by the signal, and leaves the
+// old file as it was. One that is ignored, or has a handler, is left so. A program that wants it
+// calls this once, as it starts.
+void RemoveDraftsOnInterrupt();
+
+}  // namespace vxcam
