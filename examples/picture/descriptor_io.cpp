@@ -31,16 +31,25 @@ ssize_t ReadWaiting(int descriptor, void* to, size_t size) {
   }
 }
 
-bool WriteWhole(int descriptor, std::span<const uint8_t> bytes) {
+bool WriteWhole(int descriptor, std::span<const uint8_t> bytes, size_t* written) {
+  const size_t size = bytes.size();
+  bool whole = true;
   while (!bytes.empty()) {
-    const ssize_t written = write(descriptor, bytes.data(), bytes.size());
-    if (written >= 0) {
-      bytes = bytes.subspan(size_t(written));
+    const ssize_t put = write(descriptor, bytes.data(), bytes.size());
+    if (put > 0) {
+      bytes = bytes.subspan(size_t(put));
+    } else if (put == 0) {
+      // A write that takes nothing of a non-empty buffer would be tried without end.
+      errno = EIO;
+      whole = false;
+      break;
     } else if (errno != EINTR && (!NotReady(errno) || !WaitFor(descriptor, POLLOUT))) {
-      return false;
+      whole = false;
+      break;
     }
   }
-  return true;
+  if (written) *written = size - bytes.size();
+  return whole;
 }
 
 }  // namespace vxcam

@@ -14,7 +14,8 @@ namespace vxcam {
 // where reading fails.
 ssize_t ReadWaiting(int descriptor, void* to, size_t size);
 
-// Writes every byte, or returns false with errno set.
-bool WriteWhole(int descriptor, std::span<const uint8_t> bytes);
+// Writes every byte where the descriptor is at, or returns false with errno set; `written`, when
+// given, receives the count of bytes written either way.
+bool WriteWhole(int descriptor, std::span<const uint8_t> bytes, size_t* written = nullptr);
 
 }  // namespace vxcam

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "examples/picture/descriptor_io.h"
 #include "examples/picture/file_attributes.h"
-#include "examples/picture/write_all.h"
 
 namespace vxcam {
 namespace {
@@ -223,7 +223,7 @@ Made Draft::Publish(std::span<const uint8_t> content) {
 // there meanwhile. Its descriptor is closed after: a filesystem that makes files without a name
 // writes them as it writes any file, and reports no failure as they are closed.
 Made Draft::PublishUnnamed(std::span<const uint8_t> content) {
-  if (!WriteAll(unnamed_, content)) return Made::kFailed;
+  if (!WriteWhole(unnamed_, content)) return Made::kFailed;
   const std::string unnamed = "/proc/self/fd/" + std::to_string(unnamed_);
   const auto link = [this, &unnamed](const char* name) {
     return linkat(AT_FDCWD, unnamed.c_str(), named_.folder, name, AT_SYMLINK_FOLLOW);
@@ -249,7 +249,7 @@ Made Draft::PublishNamed(std::span<const uint8_t> content) {
   if (draft < 0)
     return replacing_ && (errno == EACCES || errno == EPERM) ? Made::kWriteInPlace : Made::kFailed;
   Made made = replacing_ ? TakeOldFile(draft, old_, old_file_) : Made::kReady;
-  if (made == Made::kReady && !WriteAll(draft, content)) made = Made::kFailed;
+  if (made == Made::kReady && !WriteWhole(draft, content)) made = Made::kFailed;
   const int cause = errno;
   if (close(draft) != 0 && made == Made::kReady)
     made = Made::kFailed;

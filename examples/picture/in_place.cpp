@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "examples/picture/write_all.h"
+#include "examples/picture/descriptor_io.h"
 
 namespace vxcam {
 namespace {
@@ -40,7 +40,7 @@ bool SetAsideRoom(int file, size_t size) {
 // Writes `content` over the start of `file`, in the room set aside, and then cuts what lies past
 // it, counting what it wrote into `written`.
 bool WriteOver(int file, std::span<const uint8_t> content, size_t* written) {
-  return WriteAll(file, content, written) &&
+  return WriteWhole(file, content, written) &&
          ftruncate(file, static_cast<off_t>(content.size())) == 0;
 }
 
@@ -55,7 +55,7 @@ bool WriteInPlace(int file, std::span<const uint8_t> content, const std::functio
     // A device or a FIFO is written as it comes.
     whole = S_ISREG(kind.st_mode) ? Lock(file, waiting) && SetAsideRoom(file, content.size()) &&
                                         WriteOver(file, content, &written)
-                                  : WriteAll(file, content, &written);
+                                  : WriteWhole(file, content, &written);
   }
   int cause = errno;
   // What follows a part of the new content is the old one's rest: it goes, so that the file holds
