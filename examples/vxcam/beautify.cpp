@@ -7,6 +7,13 @@
 
 namespace vxcam::example {
 
+std::string BeautySensorList() {
+  std::string list;
+  for (const char* sensor : kBeautySensors)
+    list += (list.empty() ? "" : ", ") + std::string(sensor);
+  return list;
+}
+
 Result Beautify(Request& request) {
   const std::string sensor = request.Text("--sensor", kBeautySensors[0]);
   if (!std::ranges::count(kBeautySensors, std::string_view(sensor)))
