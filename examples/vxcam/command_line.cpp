@@ -105,7 +105,7 @@ void PrintHelp() {
       "fails at once, and one whose job then fails leaves it as it was.\n"
       "\nExit status: 0 when OUT.jpg holds what was asked for; 2 when it holds an input as it\n"
       "came, as after a merge that failed or when there was no face to retouch; 1 when\n"
-      "nothing was written.\n"
+      "nothing was written, or when vxcam could not print the line that says what it wrote.\n"
       "\nvxcam says what it did in one line; set VXCAM_VERBOSE=1 to see the library's whole log.");
 }
 

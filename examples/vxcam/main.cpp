@@ -121,23 +121,32 @@ void Run(const Command& command, const CommandLine& line) {
 
   std::FILE* report = standard == stdout ? stderr : stdout;
   const size_t size = result.stream.size();
-  if (result.unchanged.empty()) {
-    std::fprintf(report, "Wrote %s (%zu bytes); the job took %.0f ms.\n", name.c_str(), size,
-                 took.count());
-    return;
+  const int said = result.unchanged.empty()
+                       ? std::fprintf(report, "Wrote %s (%zu bytes); the job took %.0f ms.\n",
+                                      name.c_str(), size, took.count())
+                       : std::fprintf(report, "Wrote %s (%zu bytes), but %s.\n", name.c_str(), size,
+                                      result.unchanged.c_str());
+  // A run whose line is lost fails, as cp -v fails then: the caller cannot know what was written.
+  if (said < 0 || std::fflush(report) != 0) {
+    Fail("wrote " + name + ", but cannot say so: " + std::strerror(errno));
   }
-  std::fprintf(report, "Wrote %s (%zu bytes), but %s.\n", name.c_str(), size,
-               result.unchanged.c_str());
-  std::exit(kWroteAnInput);
+  if (!result.unchanged.empty()) std::exit(kWroteAnInput);
+}
+
+// Prints the help, and fails where it cannot.
+void Help() {
+  PrintHelp();
+  if (std::ferror(stdout) || std::fflush(stdout) != 0)
+    Fail(std::string("cannot print the help: ") + std::strerror(errno));
 }
 
 void Main(const std::vector<std::string>& words) {
   if (words.empty()) Fail("no command given; see vxcam --help");
-  if (words[0] == "-h" || words[0] == "--help") return PrintHelp();
+  if (words[0] == "-h" || words[0] == "--help") return Help();
   const Command* command = FindCommand(words[0]);
   if (!command) Fail("unknown command " + Printable(words[0]) + "; see vxcam --help");
   const CommandLine line = Parse(*command, std::span(words).subspan(1));
-  if (line.help) return PrintHelp();
+  if (line.help) return Help();
   Run(*command, line);
 }
 

@@ -452,6 +452,29 @@ for named in /dev/stdout:1 /proc/self/fd/1:1 stdout.lnk:1 /dev/stderr:2 /proc/se
     exit 1
   fi
 done
+# A run whose line is lost, to a full disk, fails, as cp -v fails there, though the picture is
+# written; where standard output is full it says so on standard error.
+# OUT COMMAND... (the other stream goes to said)
+while read -r out command; do
+  "${vxcam[@]}" $command -o full-kept.jpg >/dev/null 2>&1 || [ $? = 2 ]
+  status=0
+  if [ "$out" = - ]; then
+    "${vxcam[@]}" $command -o - 2>/dev/full >full-out.jpg || status=$?
+    : >said
+  else
+    "${vxcam[@]}" $command -o full-out.jpg >/dev/full 2>said || status=$?
+  fi
+  if [ $status != 1 ] || ! cmp -s full-out.jpg full-kept.jpg || { [ "$out" != - ] &&
+    ! grep -qx 'vxcam: wrote full-out.jpg, but cannot say so: No space left on device' said; }; then
+    echo "vxcam $command -o $out, its line to /dev/full: status $status, and: $(cat said)"
+    exit 1
+  fi
+  rm full-out.jpg
+done <<'CASES'
+file copy in.jpg
+file hdr small.jpg small.jpg
+- copy in.jpg
+CASES
 # An option's value is what it says.
 expect 0 'Wrote -h' copy in.jpg -o -h
 cmp -- -h once.jpg
