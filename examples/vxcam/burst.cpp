@@ -71,9 +71,7 @@ void TakeBurstFrame(Request& request, std::string name, Picture frame) {
 }
 
 Result Burst(Request& request) {
-  service_job_init_t settings = {};
-  settings.area.superphoto.upscale = Upscale(request);
-  return {RunJob(kServiceJobSuperPhoto, request.frames, settings)};
+  return {RunJob(kServiceJobSuperPhoto, request.frames, {.upscale = uint32_t(Upscale(request))})};
 }
 
 }  // namespace vxcam::example

@@ -397,6 +397,41 @@ if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]]; then
   (ulimit -v 800000 &&
     expect 2 'it shows large.jpg as it came; there was not enough memory for the merge.' \
       hdr large.jpg large.jpg -o h.jpg)
+  # Whatever runs short, each run that fails names memory, from 30 MB up to the least limit at
+  # which the command does its work. A step of 1.5 MB meets each stretch of limits in which one of
+  # the library's threads or blocks is what runs short; the commands are swept at once.
+  # sweep NUMBER COMMAND...
+  sweep() {
+    local limit status
+    for ((limit = 30000; ; limit += 1500)); do
+      status=0
+      (ulimit -v $limit && exec "${vxcam[@]}" "${@:2}" -o "swept$1.jpg") >"swept$1" 2>&1 || status=$?
+      [ $status != 0 ] || return 0
+      if [ $status -gt 2 ] || [ $limit -gt 400000 ] || ! grep -q 'not enough memory' "swept$1"; then
+        echo "vxcam ${*:2} under ulimit -v $limit: status $status, and: $(cat "swept$1")"
+        return 1
+      fi
+    done
+  }
+  # Larger pictures leave less room for the modules and their threads.
+  for scale in 2 3; do
+    for picture in in gain0.6 gain1.3; do
+      "${recode_jpeg[@]}" $picture.jpg "$picture-x$scale.jpg" scale:$scale
+    done
+  done
+  sweepers=()
+  # COMMAND INPUTS...
+  while read -r row; do
+    sweep ${#sweepers[@]} $row &
+    sweepers+=($!)
+  done <<'CASES'
+copy in-x3.jpg
+hdr gain0.6-x3.jpg gain1.3-x3.jpg
+burst in-x3.jpg gain1.3-x3.jpg
+burst --upscale 2 in.jpg once.jpg
+beautify in-x2.jpg
+CASES
+  for sweeper in "${sweepers[@]}"; do wait "$sweeper"; done
 fi
 
 # Outputs that are not regular files are written in place, or through the link, and stay what
