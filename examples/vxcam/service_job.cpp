@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "examples/vxcam/memory_probe.h"
 
@@ -30,13 +31,21 @@ void Send(camera_module_t* service, uint32_t event) {
   service->send_event(service, event, &g_record);
 }
 
-// On the encoder's thread. The bytes are only lent.
+// The stream that the encoder lends, as copied on its thread. The copy is made with malloc, as
+// nothing may throw while the modules exist: with no memory for it, the job gives no stream.
+struct KeptStream {
+  std::unique_ptr<uint8_t, decltype(&std::free)> bytes{nullptr, std::free};
+  size_t size = 0;
+};
+
 void KeepStream(void* jpeg, uint32_t size, void* cookie) {
-  const auto* bytes = static_cast<const uint8_t*>(jpeg);
-  static_cast<Stream*>(cookie)->assign(bytes, bytes + size);
+  auto& kept = *static_cast<KeptStream*>(cookie);
+  kept.bytes.reset(static_cast<uint8_t*>(std::malloc(size)));
+  kept.size = kept.bytes ? size : 0;
+  if (kept.bytes) std::memcpy(kept.bytes.get(), jpeg, size);
 }
 
-bool Connect(camera_module_t* service, Stream* stream) {
+bool Connect(camera_module_t* service, KeptStream* stream) {
   int rc = -1;
   Record().result = {&rc};
   Send(service, kServiceCreate);
@@ -77,18 +86,21 @@ bool StartJob(camera_module_t* service, uint32_t type, std::span<Picture> frames
 }  // namespace
 
 Stream RunJob(uint32_t type, std::span<Picture> frames, JobSettings settings) {
-  const ModuleScope scope;
-  camera_module_t* service = init_vx_camera_module("service");
-  // It can be made but for want of memory for it or its thread.
-  if (!service) Fail("there is not enough memory to make the service");
-
-  Stream stream;
-  const bool connected = Connect(service, &stream);
-  const bool started = connected && StartJob(service, type, frames, settings);
-  // Ending the service waits for the job. One that has failed has then given no stream.
-  Record();
-  Send(service, kServiceDestroy);
-  service->deinit_module(service);
+  KeptStream stream;
+  bool connected = false;
+  bool started = false;
+  {
+    const ModuleScope scope;
+    camera_module_t* service = init_vx_camera_module("service");
+    // It can be made but for want of memory for it or its thread.
+    if (!service) Fail("there is not enough memory to make the service");
+    connected = Connect(service, &stream);
+    started = connected && StartJob(service, type, frames, settings);
+    // Ending the service waits for the job. One that has failed has then given no stream.
+    Record();
+    Send(service, kServiceDestroy);
+    service->deinit_module(service);
+  }
 
   if (!connected) {
     Fail(ShortOfMemory(kServiceThreads, 0)
@@ -100,12 +112,12 @@ Stream RunJob(uint32_t type, std::span<Picture> frames, JobSettings settings) {
              ? "there is not enough memory for the job"
              : "the service refused the job; is the battery low?");
   }
-  if (stream.empty()) {
+  if (stream.size == 0) {
     const size_t copies = kJobFrameCopies * frames.front().bytes.size();
     Fail(ShortOfMemory(kServiceThreads, copies) ? "there is not enough memory for the job"
                                                 : "the job failed");
   }
-  return stream;
+  return Stream(stream.bytes.get(), stream.bytes.get() + stream.size);
 }
 
 }  // namespace vxcam::example
