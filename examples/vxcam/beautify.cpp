@@ -2,10 +2,26 @@
 #include <algorithm>
 #include <string_view>
 
+#include "examples/vxcam/memory_probe.h"
 #include "examples/vxcam/service_job.h"
 #include "vxcam/sfb_module.h"
 
 namespace vxcam::example {
+namespace {
+
+// What the beautification takes beside its picture, with room to spare: the module's thread, on
+// which the engine works, and less than half the frame's bytes, as measured on a portrait.
+constexpr int kBeautyThreads = 1;
+constexpr size_t kBeautyFrames = 1;
+
+}  // namespace
+
+std::string BeautySensorList() {
+  std::string list;
+  for (const char* sensor : kBeautySensors)
+    list += (list.empty() ? "" : ", ") + std::string(sensor);
+  return list;
+}
 
 Result Beautify(Request& request) {
   const std::string sensor = request.Text("--sensor", kBeautySensors[0]);
@@ -16,7 +32,8 @@ Result Beautify(Request& request) {
   const std::vector<uint8_t> before = picture.bytes;
   const ModuleScope scope;
   camera_module_t* sfb = init_vx_camera_module("sfb");
-  if (!sfb) Fail("the sfb module cannot be made");
+  // It can be made but for want of memory for it, its engine or its thread.
+  if (!sfb) Fail("there is not enough memory to make the sfb module");
 
   sfb_param_t param = {.sensor = {}};
   sensor.copy(param.sensor.sensor_name, sizeof(param.sensor.sensor_name) - 1);
@@ -36,11 +53,19 @@ Result Beautify(Request& request) {
   if (levels == 0) Fail("the sfb module has no tuning for sensor " + sensor);
   if (level >= levels)
     Fail("sensor " + sensor + " has " + std::to_string(levels) + " levels, counted from 0");
-  if (rc != 0) Fail("the beautification failed");
-  // The module does not say whether it found a face to retouch; the pixels do.
+  // The module does not say why it failed, nor whether it found a face to retouch; the pixels say
+  // the latter. Asked while vxcam still holds what it held during the work.
+  const bool short_of_memory = ShortOfMemory(kBeautyThreads, kBeautyFrames * picture.bytes.size());
+  if (rc != 0) {
+    Fail(short_of_memory ? "there is not enough memory to beautify the picture"
+                         : "the beautification failed");
+  }
   const bool retouched = picture.bytes != before;
   Result result = {RunJob(kServiceJobCopy, request.frames)};
-  if (!retouched) result.unchanged = "no face was retouched: it shows the input as it came";
+  if (!retouched) {
+    result.unchanged = "no face was retouched: it shows the input as it came";
+    if (short_of_memory) result.unchanged += "; there was not enough memory to look for faces";
+  }
   return result;
 }
 

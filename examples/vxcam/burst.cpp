@@ -45,8 +45,7 @@ void TakeBurstFrame(Request& request, std::string name, Picture frame) {
     const int64_t upscale = Upscale(request);
     const int64_t width = frame.width * upscale, height = frame.height * upscale;
     const std::string enlarged = name + " (" + SizeText(frame) + ") at " + std::to_string(upscale) +
-                                 "x would be " + std::to_string(width) + "x" +
-                                 std::to_string(height) + ", ";
+                                 "x would be " + SizeText(width, height) + ", ";
     if (std::min(frame.width, frame.height) < kMinMergedSide) {
       Fail(name + " (" + SizeText(frame) + ") is smaller than the library merges: " +
            std::to_string(kMinMergedSide) + " pixels a side");
@@ -72,9 +71,7 @@ void TakeBurstFrame(Request& request, std::string name, Picture frame) {
 }
 
 Result Burst(Request& request) {
-  service_job_init_t settings = {};
-  settings.area.superphoto.upscale = Upscale(request);
-  return {RunJob(kServiceJobSuperPhoto, request.frames, settings)};
+  return {RunJob(kServiceJobSuperPhoto, request.frames, {.upscale = uint32_t(Upscale(request))})};
 }
 
 }  // namespace vxcam::example

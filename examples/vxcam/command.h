@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "examples/picture/picture.h"
+#include "examples/vxcam/exit_status.h"
+#include "examples/vxcam/printable.h"
+#include "examples/vxcam/size_text.h"
 
 namespace vxcam::example {
 
@@ -39,14 +42,6 @@ struct Result {
   std::string unchanged;
 };
 
-// How the program ends: it wrote what was asked for; it wrote nothing, and said why in one line; it
-// wrote one of the inputs as it came, and said why; or it failed as it wrote the file in place, and
-// left it cut short.
-enum ExitStatus { kDone = 0, kNothingWritten = 1, kWroteAnInput = 2, kLeftCutShort = 3 };
-
-// Prints one line and ends the program. Call it only while no module exists.
-[[noreturn]] void Fail(const std::string& reason, ExitStatus status = kNothingWritten);
-
 // Where there is no memory for a buffer of vxcam's own, such as a frame, the program ends as Fail
 // ends it. A command makes its modules within a ModuleScope, where the library's allocations fail
 // as the library handles them; vxcam makes no large buffer there.
@@ -61,7 +56,8 @@ class ModuleScope {
   std::new_handler outside_;
 };
 
-// The commands, each in a file of its name, with the frames they keep. main.cpp has their table.
+// The commands, each in a file of its name, with the frames they keep. command_line.cpp has their
+// table.
 Result Copy(Request& request);
 Result Hdr(Request& request);
 void TakeHdrFrame(Request& request, std::string name, Picture frame);
@@ -73,15 +69,6 @@ void TakeBurstFrame(Request& request, std::string name, Picture frame);
 inline constexpr int kMostBurstCutPercent = 5;
 int LeastBurstSide();
 Result Beautify(Request& request);
-
-// A name as vxcam prints it, on one line and with nothing that a terminal would act on: a newline
-// and a tab become \n and \t, a backslash \\, and any other control character, or byte that is not
-// part of UTF-8, \xHH.
-std::string Printable(std::string_view name);
-
-// "1,073,741,823".
-std::string Grouped(uint64_t count);
-std::string SizeText(const Picture& picture);  // "640x480"
 
 // The sensors that the sfb module has tuning for, the default first.
 inline constexpr const char* kBeautySensors[] = {"imx298", "s5k3m2", "ov8858",  "ov5648",

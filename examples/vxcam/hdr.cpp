@@ -73,7 +73,8 @@ Result Hdr(Request& request) {
   camera_image_t out = merged.frame();
   const ModuleScope scope;
   camera_module_t* hdr = init_vx_camera_module("hdr");
-  if (!hdr) Fail("the hdr module cannot be made");
+  // It can be made but for want of memory for it or its thread.
+  if (!hdr) Fail("there is not enough memory to make the hdr module");
 
   int rc = -1;
   hdr_param_t param = {.burst = {.header = {},

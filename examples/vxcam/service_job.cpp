@@ -1,6 +1,8 @@
 #include "examples/vxcam/service_job.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "examples/vxcam/memory_probe.h"
 
@@ -11,73 +13,111 @@ namespace {
 // to ten threads, and a copy job of an 8000 x 6000 frame took about four times the frame's bytes.
 constexpr int kServiceThreads = 10;
 constexpr size_t kJobFrameCopies = 4;
+// What admitting a job takes beside the service's threads: the job's record, and reading the
+// battery's charge.
+constexpr size_t kAdmissionBytes = size_t{1} << 20;
 
-// Asynchronous events are copied at the size of the whole union, so every record travels in one.
-void Send(camera_module_t* service, uint32_t event, service_param_t param = {}) {
-  service->send_event(service, event, &param);
+// Every event travels in this one record, cleared for each: asynchronous events are copied at the
+// size of the whole union, some 44 KB, which a stack short of memory may not have room for as often
+// as there are events. vxcam runs one job at a time, on its main thread.
+service_param_t g_record;
+
+service_param_t& Record() {
+  std::memset(&g_record, 0, sizeof(g_record));
+  return g_record;
 }
 
-// On the encoder's thread. The bytes are only lent.
+void Send(camera_module_t* service, uint32_t event) {
+  service->send_event(service, event, &g_record);
+}
+
+// The stream that the encoder lends, as copied on its thread. The copy is made with malloc, as
+// nothing may throw while the modules exist: with no memory for it, the job gives no stream.
+struct KeptStream {
+  std::unique_ptr<uint8_t, decltype(&std::free)> bytes{nullptr, std::free};
+  size_t size = 0;
+};
+
 void KeepStream(void* jpeg, uint32_t size, void* cookie) {
-  const auto* bytes = static_cast<const uint8_t*>(jpeg);
-  static_cast<Stream*>(cookie)->assign(bytes, bytes + size);
+  auto& kept = *static_cast<KeptStream*>(cookie);
+  kept.bytes.reset(static_cast<uint8_t*>(std::malloc(size)));
+  kept.size = kept.bytes ? size : 0;
+  if (kept.bytes) std::memcpy(kept.bytes.get(), jpeg, size);
 }
 
-bool Connect(camera_module_t* service, Stream* stream) {
+bool Connect(camera_module_t* service, KeptStream* stream) {
   int rc = -1;
-  Send(service, kServiceCreate, {.result = {&rc}});
+  Record().result = {&rc};
+  Send(service, kServiceCreate);
   if (rc != 0) return false;
-  Send(service, kServiceConnect, {.result = {&rc}});
-  Send(service, kServiceSetCallback, {.set_callback = {KeepStream, stream}});
+  Record().result = {&rc};
+  Send(service, kServiceConnect);
+  Record().set_callback = {KeepStream, stream};
+  Send(service, kServiceSetCallback);
   return rc == 0;
 }
 
 bool StartJob(camera_module_t* service, uint32_t type, std::span<Picture> frames,
-              service_job_init_t settings) {
+              JobSettings settings) {
   int rc = -1;
-  Send(service, kServiceCreateJob, {.create_job = {type, &rc}});
+  Record().create_job = {type, &rc};
+  Send(service, kServiceCreateJob);
   if (rc != 0) return false;
 
-  settings.frame_count = frames.size();
-  settings.bytes_per_frame = frames.front().bytes.size();
-  Send(service, kServiceInitJob, {.init_job = settings});
+  service_job_init_t& job = Record().init_job;
+  job.frame_count = frames.size();
+  job.bytes_per_frame = frames.front().bytes.size();
+  job.area.superphoto.upscale = settings.upscale;
+  Send(service, kServiceInitJob);
   for (Picture& picture : frames) {
     // By reference. The pictures outlive the service, so there is nothing to release.
     const camera_image_t frame = picture.frame();
-    Send(service, kServiceAddImage, {.add_image = {.frame = frame, .user_buffer = frame.buffer}});
+    Record().add_image = {.frame = frame, .user_buffer = frame.buffer};
+    Send(service, kServiceAddImage);
   }
   // A camera would describe the shot here. The service insists on a block, and frees it.
-  Send(service, kServiceAddExif, {.add_exif = {static_cast<uint8_t*>(std::calloc(1, 1))}});
+  Record().add_exif = {static_cast<uint8_t*>(std::calloc(1, 1))};
+  Send(service, kServiceAddExif);
+  Record();
   Send(service, kServiceStartJob);
   return true;
 }
 
 }  // namespace
 
-Stream RunJob(uint32_t type, std::span<Picture> frames, const service_job_init_t& settings) {
-  const ModuleScope scope;
-  camera_module_t* service = init_vx_camera_module("service");
-  if (!service) Fail("the service module cannot be made");
-
-  Stream stream;
-  const bool connected = Connect(service, &stream);
-  const bool started = connected && StartJob(service, type, frames, settings);
-  // Ending the service waits for the job. One that has failed has then given no stream.
-  Send(service, kServiceDestroy);
-  service->deinit_module(service);
+Stream RunJob(uint32_t type, std::span<Picture> frames, JobSettings settings) {
+  KeptStream stream;
+  bool connected = false;
+  bool started = false;
+  {
+    const ModuleScope scope;
+    camera_module_t* service = init_vx_camera_module("service");
+    // It can be made but for want of memory for it or its thread.
+    if (!service) Fail("there is not enough memory to make the service");
+    connected = Connect(service, &stream);
+    started = connected && StartJob(service, type, frames, settings);
+    // Ending the service waits for the job. One that has failed has then given no stream.
+    Record();
+    Send(service, kServiceDestroy);
+    service->deinit_module(service);
+  }
 
   if (!connected) {
     Fail(ShortOfMemory(kServiceThreads, 0)
              ? "there is not enough memory to start the service"
              : "the service cannot start; is the JPEG encoder in place?");
   }
-  if (!started) Fail("the service refused the job; is the battery low?");
-  if (stream.empty()) {
+  if (!started) {
+    Fail(ShortOfMemory(kServiceThreads, kAdmissionBytes)
+             ? "there is not enough memory for the job"
+             : "the service refused the job; is the battery low?");
+  }
+  if (stream.size == 0) {
     const size_t copies = kJobFrameCopies * frames.front().bytes.size();
     Fail(ShortOfMemory(kServiceThreads, copies) ? "there is not enough memory for the job"
                                                 : "the job failed");
   }
-  return stream;
+  return Stream(stream.bytes.get(), stream.bytes.get() + stream.size);
 }
 
 }  // namespace vxcam::example

@@ -8,8 +8,13 @@
 
 namespace vxcam::example {
 
-// The frame count and size in `settings` are filled in here. The job may change the frames' pixels.
-// Ends the program when the job is refused or fails.
-Stream RunJob(uint32_t type, std::span<Picture> frames, const service_job_init_t& settings = {});
+// What a command sets of a job beyond its type and frames. (The service's record of a job's
+// settings is some 44 KB, more than a stack short of memory may be able to grow by.)
+struct JobSettings {
+  uint32_t upscale = 1;  // of a SuperPhoto job
+};
+
+// The job may change the frames' pixels. Ends the program when the job is refused or fails.
+Stream RunJob(uint32_t type, std::span<Picture> frames, JobSettings settings = {});
 
 }  // namespace vxcam::example

@@ -1,6 +1,7 @@
 #include "standins/jpeg/compress.h"
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -52,9 +53,42 @@ void WriteBands(jpeg_compress_struct& codec, const Component (&components)[3]) {
   }
 }
 
+// libjpeg's own handler of an error, such as a lack of memory, ends the process.
+struct ErrorTrap {
+  jpeg_error_mgr manager;
+  std::jmp_buf back;
+};
+
+[[noreturn]] void Escape(j_common_ptr codec) {
+  std::longjmp(reinterpret_cast<ErrorTrap*>(codec->err)->back, 1);
+}
+
+// The stream, in a block that doubles as it fills. It stays the caller's to free, also when the
+// codec fails, where libjpeg's own memory destination loses track of its block.
+struct Destination {
+  jpeg_destination_mgr manager;
+  uint8_t* bytes;
+  size_t capacity;
+};
+
+boolean Grow(j_compress_ptr codec) {
+  auto& destination = *reinterpret_cast<Destination*>(codec->dest);
+  const size_t capacity = destination.capacity ? 2 * destination.capacity : 65536;
+  auto* grown = static_cast<uint8_t*>(std::realloc(destination.bytes, capacity));
+  if (!grown) Escape(j_common_ptr(codec));
+  destination.manager.next_output_byte = grown + destination.capacity;
+  destination.manager.free_in_buffer = capacity - destination.capacity;
+  destination.bytes = grown;
+  destination.capacity = capacity;
+  return TRUE;
+}
+
+void StartStream(j_compress_ptr codec) { Grow(codec); }
+void EndStream(j_compress_ptr) {}
+
 }  // namespace
 
-std::vector<uint8_t> Compress(const Nv21Frame& frame, uint32_t rotation, uint32_t quality) {
+Stream Compress(const Nv21Frame& frame, uint32_t rotation, uint32_t quality) {
   if (!frame.luma || std::min(frame.width, frame.height) < 2 ||
       std::max(frame.width, frame.height) > JPEG_MAX_DIMENSION) {
     return {};
@@ -71,12 +105,22 @@ std::vector<uint8_t> Compress(const Nv21Frame& frame, uint32_t rotation, uint32_
       component = component.TurnedClockwise();
   }
 
-  jpeg_error_mgr errors;
-  jpeg_compress_struct codec = {.err = jpeg_std_error(&errors)};
+  ErrorTrap trap;
+  jpeg_compress_struct codec = {.err = jpeg_std_error(&trap.manager)};
+  trap.manager.error_exit = Escape;
+  Destination destination = {
+      {.init_destination = StartStream, .empty_output_buffer = Grow, .term_destination = EndStream},
+      nullptr,
+      0};
+  // Only objects without destructors lie between here and the codec's calls, which may come back
+  // here.
+  if (setjmp(trap.back)) {
+    jpeg_destroy_compress(&codec);
+    std::free(destination.bytes);
+    return {};
+  }
   jpeg_create_compress(&codec);
-  unsigned char* bytes = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&codec, &bytes, &size);
+  codec.dest = &destination.manager;
   codec.image_width = components[0].width;
   codec.image_height = components[0].height;
   codec.input_components = 3;
@@ -89,8 +133,9 @@ std::vector<uint8_t> Compress(const Nv21Frame& frame, uint32_t rotation, uint32_
   jpeg_finish_compress(&codec);
   jpeg_destroy_compress(&codec);
 
-  std::vector<uint8_t> stream(bytes, bytes + size);
-  std::free(bytes);
+  Stream stream;
+  stream.bytes.reset(destination.bytes);
+  stream.size = destination.capacity - destination.manager.free_in_buffer;
   return stream;
 }
 

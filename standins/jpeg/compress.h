@@ -2,7 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 namespace standin {
 
@@ -14,7 +15,14 @@ struct Nv21Frame {
   uint32_t scanlines;  // rows from the luma to the chroma
 };
 
+// A stream in a block of malloc's, so that a lack of memory is an empty stream rather than an
+// exception, which ends the process.
+struct Stream {
+  std::unique_ptr<uint8_t, decltype(&std::free)> bytes{nullptr, std::free};
+  size_t size = 0;
+};
+
 // Turns the pixels clockwise by `rotation` degrees. Empty when the frame cannot be encoded.
-std::vector<uint8_t> Compress(const Nv21Frame& frame, uint32_t rotation, uint32_t quality);
+Stream Compress(const Nv21Frame& frame, uint32_t rotation, uint32_t quality);
 
 }  // namespace standin

@@ -1,11 +1,12 @@
 // Stands in for the device's JPEG encoder. Like the hardware it works on its own thread; it makes
 // no thumbnail and ignores the EXIF blocks. A frame that it cannot encode gives an empty stream.
+#include <pthread.h>
+
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <set>
-#include <thread>
 
 #include "framework/service/jpeg_encoder_library.h"
 #include "standins/jpeg/compress.h"
@@ -32,7 +33,7 @@ class Encoder {
       closing_ = true;
     }
     wake_.notify_one();
-    if (thread_.joinable()) thread_.join();
+    if (started_) pthread_join(thread_, nullptr);
     for (void* buffer : buffers_) std::free(buffer);
   }
 
@@ -48,28 +49,38 @@ class Encoder {
     if (buffers_.erase(buffer)) std::free(buffer);
   }
 
+  // A process short of memory may not start the thread: the caller's then encodes, so that no
+  // picture is lost.
   void Post(const Request& request) {
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     requests_.push_back(request);
-    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
-    wake_.notify_one();
+    if (!started_) started_ = pthread_create(&thread_, nullptr, Main, this) == 0;
+    if (started_) return wake_.notify_one();
+    lock.unlock();
+    Run(false);
   }
 
  private:
-  void Run() {
+  static void* Main(void* encoder) {
+    static_cast<Encoder*>(encoder)->Run(true);
+    return nullptr;
+  }
+
+  // Encodes the requests that wait; on the encoder's own thread, then waits for more.
+  void Run(bool own_thread) {
     for (;;) {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return closing_ || !requests_.empty(); });
+      if (own_thread) wake_.wait(lock, [&] { return closing_ || !requests_.empty(); });
       if (requests_.empty()) return;
       const Request request = requests_.front();
       requests_.pop_front();
       lock.unlock();
 
-      std::vector<uint8_t> stream = Compress(request.frame, request.rotation, request.quality);
+      const Stream stream = Compress(request.frame, request.rotation, request.quality);
       TakeBack(request.buffer);
       // An empty stream is a place with no bytes, never null: only its size says that it is empty.
       static uint8_t no_stream;
-      request.callback(stream.empty() ? &no_stream : stream.data(), uint32_t(stream.size()),
+      request.callback(stream.size == 0 ? &no_stream : stream.bytes.get(), uint32_t(stream.size),
                        request.user_data);
     }
   }
@@ -79,7 +90,8 @@ class Encoder {
   std::set<void*> buffers_;
   std::deque<Request> requests_;
   bool closing_ = false;
-  std::thread thread_;
+  bool started_ = false;
+  pthread_t thread_;
 };
 
 Encoder g_encoder;

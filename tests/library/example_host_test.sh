@@ -19,7 +19,7 @@ for kind in rgb cmyk progressive scans; do "${recode_jpeg[@]}" in.jpg $kind.jpg 
 
 # expect STATUS TEXT ARGUMENT...: vxcam ends with STATUS and says TEXT, in one line beside those
 # that name the edges an odd size loses. When it fails, that is its one line, and it writes no
-# bad.jpg, nor leaves a draft. With run=on_terminal, its standard output is a terminal.
+# bad.jpg, nor leaves a draft. With run='on_terminal DESCRIPTORS', those are a terminal.
 expect() {
   local status=0
   ${run-} "${vxcam[@]}" "${@:3}" >said 2>&1 || status=$?
@@ -31,7 +31,36 @@ expect() {
     exit 1
   fi
 }
-on_terminal() { python3 -c 'import pty, sys; sys.exit(pty.spawn(sys.argv[1:]) >> 8)' "$@" </dev/null; }
+# on_terminal DESCRIPTORS COMMAND...: runs COMMAND with the descriptors listed (as 0,1) on a new
+# terminal, and what it writes there on this one's standard output. A program that waits on the
+# terminal, as one that reads it would, is ended after 10 s, and that said.
+on_terminal() {
+  python3 -c '
+import os, pty, select, subprocess, sys, time
+names = {0: "stdin", 1: "stdout", 2: "stderr"}
+leader, terminal = pty.openpty()
+given = {names[int(d)]: terminal for d in sys.argv[1].split(",")}
+child = subprocess.Popen(sys.argv[2:], **given)
+os.close(terminal)
+deadline = time.monotonic() + 10
+while child.poll() is None and time.monotonic() < deadline:
+    if select.select([leader], [], [], 0.05)[0]:
+        try:
+            sys.stdout.buffer.write(os.read(leader, 65536))
+        except OSError:  # the terminal has no writer left
+            pass
+while select.select([leader], [], [], 0)[0]:
+    try:
+        sys.stdout.buffer.write(os.read(leader, 65536))
+    except OSError:
+        break
+if child.poll() is None:
+    child.kill()
+    print("waited 10 s on a terminal, as", sys.argv[1], "of:", *sys.argv[2:])
+    sys.exit(124)
+sys.exit(child.returncode)
+' "$@"
+}
 
 help=$("${vxcam[@]}" --help)
 [[ $help == *'vxcam copy'* && $help == *'of more, only the darkest and the brightest'* ]]
@@ -189,7 +218,7 @@ expect 1 'too many pictures: burst takes at most 10; usage' burst {,,,,,,,,,,}in
 expect 1 'unknown option --level' copy --level 3 in.jpg -o bad.jpg
 expect 1 '-o is given twice' copy in.jpg -o bad.jpg -o bad.jpg
 expect 1 '--level is given twice' beautify --level 1 --level 2 in.jpg -o bad.jpg
-run=on_terminal expect 1 'standard output is a terminal' copy in.jpg -o -
+run='on_terminal 1' expect 1 'standard output is a terminal' copy in.jpg -o -
 expect 1 'unknown sensor imx289; --sensor is one of imx298, ' beautify --sensor imx289 in.jpg -o bad.jpg
 expect 1 'sensor ov8858 has 5 levels, counted from 0' beautify --sensor ov8858 --level 5 in.jpg -o bad.jpg
 expect 1 'cannot read none.jpg' copy none.jpg -o bad.jpg
@@ -266,6 +295,35 @@ named 1 'thin\x1B.jpg (64x2) is smaller than the library merges' burst $'thin\e.
 named 1 'unknown option --\x1B[2J; usage' copy $'--\e[2J' in.jpg -o bad.jpg
 named 1 'unknown command \x1B]0;x\x07; see' $'\e]0;x\a' in.jpg -o bad.jpg
 named 1 'unknown sensor \x1B[1m;' beautify --sensor $'\e[1m' in.jpg -o bad.jpg
+# Each byte of a name that is not part of a well-formed UTF-8 character is escaped alone, and a
+# character that is one is printed as it came ("as is").
+# BYTES PRINTED
+while read -r bytes printed; do
+  name=$(printf '%b.jpg' "$bytes")
+  [ "$printed" != 'as is' ] || printed=$name
+  named 1 "cannot read $printed: No such" copy "$name" -o bad.jpg
+done <<'CASES'
+a\x1fb a\x1Fb.jpg
+\x20~ as is
+a\x7fb a\x7Fb.jpg
+\xc2\x9f \xC2\x9F.jpg
+\xc2\xa0 as is
+\xc1\xbf \xC1\xBF.jpg
+\xe0\x9f\xbf \xE0\x9F\xBF.jpg
+\xe0\xa0\x80 as is
+\xed\x9f\xbf as is
+\xed\xa0\x80 \xED\xA0\x80.jpg
+\xed\xbf\xbf \xED\xBF\xBF.jpg
+\xf0\x8f\xbf\xbf \xF0\x8F\xBF\xBF.jpg
+\xf0\x9f\x98\x80 as is
+\xf4\x8f\xbf\xbf as is
+\xf4\x90\x80\x80 \xF4\x90\x80\x80.jpg
+\xf5\x80\x80\x80 \xF5\x80\x80\x80.jpg
+\xc3A \xC3A.jpg
+\xe2\x82A \xE2\x82A.jpg
+\xf0\x9f\x98A \xF0\x9F\x98A.jpg
+\xe2\x82\xac as is
+CASES
 # After --, every word is an input; - as an input is standard input, read once, and not a terminal.
 cp in.jpg ./-x.jpg
 expect 0 'Wrote dashed.jpg' copy -o dashed.jpg -- -x.jpg
@@ -321,7 +379,11 @@ cat small.jpg in.jpg >two.jpg
 cmp second.jpg once.jpg
 expect 1 'cannot read standard input: ' copy - -o bad.jpg </dev/null
 expect 1 '- is given twice; standard input is read once' hdr - - -o bad.jpg <in.jpg
-run=on_terminal expect 1 'standard input is a terminal; give vxcam a file' copy - -o bad.jpg
+# Each is asked of its own stream: standard input at a terminal is refused, and a picture sent in
+# from a file read, whatever standard output is.
+run='on_terminal 0' expect 1 'standard input is a terminal; give vxcam a file' copy - -o bad.jpg
+run='on_terminal 1,2' expect 0 'Wrote stdin.jpg' copy - -o stdin.jpg <in.jpg
+cmp stdin.jpg once.jpg
 
 # Inputs that are no picture.
 expect 1 'cannot read folder.jpg: Is a directory' copy folder.jpg -o bad.jpg
@@ -415,6 +477,41 @@ if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]]; then
   (ulimit -v 800000 &&
     expect 2 'it shows large.jpg as it came; there was not enough memory for the merge.' \
       hdr large.jpg large.jpg -o h.jpg)
+  # Whatever runs short, each run that fails names memory, from 30 MB up to the least limit at
+  # which the command does its work. A step of 1.5 MB meets each stretch of limits in which one of
+  # the library's threads or blocks is what runs short; the commands are swept at once.
+  # sweep NUMBER COMMAND...
+  sweep() {
+    local limit status
+    for ((limit = 30000; ; limit += 1500)); do
+      status=0
+      (ulimit -v $limit && exec "${vxcam[@]}" "${@:2}" -o "swept$1.jpg") >"swept$1" 2>&1 || status=$?
+      [ $status != 0 ] || return 0
+      if [ $status -gt 2 ] || [ $limit -gt 400000 ] || ! grep -q 'not enough memory' "swept$1"; then
+        echo "vxcam ${*:2} under ulimit -v $limit: status $status, and: $(cat "swept$1")"
+        return 1
+      fi
+    done
+  }
+  # Larger pictures leave less room for the modules and their threads.
+  for scale in 2 3; do
+    for picture in in gain0.6 gain1.3; do
+      "${recode_jpeg[@]}" $picture.jpg "$picture-x$scale.jpg" scale:$scale
+    done
+  done
+  sweepers=()
+  # COMMAND INPUTS...
+  while read -r row; do
+    sweep ${#sweepers[@]} $row &
+    sweepers+=($!)
+  done <<'CASES'
+copy in-x3.jpg
+hdr gain0.6-x3.jpg gain1.3-x3.jpg
+burst in-x3.jpg gain1.3-x3.jpg
+burst --upscale 2 in.jpg once.jpg
+beautify in-x2.jpg
+CASES
+  for sweeper in "${sweepers[@]}"; do wait "$sweeper"; done
 fi
 
 # Outputs that are not regular files are written in place, or through the link, and stay what
@@ -438,7 +535,7 @@ cmp twice.jpg once.jpg
 ln -s /proc/self/fd/1 stdout.lnk
 "${vxcam[@]}" copy in.jpg -o stdout.lnk 2>/dev/null | cat >piped.jpg
 cmp piped.jpg once.jpg
-run=on_terminal expect 1 'stdout.lnk is a terminal; send it to a file or a program' copy in.jpg -o stdout.lnk
+run='on_terminal 1' expect 1 'stdout.lnk is a terminal; send it to a file or a program' copy in.jpg -o stdout.lnk
 # Nor has a file that was removed a name, as standard output may be such a file: it too is written
 # through the link.
 exec 3>unnamed.jpg 4<unnamed.jpg
@@ -470,6 +567,29 @@ for named in /dev/stdout:1 /proc/self/fd/1:1 stdout.lnk:1 /dev/stderr:2 /proc/se
     exit 1
   fi
 done
+# A run whose line is lost, to a full disk, fails, as cp -v fails there, though the picture is
+# written; where standard output is full it says so on standard error.
+# OUT COMMAND... (the other stream goes to said)
+while read -r out command; do
+  "${vxcam[@]}" $command -o full-kept.jpg >/dev/null 2>&1 || [ $? = 2 ]
+  status=0
+  if [ "$out" = - ]; then
+    "${vxcam[@]}" $command -o - 2>/dev/full >full-out.jpg || status=$?
+    : >said
+  else
+    "${vxcam[@]}" $command -o full-out.jpg >/dev/full 2>said || status=$?
+  fi
+  if [ $status != 1 ] || ! cmp -s full-out.jpg full-kept.jpg || { [ "$out" != - ] &&
+    ! grep -qx 'vxcam: wrote full-out.jpg, but cannot say so: No space left on device' said; }; then
+    echo "vxcam $command -o $out, its line to /dev/full: status $status, and: $(cat said)"
+    exit 1
+  fi
+  rm full-out.jpg
+done <<'CASES'
+file copy in.jpg
+file hdr small.jpg small.jpg
+- copy in.jpg
+CASES
 # An option's value is what it says.
 expect 0 'Wrote -h' copy in.jpg -o -h
 cmp -- -h once.jpg

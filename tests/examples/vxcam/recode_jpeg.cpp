@@ -4,6 +4,7 @@
 //   progressive   in the encoder's own progression of scans
 //   scans         in a scan for each coefficient of each component: 190 scans
 //   gain:F        its light times F, as a shorter or a longer exposure
+//   scale:N       each pixel as N by N, for a larger picture of the same scene
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -64,16 +65,29 @@ std::vector<jpeg_scan_info> EveryCoefficientApart() {
   return scans;
 }
 
+// Each pixel as `factor` by `factor` of them.
+Rgb Enlarged(const Rgb& picture, int factor) {
+  Rgb large = {{}, picture.width * factor, picture.height * factor};
+  large.pixels.reserve(size_t(large.width) * large.height * 3);
+  for (int y = 0; y < large.height; ++y) {
+    const uint8_t* row = picture.pixels.data() + size_t(y / factor) * picture.width * 3;
+    for (int x = 0; x < large.width; ++x)
+      large.pixels.insert(large.pixels.end(), row + x / factor * 3, row + x / factor * 3 + 3);
+  }
+  return large;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Rgb picture;
   if (argc != 4 || !Read(argv[1], picture)) {
-    std::fputs("usage: recode_jpeg IN.jpg OUT.jpg rgb|grey|cmyk|progressive|scans|gain:F\n",
+    std::fputs("usage: recode_jpeg IN.jpg OUT.jpg rgb|grey|cmyk|progressive|scans|gain:F|scale:N\n",
                stderr);
     return EXIT_FAILURE;
   }
   const std::string_view kind = argv[3];
+  if (kind.starts_with("scale:")) picture = Enlarged(picture, std::max(1, std::atoi(argv[3] + 6)));
   std::FILE* file = std::fopen(argv[2], "wb");
   if (!file) return EXIT_FAILURE;
 

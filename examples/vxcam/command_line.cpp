@@ -1,0 +1,178 @@
+#include "examples/vxcam/command_line.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "vxcam/service_module.h"
+
+namespace vxcam::example {
+namespace {
+
+const Option kUpscale = {"--upscale", "1..4", ""};
+const Option kSensor = {"--sensor", "NAME", "--sensor is one of " + BeautySensorList() + "."};
+const Option kLevel = {
+    "--level", "N",
+    "--level, 0 to 8 (to 4 for s5k3m2, ov8858 and ov5648) and by default 4, sets how\n"
+    "much the skin is smoothed; the skin is brightened, and the eyes, teeth and the\n"
+    "face's shape are retouched, at every level."};
+
+const Command kCommands[] = {
+    {.name = "copy",
+     .inputs = "IN.jpg",
+     .summary = "Decode a picture and encode it again through the service, as a camera's frame is "
+                "encoded.",
+     .min_inputs = 1,
+     .max_inputs = 1,
+     .run = Copy},
+    {.name = "hdr",
+     .inputs = "DARK.jpg LIGHT.jpg [MORE.jpg...]",
+     .summary = "Merge two exposures of one scene; of more, only the darkest and the brightest.",
+     .min_inputs = 2,
+     .max_inputs = kServiceMaxFrames,
+     .run = Hdr,
+     .take = TakeHdrFrame},
+    {.name = "burst",
+     .options = {&kUpscale},
+     .inputs = "FRAME.jpg...",
+     .summary = "Merge handheld shots into a cleaner picture, up to four times as large.",
+     .min_inputs = 1,
+     .max_inputs = kServiceMaxFrames,
+     .run = Burst,
+     .take = TakeBurstFrame},
+    {.name = "beautify",
+     .options = {&kSensor, &kLevel},
+     .inputs = "IN.jpg",
+     .summary = "Retouch the faces as tuned for a camera sensor, by default " +
+                std::string(kBeautySensors[0]) + ".",
+     .min_inputs = 1,
+     .max_inputs = 1,
+     .run = Beautify},
+};
+
+std::string Usage(const Command& command) {
+  std::string usage = "vxcam " + command.name;
+  for (const Option* option : command.options)
+    usage += " [" + option->name + " " + option->value + "]";
+  return usage + " " + command.inputs + " -o OUT.jpg";
+}
+
+}  // namespace
+
+void PrintHelp() {
+  std::puts(
+      "Runs the camera library on JPEG files. OUT.jpg keeps the colour profile of the first\n"
+      "picture where that is one whole profile for RGB colours, as OUT.jpg's are, but none of\n"
+      "its other metadata, such as EXIF.\n");
+  for (const Command& command : kCommands) {
+    std::printf("  %s\n      %s\n", Usage(command).c_str(), command.summary.c_str());
+    for (const Option* option : command.options) {
+      for (size_t at = 0; at < option->help.size();) {
+        const size_t end = std::min(option->help.find('\n', at), option->help.size());
+        std::printf("      %.*s\n", int(end - at), option->help.data() + at);
+        at = end + 1;
+      }
+    }
+  }
+  std::printf(
+      "\nhdr and burst take up to %d pictures, all of one size; a burst merges at most the\n"
+      "sharpest five, and the rest are read and held, and then dropped. A burst's picture is what\n"
+      "every frame shows of the sharpest, less at least 3 rows and columns, scaled back to the\n"
+      "frames' size by one factor, which the shorter side sets: so that the longer side loses no\n"
+      "more than %d %%, burst refuses frames less than %d pixels high or wide.\n",
+      kServiceMaxFrames, kMostBurstCutPercent, LeastBurstSide());
+  std::puts(
+      "\nIN.jpg may be -, once, for standard input when that is not a terminal; after --, every\n"
+      "word is a picture, so that -- -x.jpg reads -x.jpg. vxcam prints a name with \\n, \\t,\n"
+      "\\\\ and \\xHH for control characters, backslashes and bytes that are not UTF-8, so that\n"
+      "it stays on its line.\n"
+      "\nA picture of odd width loses a column, and one of odd height a row, at an edge that\n"
+      "vxcam names. OUT.jpg may be -, for standard output when that is not a terminal; a name of\n"
+      "the file that standard output or error has open, such as /dev/stdout or /dev/stderr, is\n"
+      "written as - is, so that a shell's > and >> keep their meaning. A device, a FIFO, or a\n"
+      "file that was removed is written in place; a symbolic link is written through unless it\n"
+      "leads to nothing.\n"
+      "A file is replaced whole, and keeps its owner, group, permissions, extended attributes and\n"
+      "access list; a new one is made as a shell's > makes it. Where vxcam cannot make the new\n"
+      "file so, in a folder that it may not write, or where the file is a mount point, it writes\n"
+      "the file in place, and so not whole. It first sets aside room for the new picture where\n"
+      "the file system can, so that a full disk leaves the file as it was, and waits, saying so,\n"
+      "while another program holds a lock on it; a run that fails or is stopped as it writes\n"
+      "then leaves it cut short, though runs at once into one file leave the whole picture of "
+      "one.\n"
+      "OUT.jpg is made ready before any picture is read, so that a run that cannot write it\n"
+      "fails at once, and one whose job then fails leaves it as it was.\n"
+      "\nExit status: 0 when OUT.jpg holds what was asked for; 2 when it holds an input as it\n"
+      "came, as after a merge that failed or when there was no face to retouch; 1 when\n"
+      "nothing was written, or when vxcam could not print the line that says what it wrote; 3\n"
+      "when OUT.jpg, written in place, was left cut short.\n"
+      "\nvxcam says what it did in one line; set VXCAM_VERBOSE=1 to see the library's whole log.");
+}
+
+namespace {
+
+// Whether `path`, opened for `access` (O_RDONLY or O_WRONLY), is a terminal, as "-" for the
+// standard stream `dash` is. Only a character device is opened to learn it.
+bool IsTerminal(const std::string& path, int access, int dash) {
+  if (path == "-") return isatty(dash);
+  struct stat kind;
+  if (stat(path.c_str(), &kind) != 0 || !S_ISCHR(kind.st_mode)) return false;
+  const int device = open(path.c_str(), access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const bool terminal = device >= 0 && isatty(device);
+  if (device >= 0) close(device);
+  return terminal;
+}
+
+}  // namespace
+
+// An option's value is taken as it is given, so "-o -h" names the output -h; after "--" every word
+// is an input.
+CommandLine Parse(const Command& command, std::span<const std::string> words) {
+  CommandLine line;
+  bool options_ended = false;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (options_ended || word == "-" || !word.starts_with('-')) {
+      line.inputs.push_back(word);
+    } else if (word == "--") {
+      options_ended = true;
+    } else if (word == "-h" || word == "--help") {
+      return {.help = true};
+    } else if (word != "-o" && !std::ranges::count(command.options, word, &Option::name)) {
+      Fail("unknown option " + Printable(word) + "; usage: " + Usage(command));
+    } else if (++i == words.size()) {
+      Fail(word + " needs a value");
+    } else if (!line.options.try_emplace(word, words[i]).second) {
+      Fail(word + " is given twice");
+    }
+  }
+  if (auto output = line.options.extract("-o")) line.output = output.mapped();
+  const size_t count = line.inputs.size();
+  if (line.output.empty() || count < command.min_inputs) Fail("usage: " + Usage(command));
+  if (count > command.max_inputs) {
+    Fail("too many pictures: " + command.name + " takes " +
+         (command.max_inputs == 1 ? "one" : "at most " + std::to_string(command.max_inputs)) +
+         "; usage: " + Usage(command));
+  }
+  if (std::ranges::count(line.inputs, "-") > 1)
+    Fail("- is given twice; standard input is read once");
+  if (IsTerminal(line.output, O_WRONLY, STDOUT_FILENO)) {
+    Fail(Named(line.output, "standard output") + " is a terminal; send it to a file or a program");
+  }
+  for (const std::string& input : line.inputs) {
+    if (IsTerminal(input, O_RDONLY, STDIN_FILENO))
+      Fail(Named(input, "standard input") +
+           " is a terminal; give vxcam a file or a program's output");
+  }
+  return line;
+}
+
+const Command* FindCommand(std::string_view name) {
+  const Command* command = std::ranges::find(kCommands, name, &Command::name);
+  return command == std::end(kCommands) ? nullptr : command;
+}
+
+}  // namespace vxcam::example

@@ -1,0 +1,49 @@
+// The commands and their options, as the command line gives them.
+#pragma once
+
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "examples/vxcam/command.h"
+
+namespace vxcam::example {
+
+// An option that takes a value, with the word that stands for the value in the usage and its help,
+// lines that follow the command's summary (none where the summary says enough).
+struct Option {
+  std::string name;  // "--level"
+  std::string value;
+  std::string help;
+};
+
+struct Command {
+  std::string name;
+  std::vector<const Option*> options;  // beside -o, which every command takes
+  std::string inputs;                  // for the usage line
+  std::string summary;
+  size_t min_inputs;
+  size_t max_inputs;
+  Result (*run)(Request& request);
+  Take take = TakeEvery;
+};
+
+// The command of that name, or null.
+const Command* FindCommand(std::string_view name);
+
+struct CommandLine {
+  std::vector<std::string> inputs;
+  std::string output;
+  std::map<std::string, std::string> options;
+  bool help = false;  // then nothing else is set
+};
+
+// The words after the command's name. Ends the program where they are not a command line that it
+// can run, an output or input that is a terminal among them.
+CommandLine Parse(const Command& command, std::span<const std::string> words);
+
+void PrintHelp();
+
+}  // namespace vxcam::example
