@@ -19,7 +19,7 @@ add_dependencies(framework_core device_root)
 # sources, or the given ones, into the library that the device has at PATH. The target of
 # /system/lib/libNAME.so is NAME, so a module that links against it says USES NAME, here as on the
 # device. HEADERS names the module whose header declares the library, which it cannot link since
-# that module links it, and the targets whose inline helpers it uses.
+# that module links it, and the targets whose inline functions it uses.
 function(vxcam_standin path)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "USES;HEADERS;SOURCES")
   if(NOT arg_SOURCES)
