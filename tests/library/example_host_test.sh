@@ -514,6 +514,7 @@ copy in-x3.jpg
 hdr gain0.6-x3.jpg gain1.3-x3.jpg
 burst in-x3.jpg gain1.3-x3.jpg
 burst --upscale 2 in.jpg once.jpg
+burst --upscale 3 in.jpg gain1.3.jpg
 beautify in-x2.jpg
 CASES
   for sweeper in "${sweepers[@]}"; do wait "$sweeper"; done
