@@ -10,7 +10,8 @@ namespace vxcam::example {
 namespace {
 
 // What the service takes beside the frames that it is lent, as measured: it and its encoder run up
-// to ten threads, and a copy job of an 8000 x 6000 frame took about four times the frame's bytes.
+// to ten threads, and a copy job of an 8000 x 6000 frame took about four times the frame's bytes (a
+// burst's, of its result's).
 constexpr int kServiceThreads = 10;
 constexpr size_t kJobFrameCopies = 4;
 // What admitting a job takes beside the service's threads: the job's record, and reading the
@@ -113,7 +114,9 @@ Stream RunJob(uint32_t type, std::span<Picture> frames, JobSettings settings) {
              : "the service refused the job; is the battery low?");
   }
   if (stream.size == 0) {
-    const size_t copies = kJobFrameCopies * frames.front().bytes.size();
+    // A merge that enlarges works at the size of its result.
+    const size_t copies =
+        kJobFrameCopies * frames.front().bytes.size() * settings.upscale * settings.upscale;
     Fail(ShortOfMemory(kServiceThreads, copies) ? "there is not enough memory for the job"
                                                 : "the job failed");
   }

@@ -479,19 +479,24 @@ if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]]; then
       hdr large.jpg large.jpg -o h.jpg)
   # Whatever runs short, each run that fails names memory, from 30 MB up to the least limit at
   # which the command does its work. A step of 1.5 MB meets each stretch of limits in which one of
-  # the library's threads or blocks is what runs short; the commands are swept at once.
+  # the library's threads or blocks is what runs short; the last step is gone over again in steps
+  # of 16 KB, where only the smallest blocks, the last to be asked for, run short. The commands are
+  # swept at once.
   # sweep NUMBER COMMAND...
   sweep() {
-    local limit status
-    for ((limit = 30000; ; limit += 1500)); do
+    local limit status step=1500 end=400000
+    for ((limit = 30000; limit <= end; limit += step)); do
       status=0
       (ulimit -v $limit && exec "${vxcam[@]}" "${@:2}" -o "swept$1.jpg") >"swept$1" 2>&1 || status=$?
-      [ $status != 0 ] || return 0
-      if [ $status -gt 2 ] || [ $limit -gt 400000 ] || ! grep -q 'not enough memory' "swept$1"; then
+      if [ $status = 0 ] && [ $step = 1500 ]; then
+        [ $limit -gt 30000 ] || return 0
+        end=$limit step=16 limit=$((limit - 1500))
+      elif [ $status -gt 2 ] || { [ $status != 0 ] && ! grep -q 'not enough memory' "swept$1"; }; then
         echo "vxcam ${*:2} under ulimit -v $limit: status $status, and: $(cat "swept$1")"
         return 1
       fi
     done
+    [ $step = 16 ] || { echo "vxcam ${*:2} fails under ulimit -v $end"; return 1; }
   }
   # Larger pictures leave less room for the modules and their threads.
   for scale in 2 3; do
@@ -509,6 +514,7 @@ copy in-x3.jpg
 hdr gain0.6-x3.jpg gain1.3-x3.jpg
 burst in-x3.jpg gain1.3-x3.jpg
 burst --upscale 2 in.jpg once.jpg
+burst --upscale 3 in.jpg gain1.3.jpg
 beautify in-x2.jpg
 CASES
   for sweeper in "${sweepers[@]}"; do wait "$sweeper"; done
