@@ -21,7 +21,9 @@ inline uint64_t FirstRowAddress(const camera_plane_t& plane) {
 // The bytes of a plane's scanlines from its first row, stride × scanlines, as FrameMisfit checks
 // them: what a library told a plane's size is given, in place of the host's `size` field, which
 // nothing checks.
-inline uint32_t PlaneBytes(const camera_plane_t& plane) { return plane.stride * plane.scanlines; }
+inline uint32_t ScanlineBytes(const camera_plane_t& plane) {
+  return plane.stride * plane.scanlines;
+}
 
 // Why `frame` does not fit the buffer that it describes, or null when it fits. Each plane needs a
 // base, rows no wider than its stride, a height within its scanlines, and offset + stride ×

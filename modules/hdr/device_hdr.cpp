@@ -5,9 +5,12 @@
 #include <cstring>
 #include <new>
 
+#include "engines/common/image.h"
+#include "engines/common/plane.h"
 #include "framework/core/allocation.h"
 #include "framework/core/frame.h"
 #include "framework/core/frame_dump.h"
+#include "modules/fb_image_of.h"
 #include "modules/hdr/calibration_pack.h"
 #include "modules/hdr/device_debug.h"
 #include "modules/hdr/device_libraries.h"
@@ -81,36 +84,36 @@ const char* BracketMisfit(const Bracket& bracket) {
   return nullptr;
 }
 
-// The library writes each row of pairs as wide as the luma's rows. Of an odd width, an output whose
-// chroma holds the pairs alone has the byte after them as padding, which this keeps across a merge
-// and whatever a failed one left.
+// The chroma bytes of an output that lie past its rows of pairs but within the luma's width: of an
+// odd width, whose chroma may hold the pairs alone, the byte after them, which is padding.
+Plane PastThePairs(const camera_image_t& out) {
+  const auto& [luma, chroma] = out.planes;
+  const uint32_t pairs = std::min(chroma.width, luma.width);
+  return Plane(RowOf(chroma) + pairs, int(luma.width - pairs), int(ChromaRows(luma)),
+               int(chroma.stride));
+}
+
+// The library writes each row of pairs as wide as the luma's rows. This keeps what lies past an
+// output's pairs across a merge, and whatever a failed one left.
 class ChromaTail {
  public:
   explicit ChromaTail(const camera_image_t& out)
-      : chroma_(out.planes[1]),
-        rows_(ChromaRows(out.planes[0])),
-        spare_(out.planes[0].width - std::min(chroma_.width, out.planes[0].width)),
-        bytes_(TryCalloc<uint8_t>(size_t{rows_} * spare_ + 1)) {
-    if (!bytes_) return;
-    for (uint32_t y = 0; y < rows_; ++y) {
-      std::memcpy(&bytes_[size_t{y} * spare_], RowOf(chroma_, y) + chroma_.width, spare_);
-    }
+      : tail_(PastThePairs(out)),
+        kept_(TryCalloc<uint8_t>(size_t(tail_.width) * tail_.height + 1)) {
+    if (kept_) CopyPlane(tail_, Kept());
   }
 
-  explicit operator bool() const { return bytes_ != nullptr; }
+  explicit operator bool() const { return kept_ != nullptr; }
 
   void Restore() const {
-    if (!bytes_) return;
-    for (uint32_t y = 0; y < rows_; ++y) {
-      std::memcpy(RowOf(chroma_, y) + chroma_.width, &bytes_[size_t{y} * spare_], spare_);
-    }
+    if (kept_) CopyPlane(Kept(), tail_);
   }
 
  private:
-  const camera_plane_t& chroma_;
-  const uint32_t rows_;
-  const uint32_t spare_;
-  const MallocPtr<uint8_t[]> bytes_;
+  Plane Kept() const { return Plane(kept_.get(), tail_.width, tail_.height); }
+
+  const Plane tail_;
+  const MallocPtr<uint8_t[]> kept_;
 };
 
 ashdr_image_t ImageOf(const camera_plane_t& geometry, uint8_t* luma, uint8_t* chroma) {
@@ -187,17 +190,14 @@ int Merge(const Bracket& bracket, uint64_t block_size) {
   return RunEngine({int32_t(inputs->size()), inputs->data()}, image_of(bracket.out), params);
 }
 
-// The reference's picture in the output's, its padding left as it was.
+// The reference's picture in the output's, its padding left as it was. The two may be one frame.
 void CopyReference(const Bracket& bracket) {
-  const auto& [luma, chroma] = bracket.out.planes;
-  const auto& [from_luma, from_chroma] = bracket.reference.planes;
-  for (uint32_t y = 0; y < luma.height; ++y) {
-    std::memmove(RowOf(luma, y), RowOf(from_luma, y), luma.width);
-  }
-  const uint32_t pairs = std::min(chroma.width, from_chroma.width);
-  for (uint32_t y = 0; y < ChromaRows(luma); ++y) {
-    std::memmove(RowOf(chroma, y), RowOf(from_chroma, y), pairs);
-  }
+  const FbImage out = FbImageOf(bracket.out), reference = FbImageOf(bracket.reference);
+  CopyPlane(LumaPlane(reference), LumaPlane(out));
+  const Plane pairs = PlaneBytes(out, 1);
+  const int width = std::min(pairs.width, int(bracket.out.planes[1].width));
+  CopyPlane(PlaneBytes(reference, 1).Crop({0, 0, width, pairs.height}),
+            pairs.Crop({0, 0, width, pairs.height}));
 }
 
 }  // namespace

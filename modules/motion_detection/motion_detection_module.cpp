@@ -23,7 +23,8 @@ constexpr uint32_t kParameterPair[] = {20, 20};
 // The library is given only the buffer, and finds the plane at `offset` from there: the plane's
 // own base may lie anywhere in the buffer, so its offset from that base alone would not do.
 MD_frame_info to_MD_frame_info(const camera_image_t& frame, const camera_plane_t& plane) {
-  return {plane.width, plane.height, PlaneBytes(plane), plane.stride, OffsetInBuffer(frame, plane)};
+  return {plane.width, plane.height, ScanlineBytes(plane), plane.stride,
+          OffsetInBuffer(frame, plane)};
 }
 
 MD_init_info GeometryOf(const camera_image_t& frame) {
