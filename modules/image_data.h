@@ -40,10 +40,10 @@ inline morpho_ImageData* create_morpho_ImageData(uint32_t width, uint32_t height
       .width = width, .height = height, .luma_stride = stride, .chroma_stride = stride});
   if (!image || wrap) return image.release();
   const uint32_t row_size = width > stride ? width : stride;
-  const uint64_t size = FrameBlock::OfRows(row_size, height).bytes();
-  image->luma = size <= INT32_MAX ? TryCalloc<uint8_t>(size).release() : nullptr;
+  const FrameBlock block = FrameBlock::OfRows(row_size, height);
+  image->luma = block.bytes() <= INT32_MAX ? TryCalloc<uint8_t>(block.bytes()).release() : nullptr;
   if (!image->luma) return nullptr;
-  image->chroma = image->luma + size_t{row_size} * height;
+  image->chroma = image->luma + block.luma_bytes();
   return image.release();
 }
 

@@ -9,7 +9,7 @@ const char* FrameMisfit(const camera_image_t& frame) {
     if (!plane.base) return "a plane has no base";
     if (plane.width > plane.stride) return "a row is wider than its stride";
     if (plane.height > plane.scanlines) return "a plane is taller than its scanlines";
-    if (plane.offset + uint64_t{plane.stride} * plane.scanlines > frame.total_size) {
+    if (plane.offset + ScanlineBytes(plane) > frame.total_size) {
       return "a plane runs past the buffer";
     }
   }
@@ -27,7 +27,7 @@ bool LiesInBuffer(const camera_image_t& frame, const camera_plane_t& plane) {
   const uint64_t buffer = uintptr_t(frame.buffer);
   const uint64_t first_row = FirstRowAddress(plane);
   return frame.buffer && first_row >= buffer &&
-         first_row - buffer + uint64_t{plane.stride} * plane.scanlines <= frame.total_size;
+         first_row - buffer + ScanlineBytes(plane) <= frame.total_size;
 }
 
 }  // namespace
@@ -59,10 +59,10 @@ const char* LayoutMisfit(const camera_image_t& frame, FrameLayout need) {
 
 uint64_t ChromaBehindBytes(const camera_image_t& frame) {
   const auto& [luma, chroma] = frame.planes;
-  const uint64_t luma_bytes = uint64_t{luma.stride} * luma.scanlines;
+  const uint64_t luma_bytes = ScanlineBytes(luma);
   const bool behind =
       luma.base && chroma.base && FirstRowAddress(chroma) == FirstRowAddress(luma) + luma_bytes;
-  return behind ? luma_bytes + uint64_t{chroma.stride} * chroma.scanlines : 0;
+  return behind ? luma_bytes + ScanlineBytes(chroma) : 0;
 }
 
 FrameBlock FrameBlock::HeldBy(const camera_image_t& frame) {
@@ -101,7 +101,7 @@ std::optional<camera_image_t> PackedLayout(const camera_image_t& frame, uint32_t
   to_chroma.height = std::max(scaled(chroma.height), ChromaRows(to_luma));
   to_chroma.scanlines = std::max(scaled(chroma.scanlines), to_chroma.height);
   for (camera_plane_t& plane : layout.planes) {
-    const uint64_t size = uint64_t{plane.stride} * plane.scanlines;
+    const uint64_t size = ScanlineBytes(plane);
     plane.size = uint32_t(size);
     fits &= size <= UINT32_MAX;
   }

@@ -20,9 +20,10 @@ inline uint64_t FirstRowAddress(const camera_plane_t& plane) {
 
 // The bytes of a plane's scanlines from its first row, stride × scanlines, as FrameMisfit checks
 // them: what a library told a plane's size is given, in place of the host's `size` field, which
-// nothing checks.
-inline uint32_t ScanlineBytes(const camera_plane_t& plane) {
-  return plane.stride * plane.scanlines;
+// nothing checks. In 64 bits, for a frame not known to fit; a plane of one that fits has fewer than
+// 2^32, within total_size.
+constexpr uint64_t ScanlineBytes(const camera_plane_t& plane) {
+  return uint64_t{plane.stride} * plane.scanlines;
 }
 
 // Why `frame` does not fit the buffer that it describes, or null when it fits. Each plane needs a
@@ -60,9 +61,9 @@ struct FrameBlock {
   // behind the luma's scanlines at the luma's stride; else the empty block.
   static FrameBlock HeldBy(const camera_image_t& frame);
 
-  constexpr uint64_t bytes() const {
-    return uint64_t{stride} * (uint64_t{luma_rows} + chroma_rows);
-  }
+  // From the block's first byte to its chroma's first row.
+  constexpr uint64_t luma_bytes() const { return uint64_t{stride} * luma_rows; }
+  constexpr uint64_t bytes() const { return luma_bytes() + uint64_t{stride} * chroma_rows; }
 
   // Whether a reader of `other` from this block's first byte stays within it.
   constexpr bool Holds(const FrameBlock& other) const { return bytes() >= other.bytes(); }

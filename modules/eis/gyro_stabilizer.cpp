@@ -39,7 +39,7 @@ void CloseUp(uint8_t* pixels, const camera_image_t& frame, VideoSize video) {
     for (size_t row = 0; row < rows; ++row, to += video.width) {
       std::memmove(to, plane_start + row * plane.stride, video.width);
     }
-    plane_start += size_t{plane.stride} * plane.scanlines;
+    plane_start += ScanlineBytes(plane);
   }
 }
 

@@ -211,7 +211,8 @@ class VideoRefiner final : public eis_engine_t {
   morpho_ImageData AsOutput(const eis_frame_t& frame) const {
     const auto [width, height] = output_;
     uint8_t* luma = RowOf(frame.image.planes[0]);
-    return {width, height, luma, luma + size_t{width} * output_.scanlines(), nullptr, width, width};
+    const uint64_t luma_bytes = FrameBlock::OfRows(width, output_.scanlines()).luma_bytes();
+    return {width, height, luma, luma + luma_bytes, nullptr, width, width};
   }
 
   EisCompletions& completions_;

@@ -131,7 +131,7 @@ void toFB_Info(FB_Info* out, const camera_image_t* frame) {
   *out = {.stride = frame->planes[0].stride, .height = frame->planes[0].height, .plane_count = 2};
   for (int i : {0, 1}) {
     const camera_plane_t& p = frame->planes[i];
-    out->planes[i] = {p.width, p.width, vxcam::ScanlineBytes(p), p.stride,
+    out->planes[i] = {p.width, p.width, uint32_t(vxcam::ScanlineBytes(p)), p.stride,
                       vxcam::OffsetInBuffer(*frame, p)};
   }
 }

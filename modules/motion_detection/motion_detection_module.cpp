@@ -23,7 +23,7 @@ constexpr uint32_t kParameterPair[] = {20, 20};
 // The library is given only the buffer, and finds the plane at `offset` from there: the plane's
 // own base may lie anywhere in the buffer, so its offset from that base alone would not do.
 MD_frame_info to_MD_frame_info(const camera_image_t& frame, const camera_plane_t& plane) {
-  return {plane.width, plane.height, ScanlineBytes(plane), plane.stride,
+  return {plane.width, plane.height, uint32_t(ScanlineBytes(plane)), plane.stride,
           OffsetInBuffer(frame, plane)};
 }
 

@@ -53,8 +53,8 @@ EngineShape EngineShape::Of(const camera_plane_t& frame, const camera_plane_t& o
                        .out_width = int(out.width),
                        .out_height = int(out.height)};
   if (out.width == frame.width && out.height == frame.height) {
-    shape.out_width = shape.width &= ~1;
-    shape.out_height = shape.height &= ~1;
+    shape.out_width = shape.width = int(PairWidth(frame.width));
+    shape.out_height = shape.height = int(2 * ChromaRows(frame));
   }
   shape.extra_rows = int(frame.scanlines) - shape.height;
   shape.extra_bytes_per_row = int(frame.stride) - shape.width;
@@ -87,7 +87,7 @@ void EngineOutput::Deliver() const {
   }
   // An odd last row of luma has no chroma of its own: both sizes have height_ / 2 rows of pairs.
   // The chroma of an odd width may end at the even width, its last byte then padding.
-  const uint8_t* const pairs = staged_.get() + size_t{width_} * height_;
+  const uint8_t* const pairs = staged_.get() + FrameBlock::OfRows(width_, height_).luma_bytes();
   for (uint32_t y = 0; y < ChromaRows(luma); ++y)
     WidenRow(pairs + size_t{y} * width_, width_, 2, RowOf(chroma, y), chroma.width);
 }

@@ -46,7 +46,8 @@ camera_module_t* init_vx_watermark_module() { return vxcam::WatermarkModule::ini
 void to_frame_info(wm_frame_info* out, const watermark_param_t* param) {
   for (int i : {0, 1}) {
     const camera_plane_t& p = param->image->planes[i];
-    out->planes[i] = {p.width, p.height, vxcam::ScanlineBytes(p), p.stride, p.offset, p.base};
+    out->planes[i] = {p.width,  p.height, uint32_t(vxcam::ScanlineBytes(p)),
+                      p.stride, p.offset, p.base};
   }
   out->text = param->text;
   out->values = param->values;

@@ -3,14 +3,17 @@
 
 Arguments: the source folder, and the build's targets.tsv, which cmake/targets.cmake writes with a
 line for each target. A folder that has targets owns the code below it, down to the next such
-folder, and may include what its targets link and what those pass on to their users, and the
-headers alone of the targets that they name in HEADERS; a source that a target lists is held to
-that target alone. What include/vxcam holds, anyone may include, and it includes only itself. Two kinds of header are read in the context of the file
-that includes them, so that what they include must suit it:
+folder, and may include its targets, what they link themselves (not what those pass on to their
+users), and the headers alone of the targets that they name in HEADERS; a source that a target lists
+is held to that target alone. What include/vxcam holds, anyone may include, and it includes only
+itself. Two kinds of header are read in the context of the file that includes them, so that what
+they include must suit it:
 - a header in a folder without targets, such as modules/image_data.h, which the targets below its
   folder share, and those that link or name one of them;
 - a test program's header, such as a fixture, which the other test programs may share.
-Before the tree, the test checks itself: each include of WRONG, added alone, must be refused."""
+Before the tree, the test checks itself: each include of WRONG, added alone, must be refused, and so
+must, for each folder of targets that holds code, one include out of it into a folder that it does
+not link and one into it from a folder that does not link it."""
 
 import graphlib
 import pathlib
@@ -57,6 +60,10 @@ WRONG = [
     ("tests/modules/watermark/watermark_module_test.cpp", "tests/engines/hdr/fixture.h"),
     ("tests/fuzz/hdr.cpp", "engines/superphoto/merge/bayer_merge.h"),
     ("engines/common/bands.cpp", "jpeglib.h"),
+    # What a folder's links pass on is not its to include.
+    ("engines/face/kit/angle.cpp", "platform/log.h"),
+    ("modules/sfb/sfb_module.cpp", "models/makeup/crescent.inc"),
+    ("engines/hdr/aligner.cpp", "models/face_detector/eye.inc"),
 ]
 
 CODE = (".h", ".c", ".cpp", ".inc")
@@ -94,17 +101,17 @@ class Layering:
             return seen
 
         # A target may include the headers that lie beside the targets it reaches, and those in the
-        # folders that it names.
+        # folders that it names. What those targets pass on to their users it reaches only by
+        # linking it too.
         beside = {}
         for folder, names in self.folders.items():
             for name in names:
                 beside[name] = {f for f in folder.parents if root in f.parents}
                 beside[name] -= self.folders.keys()
-        self.reach, self.shared = {}, {}
+        self.reach, self.passed, self.shared = {}, {}, {}
         for name in kinds:
-            self.reach[name] = {name}
-            for used in links[name] | (headers[name] & kinds.keys()):
-                passed(used, self.reach[name])
+            self.reach[name] = {name} | links[name] | (headers[name] & kinds.keys())
+            self.passed[name] = set().union(*(passed(used, set()) for used in self.reach[name]))
             self.shared[name] = {root / folder for folder in headers[name] - kinds.keys()}
             self.shared[name].update(*(beside.get(reached, ()) for reached in self.reach[name]))
 
@@ -160,6 +167,47 @@ class Layering:
                 faults.append(f"{path.relative_to(self.root)} belongs to no target")
         return list(dict.fromkeys(faults))
 
+    def crossings(self, tree):
+        """For each folder of targets that holds code, an include out of it into a folder that it
+        does not link, and one into it from a folder that does not link it: where there is one, a
+        folder that the links pass on, which only the user's own link list keeps out."""
+        files = {}
+        for path in tree:
+            if folder := self.owner(path):
+                files.setdefault(folder, []).append(path)
+
+        def targets(folder, table):
+            return set().union(*(table[name] for name in self.folders[folder]))
+
+        def apart(user, used):
+            """Whether no rule lets the code of user include that of used."""
+            return (used not in (user, self.root / "include")
+                    and not targets(user, self.reach) & set(self.folders[used])
+                    and not {user, used} <= self.tests)
+
+        def nearest(pairs):
+            return min(pairs, key=lambda pair: (
+                not targets(pair[0], self.passed) & set(self.folders[pair[1]]), pair))
+
+        def source(folder):
+            """A file that nothing else includes, where the folder has one."""
+            return min(files[folder], key=lambda path: (
+                path.suffix not in (".c", ".cpp"), path.parent != folder, path))
+
+        def header(folder):
+            return min(files[folder], key=lambda path: (
+                path.suffix in (".c", ".cpp"), path.parent != folder, path))
+
+        rows = []
+        for folder in sorted(files):
+            _, used = nearest((folder, other) for other in files if apart(folder, other))
+            rows.append((source(folder), header(used)))
+            if folder != self.root / "include":
+                user, _ = nearest((other, folder) for other in files if apart(other, folder))
+                rows.append((source(user), header(folder)))
+        return list(dict.fromkeys(tuple(str(path.relative_to(self.root)) for path in row)
+                                  for row in rows))
+
     def includers(self, path, tree):
         """The files whose check reads path."""
         if self.included_by is None:
@@ -184,7 +232,7 @@ root = pathlib.Path(sys.argv[1]).resolve()
 layering, tree = Layering(root, pathlib.Path(sys.argv[2])), code(root)
 faults = layering.faults(tree)
 missed = []
-for file, included in WRONG:
+for file, included in WRONG + layering.crossings(tree):
     path = root / file
     if path not in tree:
         sys.exit(f"{file}, which the table of wrong includes names, is not in the tree")

@@ -70,7 +70,8 @@ class TestFrame {
     return frame;
   }
 
-  // The same frame, packed, but with its chroma rows `chroma_stride` bytes apart.
+  // The picture from the first byte of its buffer, its chroma directly behind the luma's scanlines
+  // but with its rows `chroma_stride` bytes apart: not one block, unless that is the luma's stride.
   static TestFrame ChromaAtStride(const Picture& picture, uint32_t chroma_stride) {
     return ChromaAtStride(TestFrame(picture), chroma_stride);
   }

@@ -28,7 +28,8 @@ test::TestFrame OddFrame(const Picture& picture, Size size) {
   return test::TestFrame::TopLeft(picture, size.width, size.height);
 }
 
-// A packed `picture` but for its chroma, whose rows lie right behind the luma at twice its stride.
+// `picture` from the first byte of its buffer, its chroma's rows right behind the luma's but at
+// twice the luma's stride, so that the frame is not one block.
 struct WideChromaFrame {
   explicit WideChromaFrame(const Picture& picture) {
     const auto [width, height] = std::pair(uint32_t(picture.width), uint32_t(picture.height));
