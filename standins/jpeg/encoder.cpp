@@ -10,6 +10,7 @@
 
 #include "framework/service/jpeg_encoder_library.h"
 #include "standins/jpeg/compress.h"
+#include "standins/report.h"
 
 namespace standin {
 namespace {
@@ -113,7 +114,7 @@ class Encoder {
   void Post(const Request& request, const void* handle) {
     std::unique_lock lock(mutex_);
     Block* block = handle ? lent_.Take(handle) : nullptr;
-    if (!started_) started_ = pthread_create(&thread_, nullptr, Main, this) == 0;
+    if (!started_) started_ = StartThread();
     if (block && started_) {
       block->request = request;
       waiting_.Append(block);
@@ -124,6 +125,12 @@ class Encoder {
   }
 
  private:
+  // A test may have it fail, as a process short of memory does.
+  bool StartThread() {
+    return vxcam::standin::Report("start thread") == 0 &&
+           pthread_create(&thread_, nullptr, Main, this) == 0;
+  }
+
   static void* Main(void* encoder) {
     static_cast<Encoder*>(encoder)->Run();
     return nullptr;

@@ -3,6 +3,8 @@
 
 #include "tests/framework/service/service_fixture.h"
 #include "tests/support/scratch_device.h"
+#include "tests/support/standin_calls.h"
+#include "tests/support/time_limit.h"
 
 namespace vxcam::test {
 namespace {
@@ -130,6 +132,22 @@ TEST_F(JpegTest, LendsAsManyBuffersAsMemoryAllows) {
   }
   jpeg.reset();
   EXPECT_EQ(streams, kLent);
+}
+
+// A process short of memory may not start the encoder's thread; the caller's then encodes.
+TEST_F(JpegTest, EncodesWhereItsOwnThreadCannotStart) {
+  const TimeLimit limit("an encode whose thread cannot start");
+  ModuleHandle<jpeg_param_t> jpeg("jpeg");
+  camera_image_t image = *PackedLayout(frame.image());
+  void* buffer = nullptr;
+  jpeg.Send(kJpegGetBuffer, {.get_buffer = {image.total_size, &buffer}});
+  ASSERT_NE(buffer, nullptr);
+  PlaceFrame(image, buffer);
+  Paint(image, kLevel);
+  StandinCalls calls;
+  calls.Fail("start thread");
+  EXPECT_EQ(StreamsOf(jpeg, image, buffer), 1);
+  EXPECT_EQ(calls.Take(), Calls{"start thread"});
 }
 
 // The encoder is handed the luma's base alone and reads the chroma behind the luma rows.

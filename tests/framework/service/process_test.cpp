@@ -4,6 +4,7 @@
 
 #include "tests/framework/service/service_fixture.h"
 #include "tests/support/fault_injection.h"
+#include "tests/support/time_limit.h"
 
 namespace vxcam::test {
 namespace {
@@ -149,6 +150,7 @@ TEST_F(ProcessTest, GivesAStreamForEveryJobOfClientsThatKeepItFull) {
   for (const bool tried_again : {true, false}) {
     const char* run = tried_again ? "jobs tried again until taken" : "jobs started at once";
     SCOPED_TRACE(run);
+    const TimeLimit limit(run);
     Tally slow_host;
     ServiceHost creator;
     creator.gate = &slow_host;
@@ -191,6 +193,9 @@ TEST_F(ProcessTest, KeepsItsPromisesWhicheverAllocationOrThreadFails) {
   for (const Fault kind : {Fault::kAllocation, Fault::kThreadStart}) {
     for (int nth = 0;; ++nth) {
       SCOPED_TRACE(nth);
+      // A request that is lost where a thread cannot start would hold the end for good.
+      const TimeLimit limit(std::string(kind == Fault::kThreadStart ? "pthread_create" : "malloc") +
+                            " #" + std::to_string(nth) + " failing");
       ServiceHost host;
       ASSERT_TRUE(host.Open(nth % 2 ? kServiceJobCopy : kServiceJobDenoise));
       // Holds the client's thread in a callback while the events are queued behind it.
