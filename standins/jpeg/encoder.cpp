@@ -2,14 +2,15 @@
 // no thumbnail and ignores the EXIF blocks. A frame that it cannot encode gives an empty stream.
 #include <pthread.h>
 
-#include <algorithm>
-#include <array>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 
 #include "framework/service/jpeg_encoder_library.h"
 #include "standins/jpeg/compress.h"
+#include "standins/report.h"
 
 namespace standin {
 namespace {
@@ -20,15 +21,64 @@ struct Request {
   uint32_t quality;
   jpeg_callback_t callback;
   void* user_data;
-  void* buffer;
 };
 
-// A buffer is its own handle. Nothing here allocates but the buffers, and nothing may throw: the
-// library calls in on its own threads, where a lack of memory is to be a null buffer or an empty
-// stream. The service has a buffer lent, or a request waiting, for each picture in flight.
+// A lent buffer is one block: this header, then the bytes that were asked for. The block is the
+// handle. While lent it is in the list of loans; once handed to encode it leaves that list and
+// waits in the queue with its request, so the encoder keeps no table of its own and can lend and
+// queue as much as memory allows.
+struct alignas(std::max_align_t) Block {
+  Block* next;  // in the list of loans, or in the queue
+  Request request;
+
+  uint8_t* bytes();
+};
+
+// The buffer's bytes follow, as aligned as malloc's.
+constexpr size_t kHeader = sizeof(Block);
+static_assert(kHeader % alignof(std::max_align_t) == 0);
+
+uint8_t* Block::bytes() { return reinterpret_cast<uint8_t*>(this) + kHeader; }
+
+// Singly linked through Block::next, in the order added.
+class BlockList {
+ public:
+  bool empty() const { return !first_; }
+
+  void Append(Block* block) {
+    block->next = nullptr;
+    *(first_ ? &last_->next : &first_) = block;
+    last_ = block;
+  }
+
+  Block* TakeFirst() {
+    Block* block = first_;
+    if (block && !(first_ = block->next)) last_ = nullptr;
+    return block;
+  }
+
+  // Null where `handle` is not in the list; it is only compared, never read.
+  Block* Take(const void* handle) {
+    Block* before = nullptr;
+    for (Block* block = first_; block; before = block, block = block->next) {
+      if (block != handle) continue;
+      *(before ? &before->next : &first_) = block->next;
+      if (last_ == block) last_ = before;
+      return block;
+    }
+    return nullptr;
+  }
+
+ private:
+  Block* first_ = nullptr;
+  Block* last_ = nullptr;
+};
+
+// Nothing here allocates but the buffers, and nothing may throw: the library calls in on its own
+// threads, where a lack of memory is to be a null buffer or an empty stream.
 class Encoder {
  public:
-  // When the library is closed.
+  // When the library is closed. Buffers still lent are freed; the service has none by then.
   ~Encoder() {
     {
       const std::lock_guard lock(mutex_);
@@ -36,45 +86,51 @@ class Encoder {
     }
     wake_.notify_one();
     if (started_) pthread_join(thread_, nullptr);
-    for (void* buffer : buffers_) std::free(buffer);
+    while (Block* block = lent_.TakeFirst()) std::free(block);
   }
 
-  // Null where there is no memory for the buffer, or where as many are lent as can be.
-  void* Lend(uint32_t size) {
-    void* buffer = std::malloc(size);
-    if (!buffer) return nullptr;
+  // Null where there is no memory for the buffer.
+  Block* Lend(uint32_t size) {
+    // A 32-bit size_t cannot hold every header and size.
+    if (size > SIZE_MAX - kHeader) return nullptr;
+    auto* block = static_cast<Block*>(std::malloc(kHeader + size));
+    if (!block) return nullptr;
     const std::lock_guard lock(mutex_);
-    void** free_slot = std::ranges::find(buffers_, nullptr);
-    if (free_slot == buffers_.end()) {
-      std::free(buffer);
-      return nullptr;
-    }
-    return *free_slot = buffer;
+    lent_.Append(block);
+    return block;
   }
 
-  void TakeBack(void* buffer) {
-    if (!buffer) return;
-    const std::lock_guard lock(mutex_);
-    void** slot = std::ranges::find(buffers_, buffer);
-    if (slot == buffers_.end()) return;
-    std::free(buffer);
-    *slot = nullptr;
-  }
-
-  // A process short of memory may not start the thread: the caller's then encodes, as it does a
-  // request that finds the queue full, so that no picture is lost.
-  void Post(const Request& request) {
+  void TakeBack(const void* handle) {
+    if (!handle) return;
     std::unique_lock lock(mutex_);
-    if (!started_) started_ = pthread_create(&thread_, nullptr, Main, this) == 0;
-    if (started_ && waiting_ < requests_.size()) {
-      requests_[(first_ + waiting_++) % requests_.size()] = request;
+    Block* block = lent_.Take(handle);
+    lock.unlock();
+    std::free(block);
+  }
+
+  // A request with a lent buffer waits for the encoder's thread. One without, and any where a
+  // process short of memory cannot start that thread, is encoded on the caller's, so that no
+  // picture is lost.
+  void Post(const Request& request, const void* handle) {
+    std::unique_lock lock(mutex_);
+    Block* block = handle ? lent_.Take(handle) : nullptr;
+    if (!started_) started_ = StartThread();
+    if (block && started_) {
+      block->request = request;
+      waiting_.Append(block);
       return wake_.notify_one();
     }
     lock.unlock();
-    Encode(request);
+    Encode(request, block);
   }
 
  private:
+  // A test may have it fail, as a process short of memory does.
+  bool StartThread() {
+    return vxcam::standin::Report("start thread") == 0 &&
+           pthread_create(&thread_, nullptr, Main, this) == 0;
+  }
+
   static void* Main(void* encoder) {
     static_cast<Encoder*>(encoder)->Run();
     return nullptr;
@@ -84,33 +140,30 @@ class Encoder {
   void Run() {
     for (;;) {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return closing_ || waiting_ > 0; });
-      if (waiting_ == 0) return;
-      const Request request = requests_[first_];
-      first_ = (first_ + 1) % requests_.size();
-      --waiting_;
+      wake_.wait(lock, [&] { return closing_ || !waiting_.empty(); });
+      Block* block = waiting_.TakeFirst();
+      if (!block) return;
       lock.unlock();
-      Encode(request);
+      const Request request = block->request;
+      Encode(request, block);
     }
   }
 
-  void Encode(const Request& request) {
+  // Frees the request's buffer, which may be null, once the stream is made: the callback may take
+  // its time. `request` is not to lie in that buffer.
+  static void Encode(const Request& request, Block* buffer) {
     const Stream stream = Compress(request.frame, request.rotation, request.quality);
-    TakeBack(request.buffer);
+    std::free(buffer);
     // An empty stream is a place with no bytes, never null: only its size says that it is empty.
     static uint8_t no_stream;
     request.callback(stream.size == 0 ? &no_stream : stream.bytes.get(), uint32_t(stream.size),
                      request.user_data);
   }
 
-  static constexpr size_t kInFlight = 64;
-
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::array<void*, kInFlight> buffers_ = {};  // null where free
-  std::array<Request, kInFlight> requests_ = {};
-  size_t first_ = 0;  // of the requests that wait, in turn
-  size_t waiting_ = 0;
+  BlockList lent_;
+  BlockList waiting_;  // handed to encode, in turn
   bool closing_ = false;
   bool started_ = false;
   pthread_t thread_;
@@ -122,7 +175,9 @@ Encoder g_encoder;
 }  // namespace standin
 
 void get_jpeg_buffer(uint32_t size, void** buffer, void** handle) {
-  *buffer = *handle = standin::g_encoder.Lend(size);
+  standin::Block* block = standin::g_encoder.Lend(size);
+  *handle = block;
+  *buffer = block ? block->bytes() : nullptr;
 }
 
 void release_jpeg_buffer(void* handle) { standin::g_encoder.TakeBack(handle); }
@@ -132,5 +187,5 @@ void encode_to_jpeg(uint8_t* frame, uint32_t width, uint32_t height, uint32_t st
                     uint32_t rotation, uint32_t quality, uint8_t*, uint8_t*, uint8_t, uint8_t*,
                     uint8_t*, uint32_t, uint32_t, void* handle) {
   standin::g_encoder.Post(
-      {{frame, width, height, stride, scanlines}, rotation, quality, callback, user_data, handle});
+      {{frame, width, height, stride, scanlines}, rotation, quality, callback, user_data}, handle);
 }

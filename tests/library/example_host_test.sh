@@ -487,8 +487,13 @@ if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]]; then
     local limit status step=1500 end=400000
     for ((limit = 30000; limit <= end; limit += step)); do
       status=0
-      (ulimit -v $limit && exec "${vxcam[@]}" "${@:2}" -o "swept$1.jpg") >"swept$1" 2>&1 || status=$?
-      if [ $status = 0 ] && [ $step = 1500 ]; then
+      # A run that a lost request would leave waiting for good is ended, and named.
+      (ulimit -v $limit && exec timeout 60 "${vxcam[@]}" "${@:2}" -o "swept$1.jpg") >"swept$1" 2>&1 ||
+        status=$?
+      if [ $status = 124 ]; then
+        echo "vxcam ${*:2} under ulimit -v $limit has not ended within 60 s"
+        return 1
+      elif [ $status = 0 ] && [ $step = 1500 ]; then
         [ $limit -gt 30000 ] || return 0
         end=$limit step=16 limit=$((limit - 1500))
       elif [ $status -gt 2 ] || { [ $status != 0 ] && ! grep -q 'not enough memory' "swept$1"; }; then

@@ -112,12 +112,16 @@ class ServiceHost {
   Tally frames_done;
   Tally released;
   Tally delivered;
+  // Where set, each stream waits on the encoder's thread until the gate is opened (added to): a
+  // host that is slow to take its streams.
+  const Tally* gate = nullptr;
   std::vector<Stream> streams;
   ModuleHandle<service_param_t> client{"service"};
 
  private:
   static void OnStream(void* jpeg, uint32_t size, void* cookie) {
     auto* host = static_cast<ServiceHost*>(cookie);
+    if (host->gate) host->gate->Await();
     const auto* bytes = static_cast<const uint8_t*>(jpeg);
     const std::lock_guard lock(host->mutex_);
     host->streams.emplace_back(bytes, bytes + size);

@@ -3,6 +3,8 @@
 
 #include "tests/framework/service/service_fixture.h"
 #include "tests/support/scratch_device.h"
+#include "tests/support/standin_calls.h"
+#include "tests/support/time_limit.h"
 
 namespace vxcam::test {
 namespace {
@@ -97,6 +99,55 @@ TEST_F(JpegTest, TakesBackOnlyWhatItHasLentAndEndsAfterItsStreams) {
   jpeg.Send(kJpegEncodeImage);
   jpeg.reset();
   EXPECT_EQ(streams, 1);
+}
+
+// However many the service has in flight: each buffer is as aligned as malloc's, and each
+// encode gives its stream.
+TEST_F(JpegTest, LendsAsManyBuffersAsMemoryAllows) {
+  constexpr int kLent = 300;
+  ModuleHandle<jpeg_param_t> jpeg("jpeg");
+  const camera_image_t layout = *PackedLayout(frame.image());
+  std::vector<camera_image_t> placed(kLent, layout);
+  for (camera_image_t& image : placed) {
+    void* buffer = nullptr;
+    jpeg.Send(kJpegGetBuffer, {.get_buffer = {layout.total_size, &buffer}});
+    ASSERT_NE(buffer, nullptr) << &image - placed.data();
+    EXPECT_EQ(uintptr_t(buffer) % alignof(std::max_align_t), 0u);
+    PlaceFrame(image, buffer);
+    Paint(image, kLevel);
+  }
+  // Where a size_t has 32 bits, the encoder's own note of the loan leaves no room for this many.
+  void* largest = nullptr;
+  if (sizeof(size_t) == 4) {
+    jpeg.Send(kJpegGetBuffer, {.get_buffer = {UINT32_MAX, &largest}});
+    EXPECT_EQ(largest, nullptr);
+  }
+  int streams = 0;
+  const auto count = [](void*, uint32_t size, void* sum) { *static_cast<int*>(sum) += size > 0; };
+  for (camera_image_t& image : placed) {
+    jpeg.Send(kJpegEncodeImage, {.encode = {.callback = count,
+                                            .user_data = &streams,
+                                            .image = &image,
+                                            .buffer = image.planes[0].base}});
+  }
+  jpeg.reset();
+  EXPECT_EQ(streams, kLent);
+}
+
+// A process short of memory may not start the encoder's thread; the caller's then encodes.
+TEST_F(JpegTest, EncodesWhereItsOwnThreadCannotStart) {
+  const TimeLimit limit("an encode whose thread cannot start");
+  ModuleHandle<jpeg_param_t> jpeg("jpeg");
+  camera_image_t image = *PackedLayout(frame.image());
+  void* buffer = nullptr;
+  jpeg.Send(kJpegGetBuffer, {.get_buffer = {image.total_size, &buffer}});
+  ASSERT_NE(buffer, nullptr);
+  PlaceFrame(image, buffer);
+  Paint(image, kLevel);
+  StandinCalls calls;
+  calls.Fail("start thread");
+  EXPECT_EQ(StreamsOf(jpeg, image, buffer), 1);
+  EXPECT_EQ(calls.Take(), Calls{"start thread"});
 }
 
 // The encoder is handed the luma's base alone and reads the chroma behind the luma rows.

@@ -4,6 +4,7 @@
 
 #include "tests/framework/service/service_fixture.h"
 #include "tests/support/fault_injection.h"
+#include "tests/support/time_limit.h"
 
 namespace vxcam::test {
 namespace {
@@ -141,11 +142,60 @@ TEST_F(ProcessTest, MayBeTornDownUnderABusyClient) {
   }
 }
 
+// Clients that keep the service full, trying each job again until it is taken or starting what
+// it takes at once, while the host holds the encoder's thread in its first stream: the encoder
+// falls behind by hundreds of pictures, and loses none of them.
+TEST_F(ProcessTest, GivesAStreamForEveryJobOfClientsThatKeepItFull) {
+  constexpr int kClients = 4, kJobsPerClient = 100;
+  for (const bool tried_again : {true, false}) {
+    const char* run = tried_again ? "jobs tried again until taken" : "jobs started at once";
+    SCOPED_TRACE(run);
+    const TimeLimit limit(run);
+    Tally slow_host;
+    ServiceHost creator;
+    creator.gate = &slow_host;
+    std::vector<std::unique_ptr<ServiceHost>> hosts;
+    std::vector<int> started(kClients);
+    {
+      std::vector<std::jthread> clients;
+      for (int i = 0; i < kClients; ++i) {
+        ServiceHost& host = *hosts.emplace_back(new ServiceHost(ServiceHost::kBystander));
+        ASSERT_TRUE(host.Ask(kServiceConnect));
+        clients.emplace_back([&, i] {
+          for (int tried = 0; tried < kJobsPerClient;) {
+            const bool taken = host.Submit(Job(kServiceJobCopy));
+            started[i] += taken;
+            tried += taken || !tried_again;
+          }
+          host.End();
+        });
+      }
+    }
+    slow_host.Add();
+    creator.End();
+    int all_started = 0;
+    for (int i = 0; i < kClients; ++i) {
+      EXPECT_EQ(hosts[i]->released.count(), started[i]);
+      all_started += started[i];
+    }
+    if (tried_again) {
+      EXPECT_EQ(all_started, kClients * kJobsPerClient);
+    }
+    EXPECT_EQ(int(creator.streams.size()), all_started);
+    EXPECT_EQ(log.Count("failed to allocate output buf"), 0);
+    for (const auto& stream : creator.streams) ASSERT_EQ(LevelOf(stream), kLevel);
+    log.Clear();
+  }
+}
+
 // A host cannot tell that an asynchronous event of its own was dropped, so only those are spared.
 TEST_F(ProcessTest, KeepsItsPromisesWhicheverAllocationOrThreadFails) {
   for (const Fault kind : {Fault::kAllocation, Fault::kThreadStart}) {
     for (int nth = 0;; ++nth) {
       SCOPED_TRACE(nth);
+      // A request that is lost where a thread cannot start would hold the end for good.
+      const TimeLimit limit(std::string(kind == Fault::kThreadStart ? "pthread_create" : "malloc") +
+                            " #" + std::to_string(nth) + " failing");
       ServiceHost host;
       ASSERT_TRUE(host.Open(nth % 2 ? kServiceJobCopy : kServiceJobDenoise));
       // Holds the client's thread in a callback while the events are queued behind it.
