@@ -51,13 +51,14 @@ uint32_t UpscaleOf(service_job_t& job) {
   return factor;
 }
 
-// What a failed HDR job shows. A burst for the device's library starts with its dark frame and has
-// the normal exposure third.
+// What a failed HDR job shows, in whatever layout it lies. A burst for the device's library starts
+// with its dark frame and has the normal exposure third; a reference of another picture size than
+// frame 0's, and so the output's, gives way to frame 0.
 const camera_image_t& UnmergedFrame(const service_job_t& job) {
   const camera_image_t& first = *job.frames[0];
   const camera_image_t* reference = job.frames[2];
-  const bool usable = job.area.hdr.hdr_type == kHdrTypeDeviceLibrary && reference &&
-                      std::ranges::equal(reference->planes, first.planes, SameGeometry);
+  const bool usable =
+      job.area.hdr.hdr_type == kHdrTypeDeviceLibrary && reference && SamePicture(*reference, first);
   return usable ? *reference : first;
 }
 

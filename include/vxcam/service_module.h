@@ -48,6 +48,10 @@ enum {
   kServiceAddImageDone = 102,  // A, a copied frame: service_frame_copy_t (service_proc.h)
 };
 
+// Where the HDR step for the device's library writes no picture, the stream shows the reference
+// frame's picture alone, whatever its layout, without its padding or spare scanlines, where that
+// picture is frame 0's size, as the output's is; a reference of another size gives way to frame 0.
+//
 // Where no step writes a picture, the stream shows frame 0 (or the reference frame of a burst for
 // the device's HDR library), and nothing tells the host so: one that must know sends the step's
 // module its event itself, as vxcam's hdr command does. Only a failed SuperPhoto merge, a failed

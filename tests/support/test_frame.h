@@ -104,6 +104,47 @@ class TestFrame {
     return frame;
   }
 
+  // Where Placed lays a frame's planes in one buffer that both take as their base.
+  struct Placement {
+    uint32_t offset = 0;            // before the luma's first row
+    uint32_t gap = 0;               // between the luma's scanlines and the chroma's first row
+    uint32_t chroma_stride = 0;     // 0: the luma's
+    uint32_t chroma_scanlines = 0;  // 0: as they were
+  };
+
+  // `frame`'s picture, its luma at the stride and scanlines that it had, laid out anew as
+  // `placement` says, every other byte padding. With no gap and the luma's stride, one block at
+  // an offset.
+  static TestFrame Placed(TestFrame frame, Placement placement) {
+    auto& [luma, chroma] = frame.image_.planes;
+    const uint32_t chroma_stride = placement.chroma_stride ? placement.chroma_stride : luma.stride;
+    const uint32_t chroma_scanlines =
+        placement.chroma_scanlines ? placement.chroma_scanlines : chroma.scanlines;
+    const uint32_t luma_bytes = luma.stride * luma.scanlines;
+    const uint32_t chroma_offset = placement.offset + luma_bytes + placement.gap;
+    std::vector<uint8_t> bytes(chroma_offset + chroma_stride * chroma_scanlines, kPadding);
+    for (uint32_t y = 0; y < luma.height; ++y) {
+      std::copy_n(RowOf(luma, y), luma.width, bytes.data() + placement.offset + y * luma.stride);
+    }
+    for (uint32_t y = 0; y < chroma.height; ++y) {
+      std::copy_n(RowOf(chroma, y), chroma.width, bytes.data() + chroma_offset + y * chroma_stride);
+    }
+    frame.bytes_ = std::move(bytes);
+    frame.apart_.clear();
+    luma = {frame.bytes_.data(), placement.offset, luma.stride, luma.scanlines,
+            luma.width,          luma.height,      luma_bytes};
+    chroma = {frame.bytes_.data(),
+              chroma_offset,
+              chroma_stride,
+              chroma_scanlines,
+              chroma.width,
+              chroma.height,
+              chroma_stride * chroma_scanlines};
+    frame.image_.buffer = frame.bytes_.data();
+    frame.image_.total_size = uint32_t(frame.bytes_.size());
+    return frame;
+  }
+
   // A copy, for some modules change the descriptors that they are given.
   camera_image_t image() const { return image_; }
 

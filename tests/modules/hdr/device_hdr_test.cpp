@@ -3,6 +3,7 @@
 #include "framework/core/module_handle.h"
 #include "modules/hdr/calibration_pack.h"
 #include "tests/support/log_recorder.h"
+#include "tests/support/scenes.h"
 #include "tests/support/scratch_device.h"
 #include "tests/support/standin_calls.h"
 #include "tests/support/test_frame.h"
@@ -101,6 +102,7 @@ TEST_F(DeviceHdrTest, MergesOnlyPicturesOfTheDarkFramesSizeAndWritesOnlyThePictu
     uint32_t width, height;
     bool pairs_alone = false;
     bool chroma_of_the_picture = false;  // for every frame, behind two spare luma scanlines
+    uint32_t extra_columns = 0;
   } cases[] = {
       {"an odd output whose chroma holds the pairs alone", 3, kWidth, kHeight, true},
       {"a light frame 2 narrower", 1, kWidth - 2, kHeight},
@@ -108,17 +110,20 @@ TEST_F(DeviceHdrTest, MergesOnlyPicturesOfTheDarkFramesSizeAndWritesOnlyThePictu
       {"an output 2 narrower", 3, kWidth - 2, kHeight},
       {"an output 2 shorter", 3, kWidth, kHeight - 2},
       {"chroma of the picture's rows alone", -1, kWidth, kHeight, false, true},
+      {"a light frame at a wider stride", 1, kWidth, kHeight, false, false, 16},
   };
-  for (const auto& [name, under_test, width, height, pairs_alone, chroma_of_the_picture] : cases) {
+  for (const auto& [name, under_test, width, height, pairs_alone, chroma_of_the_picture,
+                    extra_columns] : cases) {
     std::vector<TestFrame> frames;
     for (const int level : {40, 200, kReference, kUntouched}) {
       Picture flat(kWidth, kHeight);
       std::ranges::fill(flat.bytes, level);
       const bool laid = int(frames.size()) == under_test;
       const uint32_t spare = chroma_of_the_picture ? 2 : 0;
-      TestFrame frame = TestFrame::TopLeft(flat, laid ? width : kWidth, laid ? height : kHeight,
-                                           kWidth - (laid ? width : kWidth),
-                                           kHeight - (laid ? height : kHeight) + spare);
+      TestFrame frame =
+          TestFrame::TopLeft(flat, laid ? width : kWidth, laid ? height : kHeight,
+                             kWidth - (laid ? width : kWidth) + (laid ? extra_columns : 0),
+                             kHeight - (laid ? height : kHeight) + spare);
       frames.push_back(chroma_of_the_picture ? TestFrame::ChromaOfThePicture(std::move(frame))
                                              : std::move(frame));
     }
@@ -133,7 +138,8 @@ TEST_F(DeviceHdrTest, MergesOnlyPicturesOfTheDarkFramesSizeAndWritesOnlyThePictu
     int rc = -1;
     module_.Send(kHdrProcessImageAnalyzed,
                  {.burst = {{kHdrTypeDeviceLibrary}, images.data(), 3, &images[3], {}, &rc}});
-    const bool refused = chroma_of_the_picture || width != kWidth || height != kHeight;
+    const bool refused =
+        chroma_of_the_picture || extra_columns || width != kWidth || height != kHeight;
     EXPECT_EQ(rc, refused ? kHdrFailed : kHdrSucceeded) << name;
     // The output's picture is the blend, each row up to its own width.
     std::vector<uint8_t> expected = before[3];
@@ -151,6 +157,31 @@ TEST_F(DeviceHdrTest, MergesOnlyPicturesOfTheDarkFramesSizeAndWritesOnlyThePictu
       EXPECT_TRUE(std::equal(before[i].begin(), before[i].end(), bytes)) << name << ", frame " << i;
     }
   }
+}
+
+// Where the library fails, the output gets the reference's picture, its chroma to the last row of
+// pairs, and keeps its padding.
+TEST_F(DeviceHdrTest, FallsBackOnTheWholeOfTheReferencesPicture) {
+  calls_.Fail("init");
+  const TestFrame dark(TexturedPicture(16, 8, 1), 4, 2), light(TexturedPicture(16, 8, 2), 4, 2),
+      reference(TexturedPicture(16, 8, 3), 4, 2), out(Picture(16, 8, kUntouched), 4, 2);
+  std::vector frames = {dark.image(), light.image(), reference.image()};
+  camera_image_t result = out.image();
+  const auto* bytes = static_cast<const uint8_t*>(result.buffer);
+  std::vector<uint8_t> expected(bytes, bytes + result.total_size);
+  for (int i : {0, 1}) {
+    const camera_plane_t& from = frames[2].planes[i];
+    for (uint32_t y = 0; y < from.height; ++y) {
+      std::copy_n(RowOf(from, y), from.width,
+                  expected.begin() + (RowOf(result.planes[i], y) - bytes));
+    }
+  }
+  int rc = -1;
+  module_.Send(kHdrProcessImageAnalyzed,
+               {.burst = {{kHdrTypeDeviceLibrary}, frames.data(), 3, &result, {}, &rc}});
+  EXPECT_EQ(rc, kHdrFailed);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes));
+  EXPECT_EQ(out.picture(), reference.picture());
 }
 
 TEST_F(DeviceHdrTest, AMissingLibraryIsTriedAgain) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "tests/support/log_recorder.h"
 #include "tests/support/measure.h"
 #include "tests/support/scenes.h"
@@ -8,6 +10,13 @@
 namespace vxcam::test {
 namespace {
 
+ServiceHost::Stream StreamOf(const TestJob& job) {
+  ServiceHost host;
+  EXPECT_TRUE(host.Submit(job));
+  host.End();
+  return host.streams.size() == 1 ? host.streams[0] : ServiceHost::Stream();
+}
+
 TEST(HdrJob, ShowsTheReferenceWhenTheDevicesLibraryFails) {
   const LogRecorder log;
   StandinCalls calls;
@@ -17,6 +26,66 @@ TEST(HdrJob, ShowsTheReferenceWhenTheDevicesLibraryFails) {
   job.settings.area.hdr = {.hdr_type = kHdrTypeDeviceLibrary};
   const Picture result = ServiceHost::Run(job).value();
   EXPECT_NEAR(Mean(LumaOf(result)), 100, 1);
+}
+
+// The stream of a failed merge shows the reference's picture alone, its chroma too, whatever the
+// layout of the reference or of frame 0, lent or copied: never its padding or spare scanlines.
+// A reference of another picture size than frame 0's, whose stream has frame 0's size, gives way
+// to frame 0.
+TEST(HdrJob, ShowsTheReferencesPictureInAnyLayoutWhenTheDevicesLibraryFails) {
+  const LogRecorder log;
+  StandinCalls calls;
+  calls.Fail("init");
+  const Picture dark = TexturedPicture(64, 48, 1), light = TexturedPicture(64, 48, 2),
+                reference = TexturedPicture(64, 48, 3), larger = TexturedPicture(80, 56, 3);
+  const ServiceHost::Stream shows_reference =
+      StreamOf({kServiceJobCopy, {TestFrame(reference).image()}});
+  const ServiceHost::Stream shows_dark = StreamOf({kServiceJobCopy, {TestFrame(dark).image()}});
+  ASSERT_FALSE(shows_reference.empty() || shows_dark.empty());
+  struct Case {
+    const char* name;
+    TestFrame dark, reference;
+    bool shows_reference = true;
+  };
+  const Case cases[] = {
+      {"both in one block from their base", TestFrame(dark), TestFrame(reference)},
+      {"a reference at stride 80", TestFrame(dark), TestFrame(reference, 16)},
+      {"a reference with 2 spare luma scanlines", TestFrame(dark),
+       TestFrame::Placed(TestFrame(reference, 0, 2), {.chroma_scanlines = 24})},
+      {"a reference with 1 spare chroma scanline", TestFrame(dark),
+       TestFrame::Placed(TestFrame(reference), {.chroma_scanlines = 25})},
+      {"a padded reference with spare scanlines", TestFrame(dark), TestFrame(reference, 16, 2)},
+      {"a reference in one block at an offset", TestFrame(dark),
+       TestFrame::Placed(TestFrame(reference), {.offset = 4096})},
+      {"a reference with its chroma at a gap", TestFrame(dark),
+       TestFrame::Placed(TestFrame(reference, 8), {.offset = 100, .gap = 36})},
+      {"a reference with its planes apart", TestFrame(dark), TestFrame::ChromaApart(reference)},
+      {"a reference with its chroma at a stride of its own", TestFrame(dark),
+       TestFrame::ChromaAtStride(reference, 96)},
+      {"a padded frame 0 with spare scanlines", TestFrame(dark, 16, 2), TestFrame(reference)},
+      {"a padded frame 0 and a reference apart", TestFrame(dark, 16, 2),
+       TestFrame::ChromaApart(reference, 0, 4)},
+      {"a reference of 64 x 46 at frame 0's stride and scanlines", TestFrame(dark),
+       TestFrame::TopLeft(reference, 64, 46, 0, 2), false},
+      {"a reference of 64 x 46 padded otherwise", TestFrame(dark),
+       TestFrame::TopLeft(reference, 64, 46, 16, 4), false},
+      {"a reference of 80 x 56", TestFrame(dark), TestFrame(larger), false},
+  };
+  const TestFrame light_frame(light);
+  for (const Case& row : cases) {
+    for (const bool by_reference : {false, true}) {
+      TestJob job = {kServiceJobHdr,
+                     {row.dark.image(), light_frame.image(), row.reference.image()},
+                     by_reference};
+      job.settings.area.hdr.hdr_type = kHdrTypeDeviceLibrary;
+      for (const camera_image_t& frame : job.frames) {
+        job.settings.bytes_per_frame = std::max(job.settings.bytes_per_frame, frame.total_size);
+      }
+      EXPECT_TRUE(StreamOf(job) == (row.shows_reference ? shows_reference : shows_dark))
+          << row.name << ", by " << (by_reference ? "reference" : "copy");
+    }
+  }
+  EXPECT_EQ(log.Count("process PASS"), 0);
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ TEST(HdrJob, TheDevicesLibraryMergesLentFramesOfAnyLayoutAsCopiedOnes) {
     uint32_t light_extra_columns = 0;  // beyond the others'
     // A bit for each frame whose chroma has only the picture's rows of pairs as scanlines.
     uint32_t chroma_of_the_picture = 0;
+    bool one_block = false;  // the offset before the luma alone, the chroma right behind its rows
   };
   const auto merge = [&](uint32_t width, uint32_t height, Layout layout, bool by_reference) {
     std::vector<TestFrame> frames;
@@ -58,10 +59,12 @@ TEST(HdrJob, TheDevicesLibraryMergesLentFramesOfAnyLayoutAsCopiedOnes) {
     for (const Picture& scene : scenes) {
       // An odd height comes with a spare scanline, unless the layout says otherwise.
       const auto& [name, columns, rows, offset, planes_apart, spare_scanline, light_columns,
-                   chroma_of_the_picture] = layout;
+                   chroma_of_the_picture, one_block] = layout;
       const uint32_t spare = spare_scanline ? height % 2 : 0;
       const uint32_t extra = columns + (&scene == &scenes[1] ? light_columns : 0);
-      TestFrame frame = TestFrame::TopLeft(scene, width, height, extra, rows + spare, offset);
+      TestFrame frame =
+          TestFrame::TopLeft(scene, width, height, extra, rows + spare, one_block ? 0 : offset);
+      if (one_block) frame = TestFrame::Placed(std::move(frame), {.offset = offset});
       if (chroma_of_the_picture >> (&scene - scenes) & 1) {
         frame = TestFrame::ChromaOfThePicture(std::move(frame));
       }
@@ -80,7 +83,8 @@ TEST(HdrJob, TheDevicesLibraryMergesLentFramesOfAnyLayoutAsCopiedOnes) {
     ASSERT_FALSE(copied.empty());
     for (const Layout& layout : {Layout{"planes apart", 0, 0, 0, true},
                                  {"luma at an offset", 0, 0, 4096},
-                                 {"padded and offset", 64, 16, 100}}) {
+                                 {"padded and offset", 64, 16, 100},
+                                 {"one block at an offset", 0, 2, 4096, false, true, 0, 0, true}}) {
       EXPECT_TRUE(merge(width, height, layout, true) == copied)
           << width << " x " << height << ", " << layout.name;
     }
@@ -108,7 +112,7 @@ TEST(HdrJob, TheDevicesLibraryMergesLentFramesOfAnyLayoutAsCopiedOnes) {
                                     << " bytes where the packed bracket gives " << copied.size();
     }
   }
-  EXPECT_EQ(log.Count("process PASS"), 39);
+  EXPECT_EQ(log.Count("process PASS"), 42);
   EXPECT_EQ(log.Count("process hdr failed"), 0);
 }
 
