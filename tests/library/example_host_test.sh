@@ -707,8 +707,34 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
   mkdir own theirs sticky
   chown nobody:nogroup own
   chmod 1777 sticky
+  # A filesystem may refuse a change of mode or a rename, or ignore a change of owner or of mode and
+  # report success, as user-space ones may be mounted to: strace makes the calls so, where it can.
+  if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then
+    # faking CALL:RESULT COMMAND...
+    faking() {
+      strace -f -qq -o /dev/null -e trace="${1%%:*}" -e inject="$1" \
+        env LSAN_OPTIONS=detect_leaks=0 "${@:2}"
+    }
+    ignoring_chown() { faking fchown:retval=0 "$@"; }
+    ignoring_chmod() { faking fchmod:retval=0 "$@"; }
+    refusing_chmod() { faking fchmod:error=EPERM "$@"; }
+    refusing_rename() { faking /^rename:error=EPERM "$@"; }
+  fi
+  # And a folder may be append-only, which lets a draft be named in it but neither renamed over the
+  # old file nor removed; it is so only while the writer runs there.
+  if chattr +a theirs 2>/dev/null && chattr -a theirs; then
+    in_append_only() {
+      chattr +a . && {
+        "$@"
+        local status=$?
+        chattr -a . && return $status
+      }
+    }
+  fi
   # WRITER FOLDER OWNER:GROUP MODE ATTRIBUTE STATUS WRITTEN TEXT
   while read -r writer place owner mode attribute status written text; do
+    declare -F "$writer" >/dev/null ||
+      { echo "skipped $writer: that needs strace and no emulator, or chattr"; continue; }
     file=$place/out.jpg
     cp grey.jpg "$file"
     chown "$owner" "$file"
@@ -742,6 +768,11 @@ as_user own root:users 664 - 0 in_place Wrote out.jpg
 as_user theirs nobody:nogroup 644 - 0 in_place Wrote out.jpg
 as_user sticky root:root 666 - 0 in_place Wrote out.jpg
 as_root own nobody:nogroup 600 security.origin=camera 0 whole Wrote out.jpg
+ignoring_chown own nobody:nogroup 644 - 0 in_place Wrote out.jpg
+ignoring_chmod own root:root 644 - 0 in_place Wrote out.jpg
+refusing_chmod own root:root 644 - 0 in_place Wrote out.jpg
+refusing_rename own root:root 644 - 0 in_place Wrote out.jpg
+in_append_only own nobody:users 640 - 0 in_place Wrote out.jpg
 CASES
   # A file to be written in place is opened before the job but cut only as it is written, so a run
   # whose picture cannot be read leaves it as it was.
