@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -111,13 +112,18 @@ void RemoveNamed(Name& draft) {
   errno = cause;
 }
 
+// Whether the error of naming or renaming a draft in place of an old file says that the old file
+// is to be written in place instead: the folder lets no name in it be removed (EPERM), as a sticky
+// folder of another user's file or an append-only one, or the old file has another bound over it
+// (EBUSY), as a container's files are. A shell's > writes such a file.
+bool WrittenInPlaceOnly(int error) { return error == EPERM || error == EBUSY; }
+
 // Renames the named draft over `name`, in its folder, or removes it. Called with the ending signals
-// held. A file that another is bound over, as a container's files are, cannot be renamed over: it
-// is to be written in place, as a shell's > writes it.
-Made RenameOver(Name& draft, const std::string& name) {
+// held. Where it is `replacing` a file that cannot be renamed over, that is to be written in place.
+Made RenameOver(Name& draft, const std::string& name, bool replacing) {
   if (renameat(draft.folder, draft.name, draft.folder, name.c_str()) != 0) {
     RemoveNamed(draft);
-    return errno == EBUSY ? Made::kWriteInPlace : Made::kFailed;
+    return replacing && WrittenInPlaceOnly(errno) ? Made::kWriteInPlace : Made::kFailed;
   }
   const Name* ours = &draft;
   current_draft.compare_exchange_strong(ours, nullptr);
@@ -132,12 +138,31 @@ bool TakeOwnership(int draft, const struct stat& old) {
          fchown(draft, old.st_uid, old.st_gid) == 0;
 }
 
+// Whether `draft` has the owner, group and permissions of `old`, as its filesystem shows them: one
+// may ignore a change of owner or mode and report success.
+bool IsAsOld(int draft, const struct stat& old) {
+  struct stat made;
+  return fstat(draft, &made) == 0 && made.st_uid == old.st_uid && made.st_gid == old.st_gid &&
+         (made.st_mode & 0777) == (old.st_mode & 0777);
+}
+
 // Makes `draft` as the regular file `old`, open as `old_file`, is: its owner, group, attributes
-// and permissions. Where it cannot have its owner, group or attributes, the old file is to be
-// written in place instead.
+// and permissions. Where it cannot have them all, the old file is to be written in place instead.
 Made TakeOldFile(int draft, const struct stat& old, int old_file) {
-  if (!TakeOwnership(draft, old) || !TakeAttributes(draft, old_file)) return Made::kWriteInPlace;
-  return fchmod(draft, old.st_mode & 0777) == 0 ? Made::kReady : Made::kFailed;
+  return TakeOwnership(draft, old) && TakeAttributes(draft, old_file) &&
+                 fchmod(draft, old.st_mode & 0777) == 0 && IsAsOld(draft, old)
+             ? Made::kReady
+             : Made::kWriteInPlace;
+}
+
+// Whether `folder` lets no name in it be removed or replaced, as one that is append-only or
+// immutable: a draft could be named there but never renamed over the old file, nor removed. Where
+// its filesystem does not say, it is taken to let them be.
+bool KeepsItsNames(int folder) {
+  constexpr uint64_t kKept = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+  struct statx attributes;
+  return statx(folder, "", AT_EMPTY_PATH, 0, &attributes) == 0 &&
+         (attributes.stx_attributes & attributes.stx_attributes_mask & kKept) != 0;
 }
 
 // The file without a name that a folder gives, open for writing, or -1 with errno set. It can be
@@ -189,6 +214,12 @@ Made Draft::Prepare(const std::string& target, const struct stat* old, int old_f
   if (old) old_ = *old;
   old_file_ = old_file;
   named_.folder = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  // A folder that keeps its names would keep the draft too, beside the old file: that is written
+  // in place, as a shell's > writes it there.
+  if (named_.folder >= 0 && old && KeepsItsNames(named_.folder)) {
+    Close();
+    return Made::kWriteInPlace;
+  }
   if (named_.folder >= 0) unnamed_ = MakeUnnamed(named_.folder, old ? 0600 : 0666);
   // Without a file without a name, the named draft is made only as the content is written, in a
   // folder that is known to take it.
@@ -233,8 +264,9 @@ Made Draft::PublishUnnamed(std::span<const uint8_t> content) {
     if (link(name_.c_str()) == 0) return Made::kReady;
     if (errno != EEXIST) return Made::kFailed;
   }
-  if (NameOfItsOwn(named_, link) != 0) return Made::kFailed;
-  return RenameOver(named_, name_);
+  if (NameOfItsOwn(named_, link) != 0)
+    return replacing_ && WrittenInPlaceOnly(errno) ? Made::kWriteInPlace : Made::kFailed;
+  return RenameOver(named_, name_, replacing_);
 }
 
 Made Draft::PublishNamed(std::span<const uint8_t> content) {
@@ -256,7 +288,7 @@ Made Draft::PublishNamed(std::span<const uint8_t> content) {
   else
     errno = cause;
   const EndingSignalsHeld held;
-  if (made == Made::kReady) return RenameOver(named_, name_);
+  if (made == Made::kReady) return RenameOver(named_, name_, replacing_);
   RemoveNamed(named_);
   return made;
 }

@@ -10,11 +10,12 @@
 namespace vxcam {
 
 // A file's new content, made in its folder and renamed over it once it is whole, so that a hard
-// link to the old file keeps the old content. Nothing named lies in the folder until the content
-// is whole: the draft is a file without a name where the filesystem makes one (O_TMPFILE), and is
-// linked under a hidden name of its own only to be renamed at once; elsewhere that hidden file is
-// made only as the content is written, the folder having been checked beforehand. A kill can
-// leave a draft only between its naming and the rename.
+// link to the old file keeps the old content. Where the filesystem makes files without a name
+// (O_TMPFILE), and /proc shows them, nothing named lies in the folder until the content is whole:
+// the draft is linked under a hidden name of its own only to be renamed at once, and a kill can
+// leave it, whole, only between the two. Elsewhere that hidden file is made only as the content is
+// written, the folder having been checked beforehand, so a kill as it is written leaves it cut
+// short. The old file is whole either way.
 //
 // The draft of a new file is made as any tool makes one, so that the umask or the folder's default
 // access list says what it grants; that of a regular file takes the old file's owner, group,
@@ -24,8 +25,9 @@ class Draft {
   enum class Made {
     kReady,
     kFailed,  // errno says why
-    // The folder takes no draft, or the draft cannot be made as the old file is, or the old file
-    // cannot be renamed over: it is to be written in place.
+    // The folder takes no draft, or keeps every name in it (append-only), or the draft cannot be
+    // made as the old file is (its owner, group, attributes and permissions, as the filesystem
+    // shows them after), or the old file cannot be renamed over: it is to be written in place.
     kWriteInPlace,
   };
 

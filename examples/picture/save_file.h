@@ -20,8 +20,9 @@ namespace vxcam {
 //
 // A regular file, or a new one, is written whole or not at all, through a Draft renamed over it.
 // So a hard link to the old file keeps the old content. A regular file that may not be written is
-// refused. One whose folder takes no draft, whose owner, group or attributes the draft cannot be
-// given, or that is a mount point, is written in place, and so not whole: room for the new content
+// refused. One whose folder takes no draft or keeps its names (append-only), whose owner, group,
+// attributes or permissions the draft cannot be given, or that is a mount point or cannot be
+// renamed over otherwise, is written in place, and so not whole: room for the new content
 // is set aside before it is cut, so that a full disk leaves it as it was, but a failure as it is
 // written leaves it cut short. It is held with an exclusive lock (flock) from before it is cut
 // until its last byte is written, so that runs that race into it leave the whole content of one.

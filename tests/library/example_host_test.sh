@@ -547,14 +547,20 @@ ln -s /proc/self/fd/1 stdout.lnk
 "${vxcam[@]}" copy in.jpg -o stdout.lnk 2>/dev/null | cat >piped.jpg
 cmp piped.jpg once.jpg
 run='on_terminal 1' expect 1 'stdout.lnk is a terminal; send it to a file or a program' copy in.jpg -o stdout.lnk
-# Nor has a file that was removed a name, as standard output may be such a file: it too is written
-# through the link.
-exec 3>unnamed.jpg 4<unnamed.jpg
-rm unnamed.jpg
-"${vxcam[@]}" copy in.jpg -o stdout.lnk 2>said >&3 ||
-  { echo "vxcam copy in.jpg -o stdout.lnk, to a removed file: $(cat said)"; exit 1; }
-cmp - once.jpg <&4
-exec 3>&- 4<&-
+# Nor has a file that was removed a name, as standard output, or another descriptor that vxcam is
+# given, may be such a file: it too is written through the link.
+# OUT STANDARD_OUTPUT (the removed file is descriptor 3)
+while read -r out standard_output; do
+  exec 3>unnamed.jpg 4<unnamed.jpg
+  rm unnamed.jpg
+  "${vxcam[@]}" copy in.jpg -o $out 2>said >&"$standard_output" ||
+    { echo "vxcam copy in.jpg -o $out, to a removed file: $(cat said)"; exit 1; }
+  cmp - once.jpg <&4
+  exec 3>&- 4<&-
+done <<'CASES'
+stdout.lnk 3
+/proc/self/fd/3 2
+CASES
 # A name of the file that standard output or standard error has open is written through it, as "-"
 # is, so that a shell's > and >> keep their meaning; a new file renamed over it would take the place
 # of all that it held, and leave the runs after it writing to a file that was removed.
@@ -649,15 +655,32 @@ chmod 600 beside_file.jpg
 "${vxcam[@]}" copy in.jpg -o beside_file.jpg >/dev/null
 (umask 022 && "${vxcam[@]}" copy in.jpg -o public.jpg >/dev/null)
 [ "$(stat -c %a beside_file.jpg public.jpg)" = $'600\n644' ]
-# Nor does a new file need /proc to learn the umask: the file there that shows it is hidden.
-if [ "$(id -u)" = 0 ] && : >no_status &&
+# Nor does a file need /proc: where it hides the umask (status), a new file is made as the umask
+# says; where it shows no descriptors (fd), through which a file without a name is given one, the
+# draft is named as it is written, and a new file and a replaced one come out whole.
+if [ "$(id -u)" = 0 ] && : >no_status && mkdir no_descriptors &&
   unshare -m mount --bind no_status /proc/self/status 2>/dev/null; then
-  (umask 022 && unshare -m sh -c 'mount --bind no_status /proc/$$/status && exec "$@"' sh \
-    "${vxcam[@]}" copy in.jpg -o unseen.jpg >/dev/null)
-  [ "$(stat -c %a unseen.jpg)" = 644 ] ||
-    { echo "without /proc, a new file under umask 022 came out $(stat -c %a unseen.jpg)"; exit 1; }
+  # ENTRY HIDDEN_BY OUT
+  while read -r entry hidden_by out; do
+    rm -f unseen.jpg
+    [ "$out" = new ] || { cp grey.jpg unseen.jpg && chmod 640 unseen.jpg && ln -f unseen.jpg seen.jpg; }
+    status=0
+    (umask 022 && unshare -m sh -c 'mount --bind "$0" /proc/$$/"$1" && shift && exec "$@"' \
+      "$hidden_by" "$entry" "${vxcam[@]}" copy in.jpg -o unseen.jpg) >said 2>&1 || status=$?
+    if [ $status != 0 ] || ! cmp -s unseen.jpg once.jpg || compgen -G '.vxcam.*' >/dev/null ||
+      [ "$(stat -c %a unseen.jpg)" != "$([ "$out" = new ] && echo 644 || echo 640)" ] ||
+      { [ "$out" = old ] && ! cmp -s seen.jpg grey.jpg; }; then
+      echo "without /proc/self/$entry, a $out file under umask 022: status $status," \
+        "mode $(stat -c %a unseen.jpg), and: $(cat said)"
+      exit 1
+    fi
+  done <<'CASES'
+status no_status new
+fd no_descriptors new
+fd no_descriptors old
+CASES
 else
-  echo "skipped a umask that /proc does not show: that needs root and a mount namespace"
+  echo "skipped a /proc that hides what vxcam would read there: that needs root and a mount namespace"
 fi
 # A replaced file keeps its extended attributes, its access list among them, and so lets no one do
 # more or less with it than before; one without a list gets none from its folder's default list. A
@@ -712,8 +735,34 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
   mkdir own theirs sticky
   chown nobody:nogroup own
   chmod 1777 sticky
+  # A filesystem may refuse a change of mode or a rename, or ignore a change of owner or of mode and
+  # report success, as user-space ones may be mounted to: strace makes the calls so, where it can.
+  if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then
+    # faking CALL:RESULT COMMAND...
+    faking() {
+      strace -f -qq -o /dev/null -e trace="${1%%:*}" -e inject="$1" \
+        env LSAN_OPTIONS=detect_leaks=0 "${@:2}"
+    }
+    ignoring_chown() { faking fchown:retval=0 "$@"; }
+    ignoring_chmod() { faking fchmod:retval=0 "$@"; }
+    refusing_chmod() { faking fchmod:error=EPERM "$@"; }
+    refusing_rename() { faking /^rename:error=EPERM "$@"; }
+  fi
+  # And a folder may be append-only, which lets a draft be named in it but neither renamed over the
+  # old file nor removed; it is so only while the writer runs there.
+  if chattr +a theirs 2>/dev/null && chattr -a theirs; then
+    in_append_only() {
+      chattr +a . && {
+        "$@"
+        local status=$?
+        chattr -a . && return $status
+      }
+    }
+  fi
   # WRITER FOLDER OWNER:GROUP MODE ATTRIBUTE STATUS WRITTEN TEXT
   while read -r writer place owner mode attribute status written text; do
+    declare -F "$writer" >/dev/null ||
+      { echo "skipped $writer: that needs strace and no emulator, or chattr"; continue; }
     file=$place/out.jpg
     cp grey.jpg "$file"
     chown "$owner" "$file"
@@ -747,6 +796,11 @@ as_user own root:users 664 - 0 in_place Wrote out.jpg
 as_user theirs nobody:nogroup 644 - 0 in_place Wrote out.jpg
 as_user sticky root:root 666 - 0 in_place Wrote out.jpg
 as_root own nobody:nogroup 600 security.origin=camera 0 whole Wrote out.jpg
+ignoring_chown own nobody:nogroup 644 - 0 in_place Wrote out.jpg
+ignoring_chmod own root:root 644 - 0 in_place Wrote out.jpg
+refusing_chmod own root:root 644 - 0 in_place Wrote out.jpg
+refusing_rename own root:root 644 - 0 in_place Wrote out.jpg
+in_append_only own nobody:users 640 - 0 in_place Wrote out.jpg
 CASES
   # A file to be written in place is opened before the job but cut only as it is written, so a run
   # whose picture cannot be read leaves it as it was.
@@ -876,31 +930,43 @@ fi
 # signal whose default action ends a program, as a user, a caller, a timer, a limit of CPU time, a
 # reader that left or a failed check sends it. strace delivers the signal as the complete draft is
 # about to be renamed over the file, or as the draft is made, before the program has it as its own;
-# and, where the folder makes no file without a name, as the named draft is renamed.
+# and, where the folder makes no file without a name, as the named draft is renamed, or written,
+# where only the handler can remove it. One that comes as the draft is linked under its hidden name
+# is held until the draft is renamed over the file, and so leaves the new picture whole.
 if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then
   # A sanitizer's handlers of the faults are left out, so that the program's own are tried.
   faults=handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0
-  mkdir -p drafts
+  mkdir -p drafts no_descriptors
   # WHEN SIGNAL...: where strace sends them (the draft is all that is opened through the folder's
-  # descriptor).
+  # descriptor). As it is written, /proc shows no descriptors, so that there is no file without a
+  # name to be had.
   while read -r when signals; do
     for signal in $signals; do
       cp grey.jpg drafts/old.jpg
       number=$(kill -l "$signal")
+      within=()
+      kept=grey.jpg
       case $when in
         renamed) at=(-e trace=/^rename -e inject=/^rename:error=EINTR:signal="$number") ;;
         made) at=(-P drafts -e trace=openat -e inject=openat:signal="$number") ;;
         named) at=(-P drafts -e trace=openat,/^rename -e inject=openat:error=EOPNOTSUPP:when=1
           -e inject=/^rename:error=EINTR:signal="$number") ;;
+        linked) at=(-e trace=linkat -e inject=linkat:signal="$number") kept=once.jpg ;;
+        written) at=(-e trace=fchmod -e inject=fchmod:signal="$number")
+          within=(unshare -m sh -c 'mount --bind "$0" /proc/$$/fd && exec "$@"' no_descriptors) ;;
       esac
+      if [ ${#within[@]} != 0 ] && { [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; }; then
+        echo "skipped SIG$signal as the draft is $when: that needs root and a mount namespace"
+        continue
+      fi
       status=0
       # The subshell waits for it, so that it, and not this shell, tells of the signal.
-      (ulimit -c 0 && strace -f -qq -o /dev/null "${at[@]}" env --default-signal \
+      (ulimit -c 0 && strace -f -qq -o /dev/null "${at[@]}" "${within[@]}" env --default-signal \
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}$faults" \
         UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}$faults" \
         TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}$faults" \
         "${vxcam[@]}" copy in.jpg -o drafts/old.jpg || exit) >/dev/null 2>&1 || status=$?
-      if [ $status != $((128 + number)) ] || ! cmp -s drafts/old.jpg grey.jpg ||
+      if [ $status != $((128 + number)) ] || ! cmp -s drafts/old.jpg $kept ||
         compgen -G 'drafts/.vxcam.*' >/dev/null; then
         echo "vxcam copy in.jpg -o drafts/old.jpg, sent SIG$signal as the draft is $when:" \
           "status $status, and left:" drafts/.vxcam.*
@@ -911,23 +977,37 @@ if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; t
 renamed INT TERM HUP QUIT USR1 USR2 ALRM XCPU VTALRM PROF PIPE ABRT SEGV BUS ILL FPE TRAP SYS RTMIN RTMAX
 made TERM SEGV
 named TERM SEGV
+linked TERM SEGV
+written TERM SEGV
 CASES
-  # Where the folder makes no file without a name, as strace tells vxcam here, the draft is named,
-  # but made only as the picture is written: a new file and a replaced one come out whole, and a
-  # folder that takes no file is found before any picture is read.
-  nameless=(strace -f -qq -o /dev/null -P "$PWD/drafts" -e trace=openat -e inject=openat:error=EOPNOTSUPP:when=1
-    env LSAN_OPTIONS=detect_leaks=0)
-  cp grey.jpg drafts/old.jpg
-  ln -f drafts/old.jpg drafts/link
-  for out in old new; do
-    run="${nameless[*]}" expect 0 "Wrote drafts/$out.jpg" copy in.jpg -o drafts/$out.jpg
-    cmp drafts/$out.jpg once.jpg
+  # Where the folder makes no file without a name, as strace tells vxcam here with each error that
+  # a kernel gives for it, the draft is named, but made only as the picture is written, and made
+  # for no one else to read before it takes the old file's permissions: a new file and a replaced
+  # one come out whole, and a folder that takes no file is found before any picture is read.
+  for refusal in EOPNOTSUPP EISDIR EINVAL; do
+    nameless="strace -f -qq -P $PWD/drafts -e trace=openat -e inject=openat:error=$refusal:when=1"
+    without_leaks='env LSAN_OPTIONS=detect_leaks=0'
+    cp grey.jpg drafts/old.jpg
+    chmod 600 drafts/old.jpg
+    ln -f drafts/old.jpg drafts/link
+    rm -f drafts/new.jpg
+    for out in old new; do
+      run="$nameless -o drafts.trace $without_leaks" expect 0 "Wrote drafts/$out.jpg" \
+        copy in.jpg -o drafts/$out.jpg
+      cmp drafts/$out.jpg once.jpg
+      made=$(sed -n 's/.*"\.vxcam\.[^"]*", .*O_CREAT.*, \(0[0-7]*\)) = [0-9]*$/\1/p' drafts.trace)
+      if [ "$out" = old ] && [ "$made" != 0600 ]; then
+        echo "the named draft of drafts/old.jpg, of mode 600, was made of mode ${made:-unknown}"
+        exit 1
+      fi
+    done
+    cmp drafts/link grey.jpg
+    [ "$(stat -c %a drafts/old.jpg)" = 600 ]
+    if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && getent group nogroup users >/dev/null; then
+      run="setpriv --reuid=nobody --regid=nogroup --groups=users $nameless -o /dev/null $without_leaks" \
+        expect 1 'cannot write drafts/other.jpg: Permission denied' copy none.jpg -o drafts/other.jpg
+    fi
   done
-  cmp drafts/link grey.jpg
-  if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && getent group nogroup users >/dev/null; then
-    run="setpriv --reuid=nobody --regid=nogroup --groups=users ${nameless[*]}" \
-      expect 1 'cannot write drafts/other.jpg: Permission denied' copy none.jpg -o drafts/other.jpg
-  fi
   # One that the caller ignores stays ignored, and the file is written. (This run ends by itself,
   # where a leak checker, which cannot work under strace, would look for leaks.)
   cp grey.jpg old.jpg
