@@ -65,8 +65,9 @@ std::string Usage(const Command& command) {
 void PrintHelp() {
   std::puts(
       "Runs the camera library on JPEG files. OUT.jpg keeps the colour profile of the first\n"
-      "picture where that is one whole profile for RGB colours, as OUT.jpg's are, but none of\n"
-      "its other metadata, such as EXIF.\n");
+      "picture where that is one whole profile for RGB colours, as OUT.jpg's are, and the\n"
+      "picture's own colours are RGB too, not grey or CMYK; but none of its other metadata,\n"
+      "such as EXIF.\n");
   for (const Command& command : kCommands) {
     std::printf("  %s\n      %s\n", Usage(command).c_str(), command.summary.c_str());
     for (const Option* option : command.options) {

@@ -102,10 +102,13 @@ beautify profiled.jpg
 CASES
 "${vxcam[@]}" hdr once.jpg profiled.jpg -o merged.jpg >/dev/null
 if grep -q ICC_PROFILE merged.jpg; then echo "vxcam hdr gave a later picture's profile"; exit 1; fi
-# A profile travels only where it is whole and fits the picture written, which is RGB: its chunks,
-# in any order in the file, come out numbered 1 to N in turn. Chunks that do not make one profile,
-# or a profile of other colours, give none, and the line says why.
-# COMMAND INPUT SPACE CHUNKS (NUMBER/COUNT,...) TEXT; hdr merges the input with once.jpg
+# A profile travels only where it is whole and fits the picture written, which is RGB, and the
+# input's own colours, which a profile for RGB describes only where they are RGB or YCbCr: its
+# chunks, in any order in the file, come out numbered 1 to N in turn. Chunks that do not make one
+# profile, a profile of other colours, or one for RGB on a grey or CMYK file, give none, and the
+# line says why. A chunk marked "after:" stands after the picture, and one marked "cut:" there too,
+# where the file, which lacks its end marker, ends inside it.
+# COMMAND INPUT SPACE CHUNKS ([after:|cut:]NUMBER/COUNT,...) TEXT; hdr merges the input with once.jpg
 while read -r command input space chunks text; do
   python3 -c '
 import sys
@@ -119,9 +122,13 @@ def chunk(number, count):
     return b"ICC_PROFILE\0" + bytes([number, count]) + share
 def segments(pairs):
     return b"".join(b"\xff\xe2" + (len(c) + 2).to_bytes(2, "big") + c
-                    for c in (chunk(*map(int, p.split("/"))) for p in pairs))
+                    for c in (chunk(*map(int, p.split(":")[-1].split("/"))) for p in pairs))
 at = 4 + int.from_bytes(picture[4:6], "big")
-open("chunked.jpg", "wb").write(picture[:at] + segments(chunks.split(",")) + picture[at:])
+placed = chunks.split(",")
+after = [p for p in placed if ":" in p]
+ending = segments(after)[:-500] if any(p.startswith("cut:") for p in after) else segments(after) + picture[-2:]
+open("chunked.jpg", "wb").write(picture[:at] + segments([p for p in placed if ":" not in p]) +
+                                picture[at:-2] + ending)
 open("profile", "wb").write(segments(["1/3", "2/3", "3/3"]))
 ' "$input" "$space" "$chunks"
   others=()
@@ -139,6 +146,10 @@ copy in.jpg RGB 2/3,1/3,3/3 Wrote
 hdr in.jpg RGB 3/3,1/3,2/3 Wrote
 copy cmyk.jpg CMYK 1/3,2/3,3/3 without chunked.jpg's colour profile (it is for CMYK colours, not the RGB of the picture);
 hdr mono.jpg GRAY 1/3,2/3,3/3 without chunked.jpg's colour profile (it is for GRAY colours, not the RGB of the picture);
+copy mono.jpg RGB 1/3,2/3,3/3 without chunked.jpg's colour profile (it is for RGB colours, but the file's own are grey);
+hdr cmyk.jpg RGB 1/3,2/3,3/3 without chunked.jpg's colour profile (it is for RGB colours, but the file's own are CMYK);
+copy in.jpg RGB 1/3,after:3/3,after:2/3 Wrote
+copy in.jpg RGB 1/3,2/3,cut:3/3 (its chunks do not make one: chunk 3 of 3 is cut short)
 copy in.jpg RGB 1/3,2/3,2/3,3/3 (its chunks do not make one: chunk 2 of 3 comes twice)
 hdr in.jpg RGB 1/3,3/3 (its chunks do not make one: chunk 2 of 3 is missing)
 copy in.jpg RGB 1/3,2/4,3/3 (its chunks do not make one: one says that there are 3, another 4)
