@@ -472,6 +472,35 @@ TEST(Picture, ColourProfileCutShortAfterThePictureIsNotGiven) {
   }
 }
 
+// A picture is written as a JPEG file that reads back as it was, and one that the encoder refuses,
+// larger than a JPEG can be or empty, is refused with its reason and writes nothing.
+TEST(Picture, SaveJpegWritesAPictureOrSaysWhyNot) {
+  const std::string path = testing::TempDir() + "saved" + std::to_string(getpid()) + ".jpg";
+  Picture flat(64, 32, 90);
+  std::fill(flat.chroma(), flat.chroma() + 64 * 16, 140);
+  std::string error;
+  ASSERT_TRUE(SaveJpeg(flat, path, 95, &error)) << error;
+  const std::optional<Picture> read = LoadJpeg(path, &error);
+  std::remove(path.c_str());
+  ASSERT_TRUE(read) << error;
+  EXPECT_LE(Difference(*read, flat), 1);
+
+  const struct {
+    int width, height;
+    const char* error;
+  } refused[] = {
+      {66'000, 2, "Maximum supported image dimension is 65500 pixels"},
+      {0, 0, "Empty JPEG image (DNL not supported)"},
+  };
+  for (const auto& [width, height, meant] : refused) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    error.clear();
+    EXPECT_FALSE(SaveJpeg(Picture(width, height), path, 95, &error));
+    EXPECT_EQ(error, meant);
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+  }
+}
+
 // Offsets of each start-of-scan marker, after the first, in the file.
 std::vector<size_t> LaterScans(const Bytes& file) {
   std::vector<size_t> starts;
