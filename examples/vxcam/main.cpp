@@ -141,9 +141,9 @@ void Run(const Command& command, const CommandLine& line) {
   if (!result.unchanged.empty()) std::exit(kWroteAnInput);
 }
 
-// Prints the help, and fails where it cannot.
-void Help() {
-  PrintHelp();
+// Prints the whole help, or the command's, and fails where it cannot.
+void Help(const Command* command = nullptr) {
+  PrintHelp(command);
   if (std::ferror(stdout) || std::fflush(stdout) != 0)
     Fail(std::string("cannot print the help: ") + std::strerror(errno));
 }
@@ -154,7 +154,7 @@ void Main(const std::vector<std::string>& words) {
   const Command* command = FindCommand(words[0]);
   if (!command) Fail("unknown command " + Printable(words[0]) + "; see vxcam --help");
   const CommandLine line = Parse(*command, std::span(words).subspan(1));
-  if (line.help) return Help();
+  if (line.help) return Help(command);
   Run(*command, line);
 }
 

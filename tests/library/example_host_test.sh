@@ -64,7 +64,23 @@ sys.exit(child.returncode)
 
 help=$("${vxcam[@]}" --help)
 [[ $help == *'vxcam copy'* && $help == *'of more, only the darkest and the brightest'* ]]
-[[ $help == *'hdr and burst take up to 10 pictures'* && $("${vxcam[@]}" copy -h) == "$help" ]]
+[[ $help == *'hdr and burst take up to 10 pictures'* ]]
+# A command's help is its own part of the whole, and what every command does, without the others'.
+# COMMAND OPTION OWN (a line of the command's own help) OTHER (a line of another's)
+while read -r command option own other; do
+  own=${own//_/ } other=${other//_/ }
+  said=$("${vxcam[@]}" $command $option)
+  if [[ $said != *"vxcam $command "*"$own"*'Exit status: 0'* || $said == *"$other"* ]] ||
+    grep -vxFf <(echo "$help") <(echo "$said") >/dev/null; then
+    echo "vxcam $command $option: $said"
+    exit 1
+  fi
+done <<'CASES'
+copy --help encode_it_again hdr_and_burst
+hdr -h darkest_and_the_brightest A_burst_merges
+burst --help A_burst_merges_at_most vxcam_copy
+beautify -h --level,_0_to_8 hdr_and_burst
+CASES
 [[ $("${vxcam[@]}" copy in.jpg -o once.jpg 2>&1) == 'Wrote once.jpg'*' ms.' ]]
 "${vxcam[@]}" copy once.jpg -o twice.jpg
 
@@ -334,6 +350,11 @@ a\x7fb a\x7Fb.jpg
 \xe2\x82A \xE2\x82A.jpg
 \xf0\x9f\x98A \xF0\x9F\x98A.jpg
 \xe2\x82\xac as is
+a\xe2\x80\xaegpj.exe a\xE2\x80\xAEgpj.exe.jpg
+\xe2\x80\xa8\xe2\x80\xa9 \xE2\x80\xA8\xE2\x80\xA9.jpg
+\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9 \xE2\x80\xAA\xE2\x81\xA6\xE2\x81\xA9.jpg
+\xe2\x80\x8e\xd8\x9c \xE2\x80\x8E\xD8\x9C.jpg
+\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa as is
 CASES
 # After --, every word is an input; - as an input is standard input, read once, and not a terminal.
 cp in.jpg ./-x.jpg
@@ -607,6 +628,15 @@ file copy in.jpg
 file hdr small.jpg small.jpg
 - copy in.jpg
 CASES
+# Nor is help that cannot be printed taken for printed.
+for asked in --help 'copy --help' 'burst -h'; do
+  status=0
+  "${vxcam[@]}" $asked >/dev/full 2>said || status=$?
+  if [ $status != 1 ] || ! grep -qx 'vxcam: cannot print the help: No space left on device' said; then
+    echo "vxcam $asked, to /dev/full: status $status, and: $(cat said)"
+    exit 1
+  fi
+done
 # An option's value is what it says.
 expect 0 'Wrote -h' copy in.jpg -o -h
 cmp -- -h once.jpg
