@@ -40,9 +40,13 @@ std::string Trimmed(const std::string& file_name, const FileShape& file, const P
 const char* g_reading = nullptr;
 const FileShape* g_reading_shape = nullptr;
 
-// Outside a ModuleScope, where vxcam makes only buffers of its own.
+// Outside a ModuleScope, where vxcam makes only buffers of its own. Until the reader has its
+// header, a frame's size is not known: its profile's chunks come before it.
 [[noreturn]] void NoMemory() {
-  if (g_reading) {
+  if (g_reading && (g_reading_shape->width == 0 || g_reading_shape->height == 0)) {
+    std::fprintf(stderr, "vxcam: cannot read %s: there is not enough memory to read it\n",
+                 g_reading);
+  } else if (g_reading) {
     std::fprintf(stderr,
                  "vxcam: cannot read %s: there is not enough memory for its %dx%d picture\n",
                  g_reading, g_reading_shape->width, g_reading_shape->height);

@@ -322,8 +322,19 @@ named 1 'thin\x1B.jpg (64x2) is smaller than the library merges' burst $'thin\e.
 named 1 'unknown option --\x1B[2J; usage' copy $'--\e[2J' in.jpg -o bad.jpg
 named 1 'unknown command \x1B]0;x\x07; see' $'\e]0;x\a' in.jpg -o bad.jpg
 named 1 'unknown sensor \x1B[1m;' beautify --sensor $'\e[1m' in.jpg -o bad.jpg
-# Each byte of a name that is not part of a well-formed UTF-8 character is escaped alone, and a
-# character that is one is printed as it came ("as is").
+python3 -c '
+import sys
+picture = open("mono.jpg", "rb").read()
+chunk = b"ICC_PROFILE\0\1\1" + bytes(16) + b"RGB " + bytes(200)
+at = 4 + int.from_bytes(picture[4:6], "big")
+segment = b"\xff\xe2" + (len(chunk) + 2).to_bytes(2, "big") + chunk
+open(sys.argv[1], "wb").write(picture[:at] + segment + picture[at:])
+' $'grey\e.jpg'
+named 0 "without grey\\x1B.jpg's colour profile (it is" copy $'grey\e.jpg' -o even.jpg
+# Each byte of a name that is not part of a well-formed UTF-8 character is escaped alone, as is each
+# byte of a character that would show the line around it in another order or break it (the
+# bidirectional controls, and the line and paragraph separators), and any other character is printed
+# as it came ("as is").
 # BYTES PRINTED
 while read -r bytes printed; do
   name=$(printf '%b.jpg' "$bytes")
@@ -509,6 +520,27 @@ if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]]; then
   (ulimit -v 800000 &&
     expect 2 'it shows large.jpg as it came; there was not enough memory for the merge.' \
       hdr large.jpg large.jpg -o h.jpg)
+  # Where memory runs out as the header is read, in a profile of 255 chunks of 64 KB, the picture's
+  # size is not yet known.
+  python3 -c '
+picture = open("in.jpg", "rb").read()
+chunks = [b"ICC_PROFILE\0" + bytes([n, 255]) + bytes(65519) for n in range(1, 256)]
+profile = b"".join(b"\xff\xe2" + (len(c) + 2).to_bytes(2, "big") + c for c in chunks)
+at = 4 + int.from_bytes(picture[4:6], "big")
+open("vast_profile.jpg", "wb").write(picture[:at] + profile + picture[at:])
+'
+  (ulimit -v 20000 &&
+    expect 1 'cannot read vast_profile.jpg: there is not enough memory to read it' \
+      copy vast_profile.jpg -o bad.jpg)
+  # One allocation that fails alone, as failing_malloc.so fails it: the copy of the stream that the
+  # encoder lends, of once.jpg's size; and the service's record of the job, which refuses the job,
+  # under a limit at which the library's threads (of 8 MB stacks, and no arena each) could not all
+  # start beside it.
+  failing="env LD_PRELOAD=$(dirname "$2")/failing_malloc.so MALLOC_ARENA_MAX=1 FAILING_MALLOC"
+  run="$failing=$(stat -c %s once.jpg)" expect 1 'there is not enough memory for the job' \
+    copy in.jpg -o bad.jpg
+  (ulimit -s 8192 -v 82000 && run="$failing=job" expect 1 'there is not enough memory for the job' \
+    copy in.jpg -o bad.jpg)
   # Whatever runs short, each run that fails names memory, from 30 MB up to the least limit at
   # which the command does its work. A step of 1.5 MB meets each stretch of limits in which one of
   # the library's threads or blocks is what runs short; the last step is gone over again in steps
