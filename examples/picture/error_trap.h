@@ -1,4 +1,5 @@
-// The decoder's errors, and its warnings about damaged data, as a jump out of the decoding.
+// The codec's errors, and the decoder's warnings about damaged data, as a jump out of the decoding
+// or the encoding.
 #pragma once
 
 #include <csetjmp>
@@ -8,9 +9,10 @@
 
 namespace vxcam::decoding {
 
-// Turns libjpeg's errors, and its warnings about damaged data, into a jump. Data that ends before
-// the end marker is let through, as though the marker had come, and noted: a picture that has
-// arrived whole is then taken, and any error is put down to the missing rest.
+// Turns libjpeg's errors, and its warnings, as of damaged data, into a jump out of the decoder or
+// the encoder. Data that ends before the end marker, which only the decoder meets, is let through,
+// as though the marker had come, and noted: a picture that has arrived whole is then taken, and any
+// error is put down to the missing rest.
 struct ErrorTrap : jpeg_error_mgr {
   ErrorTrap() {
     jpeg_std_error(this);

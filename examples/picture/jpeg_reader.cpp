@@ -24,10 +24,10 @@ using namespace decoding;
 
 constexpr int64_t kMaxPixels = 200'000'000;
 
-// `attach(codec)` gives the decoder its source.
+// `attach(codec)` gives the decoder its source; `colours` receives the file's own colours.
 template <typename Attach>
 bool Decode(jpeg_decompress_struct& codec, ErrorTrap& trap, Attach attach, Picture& picture,
-            FileShape* file_shape, ColourProfile* colour_profile) {
+            Colours& colours, FileShape* file_shape, ColourProfile* colour_profile) {
   if (setjmp(trap.jump)) return false;
   ScanWatch scans;
   codec.progress = &scans;
@@ -49,18 +49,19 @@ bool Decode(jpeg_decompress_struct& codec, ErrorTrap& trap, Attach attach, Pictu
     trap.Fail("it is %dx%d: more than the %lld million pixels that are read", shape.width,
               shape.height, static_cast<long long>(kMaxPixels / 1'000'000));
   }
-  const auto colours = ColoursOf(codec);
-  if (!colours) {
+  const auto read_as = ColoursOf(codec);
+  if (!read_as) {
     trap.Fail("its %d colour components are of no kind that is read: grey, YCbCr, RGB or CMYK",
               codec.num_components);
   }
-  codec.out_color_space = colours->first;
+  codec.out_color_space = read_as->first;
+  colours = read_as->second;
   codec.do_fancy_upsampling = FALSE;  // 4:2:0 chroma then arrives exactly as stored
   jpeg_start_decompress(&codec);
   picture = Picture(width, height);
   JSAMPARRAY rows =
       codec.mem->alloc_sarray(j_common_ptr(&codec), JPOOL_IMAGE, 4 * codec.output_width, 2);
-  for (int y = 0; y < height; y += 2) ReadRowPair(codec, colours->second, rows, y, picture);
+  for (int y = 0; y < height; y += 2) ReadRowPair(codec, colours, rows, y, picture);
   // The data is read on to its end marker, where damage that left the rows readable comes to
   // light, as bytes that have no place before it. The decoder then frees the scan's records.
   while (codec.output_scanline < codec.output_height) jpeg_read_scanlines(&codec, rows, 1);
@@ -78,11 +79,12 @@ std::optional<Picture> DecodeFrom(Attach attach, std::string* error, FileShape* 
   jpeg_decompress_struct codec = {.err = &trap};
   jpeg_create_decompress(&codec);
   Picture picture;
+  Colours colours = Colours::kYcc;
   if (colour_profile) *colour_profile = {};
-  const bool decoded = Decode(codec, trap, attach, picture, file_shape, colour_profile);
+  const bool decoded = Decode(codec, trap, attach, picture, colours, file_shape, colour_profile);
   jpeg_destroy_decompress(&codec);
   if (decoded) {
-    if (colour_profile) FinishProfile(*colour_profile);
+    if (colour_profile) FinishProfile(*colour_profile, colours);
     return picture;
   }
   if (colour_profile) *colour_profile = {};

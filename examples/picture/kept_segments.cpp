@@ -1,8 +1,10 @@
 #include "examples/picture/kept_segments.h"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 
+#include "examples/picture/error_trap.h"
 #include "examples/picture/profile_chunks.h"
 
 namespace vxcam::decoding {
@@ -77,16 +79,22 @@ boolean ReadApp1(j_decompress_ptr codec) {
 }
 
 // Reads an APP2 segment, and keeps it as a chunk of the colour profile where one is asked for and
-// the segment is one that may make a profile with those kept.
+// the segment is one that may make a profile with those kept. Chunks may stand anywhere before the
+// end marker, after the picture too, where a file that lacks only its end marker may end inside
+// one: the bytes that the source makes up past the data are no part of it.
 boolean ReadApp2(j_decompress_ptr codec) {
   ColourProfile* profile = static_cast<KeptSegments*>(codec->client_data)->colour_profile;
+  const auto& trap = *static_cast<const ErrorTrap*>(codec->err);
   const SegmentStart<kChunkHeaderSize> segment(codec);
-  if (!profile || !segment.StartsWith(kProfileHeader) ||
-      !TakeChunk(*profile, {segment.lead, segment.lead_size})) {
-    segment.Skip(codec);
+  const std::span<const uint8_t> header(segment.lead, segment.lead_size);
+  if (profile && segment.StartsWith(kProfileHeader) && trap.ended) {
+    DropCutShortChunk(*profile, {});
+  } else if (profile && segment.StartsWith(kProfileHeader) && TakeChunk(*profile, header)) {
+    segment.Read(codec, profile->chunks.emplace_back(segment.size).data());
+    if (trap.ended) DropCutShortChunk(*profile, header);
     return TRUE;
   }
-  segment.Read(codec, profile->chunks.emplace_back(segment.size).data());
+  segment.Skip(codec);
   return TRUE;
 }
 

@@ -1,5 +1,5 @@
-// The segments before the picture that the reader reads for itself: the first EXIF one, and the
-// chunks of the colour profile.
+// The segments that the reader reads for itself: the first EXIF one, and the chunks of the colour
+// profile.
 #pragma once
 
 #include "examples/picture/exif_orientation.h"

@@ -59,10 +59,12 @@ struct FileShape {
 // encoders write, and `error` then says why: the data is read to its end marker, and whatever the
 // decoder finds wrong on the way, as bytes that have no place before that marker, is damage.
 // `colour_profile`, when given, receives the file's colour profile where the picture has it: where
-// its chunks make one whole profile (in any order), of RGB colours, which the picture's are. Where
-// they do not, it receives none and says why; where the file has none, or nothing is returned, it
-// is empty. LoadJpeg reads the file as it decodes it, and of the segments before the picture keeps
-// only the first EXIF one and, when asked for, the chunks of the profile, each number once. Of a
+// its chunks, before the picture or after it, make one whole profile (in any order, none cut short
+// by the end of the data), of RGB colours, which the picture's are, and the file's own colours are
+// YCbCr or RGB, which such a profile describes. Where they do not, it receives none and says why;
+// where the file has none, or nothing is returned, it is empty. LoadJpeg reads the file as it
+// decodes it, and of its segments keeps only the first EXIF one and, when asked for, the chunks of
+// the profile, each number once, wherever they stand. Of a
 // sequential file it then holds little more than the picture and those: of 8000 x 6000 pixels,
 // whose picture is 72 MB, a reading process peaks at 1.05 times that. Of a progressive file the
 // decoder holds every coefficient besides, two bytes a sample, until the last scan: the process

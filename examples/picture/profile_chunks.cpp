@@ -27,31 +27,56 @@ std::string Printed(std::string_view space) {
   return std::string(space.substr(0, space.find_last_not_of(' ') + 1));
 }
 
+// Leaves no chunk, and says why.
+bool Refuse(ColourProfile& profile, const std::string& why) {
+  profile.left_out = "its chunks do not make one: " + why;
+  profile.chunks.clear();
+  return false;
+}
+
+// What the file's own colours are called, where a profile for RGB colours does not describe them.
+const char* NotRgb(Colours colours) {
+  switch (colours) {
+    case Colours::kGrey:
+      return "grey";
+    case Colours::kCmyk:
+    case Colours::kInvertedCmyk:
+      return "CMYK";
+    case Colours::kYcc:
+    case Colours::kRgb:
+      return nullptr;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool TakeChunk(ColourProfile& profile, std::span<const uint8_t> header) {
   if (!profile.left_out.empty()) return false;
-  const auto refuse = [&profile](const std::string& why) {
-    profile.left_out = "its chunks do not make one: " + why;
-    profile.chunks.clear();
-    return false;
-  };
-  if (header.size() < kChunkHeaderSize) return refuse("one has no number");
+  if (header.size() < kChunkHeaderSize) return Refuse(profile, "one has no number");
   const int number = header[kNumberAt], count = header[kCountAt];
   if (number == 0 || number > count) {
-    return refuse("one is numbered " + std::to_string(number) + " of " + std::to_string(count));
+    return Refuse(profile,
+                  "one is numbered " + std::to_string(number) + " of " + std::to_string(count));
   }
   for (const std::vector<uint8_t>& kept : profile.chunks) {
     if (kept[kCountAt] != count) {
-      return refuse("one says that there are " + std::to_string(kept[kCountAt]) + ", another " +
-                    std::to_string(count));
+      return Refuse(profile, "one says that there are " + std::to_string(kept[kCountAt]) +
+                                 ", another " + std::to_string(count));
     }
-    if (kept[kNumberAt] == number) return refuse(Numbered(number, count) + " comes twice");
+    if (kept[kNumberAt] == number) return Refuse(profile, Numbered(number, count) + " comes twice");
   }
   return true;
 }
 
-void FinishProfile(ColourProfile& profile) {
+void DropCutShortChunk(ColourProfile& profile, std::span<const uint8_t> header) {
+  Refuse(profile,
+         (header.size() < kChunkHeaderSize ? std::string("one")
+                                           : Numbered(header[kNumberAt], header[kCountAt])) +
+             " is cut short");
+}
+
+void FinishProfile(ColourProfile& profile, Colours colours) {
   std::vector<std::vector<uint8_t>>& chunks = profile.chunks;
   if (chunks.empty()) return;
   std::ranges::sort(chunks, {}, [](const std::vector<uint8_t>& chunk) { return chunk[kNumberAt]; });
@@ -78,6 +103,8 @@ void FinishProfile(ColourProfile& profile) {
     profile.left_out = printed.empty()
                            ? "it is for colours other than the RGB of the picture"
                            : "it is for " + printed + " colours, not the RGB of the picture";
+  } else if (const char* own = NotRgb(colours)) {
+    profile.left_out = std::string("it is for RGB colours, but the file's own are ") + own;
   }
   if (!profile.left_out.empty()) chunks.clear();
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "examples/picture/colour_profile.h"
+#include "examples/picture/colours.h"
 
 namespace vxcam::decoding {
 
@@ -21,8 +22,14 @@ inline constexpr size_t kChunkHeaderSize = kProfileHeader.size() + 2;
 // from 1.
 bool TakeChunk(ColourProfile& profile, std::span<const uint8_t> header);
 
+// Drops the chunks kept, and says why, where the data ran out inside a chunk: its missing bytes are
+// not the profile's. `header` is the chunk's first kChunkHeaderSize bytes, or empty where the data
+// ran out in them.
+void DropCutShortChunk(ColourProfile& profile, std::span<const uint8_t> header);
+
 // Once every chunk has been seen: puts the chunks in their order, or leaves none and says why where
-// they are not the whole of one profile, or not of a profile for RGB colours.
-void FinishProfile(ColourProfile& profile);
+// they are not the whole of one profile, or not of a profile for RGB colours, or where the file's
+// own `colours` are not RGB or YCbCr, which such a profile does not describe.
+void FinishProfile(ColourProfile& profile, Colours colours);
 
 }  // namespace vxcam::decoding

@@ -60,35 +60,47 @@ std::string Usage(const Command& command) {
   return usage + " " + command.inputs + " -o OUT.jpg";
 }
 
-}  // namespace
-
-void PrintHelp() {
-  std::puts(
-      "Runs the camera library on JPEG files. OUT.jpg keeps the colour profile of the first\n"
-      "picture where that is one whole profile for RGB colours, as OUT.jpg's are, but none of\n"
-      "its other metadata, such as EXIF.\n");
-  for (const Command& command : kCommands) {
-    std::printf("  %s\n      %s\n", Usage(command).c_str(), command.summary.c_str());
-    for (const Option* option : command.options) {
-      for (size_t at = 0; at < option->help.size();) {
-        const size_t end = std::min(option->help.find('\n', at), option->help.size());
-        std::printf("      %.*s\n", int(end - at), option->help.data() + at);
-        at = end + 1;
-      }
+// One command's part of the help: its usage, its summary, and what its options do.
+void PrintCommand(const Command& command) {
+  std::printf("  %s\n      %s\n", Usage(command).c_str(), command.summary.c_str());
+  for (const Option* option : command.options) {
+    for (size_t at = 0; at < option->help.size();) {
+      const size_t end = std::min(option->help.find('\n', at), option->help.size());
+      std::printf("      %.*s\n", int(end - at), option->help.data() + at);
+      at = end + 1;
     }
   }
-  std::printf(
-      "\nhdr and burst take up to %d pictures, all of one size; a burst merges at most the\n"
-      "sharpest five, and the rest are read and held, and then dropped. A burst's picture is what\n"
-      "every frame shows of the sharpest, less at least 3 rows and columns, scaled back to the\n"
-      "frames' size by one factor, which the shorter side sets: so that the longer side loses no\n"
-      "more than %d %%, burst refuses frames less than %d pixels high or wide.\n",
-      kServiceMaxFrames, kMostBurstCutPercent, LeastBurstSide());
+}
+
+}  // namespace
+
+void PrintHelp(const Command* only) {
+  if (!only) std::puts("Runs the camera library on JPEG files.\n");
+  for (const Command& command : kCommands) {
+    if (!only || only == &command) PrintCommand(command);
+  }
+  const bool hdr = !only || only->name == "hdr", burst = !only || only->name == "burst";
+  if (hdr || burst) {
+    std::printf("\nhdr and burst take up to %d pictures, all of one size.\n", kServiceMaxFrames);
+  }
+  if (burst) {
+    std::printf(
+        "A burst merges at most the sharpest five, and the rest are read and held, and then\n"
+        "dropped. A burst's picture is what every frame shows of the sharpest, less at least 3\n"
+        "rows and columns, scaled back to the frames' size by one factor, which the shorter side\n"
+        "sets: so that the longer side loses no more than %d %%, burst refuses frames less than\n"
+        "%d pixels high or wide.\n",
+        kMostBurstCutPercent, LeastBurstSide());
+  }
+  // What every command does.
   std::puts(
+      "\nOUT.jpg keeps the colour profile of the first picture where that is one whole profile\n"
+      "for RGB colours, as OUT.jpg's are, and the picture's own colours are RGB too, not grey or\n"
+      "CMYK; but none of its other metadata, such as EXIF.\n"
       "\nIN.jpg may be -, once, for standard input when that is not a terminal; after --, every\n"
       "word is a picture, so that -- -x.jpg reads -x.jpg. vxcam prints a name with \\n, \\t,\n"
-      "\\\\ and \\xHH for control characters, backslashes and bytes that are not UTF-8, so that\n"
-      "it stays on its line.\n"
+      "\\\\ and \\xHH for control characters (among them those that reorder or break a line of\n"
+      "text), backslashes and bytes that are not UTF-8, so that it stays on its line.\n"
       "\nA picture of odd width loses a column, and one of odd height a row, at an edge that\n"
       "vxcam names. OUT.jpg may be -, for standard output when that is not a terminal; a name of\n"
       "the file that standard output or error has open, such as /dev/stdout or /dev/stderr, is\n"

@@ -44,6 +44,7 @@ struct CommandLine {
 // can run, an output or input that is a terminal among them.
 CommandLine Parse(const Command& command, std::span<const std::string> words);
 
-void PrintHelp();
+// The whole help, or that of one command: its own part of the whole, and what every command does.
+void PrintHelp(const Command* only = nullptr);
 
 }  // namespace vxcam::example

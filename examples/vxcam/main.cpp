@@ -40,9 +40,13 @@ std::string Trimmed(const std::string& file_name, const FileShape& file, const P
 const char* g_reading = nullptr;
 const FileShape* g_reading_shape = nullptr;
 
-// Outside a ModuleScope, where vxcam makes only buffers of its own.
+// Outside a ModuleScope, where vxcam makes only buffers of its own. Until the reader has its
+// header, a frame's size is not known: its profile's chunks come before it.
 [[noreturn]] void NoMemory() {
-  if (g_reading) {
+  if (g_reading && (g_reading_shape->width == 0 || g_reading_shape->height == 0)) {
+    std::fprintf(stderr, "vxcam: cannot read %s: there is not enough memory to read it\n",
+                 g_reading);
+  } else if (g_reading) {
     std::fprintf(stderr,
                  "vxcam: cannot read %s: there is not enough memory for its %dx%d picture\n",
                  g_reading, g_reading_shape->width, g_reading_shape->height);
@@ -141,9 +145,9 @@ void Run(const Command& command, const CommandLine& line) {
   if (!result.unchanged.empty()) std::exit(kWroteAnInput);
 }
 
-// Prints the help, and fails where it cannot.
-void Help() {
-  PrintHelp();
+// Prints the whole help, or the command's, and fails where it cannot.
+void Help(const Command* command = nullptr) {
+  PrintHelp(command);
   if (std::ferror(stdout) || std::fflush(stdout) != 0)
     Fail(std::string("cannot print the help: ") + std::strerror(errno));
 }
@@ -154,7 +158,7 @@ void Main(const std::vector<std::string>& words) {
   const Command* command = FindCommand(words[0]);
   if (!command) Fail("unknown command " + Printable(words[0]) + "; see vxcam --help");
   const CommandLine line = Parse(*command, std::span(words).subspan(1));
-  if (line.help) return Help();
+  if (line.help) return Help(command);
   Run(*command, line);
 }
 

@@ -1,10 +1,19 @@
 #include "examples/vxcam/printable.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
 namespace vxcam::example {
 namespace {
+
+// Characters past ASCII that are printed escaped: U+0080 ... U+009F, controls that some terminals
+// act on, and those that change how the text around them is shown, the bidirectional controls,
+// which can show "a\u202Egpj.exe" as "aexe.jpg", and the line and paragraph separators.
+constexpr struct {
+  char32_t first, last;
+} kEscapedRanges[] = {
+    {0x80, 0x9f}, {0x61c, 0x61c}, {0x200e, 0x200f}, {0x2028, 0x202e}, {0x2066, 0x2069}};
 
 // The bytes of the printable character that `text` starts with, or 0 where it starts with a control
 // character, a backslash or what is not UTF-8.
@@ -28,8 +37,12 @@ size_t PrintableLength(std::string_view text) {
     for (size_t i = 2; i < form.length; ++i) {
       if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
     }
-    // U+0080 ... U+009F are controls too, which some terminals act on.
-    return byte(0) == 0xc2 && byte(1) < 0xa0 ? 0 : form.length;
+    char32_t code = byte(0) & (0x7f >> form.length);
+    for (size_t i = 1; i < form.length; ++i) code = code << 6 | (byte(i) & 0x3f);
+    const bool escaped = std::ranges::any_of(kEscapedRanges, [code](const auto& range) {
+      return code >= range.first && code <= range.last;
+    });
+    return escaped ? 0 : form.length;
   }
   return 0;
 }

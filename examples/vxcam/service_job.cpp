@@ -33,16 +33,19 @@ void Send(camera_module_t* service, uint32_t event) {
 }
 
 // The stream that the encoder lends, as copied on its thread. The copy is made with malloc, as
-// nothing may throw while the modules exist: with no memory for it, the job gives no stream.
+// nothing may throw while the modules exist: with no memory for it, the job gives no stream, and
+// `lost` says why.
 struct KeptStream {
   std::unique_ptr<uint8_t, decltype(&std::free)> bytes{nullptr, std::free};
   size_t size = 0;
+  bool lost = false;
 };
 
 void KeepStream(void* jpeg, uint32_t size, void* cookie) {
   auto& kept = *static_cast<KeptStream*>(cookie);
   kept.bytes.reset(static_cast<uint8_t*>(std::malloc(size)));
   kept.size = kept.bytes ? size : 0;
+  kept.lost = size > 0 && !kept.bytes;
   if (kept.bytes) std::memcpy(kept.bytes.get(), jpeg, size);
 }
 
@@ -117,8 +120,9 @@ Stream RunJob(uint32_t type, std::span<Picture> frames, JobSettings settings) {
     // A merge that enlarges works at the size of its result.
     const size_t copies =
         kJobFrameCopies * frames.front().bytes.size() * settings.upscale * settings.upscale;
-    Fail(ShortOfMemory(kServiceThreads, copies) ? "there is not enough memory for the job"
-                                                : "the job failed");
+    Fail(stream.lost || ShortOfMemory(kServiceThreads, copies)
+             ? "there is not enough memory for the job"
+             : "the job failed");
   }
   return Stream(stream.bytes.get(), stream.bytes.get() + stream.size);
 }

@@ -64,7 +64,23 @@ sys.exit(child.returncode)
 
 help=$("${vxcam[@]}" --help)
 [[ $help == *'vxcam copy'* && $help == *'of more, only the darkest and the brightest'* ]]
-[[ $help == *'hdr and burst take up to 10 pictures'* && $("${vxcam[@]}" copy -h) == "$help" ]]
+[[ $help == *'hdr and burst take up to 10 pictures'* ]]
+# A command's help is its own part of the whole, and what every command does, without the others'.
+# COMMAND OPTION OWN (a line of the command's own help) OTHER (a line of another's)
+while read -r command option own other; do
+  own=${own//_/ } other=${other//_/ }
+  said=$("${vxcam[@]}" $command $option)
+  if [[ $said != *"vxcam $command "*"$own"*'Exit status: 0'* || $said == *"$other"* ]] ||
+    grep -vxFf <(echo "$help") <(echo "$said") >/dev/null; then
+    echo "vxcam $command $option: $said"
+    exit 1
+  fi
+done <<'CASES'
+copy --help encode_it_again hdr_and_burst
+hdr -h darkest_and_the_brightest A_burst_merges
+burst --help A_burst_merges_at_most vxcam_copy
+beautify -h --level,_0_to_8 hdr_and_burst
+CASES
 [[ $("${vxcam[@]}" copy in.jpg -o once.jpg 2>&1) == 'Wrote once.jpg'*' ms.' ]]
 "${vxcam[@]}" copy once.jpg -o twice.jpg
 
@@ -102,10 +118,13 @@ beautify profiled.jpg
 CASES
 "${vxcam[@]}" hdr once.jpg profiled.jpg -o merged.jpg >/dev/null
 if grep -q ICC_PROFILE merged.jpg; then echo "vxcam hdr gave a later picture's profile"; exit 1; fi
-# A profile travels only where it is whole and fits the picture written, which is RGB: its chunks,
-# in any order in the file, come out numbered 1 to N in turn. Chunks that do not make one profile,
-# or a profile of other colours, give none, and the line says why.
-# COMMAND INPUT SPACE CHUNKS (NUMBER/COUNT,...) TEXT; hdr merges the input with once.jpg
+# A profile travels only where it is whole and fits the picture written, which is RGB, and the
+# input's own colours, which a profile for RGB describes only where they are RGB or YCbCr: its
+# chunks, in any order in the file, come out numbered 1 to N in turn. Chunks that do not make one
+# profile, a profile of other colours, or one for RGB on a grey or CMYK file, give none, and the
+# line says why. A chunk marked "after:" stands after the picture, and one marked "cut:" there too,
+# where the file, which lacks its end marker, ends inside it.
+# COMMAND INPUT SPACE CHUNKS ([after:|cut:]NUMBER/COUNT,...) TEXT; hdr merges the input with once.jpg
 while read -r command input space chunks text; do
   python3 -c '
 import sys
@@ -119,9 +138,13 @@ def chunk(number, count):
     return b"ICC_PROFILE\0" + bytes([number, count]) + share
 def segments(pairs):
     return b"".join(b"\xff\xe2" + (len(c) + 2).to_bytes(2, "big") + c
-                    for c in (chunk(*map(int, p.split("/"))) for p in pairs))
+                    for c in (chunk(*map(int, p.split(":")[-1].split("/"))) for p in pairs))
 at = 4 + int.from_bytes(picture[4:6], "big")
-open("chunked.jpg", "wb").write(picture[:at] + segments(chunks.split(",")) + picture[at:])
+placed = chunks.split(",")
+after = [p for p in placed if ":" in p]
+ending = segments(after)[:-500] if any(p.startswith("cut:") for p in after) else segments(after) + picture[-2:]
+open("chunked.jpg", "wb").write(picture[:at] + segments([p for p in placed if ":" not in p]) +
+                                picture[at:-2] + ending)
 open("profile", "wb").write(segments(["1/3", "2/3", "3/3"]))
 ' "$input" "$space" "$chunks"
   others=()
@@ -139,6 +162,10 @@ copy in.jpg RGB 2/3,1/3,3/3 Wrote
 hdr in.jpg RGB 3/3,1/3,2/3 Wrote
 copy cmyk.jpg CMYK 1/3,2/3,3/3 without chunked.jpg's colour profile (it is for CMYK colours, not the RGB of the picture);
 hdr mono.jpg GRAY 1/3,2/3,3/3 without chunked.jpg's colour profile (it is for GRAY colours, not the RGB of the picture);
+copy mono.jpg RGB 1/3,2/3,3/3 without chunked.jpg's colour profile (it is for RGB colours, but the file's own are grey);
+hdr cmyk.jpg RGB 1/3,2/3,3/3 without chunked.jpg's colour profile (it is for RGB colours, but the file's own are CMYK);
+copy in.jpg RGB 1/3,after:3/3,after:2/3 Wrote
+copy in.jpg RGB 1/3,2/3,cut:3/3 (its chunks do not make one: chunk 3 of 3 is cut short)
 copy in.jpg RGB 1/3,2/3,2/3,3/3 (its chunks do not make one: chunk 2 of 3 comes twice)
 hdr in.jpg RGB 1/3,3/3 (its chunks do not make one: chunk 2 of 3 is missing)
 copy in.jpg RGB 1/3,2/4,3/3 (its chunks do not make one: one says that there are 3, another 4)
@@ -295,8 +322,19 @@ named 1 'thin\x1B.jpg (64x2) is smaller than the library merges' burst $'thin\e.
 named 1 'unknown option --\x1B[2J; usage' copy $'--\e[2J' in.jpg -o bad.jpg
 named 1 'unknown command \x1B]0;x\x07; see' $'\e]0;x\a' in.jpg -o bad.jpg
 named 1 'unknown sensor \x1B[1m;' beautify --sensor $'\e[1m' in.jpg -o bad.jpg
-# Each byte of a name that is not part of a well-formed UTF-8 character is escaped alone, and a
-# character that is one is printed as it came ("as is").
+python3 -c '
+import sys
+picture = open("mono.jpg", "rb").read()
+chunk = b"ICC_PROFILE\0\1\1" + bytes(16) + b"RGB " + bytes(200)
+at = 4 + int.from_bytes(picture[4:6], "big")
+segment = b"\xff\xe2" + (len(chunk) + 2).to_bytes(2, "big") + chunk
+open(sys.argv[1], "wb").write(picture[:at] + segment + picture[at:])
+' $'grey\e.jpg'
+named 0 "without grey\\x1B.jpg's colour profile (it is" copy $'grey\e.jpg' -o even.jpg
+# Each byte of a name that is not part of a well-formed UTF-8 character is escaped alone, as is each
+# byte of a character that would show the line around it in another order or break it (the
+# bidirectional controls, and the line and paragraph separators), and any other character is printed
+# as it came ("as is").
 # BYTES PRINTED
 while read -r bytes printed; do
   name=$(printf '%b.jpg' "$bytes")
@@ -323,6 +361,11 @@ a\x7fb a\x7Fb.jpg
 \xe2\x82A \xE2\x82A.jpg
 \xf0\x9f\x98A \xF0\x9F\x98A.jpg
 \xe2\x82\xac as is
+a\xe2\x80\xaegpj.exe a\xE2\x80\xAEgpj.exe.jpg
+\xe2\x80\xa8\xe2\x80\xa9 \xE2\x80\xA8\xE2\x80\xA9.jpg
+\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9 \xE2\x80\xAA\xE2\x81\xA6\xE2\x81\xA9.jpg
+\xe2\x80\x8e\xd8\x9c \xE2\x80\x8E\xD8\x9C.jpg
+\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa as is
 CASES
 # After --, every word is an input; - as an input is standard input, read once, and not a terminal.
 cp in.jpg ./-x.jpg
@@ -477,6 +520,27 @@ if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]]; then
   (ulimit -v 800000 &&
     expect 2 'it shows large.jpg as it came; there was not enough memory for the merge.' \
       hdr large.jpg large.jpg -o h.jpg)
+  # Where memory runs out as the header is read, in a profile of 255 chunks of 64 KB, the picture's
+  # size is not yet known.
+  python3 -c '
+picture = open("in.jpg", "rb").read()
+chunks = [b"ICC_PROFILE\0" + bytes([n, 255]) + bytes(65519) for n in range(1, 256)]
+profile = b"".join(b"\xff\xe2" + (len(c) + 2).to_bytes(2, "big") + c for c in chunks)
+at = 4 + int.from_bytes(picture[4:6], "big")
+open("vast_profile.jpg", "wb").write(picture[:at] + profile + picture[at:])
+'
+  (ulimit -v 20000 &&
+    expect 1 'cannot read vast_profile.jpg: there is not enough memory to read it' \
+      copy vast_profile.jpg -o bad.jpg)
+  # One allocation that fails alone, as failing_malloc.so fails it: the copy of the stream that the
+  # encoder lends, of once.jpg's size; and the service's record of the job, which refuses the job,
+  # under a limit at which the library's threads (of 8 MB stacks, and no arena each) could not all
+  # start beside it.
+  failing="env LD_PRELOAD=$(dirname "$2")/failing_malloc.so MALLOC_ARENA_MAX=1 FAILING_MALLOC"
+  run="$failing=$(stat -c %s once.jpg)" expect 1 'there is not enough memory for the job' \
+    copy in.jpg -o bad.jpg
+  (ulimit -s 8192 -v 82000 && run="$failing=job" expect 1 'there is not enough memory for the job' \
+    copy in.jpg -o bad.jpg)
   # Whatever runs short, each run that fails names memory, from 30 MB up to the least limit at
   # which the command does its work. A step of 1.5 MB meets each stretch of limits in which one of
   # the library's threads or blocks is what runs short; the last step is gone over again in steps
@@ -607,6 +671,15 @@ file copy in.jpg
 file hdr small.jpg small.jpg
 - copy in.jpg
 CASES
+# Nor is help that cannot be printed taken for printed.
+for asked in --help 'copy --help' 'burst -h'; do
+  status=0
+  "${vxcam[@]}" $asked >/dev/full 2>said || status=$?
+  if [ $status != 1 ] || ! grep -qx 'vxcam: cannot print the help: No space left on device' said; then
+    echo "vxcam $asked, to /dev/full: status $status, and: $(cat said)"
+    exit 1
+  fi
+done
 # An option's value is what it says.
 expect 0 'Wrote -h' copy in.jpg -o -h
 cmp -- -h once.jpg

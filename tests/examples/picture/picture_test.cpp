@@ -309,14 +309,6 @@ TEST(Picture, ColourProfileIsGivenOnlyWholeAndForRgb) {
       EXPECT_EQ(profile.chunks[i], *meant) << "chunk " << i + 1;
     }
   }
-  // A grey file's own profile, for grey.
-  const Bytes grey = Compress(kWidth, kHeight, 1, JCS_GRAYSCALE, {"grey", JCS_GRAYSCALE}, {},
-                              [](int, uint8_t* row) { std::fill_n(row, kWidth, 90); });
-  const Bytes chunk = ProfileChunk(1, 1, 200, "GRAY");
-  ColourProfile profile;
-  ASSERT_TRUE(
-      DecodeJpeg(BehindSegments(grey, {&chunk}, JPEG_APP0 + 2), nullptr, nullptr, &profile));
-  EXPECT_EQ(profile, (ColourProfile{{}, "it is for GRAY colours, not the RGB of the picture"}));
 }
 
 TEST(Picture, UntrustworthyOrientationIsIgnored) {
@@ -408,6 +400,105 @@ TEST(Picture, RgbAndCmykFilesReadAsTheirYccAlike) {
   std::string error;
   EXPECT_FALSE(DecodeJpeg(EncodeQuadrants({"two components", JCS_UNKNOWN}), &error));
   EXPECT_EQ(error, "its 2 colour components are of no kind that is read: grey, YCbCr, RGB or CMYK");
+}
+
+// Of the RGB quadrants, stored as `style` says, or grey.
+Bytes EncodeStored(const Style& style) {
+  if (style.stored != JCS_GRAYSCALE) return EncodeQuadrants(style);
+  return Compress(kWidth, kHeight, 1, JCS_GRAYSCALE, style, {},
+                  [](int, uint8_t* row) { std::fill_n(row, kWidth, 90); });
+}
+
+// A profile for RGB colours describes only a file whose own colours are RGB, or YCbCr, which are
+// RGB too: on a grey or a CMYK file, whose picture a viewer shows without it, it would show the
+// colours written wrong. Nor is a profile for the file's own colours given, as they are not the
+// picture's.
+TEST(Picture, ColourProfileIsGivenOnlyForTheFilesOwnColours) {
+  const struct {
+    Style style;
+    std::string_view space;
+    std::string left_out;
+  } cases[] = {
+      {{"YCbCr"}, "RGB ", ""},
+      {{"RGB", JCS_RGB}, "RGB ", ""},
+      {{"grey", JCS_GRAYSCALE}, "RGB ", "it is for RGB colours, but the file's own are grey"},
+      {{"CMYK", JCS_CMYK}, "RGB ", "it is for RGB colours, but the file's own are CMYK"},
+      {{"YCCK", JCS_YCCK}, "RGB ", "it is for RGB colours, but the file's own are CMYK"},
+      {{"grey", JCS_GRAYSCALE}, "GRAY", "it is for GRAY colours, not the RGB of the picture"},
+      {{"CMYK", JCS_CMYK}, "CMYK", "it is for CMYK colours, not the RGB of the picture"},
+  };
+  for (const auto& [style, space, left_out] : cases) {
+    SCOPED_TRACE(std::string(style.name) + " with a profile for " + std::string(space));
+    const Bytes chunk = ProfileChunk(1, 1, 200, space);
+    ColourProfile profile;
+    ASSERT_TRUE(DecodeJpeg(BehindSegments(EncodeStored(style), {&chunk}, JPEG_APP0 + 2), nullptr,
+                           nullptr, &profile));
+    EXPECT_EQ(profile,
+              (left_out.empty() ? ColourProfile{{chunk}, ""} : ColourProfile{{}, left_out}));
+  }
+}
+
+// Chunks after the picture are joined to those before it. A file that lacks only its end marker
+// may end inside one, which is then no chunk: the bytes past the data, which the decoder makes up,
+// are not the profile's.
+TEST(Picture, ColourProfileCutShortAfterThePictureIsNotGiven) {
+  const Bytes first = ProfileChunk(1, 2, 200), second = ProfileChunk(2, 2, 300);
+  const Bytes before = BehindSegments(Encode({}), {&first}, JPEG_APP0 + 2);
+  const Bytes after = BehindSegments({0xFF, 0xD8}, {&second}, JPEG_APP0 + 2);
+  Bytes file(before.begin(), before.end() - 2);  // up to its end marker
+  file.insert(file.end(), after.begin() + 2, after.end());
+  const size_t ended = file.size();
+  file.insert(file.end(), {0xFF, JPEG_EOI});
+  const struct {
+    const char* what;
+    size_t size;
+    ColourProfile profile;
+  } cases[] = {
+      {"whole", file.size(), {{first, second}, ""}},
+      {"without its end marker", ended, {{first, second}, ""}},
+      {"cut in its share of the profile",
+       ended - 100,
+       {{}, "its chunks do not make one: chunk 2 of 2 is cut short"}},
+      {"cut before its number",
+       ended - 300 + 12,
+       {{}, "its chunks do not make one: one is cut short"}},
+  };
+  for (const auto& [what, size, meant] : cases) {
+    SCOPED_TRACE(what);
+    ColourProfile profile;
+    std::string error;
+    ExpectQuadrants(DecodeJpeg({file.data(), size}, &error, nullptr, &profile), 64, 32, "ABCD");
+    EXPECT_EQ(profile, meant);
+  }
+}
+
+// A picture is written as a JPEG file that reads back as it was, and one that the encoder refuses,
+// larger than a JPEG can be or empty, is refused with its reason and writes nothing.
+TEST(Picture, SaveJpegWritesAPictureOrSaysWhyNot) {
+  const std::string path = testing::TempDir() + "saved" + std::to_string(getpid()) + ".jpg";
+  Picture flat(64, 32, 90);
+  std::fill(flat.chroma(), flat.chroma() + 64 * 16, 140);
+  std::string error;
+  ASSERT_TRUE(SaveJpeg(flat, path, 95, &error)) << error;
+  const std::optional<Picture> read = LoadJpeg(path, &error);
+  std::remove(path.c_str());
+  ASSERT_TRUE(read) << error;
+  EXPECT_LE(Difference(*read, flat), 1);
+
+  const struct {
+    int width, height;
+    const char* error;
+  } refused[] = {
+      {66'000, 2, "Maximum supported image dimension is 65500 pixels"},
+      {0, 0, "Empty JPEG image (DNL not supported)"},
+  };
+  for (const auto& [width, height, meant] : refused) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    error.clear();
+    EXPECT_FALSE(SaveJpeg(Picture(width, height), path, 95, &error));
+    EXPECT_EQ(error, meant);
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+  }
 }
 
 // Offsets of each start-of-scan marker, after the first, in the file.
