@@ -24,11 +24,13 @@ using namespace decoding;
 
 constexpr int64_t kMaxPixels = 200'000'000;
 
-// `attach(codec)` gives the decoder its source; `colours` receives the file's own colours.
+// `attach(codec)` gives the decoder its source; `colours` receives the file's own colours. Nothing
+// that the jump would have to destroy is alive in here.
 template <typename Attach>
 bool Decode(jpeg_decompress_struct& codec, ErrorTrap& trap, Attach attach, Picture& picture,
             Colours& colours, FileShape* file_shape, ColourProfile* colour_profile) {
   if (setjmp(trap.jump)) return false;
+  jpeg_create_decompress(&codec);  // which fails where there is no memory for its records
   ScanWatch scans;
   codec.progress = &scans;
   attach(&codec);
@@ -75,9 +77,8 @@ bool Decode(jpeg_decompress_struct& codec, ErrorTrap& trap, Attach attach, Pictu
 template <typename Attach>
 std::optional<Picture> DecodeFrom(Attach attach, std::string* error, FileShape* file_shape,
                                   ColourProfile* colour_profile) {
-  ErrorTrap trap;
+  ErrorTrap trap("there is not enough memory to read it");
   jpeg_decompress_struct codec = {.err = &trap};
-  jpeg_create_decompress(&codec);
   Picture picture;
   Colours colours = Colours::kYcc;
   if (colour_profile) *colour_profile = {};

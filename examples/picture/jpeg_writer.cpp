@@ -75,7 +75,7 @@ bool Encode(jpeg_compress_struct& codec, decoding::ErrorTrap& trap, GrowingDesti
 }  // namespace
 
 bool SaveJpeg(const Picture& picture, const std::string& path, int quality, std::string* error) {
-  decoding::ErrorTrap trap;
+  decoding::ErrorTrap trap("there is not enough memory to encode it");
   GrowingDestination destination;
   jpeg_compress_struct codec = {.err = &trap};
   const bool encoded = Encode(codec, trap, destination, picture, quality);

@@ -1,6 +1,9 @@
-// Preloaded into vxcam, fails the first malloc of the size that FAILING_MALLOC names, a number of
-// bytes or "job" for the service's record of a job, and no other: so that a test sees what one
-// allocation that fails alone does, where a limit on memory fails every one past it.
+// Preloaded into vxcam, fails one malloc alone, where a limit on memory fails every one past it, so
+// that a test sees what that allocation's failure does. FAILING_MALLOC names it: the first of a
+// number of bytes, "job" for the first of the size of the service's record of a job, or "codec" for
+// the first that the JPEG codec's library makes itself, that of the records of a coder being made.
+#include <dlfcn.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -13,20 +16,35 @@ namespace {
 
 std::atomic<bool> g_struck = false;
 
+struct Failing {
+  size_t size = 0;     // 0 for any
+  bool codec = false;  // only a call from the codec's library
+};
+
 // Read once; getenv and strtoull allocate nothing.
-size_t FailingSize() {
-  static const size_t size = [] {
+const Failing& FailingCall() {
+  static const Failing failing = []() -> Failing {
     const char* named = std::getenv("FAILING_MALLOC");
-    if (!named) return size_t{0};
-    if (std::strcmp(named, "job") == 0) return sizeof(service_job_t);
-    return size_t(std::strtoull(named, nullptr, 10));
+    if (!named) return {};
+    if (std::strcmp(named, "job") == 0) return {.size = sizeof(service_job_t)};
+    if (std::strcmp(named, "codec") == 0) return {.codec = true};
+    return {.size = size_t(std::strtoull(named, nullptr, 10))};
   }();
-  return size;
+  return failing;
+}
+
+// dladdr takes a lock of the loader's but allocates nothing.
+bool CalledFromCodec(const void* caller) {
+  Dl_info info;
+  return dladdr(caller, &info) != 0 && info.dli_fname && std::strstr(info.dli_fname, "libjpeg");
 }
 
 }  // namespace
 
 extern "C" [[gnu::visibility("default")]] void* malloc(size_t size) {
-  if (size != 0 && size == FailingSize() && !g_struck.exchange(true)) return nullptr;
+  const Failing& failing = FailingCall();
+  const bool chosen = failing.codec ? CalledFromCodec(__builtin_return_address(0))
+                                    : size != 0 && size == failing.size;
+  if (chosen && !g_struck.exchange(true)) return nullptr;
   return __libc_malloc(size);
 }
