@@ -929,7 +929,8 @@ CASES
   # full disk, what fits is written, and the line says that it is left cut short. The disk has
   # room for a part of the picture.
   # ROOM STATUS TEXT
-  [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true && unset=unset || unset=
+  strace_runs=
+  if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then strace_runs=yes; fi
   if mkdir tight && unshare -m true 2>/dev/null; then
     unshare -m bash -euo pipefail -c '
       strace_runs=$0
@@ -966,7 +967,7 @@ unset 3 vxcam: cannot write out.jpg: No space left on device; it is left cut sho
 standard 3 vxcam: cannot write standard output: No space left on device; it is left cut short
 made 0 Wrote out.jpg (
 CASES
-    ' "$unset" "${vxcam[@]}"
+    ' "$strace_runs" "${vxcam[@]}"
   else
     echo "skipped a full disk: that needs a mount namespace"
   fi
