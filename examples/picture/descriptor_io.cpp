@@ -1,9 +1,11 @@
 #include "examples/picture/descriptor_io.h"
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace vxcam {
 namespace {
@@ -50,6 +52,18 @@ bool WriteWhole(int descriptor, std::span<const uint8_t> bytes, size_t* written)
   }
   if (written) *written = size - bytes.size();
   return whole;
+}
+
+bool FitsSizeLimit(uint64_t offset, size_t size, std::string* why) {
+  rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      offset + size <= limit.rlim_cur)
+    return true;
+  *why = std::string(std::strerror(EFBIG)) + ": " + std::to_string(size) + " bytes" +
+         (offset > 0 ? " from byte " + std::to_string(offset) : "") + " would pass the limit of " +
+         std::to_string(limit.rlim_cur) + " bytes on a file's size";
+  errno = EFBIG;
+  return false;
 }
 
 }  // namespace vxcam

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace vxcam {
 
@@ -17,5 +18,10 @@ ssize_t ReadWaiting(int descriptor, void* to, size_t size);
 // Writes every byte where the descriptor is at, or returns false with errno set; `written`, when
 // given, receives the count of bytes written either way.
 bool WriteWhole(int descriptor, std::span<const uint8_t> bytes, size_t* written = nullptr);
+
+// Whether `size` bytes written into a regular file from byte `offset` stay within the limit on a
+// file's size (ulimit -f), past which a write fails with EFBIG, or ends the program by SIGXFSZ.
+// Where they do not, errno is EFBIG and `why` says so, with the limit.
+bool FitsSizeLimit(uint64_t offset, size_t size, std::string* why);
 
 }  // namespace vxcam

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "examples/picture/descriptor_io.h"
 #include "examples/picture/in_place.h"
 
 namespace vxcam {
@@ -105,6 +106,14 @@ bool OutputFile::OpenInPlace(std::string* error) {
 }
 
 bool OutputFile::Write(std::span<const uint8_t> content, std::string* error) {
+  // A regular file may not grow past the limit on a file's size: content that would is refused
+  // before the old file is touched, where writing it would cut that file short, or end the program.
+  if (std::string why; WritesRegularFile() && !FitsSizeLimit(0, content.size(), &why)) {
+    state_ = State::kWritten;
+    if (file_ >= 0) close(std::exchange(file_, -1));
+    if (error) *error = why;
+    return false;
+  }
   bool written = false;
   switch (std::exchange(state_, State::kWritten)) {
     case State::kInPlace:
@@ -132,6 +141,13 @@ bool OutputFile::Write(std::span<const uint8_t> content, std::string* error) {
   if (!written && error)
     *error = std::string(std::strerror(cause)) + (cut_short_ ? "; it is left cut short" : "");
   return written;
+}
+
+// A draft is one, and replaces one or makes a new one; a file written in place may be a device.
+bool OutputFile::WritesRegularFile() const {
+  struct stat kind;
+  return state_ == State::kDraft ||
+         (state_ == State::kInPlace && fstat(file_, &kind) == 0 && S_ISREG(kind.st_mode));
 }
 
 // The file may be one that no draft could replace, opened by Open, or one that another is bound

@@ -29,8 +29,9 @@ namespace vxcam {
 // Anything else, such as a device or a FIFO, is written in place. A symbolic link stays one, and
 // what it leads to is written, in place where that has no name, as a file that was removed; a link
 // to nothing is refused. So is a path that cannot be looked at, as one past the system's limit on a
-// path's length, since what it names is unknown. When Open or Write returns false, `error` says
-// why.
+// path's length, since what it names is unknown. Content that a regular file could not hold within
+// the limit on a file's size (ulimit -f) is refused before the old file is touched. When Open or
+// Write returns false, `error` says why.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -58,6 +59,7 @@ class OutputFile {
   bool OpenExisting(std::string* error);
   bool OpenReplacement(const struct stat& old, std::string* error);
   bool OpenInPlace(std::string* error);
+  bool WritesRegularFile() const;
   bool WriteInPlace(std::span<const uint8_t> content);
 
   State state_ = State::kClosed;

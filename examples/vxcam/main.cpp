@@ -1,4 +1,6 @@
 // vxcam: runs the library on JPEG files, through its public interface alone.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 
 #include "examples/picture/descriptor_io.h"
 #include "examples/vxcam/command_line.h"
+#include "examples/vxcam/standard_streams.h"
 
 namespace vxcam::example {
 namespace {
@@ -82,26 +85,48 @@ void LoadFrames(const Command& command, const std::vector<std::string>& paths, R
 }
 
 // The standard stream whose descriptor has the file of `path` open, as /dev/stdout and
-// /proc/self/fd/2 name theirs, or null; "-" is standard output.
+// /proc/self/fd/2 name theirs, or null; "-" is standard output. One that was closed has no file.
 std::FILE* StandardStreamOf(const std::string& path) {
   if (path == "-") return stdout;
   struct stat named;
   if (stat(path.c_str(), &named) != 0) return nullptr;
   for (std::FILE* stream : {stdout, stderr}) {
     struct stat open;
-    if (fstat(fileno(stream), &open) == 0 && named.st_dev == open.st_dev &&
-        named.st_ino == open.st_ino)
+    if (!ClosedAtStart(fileno(stream)) && fstat(fileno(stream), &open) == 0 &&
+        named.st_dev == open.st_dev && named.st_ino == open.st_ino)
       return stream;
   }
   return nullptr;
 }
 
-// Writes to `standard` where it is not null, else to `output`. When it fails, `error` says why.
-bool Save(const Stream& stream, OutputFile& output, std::FILE* standard, std::string* error) {
-  if (!standard) return output.Write(stream, error);
-  if (std::fflush(standard) == 0 && WriteWhole(fileno(standard), stream)) return true;
-  *error = std::strerror(errno);
+// Writes to a standard stream where it stands, as a shell's > and >> leave it. A regular file that
+// the stream cannot fill within the limit on a file's size is refused before a byte is written; one
+// that fails after some is left cut short, as a file written in place is.
+bool WriteStandard(std::FILE* standard, const Stream& stream, std::string* error, bool* cut_short) {
+  const int descriptor = fileno(standard);
+  struct stat kind;
+  const bool regular = fstat(descriptor, &kind) == 0 && S_ISREG(kind.st_mode);
+  if (regular) {
+    const int flags = fcntl(descriptor, F_GETFL);
+    const off_t at =
+        flags >= 0 && (flags & O_APPEND) ? kind.st_size : lseek(descriptor, 0, SEEK_CUR);
+    if (at >= 0 && !FitsSizeLimit(uint64_t(at), stream.size(), error)) return false;
+  }
+  size_t written = 0;
+  if (std::fflush(standard) == 0 && WriteWhole(descriptor, stream, &written)) return true;
+  *cut_short = regular && written > 0;
+  *error = std::string(std::strerror(errno)) + (*cut_short ? "; it is left cut short" : "");
   return false;
+}
+
+// Writes to `standard` where it is not null, else to `output`. When it fails, `error` says why, and
+// `cut_short` whether it left a file cut short rather than as it was.
+bool Save(const Stream& stream, OutputFile& output, std::FILE* standard, std::string* error,
+          bool* cut_short) {
+  if (standard) return WriteStandard(standard, stream, error, cut_short);
+  const bool written = output.Write(stream, error);
+  *cut_short = output.cut_short();
+  return written;
 }
 
 void Run(const Command& command, const CommandLine& line) {
@@ -122,9 +147,9 @@ void Run(const Command& command, const CommandLine& line) {
   Result result = command.run(request);
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
   PutColourProfile(request.colour_profile, result.stream);
-  if (std::string error; !Save(result.stream, output, standard, &error))
-    Fail("cannot write " + name + ": " + error,
-         output.cut_short() ? kLeftCutShort : kNothingWritten);
+  std::string error;
+  if (bool cut_short = false; !Save(result.stream, output, standard, &error, &cut_short))
+    Fail("cannot write " + name + ": " + error, cut_short ? kLeftCutShort : kNothingWritten);
 
   std::FILE* report = standard == stdout ? stderr : stdout;
   const size_t size = result.stream.size();
@@ -138,7 +163,8 @@ void Run(const Command& command, const CommandLine& line) {
                                       name.c_str(), size, without.c_str(), took.count())
                        : std::fprintf(report, "Wrote %s (%zu bytes)%s, but %s.\n", name.c_str(),
                                       size, without.c_str(), result.unchanged.c_str());
-  // A run whose line is lost fails, as cp -v fails then: the caller cannot know what was written.
+  // A run whose line is lost, to a full or a closed stream, fails, as cp -v fails then: the caller
+  // cannot know what was written.
   if (said < 0 || std::fflush(report) != 0) {
     Fail("wrote " + name + ", but cannot say so: " + std::strerror(errno));
   }
@@ -166,6 +192,9 @@ void Main(const std::vector<std::string>& words) {
 }  // namespace vxcam::example
 
 int main(int argc, char** argv) {
+  // A write past the limit on a file's size fails with EFBIG, and is said, where SIGXFSZ would end
+  // the program without a word.
+  signal(SIGXFSZ, SIG_IGN);
   vxcam::RemoveDraftsOnInterrupt();
   std::set_new_handler(vxcam::example::NoMemory);
   // The library's log stays off the terminal, which has vxcam's own line, unless VXCAM_VERBOSE asks

@@ -2,7 +2,12 @@
 # example_host_test.sh VXCAM FLAT_JPEG RECODE_JPEG [EMULATOR...]: it writes a whole file, or says
 # in one line why not; its status says which, and where the file went.
 set -euo pipefail
-vxcam=("${@:4}" "$1")
+# A command that fails names its line. Each run of vxcam has a time limit of its own, past which
+# it is ended and named, where a hang would show only as the test's own timeout; the program alone
+# is what a signal is sent to.
+trap 'echo "line $LINENO failed, with status $?: $BASH_COMMAND" >&2' ERR
+program=("${@:4}" "$1")
+vxcam=(timeout --verbose -k 10 100 "${program[@]}")
 flat_jpeg=("${@:4}" "$2")
 recode_jpeg=("${@:4}" "$3")
 folder=$(mktemp -d)
@@ -30,6 +35,11 @@ expect() {
     echo "vxcam ${*:3}: expected status $1 and \"$2\", got $status and: $(cat said)"
     exit 1
   fi
+}
+# to_file > FILE COMMAND..., to_file >> FILE COMMAND...: runs COMMAND with its standard output sent
+# to FILE as the shell's > or >> sends it.
+to_file() {
+  if [ "$1" = '>>' ]; then "${@:3}" >>"$2"; else "${@:3}" >"$2"; fi
 }
 # on_terminal DESCRIPTORS COMMAND...: runs COMMAND with the descriptors listed (as 0,1) on a new
 # terminal, and what it writes there on this one's standard output. A program that waits on the
@@ -273,7 +283,30 @@ done <<'CASES'
 30006 extraneous bytes before marker 0xd9
 19490 bad Huffman code
 CASES
-(trap '' XFSZ && ulimit -f 1 && expect 1 'cannot write bad.jpg: File too large' copy in.jpg -o bad.jpg)
+# A limit on a file's size (ulimit -f) is known before a byte is written: a picture past it is
+# refused in a line that names the limit, and the old file is left as it was, with no draft beside
+# it. So is standard output where it is a regular file, counted from where it stands there.
+# LIMIT (KB) OUT BEFORE: OUT is old.jpg, or - sent to old.jpg by > or >>; BEFORE is what old.jpg
+# held, or - where there was none
+while read -r limit out before; do
+  rm -f old.jpg
+  [ "$before" = - ] || cp "$before" old.jpg
+  from=
+  [ "$out" != '>>' ] || from=" from byte $(stat -c %s old.jpg)"
+  text="File too large: $(stat -c %s once.jpg) bytes$from would pass the limit of $((limit * 1024)) bytes on a file's size"
+  case $out in
+    old.jpg) (ulimit -f "$limit" && expect 1 "cannot write old.jpg: $text" copy in.jpg -o old.jpg) ;;
+    *) (ulimit -f "$limit" && run="to_file $out old.jpg" expect 1 "cannot write standard output: $text" copy in.jpg -o -) ;;
+  esac
+  [ "$out" != '>' ] || before=/dev/null
+  if [ "$before" = - ]; then [ ! -e old.jpg ]; else cmp -s old.jpg "$before"; fi ||
+    { echo "vxcam copy in.jpg -o $out under ulimit -f $limit changed old.jpg"; exit 1; }
+done <<'CASES'
+1 old.jpg -
+1 old.jpg grey.jpg
+1 > -
+140 >> cut.jpg
+CASES
 # An output that cannot be written is found before any input is read, so that no job is spent on it:
 # none.jpg, which is not there, is never looked for. Without a controlling terminal, /dev/tty is a
 # terminal that is not there.
@@ -387,13 +420,16 @@ fcntl.fcntl(descriptor, fcntl.F_SETFL, fcntl.fcntl(descriptor, fcntl.F_GETFL) | 
 os.execvp(sys.argv[2], sys.argv[2:])' "$@"
 }
 in_pieces() {
-  python3 -c 'import fcntl, struct, sys, termios, time
+  python3 -c 'import fcntl, select, struct, sys, termios, time
 picture = open(sys.argv[1], "rb").read()
+gone = select.poll()
+gone.register(1, 0)  # which hears only that the reader has gone, leaving the rest unread
 def queued():
     return struct.unpack("i", fcntl.ioctl(1, termios.FIONREAD, b"\0" * 4))[0]
 for at in range(0, len(picture), 16384):
     while queued():
-        time.sleep(0.001)
+        if gone.poll(1):
+            sys.exit("the reader left with a piece unread")
     time.sleep(0.01)  # so that the reader has found the pipe empty
     sys.stdout.buffer.write(picture[at:at + 16384])
     sys.stdout.flush()' "$1"
@@ -682,6 +718,70 @@ for asked in --help 'copy --help' 'burst -h'; do
     exit 1
   fi
 done
+# A standard stream that the caller left closed is given to none of the files that vxcam opens, so
+# that no line of vxcam's, nor the library's log (asked for here), lands in the picture: a run that
+# fails leaves the old file as it was, and one that writes leaves its picture alone in the file,
+# new or replaced, through a draft or in place. One whose line is lost to a closed standard output
+# fails, as to a full one.
+# closing DESCRIPTORS COMMAND...: runs COMMAND with the descriptors listed (as 0,1) closed.
+closing() {
+  python3 -c 'import os, sys
+for descriptor in sys.argv[1].split(","):
+    os.close(int(descriptor))
+os.execvp(sys.argv[2], sys.argv[2:])' "$@"
+}
+# A file of another user in a folder that the user may not write is written in place.
+in_place=()
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && getent group nogroup users >/dev/null; then
+  chmod 755 "$folder"
+  mkdir shut
+  in_place=(setpriv --reuid=nobody --regid=nogroup --groups=users)
+fi
+# CLOSED OUT STATUS WRITTEN COMMAND (its words joined by commas) SAID (on the streams left open; -
+# for nothing). OUT is new.jpg, old.jpg, which holds grey.jpg, in_place, another user's old.jpg, or
+# a device (WRITTEN -), which a closed stream does not stand for.
+while read -r closed out status written command said; do
+  as=()
+  case $out in
+    new.jpg) rm -f new.jpg ;;
+    old.jpg) cp grey.jpg old.jpg ;;
+    in_place)
+      [ ${#in_place[@]} != 0 ] || continue
+      out=shut/old.jpg as=("${in_place[@]}")
+      cp grey.jpg $out
+      chown nobody:nogroup $out
+      ;;
+  esac
+  [ $written = not ] || "${vxcam[@]}" ${command//,/ } -o reference.jpg >/dev/null 2>&1 || [ $? = 2 ]
+  status_now=0
+  VXCAM_VERBOSE=1 closing "$closed" "${as[@]}" "${vxcam[@]}" ${command//,/ } -o $out >said 2>&1 </dev/null ||
+    status_now=$?
+  case $written in
+    -) ;;
+    not) if [ $out = new.jpg ]; then [ ! -e new.jpg ]; else cmp -s $out grey.jpg; fi ;;
+    whole) cmp -s $out reference.jpg ;;
+  esac && [ $status_now = $status ] && if [ "$said" = - ]; then [ ! -s said ]; else grep -qF -- "$said" said; fi &&
+    [ -z "$(compgen -G '.vxcam.*'; compgen -G 'shut/.vxcam.*')" ] || {
+    echo "vxcam ${command//,/ } -o $out, with $closed closed: status $status_now, and: $(cat said)"
+    exit 1
+  }
+done <<'CASES'
+2 old.jpg 1 not copy,none.jpg -
+2 in_place 1 not copy,none.jpg -
+0,1,2 old.jpg 1 not copy,none.jpg -
+0 old.jpg 1 not copy,- vxcam: cannot read standard input: Bad file descriptor
+2 new.jpg 0 whole copy,small.jpg Wrote new.jpg (
+2 old.jpg 0 whole copy,small.jpg Wrote old.jpg (
+2 in_place 0 whole copy,small.jpg Wrote shut/old.jpg (
+2 old.jpg 2 whole hdr,small.jpg,small.jpg Wrote old.jpg (
+2 old.jpg 0 whole burst,in.jpg,once.jpg Wrote old.jpg (
+2 old.jpg 2 whole beautify,grey.jpg Wrote old.jpg (
+1,2 new.jpg 1 whole copy,small.jpg -
+0,1,2 old.jpg 1 whole copy,small.jpg -
+0,1,2 in_place 1 whole copy,small.jpg -
+1 old.jpg 1 whole copy,small.jpg vxcam: wrote old.jpg, but cannot say so: Bad file descriptor
+2 /dev/null 0 - copy,small.jpg Wrote /dev/null (
+CASES
 # An option's value is what it says.
 expect 0 'Wrote -h' copy in.jpg -o -h
 cmp -- -h once.jpg
@@ -884,10 +984,12 @@ CASES
   (cd theirs && run=as_user expect 1 'cannot read' copy "$folder/damaged.jpg" -o out.jpg)
   cmp -s theirs/out.jpg grey.jpg || { echo "a failed run cut theirs/out.jpg, written in place"; exit 1; }
   # Runs that race into one file in place leave the whole picture of one of them: each holds the
-  # file from before it is cut until its last byte is written. The pictures are of ten lengths, so
-  # that a shorter one written over a longer one, or one cut as another is written, shows; where
-  # strace can, it holds up each write to the file, so that the runs overlap there (and a leak
-  # checker, which cannot work under strace, is left out).
+  # file from before it is cut until its last byte is written. The pictures are of ten lengths, and
+  # the file holds one longer than any of them before; the runs start from the darkest and the
+  # brightest in turn, so that each may write over a shorter or a longer one, and that the rest of a
+  # longer one left behind, or one cut as another is written, shows. Where strace can, it holds up
+  # each write to the file, so that the runs overlap there (and a leak checker, which cannot work
+  # under strace, is left out).
   slowly=()
   if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then
     slowly=(strace -f -qq -o /dev/null -P theirs/race.jpg -e trace=write
@@ -898,10 +1000,12 @@ CASES
     "${vxcam[@]}" copy "race$gain.jpg" -o "raced$gain.jpg" >/dev/null
   done
   [ "$(stat -c %s raced*.jpg | sort -u | wc -l)" = 10 ]
-  cp grey.jpg theirs/race.jpg
+  "${recode_jpeg[@]}" in.jpg theirs/race.jpg scale:2
+  [ "$(stat -c %s theirs/race.jpg)" -gt "$(stat -c %s raced*.jpg | sort -n | tail -1)" ]
   chown nobody:nogroup theirs/race.jpg
   racers=()
-  for picture in race?.?.jpg; do
+  for picture in race0.5.jpg race1.5.jpg race0.6.jpg race1.4.jpg race0.7.jpg race1.3.jpg \
+    race0.8.jpg race1.2.jpg race0.9.jpg race1.1.jpg; do
     as_user "${slowly[@]}" "${vxcam[@]}" copy "$picture" -o theirs/race.jpg >"said.$picture" 2>&1 &
     racers+=($!)
   done
@@ -954,38 +1058,59 @@ CASES
   done
   exec {held}<&-
   # Room for the new picture is set aside before a file written in place is cut, so a full disk
-  # refuses the run and leaves the old picture; with room, the same run writes it.
+  # refuses the run and leaves the old picture; with room, the same run writes it. Where the file
+  # system sets no room aside (as strace has it here), and where standard output is a file on the
+  # full disk, what fits is written, and the line says that it is left cut short. The disk has
+  # room for a part of the picture.
+  # ROOM STATUS TEXT
+  strace_runs=
+  if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then strace_runs=yes; fi
   if mkdir tight && unshare -m true 2>/dev/null; then
     unshare -m bash -euo pipefail -c '
+      strace_runs=$0
       mount -t tmpfs -o size=256k,mode=755 tight tight
       mkdir tight/theirs
-      cp grey.jpg tight/theirs/out.jpg
-      chown nobody:nogroup tight/theirs/out.jpg
       cat /dev/zero >tight/filler 2>/dev/null || true
-      for room in none made; do
-        status=0
-        (cd tight/theirs && exec setpriv --reuid=nobody --regid=nogroup --groups=users \
-          "$@" copy ../../in.jpg -o out.jpg) >said 2>&1 || status=$?
+      truncate -s -16K tight/filler
+      run() {
+        (cd tight/theirs && exec setpriv --reuid=nobody --regid=nogroup --groups=users "$@")
+      }
+      while read -r room status text; do
+        [ $room != unset ] || [ -n "$strace_runs" ] || continue
+        cp grey.jpg tight/theirs/out.jpg
+        chown nobody:nogroup tight/theirs/out.jpg
+        [ $room != made ] || rm tight/filler
+        said=0 written=tight/theirs/out.jpg
         case $room in
-          none) [ $status = 1 ] && [ "$(cat said)" = "vxcam: cannot write out.jpg: No space left on device" ] &&
-            cmp -s tight/theirs/out.jpg grey.jpg ;;
-          made) [ $status = 0 ] && cmp -s tight/theirs/out.jpg once.jpg ;;
-        esac || { echo "vxcam copy in.jpg -o out.jpg in place, with room $room: status $status, said $(cat said)"; exit 1; }
-        rm -f tight/filler
-      done
-    ' bash "${vxcam[@]}"
+          unset) run strace -f -qq -o /dev/null -e trace=fallocate -e inject=fallocate:error=EOPNOTSUPP \
+            env LSAN_OPTIONS=detect_leaks=0 "$@" copy ../../in.jpg -o out.jpg >said 2>&1 || said=$? ;;
+          standard) written=tight/theirs/std.jpg
+            run "$@" copy ../../in.jpg -o - >$written 2>said || said=$? ;;
+          *) run "$@" copy ../../in.jpg -o out.jpg >said 2>&1 || said=$? ;;
+        esac
+        size=$(stat -c %s $written)
+        case $room in
+          none) cmp -s $written grey.jpg ;;
+          unset | standard) [ $size -gt 0 ] && [ $size -lt $(stat -c %s once.jpg) ] && cmp -s -n $size $written once.jpg ;;
+          made) cmp -s $written once.jpg ;;
+        esac && [ $said = $status ] && [[ $(cat said) == "$text"* ]] ||
+          { echo "vxcam copy in.jpg in place, with room $room: status $said, said $(cat said), wrote $size bytes"; exit 1; }
+      done <<CASES
+none 1 vxcam: cannot write out.jpg: No space left on device
+unset 3 vxcam: cannot write out.jpg: No space left on device; it is left cut short
+standard 3 vxcam: cannot write standard output: No space left on device; it is left cut short
+made 0 Wrote out.jpg (
+CASES
+    ' "$strace_runs" "${vxcam[@]}"
   else
     echo "skipped a full disk: that needs a mount namespace"
   fi
-  # Where a failure does cut the file, as a limit on a file's size met as it is written, the line
-  # says so, and the run does not end as one that wrote nothing.
+  # Nor is it cut where the new picture would pass the limit on a file's size.
   cp grey.jpg theirs/out.jpg
   chown nobody:nogroup theirs/out.jpg
-  (trap '' XFSZ && ulimit -f 1 && cd theirs &&
-    run=as_user expect 3 'cannot write out.jpg: File too large; it is left cut short' \
-      copy "$folder/in.jpg" -o out.jpg)
-  [ "$(stat -c %s theirs/out.jpg)" = 1024 ] && cmp -s -n 1024 theirs/out.jpg once.jpg ||
-    { echo "vxcam cut theirs/out.jpg at $(stat -c %s theirs/out.jpg) bytes, past ulimit -f 1"; exit 1; }
+  (ulimit -f 1 && cd theirs &&
+    run=as_user expect 1 'cannot write out.jpg: File too large: ' copy "$folder/in.jpg" -o out.jpg)
+  cmp -s theirs/out.jpg grey.jpg || { echo "vxcam cut theirs/out.jpg, past ulimit -f 1"; exit 1; }
 else
   echo "skipped the files of other users: that needs root, setpriv and the groups nogroup and users"
 fi
@@ -1083,31 +1208,59 @@ CASES
         expect 1 'cannot write drafts/other.jpg: Permission denied' copy none.jpg -o drafts/other.jpg
     fi
   done
-  # One that the caller ignores stays ignored, and the file is written. (This run ends by itself,
-  # where a leak checker, which cannot work under strace, would look for leaks.)
-  cp grey.jpg old.jpg
-  if ! strace -f -qq -o /dev/null -e trace=/^rename -e inject=/^rename:signal=USR1 \
-    env --ignore-signal=USR1 LSAN_OPTIONS=detect_leaks=0 "${vxcam[@]}" copy in.jpg -o old.jpg \
-    >said 2>&1 ||
-    ! cmp -s old.jpg once.jpg; then
-    echo "vxcam copy in.jpg -o old.jpg, sent SIGUSR1 that it ignores: $(cat said)"
-    exit 1
-  fi
+  # A named draft that is not written whole, or whose close reports a failure, is removed, and the
+  # old file kept. strace finds the call in a run of its own, and fails it in the next one; runs
+  # make the same calls in turn on their main thread.
+  # nth CALL TEXT: which of the calls CALL that the main thread of the run in probe made first shows
+  # TEXT, counted from 1
+  nth() {
+    local main
+    main=$(head -1 probe | cut -d' ' -f1)
+    grep "^$main " probe | grep -F " $1(" | grep -n -m1 -F -- "$2" | cut -d: -f1
+  }
+  traced=(timeout --verbose 100 strace -f -qq -y -e trace=openat,write,close)
+  probe() {
+    cp grey.jpg drafts/old.jpg
+    "${traced[@]}" -o probe "$@" env LSAN_OPTIONS=detect_leaks=0 "${program[@]}" \
+      copy in.jpg -o drafts/old.jpg >/dev/null 2>&1
+  }
+  probe
+  unnamed=(-e inject=openat:error=EOPNOTSUPP:when="$(nth openat O_TMPFILE)")
+  # CALL ERROR TEXT
+  while read -r call error text; do
+    probe "${unnamed[@]}"
+    cp grey.jpg drafts/old.jpg
+    status=0
+    "${traced[@]}" -o /dev/null "${unnamed[@]}" -e inject="$call:error=$error:when=$(nth "$call" /.vxcam.)" \
+      env LSAN_OPTIONS=detect_leaks=0 "${program[@]}" copy in.jpg -o drafts/old.jpg >said 2>&1 || status=$?
+    if [ $status != 1 ] || [ "$(cat said)" != "vxcam: cannot write drafts/old.jpg: $text" ] ||
+      ! cmp -s drafts/old.jpg grey.jpg || compgen -G 'drafts/.vxcam.*' >/dev/null; then
+      echo "vxcam copy in.jpg -o drafts/old.jpg, its named draft's $call failed: status $status, and: $(cat said)"
+      exit 1
+    fi
+  done <<'CASES'
+write ENOSPC No space left on device
+close EIO Input/output error
+CASES
+  # One that the caller ignores stays ignored, and the file is written; so does SIGXFSZ, which
+  # vxcam ignores itself, so that a write past a limit on a file's size fails, and is said, rather
+  # than ending it. (These runs end by themselves, where a leak checker, which cannot work under
+  # strace, would look for leaks.)
+  # SIGNAL HOW_THE_CALLER_LEAVES_IT
+  while read -r signal left; do
+    cp grey.jpg old.jpg
+    if ! strace -f -qq -o /dev/null -e trace=/^rename -e inject=/^rename:signal="$signal" \
+      env "$left" LSAN_OPTIONS=detect_leaks=0 "${vxcam[@]}" copy in.jpg -o old.jpg >said 2>&1 ||
+      ! cmp -s old.jpg once.jpg; then
+      echo "vxcam copy in.jpg -o old.jpg, sent SIG$signal ($left): $(cat said)"
+      exit 1
+    fi
+  done <<'CASES'
+USR1 --ignore-signal=USR1
+XFSZ --default-signal=XFSZ
+CASES
 else
   echo "skipped interruptions: they need strace, and no emulator"
-fi
-# A write past the file size limit ends the run by SIGXFSZ, and so removes the draft too; like the
-# interruptions, it is tried without an emulator.
-if [ $# = 3 ]; then
-  cp grey.jpg old.jpg
-  status=0
-  (ulimit -f 1 -c 0 && env --default-signal=XFSZ "${vxcam[@]}" copy in.jpg -o old.jpg || exit) \
-    >/dev/null 2>&1 || status=$?
-  if [ $status != $((128 + $(kill -l XFSZ))) ] || ! cmp -s old.jpg grey.jpg ||
-    compgen -G '.vxcam.*' >/dev/null; then
-    echo "vxcam copy in.jpg -o old.jpg, past ulimit -f: status $status, and left:" .vxcam.*
-    exit 1
-  fi
 fi
 
 # A run that is killed, as the system's out-of-memory killer kills it, leaves the old file whole and
@@ -1127,7 +1280,7 @@ if [ $# = 3 ]; then
   took=$((${EPOCHREALTIME/./} - started))
   for _ in {1..10}; do
     cp grey.jpg killed/old.jpg
-    "${vxcam[@]}" burst "${frames[@]}" -o killed/old.jpg >/dev/null 2>&1 &
+    "${program[@]}" burst "${frames[@]}" -o killed/old.jpg >/dev/null 2>&1 &
     at=$(((RANDOM << 15 | RANDOM) % took))
     sleep "$((at / 1000000)).$(printf %06d $((at % 1000000)))"
     kill -KILL $! 2>/dev/null || true
