@@ -92,7 +92,7 @@ class Encoder {
   // Null where there is no memory for the buffer.
   Block* Lend(uint32_t size) {
     // A 32-bit size_t cannot hold every header and size.
-    if (size > SIZE_MAX - kHeader) return nullptr;
+    if (uint64_t{size} + kHeader > SIZE_MAX) return nullptr;
     auto* block = static_cast<Block*>(std::malloc(kHeader + size));
     if (!block) return nullptr;
     const std::lock_guard lock(mutex_);
