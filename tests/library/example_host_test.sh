@@ -76,19 +76,20 @@ help=$("${vxcam[@]}" --help)
 [[ $help == *'vxcam copy'* && $help == *'of more, only the darkest and the brightest'* ]]
 [[ $help == *'hdr and burst take up to 10 pictures'* ]]
 # A command's help is its own part of the whole, and what every command does, without the others'.
-# COMMAND OPTION OWN (a line of the command's own help) OTHER (a line of another's)
+# COMMAND OPTION OWN (lines of the command's own help, in their order, between *s) OTHER (a line of
+# another's)
 while read -r command option own other; do
   own=${own//_/ } other=${other//_/ }
   said=$("${vxcam[@]}" $command $option)
-  if [[ $said != *"vxcam $command "*"$own"*'Exit status: 0'* || $said == *"$other"* ]] ||
+  if [[ $said != *"vxcam $command "*$own*'Exit status: 0'* || $said == *"$other"* ]] ||
     grep -vxFf <(echo "$help") <(echo "$said") >/dev/null; then
     echo "vxcam $command $option: $said"
     exit 1
   fi
 done <<'CASES'
 copy --help encode_it_again hdr_and_burst
-hdr -h darkest_and_the_brightest A_burst_merges
-burst --help A_burst_merges_at_most vxcam_copy
+hdr -h darkest_and_the_brightest*hdr_and_burst_take_up_to_10 A_burst_merges
+burst --help hdr_and_burst_take_up_to_10*A_burst_merges_at_most vxcam_copy
 beautify -h --level,_0_to_8 hdr_and_burst
 CASES
 [[ $("${vxcam[@]}" copy in.jpg -o once.jpg 2>&1) == 'Wrote once.jpg'*' ms.' ]]
@@ -367,7 +368,7 @@ named 0 "without grey\\x1B.jpg's colour profile (it is" copy $'grey\e.jpg' -o ev
 # Each byte of a name that is not part of a well-formed UTF-8 character is escaped alone, as is each
 # byte of a character that would show the line around it in another order or break it (the
 # bidirectional controls, and the line and paragraph separators), and any other character is printed
-# as it came ("as is").
+# as it came ("as is"), such as U+4202E, whose low sixteen bits are those of U+202E.
 # BYTES PRINTED
 while read -r bytes printed; do
   name=$(printf '%b.jpg' "$bytes")
@@ -398,7 +399,10 @@ a\xe2\x80\xaegpj.exe a\xE2\x80\xAEgpj.exe.jpg
 \xe2\x80\xa8\xe2\x80\xa9 \xE2\x80\xA8\xE2\x80\xA9.jpg
 \xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9 \xE2\x80\xAA\xE2\x81\xA6\xE2\x81\xA9.jpg
 \xe2\x80\x8e\xd8\x9c \xE2\x80\x8E\xD8\x9C.jpg
+\xc2\x80\xe2\x80\x8f \xC2\x80\xE2\x80\x8F.jpg
 \xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa as is
+\xd8\x9b\xd8\x9d\xe2\x80\x8d\xe2\x80\x90 as is
+\xf1\x82\x80\xae as is
 CASES
 # After --, every word is an input; - as an input is standard input, read once, and not a terminal.
 cp in.jpg ./-x.jpg

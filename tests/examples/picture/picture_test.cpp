@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -163,14 +164,19 @@ Bytes BehindSegments(const Bytes& file, const std::vector<const Bytes*>& segment
   return joined;
 }
 
-// Decodes `file` with no more than `headroom` bytes of address space beyond what the process has
-// mapped: 0 when it gives `meant`, else 1, and the error on stderr. For a process of its own.
-int DecodeWithin(rlim_t headroom, const Bytes& file, const Picture& meant) {
+// Leaves the process no more than `headroom` bytes of address space beyond what it has mapped.
+bool LimitHeadroom(rlim_t headroom) {
   std::ifstream statm("/proc/self/statm");
   rlim_t pages = 0;
   statm >> pages;
   const rlimit limit = {pages * rlim_t(sysconf(_SC_PAGESIZE)) + headroom, RLIM_INFINITY};
-  if (setrlimit(RLIMIT_AS, &limit) != 0) return 1;
+  return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// Decodes `file` with no more than `headroom` bytes of address space beyond what the process has
+// mapped: 0 when it gives `meant`, else 1, and the error on stderr. For a process of its own.
+int DecodeWithin(rlim_t headroom, const Bytes& file, const Picture& meant) {
+  if (!LimitHeadroom(headroom)) return 1;
   std::string error = "read, but not as the first EXIF segment turns it";
   if (DecodeJpeg(file, &error) == meant) return 0;
   std::fprintf(stderr, "%s\n", error.c_str());
@@ -422,8 +428,12 @@ TEST(Picture, ColourProfileIsGivenOnlyForTheFilesOwnColours) {
       {{"YCbCr"}, "RGB ", ""},
       {{"RGB", JCS_RGB}, "RGB ", ""},
       {{"grey", JCS_GRAYSCALE}, "RGB ", "it is for RGB colours, but the file's own are grey"},
-      {{"CMYK", JCS_CMYK}, "RGB ", "it is for RGB colours, but the file's own are CMYK"},
-      {{"YCCK", JCS_YCCK}, "RGB ", "it is for RGB colours, but the file's own are CMYK"},
+      {{"CMYK without Adobe's marker", JCS_CMYK, false},
+       "RGB ",
+       "it is for RGB colours, but the file's own are CMYK"},
+      {{"YCCK, which has Adobe's marker", JCS_YCCK},
+       "RGB ",
+       "it is for RGB colours, but the file's own are CMYK"},
       {{"grey", JCS_GRAYSCALE}, "GRAY", "it is for GRAY colours, not the RGB of the picture"},
       {{"CMYK", JCS_CMYK}, "CMYK", "it is for CMYK colours, not the RGB of the picture"},
   };
@@ -440,14 +450,16 @@ TEST(Picture, ColourProfileIsGivenOnlyForTheFilesOwnColours) {
 
 // Chunks after the picture are joined to those before it. A file that lacks only its end marker
 // may end inside one, which is then no chunk: the bytes past the data, which the decoder makes up,
-// are not the profile's.
+// are not the profile's. One that ends inside a segment of another kind keeps its profile.
 TEST(Picture, ColourProfileCutShortAfterThePictureIsNotGiven) {
   const Bytes first = ProfileChunk(1, 2, 200), second = ProfileChunk(2, 2, 300);
+  Bytes pictures_index = {'M', 'P', 'F', 0};
+  pictures_index.resize(100);
   const Bytes before = BehindSegments(Encode({}), {&first}, JPEG_APP0 + 2);
-  const Bytes after = BehindSegments({0xFF, 0xD8}, {&second}, JPEG_APP0 + 2);
+  const Bytes after = BehindSegments({0xFF, 0xD8}, {&second, &pictures_index}, JPEG_APP0 + 2);
   Bytes file(before.begin(), before.end() - 2);  // up to its end marker
   file.insert(file.end(), after.begin() + 2, after.end());
-  const size_t ended = file.size();
+  const size_t ended = file.size() - 4 - pictures_index.size();  // where the second chunk does
   file.insert(file.end(), {0xFF, JPEG_EOI});
   const struct {
     const char* what;
@@ -455,7 +467,12 @@ TEST(Picture, ColourProfileCutShortAfterThePictureIsNotGiven) {
     ColourProfile profile;
   } cases[] = {
       {"whole", file.size(), {{first, second}, ""}},
-      {"without its end marker", ended, {{first, second}, ""}},
+      {"without its end marker", file.size() - 2, {{first, second}, ""}},
+      {"ending where the chunk does", ended, {{first, second}, ""}},
+      {"cut in the segment after it, before it says its kind", ended + 10, {{first, second}, ""}},
+      {"cut two bytes short",
+       ended - 2,
+       {{}, "its chunks do not make one: chunk 2 of 2 is cut short"}},
       {"cut in its share of the profile",
        ended - 100,
        {{}, "its chunks do not make one: chunk 2 of 2 is cut short"}},
@@ -472,8 +489,9 @@ TEST(Picture, ColourProfileCutShortAfterThePictureIsNotGiven) {
   }
 }
 
-// A picture is written as a JPEG file that reads back as it was, and one that the encoder refuses,
-// larger than a JPEG can be or empty, is refused with its reason and writes nothing.
+// A picture is written as a JPEG file that reads back as it was, the encoder's stream whole, and
+// one that the encoder refuses, larger than a JPEG can be or empty, or has not the memory for, is
+// refused with its reason and writes nothing.
 TEST(Picture, SaveJpegWritesAPictureOrSaysWhyNot) {
   const std::string path = testing::TempDir() + "saved" + std::to_string(getpid()) + ".jpg";
   Picture flat(64, 32, 90);
@@ -484,6 +502,42 @@ TEST(Picture, SaveJpegWritesAPictureOrSaysWhyNot) {
   std::remove(path.c_str());
   ASSERT_TRUE(read) << error;
   EXPECT_LE(Difference(*read, flat), 1);
+  // Of noise, which the encoder cannot make much smaller: a stream of many times the first block
+  // that it is written into.
+  constexpr int kNoiseWidth = 1024, kNoiseHeight = 2048;
+  Picture noise(kNoiseWidth, kNoiseHeight);
+  uint32_t seed = 1;
+  for (uint8_t* luma = noise.luma(); luma < noise.chroma(); ++luma)
+    *luma = uint8_t((seed = seed * 1103515245 + 12345) >> 24);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(VXCAM_TESTS_EMULATED)
+  // A stream that memory cannot hold as it grows is not written, and the encoder's want of memory
+  // is said in words. Its blocks are mapped anew, where the heap has not their room free. (The
+  // sanitizers and an emulator distort address space.)
+  EXPECT_EXIT(
+      {
+        mallopt(M_MMAP_THRESHOLD, 64 << 10);
+        const bool encoded_anyway = LimitHeadroom(1 << 20) && SaveJpeg(noise, path, 95, &error);
+        std::fputs(error.c_str(), stderr);
+        std::exit(encoded_anyway || access(path.c_str(), F_OK) == 0);
+      },
+      ::testing::ExitedWithCode(0), "^there is not enough memory to encode it$");
+  std::remove(path.c_str());
+#endif
+  // Else it is the encoder's byte for byte, its every block's edge whole.
+  ASSERT_TRUE(SaveJpeg(noise, path, 95, &error)) << error;
+  std::ifstream saved(path, std::ios::binary);
+  const Bytes written{std::istreambuf_iterator<char>(saved), {}};
+  std::remove(path.c_str());
+  const Bytes encoded =
+      Compress(kNoiseWidth, kNoiseHeight, 3, JCS_YCbCr, {"YCbCr"}, {}, [&](int y, uint8_t* row) {
+        for (int x = 0; x < kNoiseWidth; ++x) {
+          row[3 * x] = noise.luma()[y * kNoiseWidth + x];
+          row[3 * x + 1] = row[3 * x + 2] = 128;
+        }
+      });
+  EXPECT_GT(encoded.size(), 32u << 16);
+  EXPECT_EQ(written, encoded);
 
   const struct {
     int width, height;
