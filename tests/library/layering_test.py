@@ -13,7 +13,9 @@ they include must suit it:
 - a test program's header, such as a fixture, which the other test programs may share.
 Before the tree, the test checks itself: each include of WRONG, added alone, must be refused, and so
 must, for each folder of targets that holds code, one include out of it into a folder that it does
-not link and one into it from a folder that does not link it."""
+not link and one into it from a folder that does not link it. Each is to be refused for itself or
+for what its header includes, and each names a file of the tree or a header named without a
+folder, from outside it."""
 
 import graphlib
 import pathlib
@@ -234,11 +236,17 @@ faults = layering.faults(tree)
 missed = []
 for file, included in WRONG + layering.crossings(tree):
     path = root / file
-    if path not in tree:
-        sys.exit(f"{file}, which the table of wrong includes names, is not in the tree")
+    # A header from outside the tree is named without a folder, as the system's are.
+    outside = layering.resolve(included) not in tree
+    if path not in tree or outside and "/" in included:
+        sys.exit(f"the wrong include of {included} into {file} names what is not in the tree")
     text = layering.texts[path]
     layering.texts[path] = f'#include "{included}"\n' + text
-    if not set(layering.faults(layering.includers(path, tree))) - set(faults):
+    # Refused for this include, or for what the header includes, read for the file.
+    reason = f"{file} may not include {included}" + (", which is not the tree's" if outside else "")
+    new = set(layering.faults(layering.includers(path, tree))) - set(faults)
+    if not any(fault == reason or fault.startswith(reason + " for ")
+               or fault.endswith(f" for {file}") for fault in new):
         missed.append(f"the test lets {file} include {included}")
     layering.texts[path] = text
 sys.exit("\n".join(missed + faults) or None)

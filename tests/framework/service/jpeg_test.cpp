@@ -116,11 +116,12 @@ TEST_F(JpegTest, LendsAsManyBuffersAsMemoryAllows) {
     PlaceFrame(image, buffer);
     Paint(image, kLevel);
   }
-  // Where a size_t has 32 bits, the encoder's own note of the loan leaves no room for this many.
-  void* largest = nullptr;
-  if (sizeof(size_t) == 4) {
-    jpeg.Send(kJpegGetBuffer, {.get_buffer = {UINT32_MAX, &largest}});
-    EXPECT_EQ(largest, nullptr);
+  // Where a size_t has 32 bits, the encoder's own note of the loan leaves no room for the largest
+  // sizes, nor for those that it would wrap to a few bytes.
+  for (uint32_t size = UINT32_MAX; sizeof(size_t) == 4 && size > UINT32_MAX - 256; --size) {
+    void* largest = nullptr;
+    jpeg.Send(kJpegGetBuffer, {.get_buffer = {size, &largest}});
+    ASSERT_EQ(largest, nullptr) << size;
   }
   int streams = 0;
   const auto count = [](void*, uint32_t size, void* sum) { *static_cast<int*>(sum) += size > 0; };
@@ -132,6 +133,40 @@ TEST_F(JpegTest, LendsAsManyBuffersAsMemoryAllows) {
   }
   jpeg.reset();
   EXPECT_EQ(streams, kLent);
+}
+
+// One buffer held while others are lent and encoded one at a time, as a slow job holds its own
+// while quick ones pass: each loan that ends leaves the others, and those lent after it, to the
+// encoder alone to free once it has encoded from them.
+TEST_F(JpegTest, EncodesEachBufferLentWhileAnotherStaysLent) {
+  constexpr int kPassing = 4;
+  ModuleHandle<jpeg_param_t> jpeg("jpeg");
+  std::vector<camera_image_t> placed(kPassing + 1, *PackedLayout(frame.image()));
+  Tally streams;
+  const auto count = [](void*, uint32_t, void* tally) { Tally::AddTo(tally); };
+  const auto lend = [&](camera_image_t& image) {
+    void* buffer = nullptr;
+    jpeg.Send(kJpegGetBuffer, {.get_buffer = {image.total_size, &buffer}});
+    ASSERT_NE(buffer, nullptr);
+    PlaceFrame(image, buffer);
+    Paint(image, kLevel);
+  };
+  const auto encode = [&](camera_image_t& image) {
+    jpeg.Send(kJpegEncodeImage, {.encode = {.callback = count,
+                                            .user_data = &streams,
+                                            .image = &image,
+                                            .buffer = image.planes[0].base}});
+  };
+  lend(placed[0]);
+  for (int i = 1; i <= kPassing; ++i) {
+    lend(placed[i]);
+    encode(placed[i]);
+    // The buffer's loan has ended, and the encoder has freed it, before the next is lent.
+    ASSERT_TRUE(streams.Await(i));
+  }
+  encode(placed[0]);
+  jpeg.reset();
+  EXPECT_EQ(streams.count(), kPassing + 1);
 }
 
 // A process short of memory may not start the encoder's thread; the caller's then encodes.

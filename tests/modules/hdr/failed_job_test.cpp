@@ -70,6 +70,8 @@ TEST(HdrJob, ShowsTheReferencesPictureInAnyLayoutWhenTheDevicesLibraryFails) {
       {"a reference of 64 x 46 padded otherwise", TestFrame(dark),
        TestFrame::TopLeft(reference, 64, 46, 16, 4), false},
       {"a reference of 80 x 56", TestFrame(dark), TestFrame(larger), false},
+      {"a reference of 62 x 48 at frame 0's stride", TestFrame(dark),
+       TestFrame::TopLeft(reference, 62, 48, 2), false},
   };
   const TestFrame light_frame(light);
   for (const Case& row : cases) {
@@ -84,6 +86,33 @@ TEST(HdrJob, ShowsTheReferencesPictureInAnyLayoutWhenTheDevicesLibraryFails) {
       EXPECT_TRUE(StreamOf(job) == (row.shows_reference ? shows_reference : shows_dark))
           << row.name << ", by " << (by_reference ? "reference" : "copy");
     }
+  }
+  EXPECT_EQ(log.Count("process PASS"), 0);
+}
+
+// Only a burst for the device's library has its reference third: a failed merge by our own engine,
+// here of frames of two sizes, and a device burst without a third frame show frame 0.
+TEST(HdrJob, ShowsFrame0WhereTheBurstHasNoReference) {
+  const LogRecorder log;
+  StandinCalls calls;
+  calls.Fail("init");
+  const TestFrame dark(TexturedPicture(64, 48, 1)), light(TexturedPicture(64, 48, 2)),
+      shorter = TestFrame::TopLeft(TexturedPicture(64, 48, 2), 64, 40, 0, 8),
+      reference(TexturedPicture(64, 48, 3));
+  const ServiceHost::Stream shows_dark = StreamOf({kServiceJobCopy, {dark.image()}});
+  ASSERT_FALSE(shows_dark.empty());
+  const struct {
+    const char* name;
+    uint32_t hdr_type;
+    std::vector<camera_image_t> frames;
+  } cases[] = {
+      {"our own engine", 0, {dark.image(), shorter.image(), reference.image()}},
+      {"the device's library, two frames", kHdrTypeDeviceLibrary, {dark.image(), light.image()}},
+  };
+  for (const auto& [name, hdr_type, frames] : cases) {
+    TestJob job = {kServiceJobHdr, frames};
+    job.settings.area.hdr.hdr_type = hdr_type;
+    EXPECT_TRUE(StreamOf(job) == shows_dark) << name;
   }
   EXPECT_EQ(log.Count("process PASS"), 0);
 }
