@@ -758,7 +758,8 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && getent group nogroup u
 fi
 # CLOSED OUT STATUS WRITTEN COMMAND (its words joined by commas) SAID (on the streams left open; -
 # for nothing). OUT is new.jpg, old.jpg, which holds grey.jpg, in_place, another user's old.jpg, or
-# a device (WRITTEN -), which a closed stream does not stand for.
+# a device (WRITTEN -), which a closed stream does not stand for; a name of the closed stream, as
+# /dev/stderr, opens nothing.
 while read -r closed out status written command said; do
   as=()
   case $out in
@@ -800,6 +801,7 @@ done <<'CASES'
 0,1,2 in_place 1 whole copy,small.jpg -
 1 old.jpg 1 whole copy,small.jpg vxcam: wrote old.jpg, but cannot say so: Bad file descriptor
 2 /dev/null 0 - copy,small.jpg Wrote /dev/null (
+2 /dev/stderr 1 - copy,small.jpg -
 CASES
 # An option's value is what it says.
 expect 0 'Wrote -h' copy in.jpg -o -h
