@@ -36,10 +36,10 @@ expect() {
     exit 1
   fi
 }
-# to_file > FILE COMMAND..., to_file >> FILE COMMAND...: runs COMMAND with its standard output sent
-# to FILE as the shell's > or >> sends it.
+# to_file HOW FILE COMMAND...: runs COMMAND with its standard output sent to FILE as the shell's >
+# or >> sends it; for >, after the shell has written there what `ahead` holds.
 to_file() {
-  if [ "$1" = '>>' ]; then "${@:3}" >>"$2"; else "${@:3}" >"$2"; fi
+  if [ "$1" = '>>' ]; then "${@:3}" >>"$2"; else { cat ahead && "${@:3}"; } >"$2"; fi
 }
 # on_terminal DESCRIPTORS COMMAND...: runs COMMAND with the descriptors listed (as 0,1) on a new
 # terminal, and what it writes there on this one's standard output. A program that waits on the
@@ -284,29 +284,48 @@ done <<'CASES'
 30006 extraneous bytes before marker 0xd9
 19490 bad Huffman code
 CASES
-# A limit on a file's size (ulimit -f) is known before a byte is written: a picture past it is
-# refused in a line that names the limit, and the old file is left as it was, with no draft beside
-# it. So is standard output where it is a regular file, counted from where it stands there.
-# LIMIT (KB) OUT BEFORE: OUT is old.jpg, or - sent to old.jpg by > or >>; BEFORE is what old.jpg
-# held, or - where there was none
-while read -r limit out before; do
-  rm -f old.jpg
-  [ "$before" = - ] || cp "$before" old.jpg
-  from=
-  [ "$out" != '>>' ] || from=" from byte $(stat -c %s old.jpg)"
-  text="File too large: $(stat -c %s once.jpg) bytes$from would pass the limit of $((limit * 1024)) bytes on a file's size"
-  case $out in
-    old.jpg) (ulimit -f "$limit" && expect 1 "cannot write old.jpg: $text" copy in.jpg -o old.jpg) ;;
-    *) (ulimit -f "$limit" && run="to_file $out old.jpg" expect 1 "cannot write standard output: $text" copy in.jpg -o -) ;;
+# A limit on a file's size (ulimit -f; here the soft one, which is the one that holds) is known
+# before a byte is written: a picture past it is refused in a line that names the limit, and the old
+# file is left as it was, with no draft beside it; one that reaches the limit exactly is written. So
+# is standard output where it is a regular file, counted from where it stands there: at its end for
+# >>, past what the shell wrote first for >. A device has no such limit.
+# LIMIT (KB) OUT AHEAD STATUS: OUT is old.jpg, a device, or - sent by > or >> to old.jpg or the file
+# named after them; AHEAD is what old.jpg held (for >, what the shell wrote first): a file, nothing
+# (-), or as many bytes as leave the picture room to the limit exactly (room) or one byte short of
+# it (room-1)
+size=$(stat -c %s once.jpg)
+while read -r limit out ahead status; do
+  case $ahead in
+    -) : >ahead ;;
+    room) head -c $((limit * 1024 - size)) /dev/zero >ahead ;;
+    room-1) head -c $((limit * 1024 - size + 1)) /dev/zero >ahead ;;
+    *) cp "$ahead" ahead ;;
   esac
-  [ "$out" != '>' ] || before=/dev/null
-  if [ "$before" = - ]; then [ ! -e old.jpg ]; else cmp -s old.jpg "$before"; fi ||
-    { echo "vxcam copy in.jpg -o $out under ulimit -f $limit changed old.jpg"; exit 1; }
+  rm -f old.jpg
+  [ "$ahead" = - ] || [ "$out" = '>' ] || cp ahead old.jpg
+  from=
+  [[ $out != '>'* || ! -s ahead ]] || from=" from byte $(stat -c %s ahead)"
+  name=$out to=$out via= how=${out%%[!>]*} file=${out#"$how"}
+  [ -z "$how" ] || name='standard output' to=- via="to_file $how ${file:-old.jpg}"
+  text="Wrote $name ($size bytes)"
+  [ "$status" = 0 ] ||
+    text="cannot write $name: File too large: $size bytes$from would pass the limit of $((limit * 1024)) bytes on a file's size"
+  (ulimit -S -f "$limit" && run=$via expect "$status" "$text" copy in.jpg -o "$to")
+  [ "$status" != 0 ] || cat once.jpg >>ahead
+  case $out in
+    *dev*) [ ! -e old.jpg ] ;;
+    old.jpg) if [ "$ahead" = - ]; then [ ! -e old.jpg ]; else cmp -s old.jpg ahead; fi ;;
+    *) cmp -s old.jpg ahead ;;
+  esac || { echo "vxcam copy in.jpg -o $out under ulimit -f $limit, after $ahead, left old.jpg wrong"; exit 1; }
 done <<'CASES'
-1 old.jpg -
-1 old.jpg grey.jpg
-1 > -
-140 >> cut.jpg
+1 old.jpg - 1
+1 old.jpg grey.jpg 1
+1 > - 1
+140 >> cut.jpg 1
+140 >> room 0
+140 > room-1 1
+1 /dev/null - 0
+1 >/dev/null - 0
 CASES
 # An output that cannot be written is found before any input is read, so that no job is spent on it:
 # none.jpg, which is not there, is never looked for. Without a controlling terminal, /dev/tty is a
@@ -743,7 +762,8 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && getent group nogroup u
 fi
 # CLOSED OUT STATUS WRITTEN COMMAND (its words joined by commas) SAID (on the streams left open; -
 # for nothing). OUT is new.jpg, old.jpg, which holds grey.jpg, in_place, another user's old.jpg, or
-# a device (WRITTEN -), which a closed stream does not stand for.
+# a device (WRITTEN -), which a closed stream does not stand for; a name of the closed stream, as
+# /dev/stderr, opens nothing.
 while read -r closed out status written command said; do
   as=()
   case $out in
@@ -785,6 +805,7 @@ done <<'CASES'
 0,1,2 in_place 1 whole copy,small.jpg -
 1 old.jpg 1 whole copy,small.jpg vxcam: wrote old.jpg, but cannot say so: Bad file descriptor
 2 /dev/null 0 - copy,small.jpg Wrote /dev/null (
+2 /dev/stderr 1 - copy,small.jpg -
 CASES
 # An option's value is what it says.
 expect 0 'Wrote -h' copy in.jpg -o -h
@@ -928,15 +949,19 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
     refusing_rename() { faking /^rename:error=EPERM "$@"; }
   fi
   # And a folder may be append-only, which lets a draft be named in it but neither renamed over the
-  # old file nor removed; it is so only while the writer runs there.
+  # old file nor removed, or immutable, which takes no draft at all; it is so only while the writer
+  # runs there.
   if chattr +a theirs 2>/dev/null && chattr -a theirs; then
-    in_append_only() {
-      chattr +a . && {
-        "$@"
+    # in_folder_kept ATTRIBUTE COMMAND...
+    in_folder_kept() {
+      chattr "+$1" . && {
+        "${@:2}"
         local status=$?
-        chattr -a . && return $status
+        chattr "-$1" . && return $status
       }
     }
+    in_append_only() { in_folder_kept a "$@"; }
+    in_immutable() { in_folder_kept i "$@"; }
   fi
   # WRITER FOLDER OWNER:GROUP MODE ATTRIBUTE STATUS WRITTEN TEXT
   while read -r writer place owner mode attribute status written text; do
@@ -976,10 +1001,12 @@ as_user theirs nobody:nogroup 644 - 0 in_place Wrote out.jpg
 as_user sticky root:root 666 - 0 in_place Wrote out.jpg
 as_root own nobody:nogroup 600 security.origin=camera 0 whole Wrote out.jpg
 ignoring_chown own nobody:nogroup 644 - 0 in_place Wrote out.jpg
+ignoring_chown own root:nogroup 644 - 0 in_place Wrote out.jpg
 ignoring_chmod own root:root 644 - 0 in_place Wrote out.jpg
 refusing_chmod own root:root 644 - 0 in_place Wrote out.jpg
 refusing_rename own root:root 644 - 0 in_place Wrote out.jpg
 in_append_only own nobody:users 640 - 0 in_place Wrote out.jpg
+in_immutable own nobody:users 640 - 0 in_place Wrote out.jpg
 CASES
   # A file to be written in place is opened before the job but cut only as it is written, so a run
   # whose picture cannot be read leaves it as it was.
@@ -1065,7 +1092,7 @@ CASES
   # refuses the run and leaves the old picture; with room, the same run writes it. Where the file
   # system sets no room aside (as strace has it here), and where standard output is a file on the
   # full disk, what fits is written, and the line says that it is left cut short. The disk has
-  # room for a part of the picture.
+  # room for a part of the picture, or none at all (full), which leaves standard output as it was.
   # ROOM STATUS TEXT
   strace_runs=
   if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then strace_runs=yes; fi
@@ -1084,17 +1111,19 @@ CASES
         cp grey.jpg tight/theirs/out.jpg
         chown nobody:nogroup tight/theirs/out.jpg
         [ $room != made ] || rm tight/filler
+        if [ $room = full ]; then rm -f tight/theirs/std.jpg && { cat /dev/zero >>tight/filler 2>/dev/null || true; }; fi
         said=0 written=tight/theirs/out.jpg
         case $room in
           unset) run strace -f -qq -o /dev/null -e trace=fallocate -e inject=fallocate:error=EOPNOTSUPP \
             env LSAN_OPTIONS=detect_leaks=0 "$@" copy ../../in.jpg -o out.jpg >said 2>&1 || said=$? ;;
-          standard) written=tight/theirs/std.jpg
+          standard | full) written=tight/theirs/std.jpg
             run "$@" copy ../../in.jpg -o - >$written 2>said || said=$? ;;
           *) run "$@" copy ../../in.jpg -o out.jpg >said 2>&1 || said=$? ;;
         esac
         size=$(stat -c %s $written)
         case $room in
           none) cmp -s $written grey.jpg ;;
+          full) [ $size = 0 ] ;;
           unset | standard) [ $size -gt 0 ] && [ $size -lt $(stat -c %s once.jpg) ] && cmp -s -n $size $written once.jpg ;;
           made) cmp -s $written once.jpg ;;
         esac && [ $said = $status ] && [[ $(cat said) == "$text"* ]] ||
@@ -1103,6 +1132,7 @@ CASES
 none 1 vxcam: cannot write out.jpg: No space left on device
 unset 3 vxcam: cannot write out.jpg: No space left on device; it is left cut short
 standard 3 vxcam: cannot write standard output: No space left on device; it is left cut short
+full 1 vxcam: cannot write standard output: No space left on device
 made 0 Wrote out.jpg (
 CASES
     ' "$strace_runs" "${vxcam[@]}"
