@@ -512,12 +512,21 @@ TEST(Picture, SaveJpegWritesAPictureOrSaysWhyNot) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && \
     !defined(VXCAM_TESTS_EMULATED)
   // A stream that memory cannot hold as it grows is not written, and the encoder's want of memory
-  // is said in words. Its blocks are mapped anew, where the heap has not their room free. (The
-  // sanitizers and an emulator distort address space.)
+  // is said in words. The encoder is left room for its own records and the stream's first blocks
+  // alone: the room that the heap holds free, which earlier tests leave as they may, is taken
+  // first. (The sanitizers and an emulator distort address space.)
   EXPECT_EXIT(
       {
-        mallopt(M_MMAP_THRESHOLD, 64 << 10);
-        const bool encoded_anyway = LimitHeadroom(1 << 20) && SaveJpeg(noise, path, 95, &error);
+        constexpr size_t kLeft = 768 << 10;
+        mallopt(M_MMAP_THRESHOLD, 64 << 10);  // so that the room left is a mapping of its own
+        bool limited = LimitHeadroom(1 << 20);
+        void* left = std::malloc(kLeft);
+        limited &= left != nullptr;
+        for (size_t size = 1 << 20; size >= 16; size /= 2) {
+          while (void* taken = std::malloc(size)) *static_cast<volatile char*>(taken) = 0;
+        }
+        std::free(left);
+        const bool encoded_anyway = limited && SaveJpeg(noise, path, 95, &error);
         std::fputs(error.c_str(), stderr);
         std::exit(encoded_anyway || access(path.c_str(), F_OK) == 0);
       },
