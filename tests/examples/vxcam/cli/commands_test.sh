@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# commands_test.sh VXCAM FLAT_JPEG RECODE_JPEG [EMULATOR...]: what each command does and says: its
+# help, its result, the edges that an odd size loses, the sensors that beautify knows, and a service
+# that cannot start or refuses the job.
+source "$(dirname "$0")/common.sh"
+
+help=$("${vxcam[@]}" --help)
+[[ $help == *'vxcam copy'* && $help == *'of more, only the darkest and the brightest'* ]]
+[[ $help == *'hdr and burst take up to 10 pictures'* ]]
+# A command's help is its own part of the whole, and what every command does, without the others'.
+# COMMAND OPTION OWN (lines of the command's own help, in their order, between *s) OTHER (a line of
+# another's)
+while read -r command option own other; do
+  own=${own//_/ } other=${other//_/ }
+  said=$("${vxcam[@]}" $command $option)
+  if [[ $said != *"vxcam $command "*$own*'Exit status: 0'* || $said == *"$other"* ]] ||
+    grep -vxFf <(echo "$help") <(echo "$said") >/dev/null; then
+    echo "vxcam $command $option: $said"
+    exit 1
+  fi
+done <<'CASES'
+copy --help encode_it_again hdr_and_burst
+hdr -h darkest_and_the_brightest*hdr_and_burst_take_up_to_10 A_burst_merges
+burst --help hdr_and_burst_take_up_to_10*A_burst_merges_at_most vxcam_copy
+beautify -h --level,_0_to_8 hdr_and_burst
+CASES
+[[ $("${vxcam[@]}" copy in.jpg -o once.jpg 2>&1) == 'Wrote once.jpg'*' ms.' ]]
+"${vxcam[@]}" copy once.jpg -o twice.jpg
+
+# What was done, and what was written instead.
+expect 0 'Wrote merged.jpg' burst --upscale 2 in.jpg once.jpg -o merged.jpg
+expect 0 'Wrote face.jpg' beautify in.jpg -o face.jpg
+expect 0 'Wrote merged.jpg' hdr in.jpg once.jpg -o merged.jpg
+expect 2 'Wrote h.jpg (' hdr small.jpg small.jpg -o h.jpg
+
+expect 0 'small.jpg is 63x63: its rightmost column and bottom row are left out, so it is read as 62x62' \
+  copy small.jpg -o even.jpg
+expect 0 'upside_down.jpg is 63x63: its leftmost column and top row are left out' \
+  copy upside_down.jpg -o even.jpg
+expect 0 'sideways.jpg is 62x63: its bottom row is left out, so' copy sideways.jpg -o even.jpg
+
+read -ra sensors < <("${vxcam[@]}" --help | sed -n 's/.*--sensor is one of \(.*\)\.$/\1/p' | tr -d ,)
+[ ${#sensors[@]} -gt 1 ]
+for sensor in "${sensors[@]}"; do
+  expect 2 'no face was retouched' beautify --sensor "$sensor" --level 4 grey.jpg -o b.jpg
+done
+
+export VXCAM_DEVICE_ROOT=$folder/device
+expect 1 'cannot start' copy in.jpg -o bad.jpg
+cp -r "$(dirname "$1")/device" .
+echo 2 >device/sys/class/power_supply/battery/capacity
+expect 1 'refused the job' copy in.jpg -o bad.jpg

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# memory_test.sh VXCAM FLAT_JPEG RECODE_JPEG [EMULATOR...]: a lack of memory, said in words,
+# wherever it runs short.
+source "$(dirname "$0")/common.sh"
+
+# Where there is no memory for a picture, as it is read or for the result, vxcam says so in its one
+# line (sanitizers and emulators take more address space than these limits). Two frames of
+# large.jpg fit in the second, but not the merge beside them.
+if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]]; then
+  "${flat_jpeg[@]}" 8192 8194 128 large.jpg
+  for gain in 0.6 1.3; do "${recode_jpeg[@]}" in.jpg "gain$gain.jpg" "gain:$gain"; done
+  (ulimit -v 60000 &&
+    expect 1 'cannot read large.jpg: there is not enough memory for its 8192x8194 picture' \
+      copy large.jpg -o bad.jpg)
+  (ulimit -v 260000 && expect 1 'there is not enough memory for the job' hdr large.jpg large.jpg -o bad.jpg)
+  # And where the library has not memory enough, for its threads, for a job beside the frame, or
+  # for the HDR engine beside the frames that it merges.
+  (ulimit -v 50000 && expect 1 'there is not enough memory to start the service' copy in.jpg -o bad.jpg)
+  (ulimit -v 300000 && expect 1 'there is not enough memory for the job' copy large.jpg -o bad.jpg)
+  (ulimit -v 800000 &&
+    expect 2 'it shows large.jpg as it came; there was not enough memory for the merge.' \
+      hdr large.jpg large.jpg -o h.jpg)
+  # Where memory runs out as the header is read, in a profile of 255 chunks of 64 KB, the picture's
+  # size is not yet known.
+  python3 -c '
+picture = open("in.jpg", "rb").read()
+chunks = [b"ICC_PROFILE\0" + bytes([n, 255]) + bytes(65519) for n in range(1, 256)]
+profile = b"".join(b"\xff\xe2" + (len(c) + 2).to_bytes(2, "big") + c for c in chunks)
+at = 4 + int.from_bytes(picture[4:6], "big")
+open("vast_profile.jpg", "wb").write(picture[:at] + profile + picture[at:])
+'
+  (ulimit -v 20000 &&
+    expect 1 'cannot read vast_profile.jpg: there is not enough memory to read it' \
+      copy vast_profile.jpg -o bad.jpg)
+  # One allocation that fails alone, as failing_malloc.so fails it: the decoder's first record, as
+  # it is made; the copy of the stream that the encoder lends, of once.jpg's size; and the service's
+  # record of the job, which refuses the job, under a limit at which the library's threads (of 8 MB
+  # stacks, and no arena each) could not all start beside it.
+  failing="env LD_PRELOAD=$(dirname "$2")/failing_malloc.so MALLOC_ARENA_MAX=1 FAILING_MALLOC"
+  run="$failing=codec" expect 1 'cannot read in.jpg: there is not enough memory to read it' \
+    copy in.jpg -o bad.jpg
+  run="$failing=$(stat -c %s once.jpg)" expect 1 'there is not enough memory for the job' \
+    copy in.jpg -o bad.jpg
+  (ulimit -s 8192 -v 82000 && run="$failing=job" expect 1 'there is not enough memory for the job' \
+    copy in.jpg -o bad.jpg)
+  # Whatever runs short, each run that fails names memory, from 30 MB up to the least limit at
+  # which the command does its work. A step of 1.5 MB meets each stretch of limits in which one of
+  # the library's threads or blocks is what runs short; the last step is gone over again in steps
+  # of 16 KB, where only the smallest blocks, the last to be asked for, run short. The commands are
+  # swept at once.
+  # sweep NUMBER COMMAND...
+  sweep() {
+    local limit status step=1500 end=400000
+    for ((limit = 30000; limit <= end; limit += step)); do
+      status=0
+      # A run that a lost request would leave waiting for good is ended, and named.
+      (ulimit -v $limit && exec timeout 60 "${vxcam[@]}" "${@:2}" -o "swept$1.jpg") >"swept$1" 2>&1 ||
+        status=$?
+      if [ $status = 124 ]; then
+        echo "vxcam ${*:2} under ulimit -v $limit has not ended within 60 s"
+        return 1
+      elif [ $status = 0 ] && [ $step = 1500 ]; then
+        [ $limit -gt 30000 ] || return 0
+        end=$limit step=16 limit=$((limit - 1500))
+      elif [ $status -gt 2 ] || { [ $status != 0 ] && ! grep -q 'not enough memory' "swept$1"; }; then
+        echo "vxcam ${*:2} under ulimit -v $limit: status $status, and: $(cat "swept$1")"
+        return 1
+      fi
+    done
+    [ $step = 16 ] || { echo "vxcam ${*:2} fails under ulimit -v $end"; return 1; }
+  }
+  # Larger pictures leave less room for the modules and their threads.
+  for scale in 2 3; do
+    for picture in in gain0.6 gain1.3; do
+      "${recode_jpeg[@]}" $picture.jpg "$picture-x$scale.jpg" scale:$scale
+    done
+  done
+  sweepers=()
+  # COMMAND INPUTS...
+  while read -r row; do
+    sweep ${#sweepers[@]} $row &
+    sweepers+=($!)
+  done <<'CASES'
+copy in-x3.jpg
+hdr gain0.6-x3.jpg gain1.3-x3.jpg
+burst in-x3.jpg gain1.3-x3.jpg
+burst --upscale 2 in.jpg once.jpg
+burst --upscale 3 in.jpg gain1.3.jpg
+beautify in-x2.jpg
+CASES
+  for sweeper in "${sweepers[@]}"; do wait "$sweeper"; done
+fi

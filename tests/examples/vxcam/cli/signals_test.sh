@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# signals_test.sh VXCAM FLAT_JPEG RECODE_JPEG [EMULATOR...]: a run that a signal ends, which removes
+# its draft and leaves the old file.
+source "$(dirname "$0")/common.sh"
+
+# A run that a signal ends removes its draft and ends by the signal, the old file as it was: each
+# signal whose default action ends a program, as a user, a caller, a timer, a limit of CPU time, a
+# reader that left or a failed check sends it. strace delivers the signal as the complete draft is
+# about to be renamed over the file, or as the draft is made, before the program has it as its own;
+# and, where the folder makes no file without a name, as the named draft is renamed, or written,
+# where only the handler can remove it. One that comes as the draft is linked under its hidden name
+# is held until the draft is renamed over the file, and so leaves the new picture whole.
+if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then
+  # A sanitizer's handlers of the faults are left out, so that the program's own are tried.
+  faults=handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0
+  mkdir -p drafts no_descriptors
+  # WHEN SIGNAL...: where strace sends them (the draft is all that is opened through the folder's
+  # descriptor). As it is written, /proc shows no descriptors, so that there is no file without a
+  # name to be had.
+  while read -r when signals; do
+    for signal in $signals; do
+      cp grey.jpg drafts/old.jpg
+      number=$(kill -l "$signal")
+      within=()
+      kept=grey.jpg
+      case $when in
+        renamed) at=(-e trace=/^rename -e inject=/^rename:error=EINTR:signal="$number") ;;
+        made) at=(-P drafts -e trace=openat -e inject=openat:signal="$number") ;;
+        named) at=(-P drafts -e trace=openat,/^rename -e inject=openat:error=EOPNOTSUPP:when=1
+          -e inject=/^rename:error=EINTR:signal="$number") ;;
+        linked) at=(-e trace=linkat -e inject=linkat:signal="$number") kept=once.jpg ;;
+        written) at=(-e trace=fchmod -e inject=fchmod:signal="$number")
+          within=(unshare -m sh -c 'mount --bind "$0" /proc/$$/fd && exec "$@"' no_descriptors) ;;
+      esac
+      if [ ${#within[@]} != 0 ] && { [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; }; then
+        echo "skipped SIG$signal as the draft is $when: that needs root and a mount namespace"
+        continue
+      fi
+      status=0
+      # The subshell waits for it, so that it, and not this shell, tells of the signal.
+      (ulimit -c 0 && strace -f -qq -o /dev/null "${at[@]}" "${within[@]}" env --default-signal \
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}$faults" \
+        UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}$faults" \
+        TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}$faults" \
+        "${vxcam[@]}" copy in.jpg -o drafts/old.jpg || exit) >/dev/null 2>&1 || status=$?
+      if [ $status != $((128 + number)) ] || ! cmp -s drafts/old.jpg $kept ||
+        compgen -G 'drafts/.vxcam.*' >/dev/null; then
+        echo "vxcam copy in.jpg -o drafts/old.jpg, sent SIG$signal as the draft is $when:" \
+          "status $status, and left:" drafts/.vxcam.*
+        exit 1
+      fi
+    done
+  done <<'CASES'
+renamed INT TERM HUP QUIT USR1 USR2 ALRM XCPU VTALRM PROF PIPE ABRT SEGV BUS ILL FPE TRAP SYS RTMIN RTMAX
+made TERM SEGV
+named TERM SEGV
+linked TERM SEGV
+written TERM SEGV
+CASES
+  # Where the folder makes no file without a name, as strace tells vxcam here with each error that
+  # a kernel gives for it, the draft is named, but made only as the picture is written, and made
+  # for no one else to read before it takes the old file's permissions: a new file and a replaced
+  # one come out whole, and a folder that takes no file is found before any picture is read.
+  for refusal in EOPNOTSUPP EISDIR EINVAL; do
+    nameless="strace -f -qq -P $PWD/drafts -e trace=openat -e inject=openat:error=$refusal:when=1"
+    without_leaks='env LSAN_OPTIONS=detect_leaks=0'
+    cp grey.jpg drafts/old.jpg
+    chmod 600 drafts/old.jpg
+    ln -f drafts/old.jpg drafts/link
+    rm -f drafts/new.jpg
+    for out in old new; do
+      run="$nameless -o drafts.trace $without_leaks" expect 0 "Wrote drafts/$out.jpg" \
+        copy in.jpg -o drafts/$out.jpg
+      cmp drafts/$out.jpg once.jpg
+      made=$(sed -n 's/.*"\.vxcam\.[^"]*", .*O_CREAT.*, \(0[0-7]*\)) = [0-9]*$/\1/p' drafts.trace)
+      if [ "$out" = old ] && [ "$made" != 0600 ]; then
+        echo "the named draft of drafts/old.jpg, of mode 600, was made of mode ${made:-unknown}"
+        exit 1
+      fi
+    done
+    cmp drafts/link grey.jpg
+    [ "$(stat -c %a drafts/old.jpg)" = 600 ]
+    if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && getent group nogroup users >/dev/null; then
+      run="setpriv --reuid=nobody --regid=nogroup --groups=users $nameless -o /dev/null $without_leaks" \
+        expect 1 'cannot write drafts/other.jpg: Permission denied' copy none.jpg -o drafts/other.jpg
+    fi
+  done
+  # A named draft that is not written whole, or whose close reports a failure, is removed, and the
+  # old file kept. strace finds the call in a run of its own, and fails it in the next one; runs
+  # make the same calls in turn on their main thread.
+  # nth CALL TEXT: which of the calls CALL that the main thread of the run in probe made first shows
+  # TEXT, counted from 1
+  nth() {
+    local main
+    main=$(head -1 probe | cut -d' ' -f1)
+    grep "^$main " probe | grep -F " $1(" | grep -n -m1 -F -- "$2" | cut -d: -f1
+  }
+  traced=(timeout --verbose 100 strace -f -qq -y -e trace=openat,write,close)
+  probe() {
+    cp grey.jpg drafts/old.jpg
+    "${traced[@]}" -o probe "$@" env LSAN_OPTIONS=detect_leaks=0 "${program[@]}" \
+      copy in.jpg -o drafts/old.jpg >/dev/null 2>&1
+  }
+  probe
+  unnamed=(-e inject=openat:error=EOPNOTSUPP:when="$(nth openat O_TMPFILE)")
+  # CALL ERROR TEXT
+  while read -r call error text; do
+    probe "${unnamed[@]}"
+    cp grey.jpg drafts/old.jpg
+    status=0
+    "${traced[@]}" -o /dev/null "${unnamed[@]}" -e inject="$call:error=$error:when=$(nth "$call" /.vxcam.)" \
+      env LSAN_OPTIONS=detect_leaks=0 "${program[@]}" copy in.jpg -o drafts/old.jpg >said 2>&1 || status=$?
+    if [ $status != 1 ] || [ "$(cat said)" != "vxcam: cannot write drafts/old.jpg: $text" ] ||
+      ! cmp -s drafts/old.jpg grey.jpg || compgen -G 'drafts/.vxcam.*' >/dev/null; then
+      echo "vxcam copy in.jpg -o drafts/old.jpg, its named draft's $call failed: status $status, and: $(cat said)"
+      exit 1
+    fi
+  done <<'CASES'
+write ENOSPC No space left on device
+close EIO Input/output error
+CASES
+  # One that the caller ignores stays ignored, and the file is written; so does SIGXFSZ, which
+  # vxcam ignores itself, so that a write past a limit on a file's size fails, and is said, rather
+  # than ending it. (These runs end by themselves, where a leak checker, which cannot work under
+  # strace, would look for leaks.)
+  # SIGNAL HOW_THE_CALLER_LEAVES_IT
+  while read -r signal left; do
+    cp grey.jpg old.jpg
+    if ! strace -f -qq -o /dev/null -e trace=/^rename -e inject=/^rename:signal="$signal" \
+      env "$left" LSAN_OPTIONS=detect_leaks=0 "${vxcam[@]}" copy in.jpg -o old.jpg >said 2>&1 ||
+      ! cmp -s old.jpg once.jpg; then
+      echo "vxcam copy in.jpg -o old.jpg, sent SIG$signal ($left): $(cat said)"
+      exit 1
+    fi
+  done <<'CASES'
+USR1 --ignore-signal=USR1
+XFSZ --default-signal=XFSZ
+CASES
+else
+  echo "skipped interruptions: they need strace, and no emulator"
+fi

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# stdin_test.sh VXCAM FLAT_JPEG RECODE_JPEG [EMULATOR...]: standard input, and -- before the inputs.
+source "$(dirname "$0")/common.sh"
+
+# After --, every word is an input; - as an input is standard input, read once, and not a terminal.
+cp in.jpg ./-x.jpg
+expect 0 'Wrote dashed.jpg' copy -o dashed.jpg -- -x.jpg
+cmp dashed.jpg once.jpg
+expect 1 'cannot read --help: No such file' copy -o bad.jpg -- --help
+expect 1 'usage' copy -- in.jpg -o bad.jpg
+expect 0 'Wrote stdin.jpg' copy - -o stdin.jpg <in.jpg
+cmp stdin.jpg once.jpg
+"${vxcam[@]}" copy - -o - <in.jpg 2>/dev/null | cmp - once.jpg
+# A standard stream that a parent left non-blocking is waited for, where it has nothing yet or no
+# room: a writer that gives the picture in pieces, each only once the last has been read, and a
+# reader that takes nothing until the pipe is full, get it whole.
+# nonblocking DESCRIPTOR COMMAND...: runs COMMAND with DESCRIPTOR's pipe set non-blocking.
+nonblocking() {
+  python3 -c 'import fcntl, os, sys
+descriptor = int(sys.argv[1])
+fcntl.fcntl(descriptor, fcntl.F_SETFL, fcntl.fcntl(descriptor, fcntl.F_GETFL) | os.O_NONBLOCK)
+os.execvp(sys.argv[2], sys.argv[2:])' "$@"
+}
+in_pieces() {
+  python3 -c 'import fcntl, select, struct, sys, termios, time
+picture = open(sys.argv[1], "rb").read()
+gone = select.poll()
+gone.register(1, 0)  # which hears only that the reader has gone, leaving the rest unread
+def queued():
+    return struct.unpack("i", fcntl.ioctl(1, termios.FIONREAD, b"\0" * 4))[0]
+for at in range(0, len(picture), 16384):
+    while queued():
+        if gone.poll(1):
+            sys.exit("the reader left with a piece unread")
+    time.sleep(0.01)  # so that the reader has found the pipe empty
+    sys.stdout.buffer.write(picture[at:at + 16384])
+    sys.stdout.flush()' "$1"
+}
+once_full() {
+  python3 -c 'import fcntl, select, struct, sys, termios
+capacity = fcntl.fcntl(0, fcntl.F_GETPIPE_SZ)
+hangup = select.poll()
+hangup.register(0, 0)  # which hears only that the writer has gone
+while struct.unpack("i", fcntl.ioctl(0, termios.FIONREAD, b"\0" * 4))[0] < capacity:
+    if hangup.poll(1):
+        break
+sys.stdout.buffer.write(sys.stdin.buffer.read())'
+}
+in_pieces in.jpg | run='nonblocking 0' expect 0 'Wrote trickled.jpg' copy - -o trickled.jpg
+cmp trickled.jpg once.jpg
+{ nonblocking 1 "${vxcam[@]}" copy in.jpg -o - 2>said || echo "vxcam copy in.jpg -o -: $(cat said)" >&2; } |
+  once_full >drained.jpg
+cmp drained.jpg once.jpg
+# Read from where it stands, as a shell leaves it, where reopening it read from the file's start.
+cat small.jpg in.jpg >two.jpg
+{
+  dd bs="$(stat -c %s small.jpg)" count=1 of=/dev/null 2>/dev/null
+  expect 0 'Wrote second.jpg' copy - -o second.jpg
+} <two.jpg
+cmp second.jpg once.jpg
+expect 1 'cannot read standard input: ' copy - -o bad.jpg </dev/null
+expect 1 '- is given twice; standard input is read once' hdr - - -o bad.jpg <in.jpg
+# Each is asked of its own stream: standard input at a terminal is refused, and a picture sent in
+# from a file read, whatever standard output is.
+run='on_terminal 0' expect 1 'standard input is a terminal; give vxcam a file' copy - -o bad.jpg
+run='on_terminal 1,2' expect 0 'Wrote stdin.jpg' copy - -o stdin.jpg <in.jpg
+cmp stdin.jpg once.jpg
