@@ -131,6 +131,14 @@ void CopyPlane(const camera_plane_t& from, const camera_plane_t& to) {
 
 }  // namespace
 
+void RepeatLastPair(const camera_image_t& frame, uint32_t from) {
+  const auto& [luma, chroma] = frame.planes;
+  for (uint32_t y = 0; y < ChromaRows(luma); ++y) {
+    uint8_t* const row = RowOf(chroma, y);
+    for (uint32_t x = from; x < chroma.width; ++x) row[x] = x < 2 ? kNeutralChroma : row[x - 2];
+  }
+}
+
 void CopyFrame(const camera_image_t& source, const camera_image_t& destination) {
   for (int i = 0; i < 2; ++i) CopyPlane(source.planes[i], destination.planes[i]);
 }

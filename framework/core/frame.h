@@ -42,6 +42,15 @@ constexpr uint32_t ChromaRows(const camera_plane_t& luma) { return ChromaRows(lu
 // its own.
 constexpr uint32_t PairWidth(uint32_t width) { return width & ~1u; }
 
+// The neutral chroma sample, for a pair that no picture gives.
+inline constexpr uint8_t kNeutralChroma = 128;
+
+// Repeats, in each of `frame`'s picture's rows of pairs, the pair before each byte from `from` up
+// to the chroma's width: for a writer that ends a row short of it, as one that writes only the
+// pairs of an odd width, or half of the last. A byte with no pair before it, in a picture one pixel
+// wide, gets the neutral sample.
+void RepeatLastPair(const camera_image_t& frame, uint32_t from);
+
 // A frame laid out as one block from its luma's first row: `luma_rows` rows at `stride`, then
 // `chroma_rows` rows of chroma directly behind them at that stride.
 struct FrameBlock {

@@ -10,7 +10,9 @@ VXCAM_BEGIN_C
 // (camera_image.h), and within its width and height: row padding and spare scanlines
 // take no part in the merge, the advice or the choice of exposures, and are not written. An odd
 // width or height is merged as it is, and an output's rows of pairs are written up to their own
-// width, which may end at the even width below the luma's.
+// width, which may end at the even width below the luma's. The last column of an odd width has no
+// pair that is merged: an output's rows that hold half of its pair, or all of it, end in the pair
+// before it again.
 enum {
   kHdrProcessImage = 0,          // S, bracket: the engine chooses which exposures to merge
   kHdrProcessImageAnalyzed = 1,  // S, burst
@@ -25,8 +27,11 @@ enum {
 // size, or is laid out otherwise, also one block at another stride or number of scanlines than the
 // dark frame's, gets kHdrFailed, with nothing read or written. Only the output's picture is
 // written, its rows of pairs up to their own width, which may end at the even width below the
-// luma's: where the library fails, it gets the reference's picture, with kHdrFailed. Its analysis
-// reads each plane where the frame places it.
+// luma's: where the library fails, it gets the reference's picture, with kHdrFailed. The library
+// writes half of the last pair of an odd width; an output's rows that hold all of it end in the
+// pair before it again (a picture one pixel wide, with none before, in neutral chroma, 128), or
+// where the library fails in the reference's own rows, as far as they go, and then so. Its
+// analysis reads each plane where the frame places it.
 enum { kHdrTypeDeviceLibrary = 2 };
 
 // The result of a burst or an analysis.

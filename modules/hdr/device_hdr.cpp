@@ -93,8 +93,9 @@ Plane PastThePairs(const camera_image_t& out) {
                int(chroma.stride));
 }
 
-// The library writes each row of pairs as wide as the luma's rows. This keeps what lies past an
-// output's pairs across a merge, and whatever a failed one left.
+// The library writes each row of pairs as wide as the luma's rows: of an odd width, half the last
+// pair. This keeps what lies past an output's pairs across a merge, and whatever a failed one
+// left.
 class ChromaTail {
  public:
   explicit ChromaTail(const camera_image_t& out)
@@ -191,13 +192,16 @@ int Merge(const Bracket& bracket, uint64_t block_size) {
 }
 
 // The reference's picture in the output's, its padding left as it was. The two may be one frame.
+// Where the output's rows of pairs are the wider, at an odd width, they end in the reference's last
+// pair again.
 void CopyReference(const Bracket& bracket) {
   const FbImage out = FbImageOf(bracket.out), reference = FbImageOf(bracket.reference);
   CopyPlane(LumaPlane(reference), LumaPlane(out));
   const Plane pairs = PlaneBytes(out, 1);
-  const int width = std::min(pairs.width, int(bracket.out.planes[1].width));
-  CopyPlane(PlaneBytes(reference, 1).Crop({0, 0, width, pairs.height}),
-            pairs.Crop({0, 0, width, pairs.height}));
+  const uint32_t width = std::min(bracket.reference.planes[1].width, bracket.out.planes[1].width);
+  CopyPlane(PlaneBytes(reference, 1).Crop({0, 0, int(width), pairs.height}),
+            pairs.Crop({0, 0, int(width), pairs.height}));
+  RepeatLastPair(bracket.out, width);
 }
 
 }  // namespace
@@ -244,6 +248,8 @@ int DeviceHdr::process_image_analyzed_arcsoft(const hdr_burst_t& burst) {
            : kNotAttempted;
   if (status == 0) {
     VX_LOGI("process PASS, result %d", status);
+    // An output that holds the last pair of an odd width whole ends in the pair before it again.
+    RepeatLastPair(bracket.out, geometry.width);
   } else {
     VX_LOGI("process error %d, use input 0", status);
     CopyReference(bracket);

@@ -84,14 +84,16 @@ bool EventEngine::MergeInto(const camera_image_t& out) {
     VX_LOGE("%s: need to resize for hdr result", caller_);
     return false;
   }
-  // At an odd width the result's rows of pairs end in half a pair, where the output's may end at
-  // the even width below (camera_image.h).
+  // At an odd width the result's rows of pairs end in half a pair, which the engine makes
+  // neutral, where the output's may end at the even width below or hold the last pair whole
+  // (camera_image.h). They take the result's whole pairs, and the last of them again past those.
   const Plane pairs = PlaneBytes(*result, 1);
   const camera_plane_t& chroma = out.planes[1];
-  const int chroma_width = std::min(pairs.width, int(chroma.width));
+  const int whole_pairs = std::min(int(PairWidth(result->width)), int(chroma.width));
   CopyPlane(LumaPlane(*result), LumaPlane(target));
-  CopyPlane(pairs.Crop({0, 0, chroma_width, pairs.height}),
-            Plane(RowOf(chroma), chroma_width, pairs.height, int(chroma.stride)));
+  CopyPlane(pairs.Crop({0, 0, whole_pairs, pairs.height}),
+            Plane(RowOf(chroma), whole_pairs, pairs.height, int(chroma.stride)));
+  RepeatLastPair(out, whole_pairs);
   return true;
 }
 

@@ -7,9 +7,12 @@
 namespace vxcam::test {
 
 // The picture that a frame of even size shows now: the width of each of its rows, padding left
-// out. The luma's width and height are the picture's.
+// out. The luma's width and height are the picture's; of an odd width, the rows of pairs may hold
+// a byte more or less than the luma's.
 inline Picture PictureOf(const camera_image_t& frame) {
   Picture picture(frame.planes[0].width, frame.planes[0].height);
+  picture.bytes.resize(size_t{frame.planes[0].width} * frame.planes[0].height +
+                       size_t{frame.planes[1].width} * frame.planes[1].height);
   uint8_t* next = picture.luma();
   for (const camera_plane_t& plane : frame.planes) {
     for (uint32_t y = 0; y < plane.height; ++y) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "framework/core/module_handle.h"
 #include "modules/hdr/calibration_pack.h"
 #include "tests/support/log_recorder.h"
@@ -182,6 +184,44 @@ TEST_F(DeviceHdrTest, FallsBackOnTheWholeOfTheReferencesPicture) {
   EXPECT_EQ(rc, kHdrFailed);
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes));
   EXPECT_EQ(out.picture(), reference.picture());
+}
+
+// Of an odd width, the library writes half of the last pair. An output whose rows of pairs hold it
+// whole ends in the pair before it again, or, one pixel wide, where there is none, in the neutral
+// sample; where the library fails, in the reference's last pair. What the output held before shows
+// nowhere.
+TEST_F(DeviceHdrTest, EndsAnOutputThatHoldsTheLastPairWholeInAPairOfItsPictures) {
+  for (const auto& [width, height] : {std::pair(1u, 2u), {65u, 64u}}) {
+    for (const bool merged : {true, false}) {
+      SCOPED_TRACE(testing::Message() << width << " x " << height << (merged ? "" : ", failed"));
+      calls_.Fail(merged ? "" : "init");
+      // Rows of pairs of the picture one column wider, which the last pair holds whole.
+      std::vector<TestFrame> frames;
+      std::vector<camera_image_t> images;
+      for (const uint32_t seed : {1, 2, 3, 4}) {
+        frames.emplace_back(TexturedPicture(width + 1, height, seed));
+        images.push_back(frames.back().image());
+        images.back().planes[0].width = width;
+      }
+      std::vector<Picture> outputs;
+      for (const uint8_t fill : {0x00, 0xff}) {
+        std::memset(images[3].buffer, fill, images[3].total_size);
+        int rc = -1;
+        module_.Send(kHdrProcessImageAnalyzed,
+                     {.burst = {{kHdrTypeDeviceLibrary}, images.data(), 3, &images[3], {}, &rc}});
+        EXPECT_EQ(rc, merged ? kHdrSucceeded : kHdrFailed);
+        outputs.push_back(PictureOf(images[3]));
+      }
+      EXPECT_EQ(outputs[0], outputs[1]);
+      for (uint32_t y = 0; y < height / 2; ++y) {
+        const uint8_t* row = RowOf(images[3].planes[1], y);
+        const int expected = !merged     ? RowOf(images[2].planes[1], y)[width]
+                             : width > 1 ? row[width - 2]
+                                         : 128;
+        EXPECT_EQ(row[width], expected) << "row " << y;
+      }
+    }
+  }
 }
 
 TEST_F(DeviceHdrTest, AMissingLibraryIsTriedAgain) {

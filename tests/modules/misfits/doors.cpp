@@ -70,13 +70,14 @@ Outcome Watermark(const Lay& lay) {
   return ShownIf(rc == 0, laid.fitting);
 }
 
-// The frames of an event, slot `slot` the one under test.
+// The frames of an event, slot `slot` the one under test and the last its output.
 template <size_t kCount>
 class EventFrames {
  public:
   EventFrames(const Lay& lay, int slot, const std::array<Picture, kCount>& pictures) {
     for (size_t i = 0; i < kCount; ++i) {
-      const Laid laid = lay(pictures[i], int(i) == slot ? Role::kUnderTest : Role::kBeside);
+      const Role beside = i + 1 == kCount ? Role::kOutput : Role::kBeside;
+      const Laid laid = lay(pictures[i], int(i) == slot ? Role::kUnderTest : beside);
       frames[i] = laid.frame;
       fitting[i] = laid.fitting;
     }
@@ -456,6 +457,15 @@ std::vector<Picture> SuperPhotoBurst() { return {Exposure(90), Exposure(90), Exp
 
 const service_job_area_t kDeviceHdr = {.hdr = {.hdr_type = kHdrTypeDeviceLibrary}};
 
+// Each step that can beautify, at the face_beauty module's strongest level, or the vfb module's.
+const service_job_area_t kBeautifiedHdr = {.hdr = {.beautify = 1, .beauty_level = 80}};
+const service_job_area_t kBeautifiedDeviceHdr = {
+    .hdr = {.hdr_type = kHdrTypeDeviceLibrary, .beautify = 1, .beauty_level = 80}};
+const service_job_area_t kBeautifiedBurst = {.superphoto = {.beautify = 1, .beauty_level = 80}};
+const service_job_area_t kVideoBeautifiedBurst = {
+    .superphoto = {.beautify = 1, .beauty_level = 8, .use_video_beauty = 1}};
+const service_job_area_t kBeautifiedVdHdr = {.vdhdr = {.beautify = 1, .beauty_level = 80}};
+
 const Door kServiceDoors[] = {
     {"copy_job_copied", ServiceJob(kServiceJobCopy, OneFrame, false)},
     {"copy_job_lent", ServiceJob(kServiceJobCopy, OneFrame, true)},
@@ -471,6 +481,19 @@ const Door kServiceDoors[] = {
     {"blurless_job_lent", ServiceJob(kServiceJobBlurless, OneFrame, true)},
     {"vdhdr_job_copied", ServiceJob(kServiceJobVdHdr, OneFrame, false)},
     {"vdhdr_job_lent", ServiceJob(kServiceJobVdHdr, OneFrame, true)},
+    {"hdr_job_beautified_copied",
+     ServiceJob(kServiceJobHdr, HdrBracketOfTwo, false, kBeautifiedHdr)},
+    {"hdr_job_beautified_lent", ServiceJob(kServiceJobHdr, HdrBracketOfTwo, true, kBeautifiedHdr)},
+    {"device_hdr_job_beautified_copied",
+     ServiceJob(kServiceJobHdr, HdrBracketOfThree, false, kBeautifiedDeviceHdr)},
+    {"superphoto_job_beautified_copied",
+     ServiceJob(kServiceJobSuperPhoto, SuperPhotoBurst, false, kBeautifiedBurst)},
+    {"superphoto_job_video_beautified_copied",
+     ServiceJob(kServiceJobSuperPhoto, SuperPhotoBurst, false, kVideoBeautifiedBurst)},
+    {"blurless_job_beautified_copied",
+     ServiceJob(kServiceJobBlurless, OneFrame, false, kBeautifiedBurst)},
+    {"vdhdr_job_beautified_copied",
+     ServiceJob(kServiceJobVdHdr, OneFrame, false, kBeautifiedVdHdr)},
 };
 
 }  // namespace

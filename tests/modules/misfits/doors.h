@@ -20,9 +20,10 @@ struct Laid {
   camera_image_t fitting;
 };
 
-// The frame under test, or another frame of the same event (a burst's, or its output), which a
-// table may lay out alike or leave packed and fitting.
-enum class Role { kUnderTest, kBeside };
+// The frame under test, or another frame of the same event, which a table may lay out alike or
+// leave packed and fitting: one that the door reads (a burst's), or one that only receives its
+// result, whose picture the door is to write whole.
+enum class Role { kUnderTest, kBeside, kOutput };
 
 // Lays out a picture the way that the table lays out its frames. What it gives lasts as long as
 // the table's cell.

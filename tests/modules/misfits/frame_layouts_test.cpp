@@ -89,7 +89,7 @@ TEST_P(FrameLayout, GivesThePackedResultOrTheDocumentedRefusal) {
     std::deque<LaidOutFrame> frames;
     std::vector<Picture> shown;
     const Outcome outcome = pass([&](const Picture& picture, Role role) {
-      const bool beside = beside_the_readmes && role == Role::kBeside;
+      const bool beside = beside_the_readmes && role != Role::kUnderTest;
       const camera_image_t frame =
           frames.emplace_back(beside ? LaidOutFrame::ReadmeLayout(picture) : lay(picture)).image();
       shown.push_back(PictureOf(frame));

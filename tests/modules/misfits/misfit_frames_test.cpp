@@ -39,7 +39,7 @@ TEST_P(ModuleDoor, TakesAFittingFrameAndRefusesEveryMisfitUntouched) {
     EXPECT_FALSE(pass([&](const Picture& picture, Role role) {
                    const camera_image_t fitting = frames.emplace_back(picture).image();
                    before.push_back(bytes_of(fitting));
-                   if (role == Role::kBeside) return Laid{fitting, fitting};
+                   if (role != Role::kUnderTest) return Laid{fitting, fitting};
                    const MisfitFrame made = MisfitsOf(fitting)[misfit];
                    name = made.name;
                    return Laid{made.image, fitting};
@@ -68,7 +68,7 @@ TEST(ModuleDoor, RefusesWhereTheLibraryTakesTheBufferOneWhoseBufferIsNotItsLuma)
     uint8_t handle[16] = {};
     EXPECT_FALSE(door.pass([&](const Picture& picture, Role role) {
                        const camera_image_t fitting = frames.emplace_back(picture).image();
-                       if (role == Role::kBeside) return Laid{fitting, fitting};
+                       if (role != Role::kUnderTest) return Laid{fitting, fitting};
                        camera_image_t image = fitting;
                        image.buffer = handle;
                        return Laid{image, fitting};
