@@ -1,13 +1,19 @@
 // The registry and the module pattern.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <functional>
+
 #include "framework/core/module_handle.h"
 #include "framework/core/trace_section.h"
 #include "platform/host/settings.h"
 #include "platform/properties.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/log_recorder.h"
+#include "tests/support/test_frame.h"
+#include "tests/support/time_limit.h"
 #include "vxcam/face_beauty_module.h"
+#include "vxcam/motion_detection_module.h"
 #include "vxcam/sensor_module.h"
 #include "vxcam/service_module.h"
 #include "vxcam/temp_module.h"
@@ -126,6 +132,116 @@ TEST(Module, LeavesNothingBehindWhenItCannotBeMade) {
         const Temp module(name);
         ASSERT_EQ(!module, fault.struck()) << name << " " << nth;
         if (module) break;
+      }
+    }
+  }
+}
+
+// A host with a fixed pool of buffers, each lent with one frame event at a time. It has a buffer
+// back through the event's callback, or at once where send_event refuses the event.
+class BufferPool {
+ public:
+  static constexpr int kSize = 4;
+
+  struct Buffer {
+    BufferPool* pool;
+    int index;
+    TestFrame frame;
+  };
+
+  BufferPool() {
+    for (int i = 0; i < kSize; ++i) buffers_.push_back({this, i, TestFrame(Picture(32, 24), 8, 2)});
+  }
+
+  // Waits as long as it takes: only the time limit ends a wait for a frame that never comes.
+  Buffer& Lend() {
+    std::unique_lock lock(mutex_);
+    returned_.wait(lock, [&] { return std::ranges::count(lent_, false) > 0; });
+    const int index = int(std::ranges::find(lent_, false) - lent_.begin());
+    lent_[index] = true;
+    return buffers_[index];
+  }
+
+  static void Return(void* lent) {
+    auto* buffer = static_cast<Buffer*>(lent);
+    BufferPool& pool = *buffer->pool;
+    const std::lock_guard lock(pool.mutex_);
+    EXPECT_TRUE(pool.lent_[buffer->index]) << "a buffer came back twice";
+    pool.lent_[buffer->index] = false;
+    pool.returned_.notify_all();
+  }
+
+  void AwaitAll() {
+    std::unique_lock lock(mutex_);
+    returned_.wait(lock, [&] { return std::ranges::count(lent_, true) == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable returned_;
+  std::array<bool, kSize> lent_ = {};
+  std::vector<Buffer> buffers_;
+};
+
+// Where memory runs short now and then, every frame event is either refused by send_event or
+// comes back through its callback: a host with four buffers never waits for ever.
+TEST(Module, AFrameEventIsRefusedOrComesBackWhereMemoryRunsShort) {
+  using Send = std::function<int(camera_module_t*, BufferPool::Buffer&)>;
+  const auto send = [](camera_module_t* module, uint32_t event, auto param) {
+    return module->send_event(module, event, param.get());
+  };
+  const struct {
+    const char* name;
+    Send send;
+  } modules[] = {
+      {"vfb",
+       [&](camera_module_t* module, BufferPool::Buffer& buffer) {
+         return send(module, kVfbProcessImageCb,
+                     std::make_unique<vfb_param_t>(vfb_param_t{
+                         .process_cb = {buffer.frame.image(), BufferPool::Return, &buffer}}));
+       }},
+      {"face_beauty",
+       [&](camera_module_t* module, BufferPool::Buffer& buffer) {
+         return send(
+             module, kFaceBeautyProcessPreviewCb,
+             std::make_unique<fb_param_t>(fb_param_t{
+                 .process_cb = {"", buffer.frame.image(), {}, BufferPool::Return, &buffer}}));
+       }},
+      {"motion_detection",
+       [&](camera_module_t* module, BufferPool::Buffer& buffer) {
+         const auto answered = [](int, void* lent) { BufferPool::Return(lent); };
+         return send(
+             module, kMotionProcessImageCb,
+             std::make_unique<md_param_t>(md_param_t{.process_cb = {nullptr, answered, &buffer}}));
+       }},
+  };
+  constexpr int kFrames = 300;
+  for (const auto& [name, send_frame] : modules) {
+    for (const uint32_t seed : {1u, 2u}) {
+      SCOPED_TRACE(testing::Message() << name << " seed " << seed);
+      const LogRecorder log;
+      BufferPool pool;
+      Temp module(name);
+      ASSERT_TRUE(module);
+      int refused = 0;
+      {
+        const TimeLimit limit(std::string(name) + "'s frames");
+        const ScopedFaultRate fault(Fault::kAllocation, 50'000, seed);
+        for (int i = 0; i < kFrames; ++i) {
+          BufferPool::Buffer& buffer = pool.Lend();
+          if (send_frame(module.get(), buffer) != 0) {
+            ++refused;
+            BufferPool::Return(&buffer);
+          }
+        }
+        pool.AwaitAll();
+      }
+      module.reset();
+      EXPECT_GT(refused, 0);
+      EXPECT_LT(refused, kFrames / 2);
+      // Its ending runs on, and allocates, on a thread of its own: no later test may meet it there.
+      if (std::string_view(name) == "motion_detection") {
+        EXPECT_TRUE(log.Await("deinit_defer: module="));
       }
     }
   }

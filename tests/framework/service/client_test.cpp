@@ -1,5 +1,6 @@
 // Admitting, filling and discarding jobs.
 #include "tests/framework/service/service_fixture.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/misfit_frames.h"
 #include "tests/support/scratch_device.h"
 
@@ -327,6 +328,53 @@ TEST_F(ClientTest, AHostCannotSendTheEventsThatAClientKeepsForItself) {
        {"send_event: event 100 is the module's own", "send_event: event 102 is the module's own",
         "send_event: event 103 is the module's own"}) {
     EXPECT_EQ(log.Count(line), 1) << line;
+  }
+}
+
+// Where an event's copy cannot be allocated, send_event says so and nothing of the event happens:
+// the frame is not attached and nothing calls it back, the EXIF blocks are still the host's to
+// free, and a job that did not start is still open, to be started again.
+TEST_F(ClientTest, AnEventThatCannotBeCopiedIsRefusedAndChangesNothing) {
+  const auto done = [](camera_image_t*, void* tally) { Tally::AddTo(tally); };
+  const auto exif = [] { return reinterpret_cast<uint8_t*>(strdup("exif")); };
+  // The event's command, then its copy: the sender's first allocations.
+  for (const int nth : {0, 1}) {
+    SCOPED_TRACE(nth);
+    log.Clear();
+    ServiceHost host;
+    ASSERT_TRUE(host.Open(kServiceJobCopy));
+    camera_image_t lent = frame.image();
+    lent.buffer = &host.released;
+    EXPECT_TRUE(host.client.Send(
+        kServiceInitJob, {.init_job = {.frame_count = 1, .bytes_per_frame = lent.total_size}}));
+    service_param_t image = {
+        .add_image = {lent, done, &host.frames_done, &host.released, Tally::AddTo}};
+    {
+      const ScopedFault fault(Fault::kAllocation, nth, Callers::kThisThread);
+      EXPECT_FALSE(host.client.Send(kServiceAddImage, image));
+    }
+    host.Flush();
+    EXPECT_EQ(host.frames_done.count(), 0);
+    EXPECT_TRUE(host.client.Send(kServiceAddImage, image));
+
+    uint8_t* const blocks[] = {exif(), exif(), exif(), exif()};
+    {
+      const ScopedFault fault(Fault::kAllocation, nth, Callers::kThisThread);
+      EXPECT_FALSE(host.client.Send(kServiceAddExif,
+                                    {.add_exif = {blocks[0], blocks[1], 1, blocks[2], blocks[3]}}));
+    }
+    for (uint8_t* block : blocks) std::free(block);  // a double free, were they the service's
+    host.AddExif();
+    if (nth == 0) {  // start_job has no record to copy
+      const ScopedFault fault(Fault::kAllocation, nth, Callers::kThisThread);
+      EXPECT_FALSE(host.client.Send(kServiceStartJob));
+    }
+    EXPECT_TRUE(host.client.Send(kServiceStartJob));
+    host.End();
+    EXPECT_EQ(host.streams.size(), 1u);
+    EXPECT_EQ(host.frames_done.count(), 1);
+    EXPECT_EQ(host.released.count(), 1);
+    EXPECT_EQ(log.Count(nth ? "param malloc failed" : "cmd malloc failed"), nth ? 2 : 3);
   }
 }
 
