@@ -3,6 +3,7 @@
 #include "tests/support/fault_injection.h"
 #include "tests/support/misfit_frames.h"
 #include "tests/support/scratch_device.h"
+#include "tests/support/time_limit.h"
 
 namespace vxcam::test {
 namespace {
@@ -376,6 +377,57 @@ TEST_F(ClientTest, AnEventThatCannotBeCopiedIsRefusedAndChangesNothing) {
     EXPECT_EQ(host.released.count(), 1);
     EXPECT_EQ(log.Count(nth ? "param malloc failed" : "cmd malloc failed"), nth ? 2 : 3);
   }
+}
+
+// Where memory runs short now and then, each frame that add_image takes comes back through `done`
+// once, and once more through `release` where it is lent; each that it refuses, never.
+TEST_F(ClientTest, EveryFrameTakenComesBackWhereMemoryRunsShort) {
+  struct Counts {
+    std::atomic<int> done = 0, released = 0;
+  } counts;
+  const auto done = [](camera_image_t*, void* counted) { ++static_cast<Counts*>(counted)->done; };
+  const auto release = [](void* counted) { ++static_cast<Counts*>(counted)->released; };
+  const auto exif = [] { return reinterpret_cast<uint8_t*>(strdup("exif")); };
+  const TimeLimit limit("the jobs");
+  int taken = 0, lent = 0;
+  {
+    ServiceHost host;
+    const ScopedFaultRate fault(Fault::kAllocation, 30'000, 7);
+    for (int job = 0; job < 200; ++job) {
+      if (!host.Open(kServiceJobCopy)) continue;
+      const bool started = [&] {
+        if (!host.client.Send(
+                kServiceInitJob,
+                {.init_job = {.frame_count = 2, .bytes_per_frame = frame.image().total_size}})) {
+          return false;
+        }
+        for (const bool by_reference : {true, false}) {
+          camera_image_t image = frame.image();
+          if (by_reference) image.buffer = &counts;
+          if (!host.client.Send(kServiceAddImage,
+                                {.add_image = {image, done, &counts,
+                                               by_reference ? &counts : nullptr, release}})) {
+            return false;
+          }
+          ++taken;
+          lent += by_reference;
+        }
+        uint8_t* const blocks[] = {exif(), exif(), exif(), exif()};
+        if (!host.client.Send(kServiceAddExif,
+                              {.add_exif = {blocks[0], blocks[1], 1, blocks[2], blocks[3]}})) {
+          for (uint8_t* block : blocks) std::free(block);
+          return false;
+        }
+        return host.client.Send(kServiceStartJob);
+      }();
+      // A job that is still open is discarded.
+      while (!started && !host.client.Send(kServiceCancelJob)) {
+      }
+    }
+    EXPECT_GT(fault.failures(), 0);
+  }
+  EXPECT_EQ(counts.done, taken);
+  EXPECT_EQ(counts.released, lent);
 }
 
 }  // namespace
