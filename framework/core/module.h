@@ -51,10 +51,11 @@ class Module {
     }
     if (std::ranges::find(Type::kOwnEvents, event) != std::ranges::end(Type::kOwnEvents)) {
       Log(LogPriority::kError, Type::kLogTag, "%s: event %u is the module's own", __func__, event);
-      return 0;
+      return -1;
     }
-    instance->thread_.SendRecord(event, param);
-    return 0;
+    // The thread has said why it refused the event. Nothing of it has happened, so what the record
+    // names is still the host's.
+    return instance->Take(event, param) ? 0 : -1;
   }
 
   static void deinit_module(camera_module_t* module) {
@@ -88,6 +89,10 @@ class Module {
   // sends events to the instance; those already sent still run.
   virtual bool OnStart() { return true; }
   virtual void OnStop() {}
+
+  // Hands a host's event to the instance's thread, on the host's thread. False when the handler
+  // will not run. A type may hide it to refuse more, and then owes the host nothing for the event.
+  virtual bool Take(uint32_t event, void* param) { return thread_.SendRecord(event, param); }
 
   // Whether a frame from the host fits the buffer that it describes, which each must before
   // anything reads or writes it or hands it on, and is laid out as `need` says that its reader

@@ -19,9 +19,12 @@ class ModuleHandle {
   camera_module_t* get() const { return module_.get(); }
   void reset() { module_.reset(); }
 
-  void Send(uint32_t event) const { module_->send_event(get(), event, nullptr); }
-  void Send(uint32_t event, Param& param) const { module_->send_event(get(), event, &param); }
-  void Send(uint32_t event, Param&& param) const { Send(event, param); }
+  // False when the instance did not take the event (camera_module.h).
+  bool Send(uint32_t event) const { return module_->send_event(get(), event, nullptr) == 0; }
+  bool Send(uint32_t event, Param& param) const {
+    return module_->send_event(get(), event, &param) == 0;
+  }
+  bool Send(uint32_t event, Param&& param) const { return Send(event, param); }
 
  private:
   struct Deinit {

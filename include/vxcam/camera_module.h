@@ -20,9 +20,16 @@ struct camera_module_t {
   // them send_event refuses from a host: those are logged and dropped. Every other event of the
   // header is the host's to send.
   //
-  // Returns 0, whatever becomes of the event. Only the service, vfb and eis modules return -1, and
-  // only when `module` is not a live instance. Call from any thread, but send no synchronous event
-  // from a callback that runs on the same instance's thread.
+  // Returns 0 when the instance has taken the event, and -1 when it has not. A refused event has
+  // no effect at all: whatever its record names (a frame, blocks that the module would free, a
+  // callback) is still the sender's, and no callback comes for it. An asynchronous event is
+  // refused when its copy cannot be allocated; a module's header says what else it refuses. Once
+  // taken, an event's frame comes back through its callback as the header says, also when its work
+  // cannot be done. An unknown event, or one of the module's own, is refused too.
+  //
+  // Given an object that is no live instance, the service, vfb and eis modules return -1 and the
+  // others 0. Call from any thread, but send no synchronous event from a callback that runs on the
+  // same instance's thread.
   int (*send_event)(camera_module_t* module, uint32_t event, void* param);
 
   // Runs the events already sent, then frees the instance. Nothing may be sent once it has begun.

@@ -50,11 +50,18 @@ typedef struct fb_process_t {
 } fb_process_t;
 VXCAM_ASSERT_ABI32(offsetof(fb_process_t, rc) == 144);
 
+// At most eight frames of process_cb are in flight, each from send_event until its callback is
+// called: send_event refuses one more with -1, and the host keeps it. A frame that is taken comes
+// back through its callback once: processed, at the level set before it was sent, or as it came
+// where it cannot be, for want of the library or of memory, or because it still waited when
+// deinit_module began. Nothing in the callback tells the two apart.
 typedef struct fb_process_cb_t {
   char prefix[kCameraPrefixSize];
   camera_image_t frame;  // processed in place; its pixels must last until the callback
   fb_face_data_t faces;
-  void (*callback)(void* cookie);  // on the module's worker thread
+  // On the module's worker thread, or, for a frame that comes back as it came, on either of its
+  // threads. The next frame may be sent from there.
+  void (*callback)(void* cookie);
   void* cookie;
 } fb_process_cb_t;
 VXCAM_ASSERT_ABI32(offsetof(fb_process_cb_t, faces) == 196);
@@ -64,6 +71,7 @@ typedef struct fb_process_cb_done_t {
   void* cookie;
 } fb_process_cb_done_t;
 
+// From the next frame sent, on either thread.
 typedef struct fb_level_t {
   float level;  // ten times the library's level
 } fb_level_t;

@@ -43,9 +43,12 @@ typedef struct md_process_t {
   int* rc;              // -1 when there is no pair to compare or `result` is null, else 0
 } md_process_t;
 
+// Each process_cb that send_event takes is answered once, unless kMotionStopCallback comes first;
+// one that it refuses, never.
 typedef struct md_process_cb_t {
   void* unread;
-  void (*callback)(int result, void* cookie);  // on the module's thread
+  // On the module's thread, or on its worker where memory for the module's thread runs short.
+  void (*callback)(int result, void* cookie);
   void* cookie;
 } md_process_cb_t;
 

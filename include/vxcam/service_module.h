@@ -40,6 +40,12 @@ enum {
   kServiceCancelJob = 11,  // A, null: discards the job that has not been started
 };
 
+// An asynchronous event that send_event refuses with -1 (camera_module.h), as where memory for its
+// copy runs short, has no effect, and the host may send it again. A refused add_image attaches
+// nothing and calls neither of its functions; the blocks of a refused add_exif are still the
+// host's, to free; a job whose start_job or cancel_job is refused is still open; a process whose
+// destroy is refused stays, until its creator's deinit_module ends it.
+
 // The library sends these to a client's own thread; a host does not, and send_event refuses 100 and
 // 102. service_client_get_proc (service_proc.h) asks for the process.
 enum {
@@ -176,9 +182,9 @@ typedef struct service_add_image_t {
   void (*release)(void* user_buffer);
 } service_add_image_t;
 
-// The blocks come from malloc and the service frees them, also when there is no open job to take
-// them, when a later add_exif replaces them, and when the job is dropped. A job needs at least
-// `exif`.
+// The blocks come from malloc, and once add_exif is taken the service frees them, also when there
+// is no open job to take them, when a later add_exif replaces them, and when the job is dropped. A
+// job needs at least `exif`.
 typedef jpeg_exif_t service_exif_t;
 
 typedef struct service_result_t {

@@ -44,9 +44,17 @@ typedef struct vfb_prepare_t {
   uint32_t frame_type;
 } vfb_prepare_t;
 
+// At most eight frames of process_cb are in flight, each from send_event until its callback is
+// called: send_event refuses one more with -1, and the host keeps it. A frame that is taken comes
+// back through its callback once: processed, or as it came where it cannot be, for want of an
+// engine or of memory, or because it still waited when deinit_module began. Nothing in the
+// callback tells the two apart. The level and settings are those that the engine has when the
+// worker takes the frame.
 typedef struct vfb_process_cb_t {
-  camera_image_t frame;            // processed in place; its pixels must last until the callback
-  void (*callback)(void* cookie);  // on the module's thread
+  camera_image_t frame;  // processed in place; its pixels must last until the callback
+  // On the module's thread, or on its worker where memory for the module's thread runs short. The
+  // next frame may be sent from there.
+  void (*callback)(void* cookie);
   void* cookie;
 } vfb_process_cb_t;
 

@@ -3,6 +3,7 @@
 
 #include "framework/core/frame.h"
 #include "framework/core/frame_dump.h"
+#include "framework/core/frames_in_flight.h"
 #include "framework/core/module.h"
 #include "framework/core/text_field.h"
 #include "framework/core/worker.h"
@@ -25,29 +26,55 @@ class FaceBeautyModule final : public Module<FaceBeautyModule> {
   bool OnStart() override {
     return worker_.Start<&FaceBeautyModule::process_face_beauty>("vx_fb_proc", this);
   }
-  void OnStop() override { thread().Send(kFaceBeautyDeinitProcessThread); }
+  void OnStop() override {
+    in_flight_.GiveBack();
+    thread().Send(kFaceBeautyDeinitProcessThread);
+  }
   void deinit_process_thread() { worker_.Stop("fbPrivData"); }
 
-  void process_image_preview(fb_process_t* record) { process_image(record, Mode::kPreview); }
-  void process_image_snapshot(fb_process_t* record) { process_image(record, Mode::kSnapshot); }
+  void process_image_preview(fb_process_t* record) {
+    process_image(record, Mode::kPreview, level_);
+  }
+  void process_image_snapshot(fb_process_t* record) {
+    process_image(record, Mode::kSnapshot, level_);
+  }
+
+  // Counted from the host's thread, so that a frame waits behind no more than the limit.
+  bool Take(uint32_t event, void* param) override {
+    if (event != kFaceBeautyProcessPreviewCb || !param) return Module::Take(event, param);
+    return in_flight_.Take([&] { return Module::Take(event, param); });
+  }
+
+  // A frame for the worker, with the level that was set when it came, whatever is set while it
+  // waits.
+  struct Queued {
+    fb_process_cb_t frame;
+    float level;
+  };
 
   void process_image_preview_cb(fb_process_cb_t* record) {
     if (!record) return VX_LOGE("%s: privdata/param is null", __func__);
-    if (!worker_.Post(__func__, *record)) FrameCallback{record->callback, record->cookie}();
+    Queued queued = {*record, level_};
+    if (in_flight_.giving_back() || !worker_.Post(__func__, queued)) {
+      in_flight_.Return({record->callback, record->cookie});
+    }
   }
 
   // On the worker.
-  void process_face_beauty(fb_process_cb_t* record) {
-    fb_process_t by_reference = {.frame = &record->frame, .faces = &record->faces};
-    process_image(&by_reference, Mode::kPreview);
-    FrameCallback{record->callback, record->cookie}();
+  void process_face_beauty(Queued* queued) {
+    fb_process_cb_t& record = queued->frame;
+    if (!in_flight_.giving_back()) {
+      fb_process_t by_reference = {.frame = &record.frame, .faces = &record.faces};
+      process_image(&by_reference, Mode::kPreview, queued->level);
+    }
+    in_flight_.Return({record.callback, record.cookie});
   }
 
   void process_image_cb_done(fb_process_cb_done_t* done) {
     if (done) FrameCallback{done->callback, done->cookie}();
   }
 
-  void process_image(fb_process_t* record, Mode mode) {
+  void process_image(fb_process_t* record, Mode mode, float level) {
     if (!record || !record->frame) return VX_LOGE("%s: privdata/param is null", __func__);
     if (!Fits(__func__, *record->frame, FrameLayout::kAtBuffer)) return;
     const std::lock_guard lock(mutex_);
@@ -58,7 +85,7 @@ class FaceBeautyModule final : public Module<FaceBeautyModule> {
     const bool snapshot = mode == Mode::kSnapshot;
     FB_Info info;
     toFB_Info(&info, record->frame);
-    info.level = level_;
+    info.level = level;
     Set(snapshot ? Parameter::kSnapshotInfo : Parameter::kPreviewInfo, &info);
     if (!snapshot) return Beautify(*record);
 
@@ -78,9 +105,9 @@ class FaceBeautyModule final : public Module<FaceBeautyModule> {
 
   void Set(Parameter kind, void* value) { FaceBeauty_SetParameter(library_, kind, value); }
 
+  // From the next frame on.
   void set_face_beauty_level(fb_level_t* record) {
     if (!record) return VX_LOGE("%s: privdata/param is null", __func__);
-    const std::lock_guard lock(mutex_);
     level_ = record->level / 10;
   }
 
@@ -96,9 +123,10 @@ class FaceBeautyModule final : public Module<FaceBeautyModule> {
 
   std::mutex mutex_;  // frames come on both threads
   void* library_ = nullptr;
-  float level_ = 0;
   FB_face_detect_info faces_;
+  float level_ = 0;  // the module's thread's
 
+  FramesInFlight in_flight_{kLogTag};  // of process_cb
   Worker worker_{kLogTag};
 
  public:

@@ -1,6 +1,7 @@
 // The vfb module: has the device's engine beautify video frames, at once or on a worker.
 #include "vxcam/vfb_module.h"
 
+#include "framework/core/frames_in_flight.h"
 #include "framework/core/module.h"
 #include "framework/core/text_field.h"
 #include "framework/core/worker.h"
@@ -12,7 +13,10 @@ namespace {
 
 class VfbModule final : public Module<VfbModule> {
   bool OnStart() override { return worker_.Start<&VfbModule::process_vfb>("vx_vfb_proc", this); }
-  void OnStop() override { thread().Send(kVfbDeinitProcessThread); }
+  void OnStop() override {
+    in_flight_.GiveBack();
+    thread().Send(kVfbDeinitProcessThread);
+  }
   void deinit_process_thread() { worker_.Stop("vfbPrivData"); }
 
   void sensor_config(camera_sensor_config_t* record) {
@@ -41,23 +45,30 @@ class VfbModule final : public Module<VfbModule> {
     if (beautifier_.do_vfb(*record->frame) && record->rc) *record->rc = 0;
   }
 
+  // Counted from the host's thread, so that a frame waits behind no more than the limit.
+  bool Take(uint32_t event, void* param) override {
+    if (event != kVfbProcessImageCb || !param) return Module::Take(event, param);
+    return in_flight_.Take([&] { return Module::Take(event, param); });
+  }
+
   void process_image_cb(vfb_process_cb_t* record) {
     if (!Given(__func__, record)) return;
     // The host has its frame back, untouched, as when there is no worker.
-    if (!Fits(__func__, record->frame) || !worker_.Post(__func__, *record)) {
-      FrameCallback{record->callback, record->cookie}();
+    if (in_flight_.giving_back() || !Fits(__func__, record->frame) ||
+        !worker_.Post(__func__, *record)) {
+      in_flight_.Return({record->callback, record->cookie});
     }
   }
 
   // On the worker.
   void process_vfb(vfb_process_cb_t* record) {
-    beautifier_.do_vfb(record->frame);
+    if (!in_flight_.giving_back()) beautifier_.do_vfb(record->frame);
     const FrameCallback done = {record->callback, record->cookie};
-    if (!thread().Send(kVfbProcessImageCbDone, done)) done();
+    if (!thread().Send(kVfbProcessImageCbDone, done)) in_flight_.Return(done);
   }
 
   void process_image_cb_done(FrameCallback* done) {
-    if (done) (*done)();
+    if (done) in_flight_.Return(*done);
   }
 
   static bool Given(const char* caller, const void* argument) {
@@ -66,6 +77,7 @@ class VfbModule final : public Module<VfbModule> {
   }
 
   VideoBeautifier beautifier_;
+  FramesInFlight in_flight_{kLogTag};  // of process_cb
   Worker worker_{kLogTag};
 
  public:

@@ -1,6 +1,7 @@
 // A count that threads add to and wait on.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -33,6 +34,22 @@ class Tally {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   int count_ = 0;
+};
+
+// A slow host: the first call of the callback, for a cookie that is a HeldCallback, waits in it
+// until the gate opens.
+struct HeldCallback {
+  static void Return(void* cookie) {
+    auto* held = static_cast<HeldCallback*>(cookie);
+    if (held->first.exchange(false)) {
+      held->reached.Add();
+      held->gate.Await();
+    }
+    held->returned.Add();
+  }
+
+  std::atomic<bool> first = true;
+  Tally reached, gate, returned;
 };
 
 }  // namespace vxcam::test

@@ -1,13 +1,23 @@
 // The registry and the module pattern.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <functional>
+#include <thread>
+
+#include "framework/core/frames_in_flight.h"
 #include "framework/core/module_handle.h"
 #include "framework/core/trace_section.h"
 #include "platform/host/settings.h"
 #include "platform/properties.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/log_recorder.h"
+#include "tests/support/standin_calls.h"
+#include "tests/support/tally.h"
+#include "tests/support/test_frame.h"
+#include "tests/support/time_limit.h"
 #include "vxcam/face_beauty_module.h"
+#include "vxcam/motion_detection_module.h"
 #include "vxcam/sensor_module.h"
 #include "vxcam/service_module.h"
 #include "vxcam/temp_module.h"
@@ -129,6 +139,167 @@ TEST(Module, LeavesNothingBehindWhenItCannotBeMade) {
       }
     }
   }
+}
+
+// Sends a frame event that gives the frame back through `callback(cookie)`.
+using SendFrame = int (*)(camera_module_t*, camera_image_t, void (*)(void*), void*);
+
+int SendVfbFrame(camera_module_t* module, camera_image_t frame, void (*callback)(void*),
+                 void* cookie) {
+  vfb_param_t param = {.process_cb = {frame, callback, cookie}};
+  return module->send_event(module, kVfbProcessImageCb, &param);
+}
+
+int SendFaceBeautyFrame(camera_module_t* module, camera_image_t frame, void (*callback)(void*),
+                        void* cookie) {
+  const auto param =
+      std::make_unique<fb_param_t>(fb_param_t{.process_cb = {"", frame, {}, callback, cookie}});
+  return module->send_event(module, kFaceBeautyProcessPreviewCb, param.get());
+}
+
+// Where the answer to a motion query stands for a frame's.
+int SendMotionQuery(camera_module_t* module, camera_image_t, void (*)(void*), void* cookie);
+
+// A host with a fixed pool of buffers, each lent with one frame event at a time. It has a buffer
+// back through the event's callback, or at once where send_event refuses the event.
+class BufferPool {
+ public:
+  static constexpr int kSize = 4;
+
+  struct Buffer {
+    BufferPool* pool;
+    int index;
+    TestFrame frame;
+  };
+
+  BufferPool() {
+    for (int i = 0; i < kSize; ++i) buffers_.push_back({this, i, TestFrame(Picture(32, 24), 8, 2)});
+  }
+
+  // Waits as long as it takes: only the time limit ends a wait for a frame that never comes.
+  Buffer& Lend() {
+    std::unique_lock lock(mutex_);
+    returned_.wait(lock, [&] { return std::ranges::count(lent_, false) > 0; });
+    const int index = int(std::ranges::find(lent_, false) - lent_.begin());
+    lent_[index] = true;
+    return buffers_[index];
+  }
+
+  static void Return(void* lent) {
+    auto* buffer = static_cast<Buffer*>(lent);
+    BufferPool& pool = *buffer->pool;
+    const std::lock_guard lock(pool.mutex_);
+    EXPECT_TRUE(pool.lent_[buffer->index]) << "a buffer came back twice";
+    pool.lent_[buffer->index] = false;
+    pool.returned_.notify_all();
+  }
+
+  void AwaitAll() {
+    std::unique_lock lock(mutex_);
+    returned_.wait(lock, [&] { return std::ranges::count(lent_, true) == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable returned_;
+  std::array<bool, kSize> lent_ = {};
+  std::vector<Buffer> buffers_;
+};
+
+int SendMotionQuery(camera_module_t* module, camera_image_t, void (*)(void*), void* cookie) {
+  const auto answered = [](int, void* buffer) { BufferPool::Return(buffer); };
+  md_param_t param = {.process_cb = {nullptr, answered, cookie}};
+  return module->send_event(module, kMotionProcessImageCb, &param);
+}
+
+// Where memory runs short now and then, every frame event is either refused by send_event or
+// comes back through its callback: a host with four buffers never waits for ever.
+TEST(Module, AFrameEventIsRefusedOrComesBackWhereMemoryRunsShort) {
+  const std::pair<const char*, SendFrame> modules[] = {{"vfb", SendVfbFrame},
+                                                       {"face_beauty", SendFaceBeautyFrame},
+                                                       {"motion_detection", SendMotionQuery}};
+  constexpr int kFrames = 300;
+  for (const auto& [name, send_frame] : modules) {
+    for (const uint32_t seed : {1u, 2u}) {
+      SCOPED_TRACE(testing::Message() << name << " seed " << seed);
+      const LogRecorder log;
+      BufferPool pool;
+      Temp module(name);
+      ASSERT_TRUE(module);
+      int refused = 0;
+      {
+        const TimeLimit limit(std::string(name) + "'s frames");
+        const ScopedFaultRate fault(Fault::kAllocation, 50'000, seed);
+        for (int i = 0; i < kFrames; ++i) {
+          BufferPool::Buffer& buffer = pool.Lend();
+          if (send_frame(module.get(), buffer.frame.image(), BufferPool::Return, &buffer) != 0) {
+            ++refused;
+            BufferPool::Return(&buffer);
+          }
+        }
+        pool.AwaitAll();
+      }
+      module.reset();
+      EXPECT_GT(refused, 0);
+      EXPECT_LT(refused, kFrames / 2);
+      // Its ending runs on, and allocates, on a thread of its own: no later test may meet it there.
+      if (std::string_view(name) == "motion_detection") {
+        EXPECT_TRUE(log.Await("deinit_defer: module="));
+      }
+    }
+  }
+}
+
+// Modules that process a preview frame on a worker of their own.
+class PreviewModule : public testing::TestWithParam<std::pair<const char*, SendFrame>> {
+ protected:
+  // The first frame, which the callback holds, and then `count` more behind it.
+  void SendHeld(int count) {
+    ASSERT_EQ(Send(), 0);
+    ASSERT_TRUE(held_.reached.Await());
+    for (int i = 0; i < count; ++i) EXPECT_EQ(Send(), 0) << i;
+  }
+
+  int Send() {
+    return GetParam().second(module_.get(), frame_.image(), HeldCallback::Return, &held_);
+  }
+
+  static constexpr int kLimit = FramesInFlight::kLimit;
+  const LogRecorder log_;
+  StandinCalls calls_;
+  const TimeLimit limit_{"the frames"};
+  const TestFrame frame_{Picture(32, 24), 8, 2};
+  HeldCallback held_;
+  Temp module_{GetParam().first};
+};
+
+INSTANTIATE_TEST_SUITE_P(Module, PreviewModule,
+                         testing::Values(std::pair<const char*, SendFrame>("vfb", SendVfbFrame),
+                                         std::pair<const char*, SendFrame>("face_beauty",
+                                                                           SendFaceBeautyFrame)),
+                         [](const auto& test) { return std::string(test.param.first); });
+
+// Each would otherwise wait behind all the others, for as long as their callbacks take.
+TEST_P(PreviewModule, TakesNoMoreFramesThanItsLimitBehindASlowCallback) {
+  SendHeld(kLimit);
+  EXPECT_EQ(Send(), -1);
+  EXPECT_EQ(log_.Count("send_event: 8 frames wait for their callbacks"), 1);
+  held_.gate.Add();
+  EXPECT_TRUE(held_.returned.Await(1 + kLimit));
+  EXPECT_EQ(Send(), 0);
+  EXPECT_TRUE(held_.returned.Await(2 + kLimit));
+  EXPECT_EQ(calls_.Take("process").size(), 2u + kLimit);
+}
+
+// A teardown would otherwise process each frame that waits, and wait for each one's callback.
+TEST_P(PreviewModule, GivesTheFramesThatWaitBackAtOnceAtItsTeardown) {
+  SendHeld(kLimit);
+  std::thread teardown([&] { module_.reset(); });
+  EXPECT_TRUE(log_.Await("deinit_module: 8 frames in flight"));
+  held_.gate.Add();
+  teardown.join();
+  EXPECT_EQ(held_.returned.count(), 1 + kLimit);
+  EXPECT_EQ(calls_.Take("process").size(), 1u);
 }
 
 TEST(Trace, FollowsItsPropertyAtEveryCreation) {

@@ -1,7 +1,9 @@
 // Admitting, filling and discarding jobs.
 #include "tests/framework/service/service_fixture.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/misfit_frames.h"
 #include "tests/support/scratch_device.h"
+#include "tests/support/time_limit.h"
 
 namespace vxcam::test {
 namespace {
@@ -328,6 +330,104 @@ TEST_F(ClientTest, AHostCannotSendTheEventsThatAClientKeepsForItself) {
         "send_event: event 103 is the module's own"}) {
     EXPECT_EQ(log.Count(line), 1) << line;
   }
+}
+
+// Where an event's copy cannot be allocated, send_event says so and nothing of the event happens:
+// the frame is not attached and nothing calls it back, the EXIF blocks are still the host's to
+// free, and a job that did not start is still open, to be started again.
+TEST_F(ClientTest, AnEventThatCannotBeCopiedIsRefusedAndChangesNothing) {
+  const auto done = [](camera_image_t*, void* tally) { Tally::AddTo(tally); };
+  const auto exif = [] { return reinterpret_cast<uint8_t*>(strdup("exif")); };
+  // The event's command, then its copy: the sender's first allocations.
+  for (const int nth : {0, 1}) {
+    SCOPED_TRACE(nth);
+    log.Clear();
+    ServiceHost host;
+    ASSERT_TRUE(host.Open(kServiceJobCopy));
+    camera_image_t lent = frame.image();
+    lent.buffer = &host.released;
+    EXPECT_TRUE(host.client.Send(
+        kServiceInitJob, {.init_job = {.frame_count = 1, .bytes_per_frame = lent.total_size}}));
+    service_param_t image = {
+        .add_image = {lent, done, &host.frames_done, &host.released, Tally::AddTo}};
+    {
+      const ScopedFault fault(Fault::kAllocation, nth, Callers::kThisThread);
+      EXPECT_FALSE(host.client.Send(kServiceAddImage, image));
+    }
+    host.Flush();
+    EXPECT_EQ(host.frames_done.count(), 0);
+    EXPECT_TRUE(host.client.Send(kServiceAddImage, image));
+
+    uint8_t* const blocks[] = {exif(), exif(), exif(), exif()};
+    {
+      const ScopedFault fault(Fault::kAllocation, nth, Callers::kThisThread);
+      EXPECT_FALSE(host.client.Send(kServiceAddExif,
+                                    {.add_exif = {blocks[0], blocks[1], 1, blocks[2], blocks[3]}}));
+    }
+    for (uint8_t* block : blocks) std::free(block);  // a double free, were they the service's
+    host.AddExif();
+    if (nth == 0) {  // start_job has no record to copy
+      const ScopedFault fault(Fault::kAllocation, nth, Callers::kThisThread);
+      EXPECT_FALSE(host.client.Send(kServiceStartJob));
+    }
+    EXPECT_TRUE(host.client.Send(kServiceStartJob));
+    host.End();
+    EXPECT_EQ(host.streams.size(), 1u);
+    EXPECT_EQ(host.frames_done.count(), 1);
+    EXPECT_EQ(host.released.count(), 1);
+    EXPECT_EQ(log.Count(nth ? "param malloc failed" : "cmd malloc failed"), nth ? 2 : 3);
+  }
+}
+
+// Where memory runs short now and then, each frame that add_image takes comes back through `done`
+// once, and once more through `release` where it is lent; each that it refuses, never.
+TEST_F(ClientTest, EveryFrameTakenComesBackWhereMemoryRunsShort) {
+  struct Counts {
+    std::atomic<int> done = 0, released = 0;
+  } counts;
+  const auto done = [](camera_image_t*, void* counted) { ++static_cast<Counts*>(counted)->done; };
+  const auto release = [](void* counted) { ++static_cast<Counts*>(counted)->released; };
+  const auto exif = [] { return reinterpret_cast<uint8_t*>(strdup("exif")); };
+  const TimeLimit limit("the jobs");
+  int taken = 0, lent = 0;
+  {
+    ServiceHost host;
+    const ScopedFaultRate fault(Fault::kAllocation, 30'000, 7);
+    for (int job = 0; job < 200; ++job) {
+      if (!host.Open(kServiceJobCopy)) continue;
+      const bool started = [&] {
+        if (!host.client.Send(
+                kServiceInitJob,
+                {.init_job = {.frame_count = 2, .bytes_per_frame = frame.image().total_size}})) {
+          return false;
+        }
+        for (const bool by_reference : {true, false}) {
+          camera_image_t image = frame.image();
+          if (by_reference) image.buffer = &counts;
+          if (!host.client.Send(kServiceAddImage,
+                                {.add_image = {image, done, &counts,
+                                               by_reference ? &counts : nullptr, release}})) {
+            return false;
+          }
+          ++taken;
+          lent += by_reference;
+        }
+        uint8_t* const blocks[] = {exif(), exif(), exif(), exif()};
+        if (!host.client.Send(kServiceAddExif,
+                              {.add_exif = {blocks[0], blocks[1], 1, blocks[2], blocks[3]}})) {
+          for (uint8_t* block : blocks) std::free(block);
+          return false;
+        }
+        return host.client.Send(kServiceStartJob);
+      }();
+      // A job that is still open is discarded.
+      while (!started && !host.client.Send(kServiceCancelJob)) {
+      }
+    }
+    EXPECT_GT(fault.failures(), 0);
+  }
+  EXPECT_EQ(counts.done, taken);
+  EXPECT_EQ(counts.released, lent);
 }
 
 }  // namespace

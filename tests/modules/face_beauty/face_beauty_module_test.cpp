@@ -22,9 +22,9 @@ class FaceBeauty : public testing::Test {
     return rc;
   }
 
-  void Post(const camera_image_t& image) {
-    module_.Send(kFaceBeautyProcessPreviewCb,
-                 {.process_cb = {"", image, {2}, Tally::AddTo, &done_}});
+  bool Post(const camera_image_t& image) {
+    return module_.Send(kFaceBeautyProcessPreviewCb,
+                        {.process_cb = {"", image, {2}, Tally::AddTo, &done_}});
   }
 
   LogRecorder log_;
@@ -52,10 +52,12 @@ TEST_F(FaceBeauty, ASnapshotAfterAPreviewUsesItsHandleAndAtMostThirtyFaces) {
 TEST_F(FaceBeauty, FramesOnBothThreadsTakeTurnsAndAllComeBack) {
   const TestFrame other(scene_);
   for (int i = 0; i < 20; ++i) {
-    Post(other.image());
+    ASSERT_TRUE(done_.Await(i));  // none waits behind the others at the teardown
+    EXPECT_TRUE(Post(other.image()));
     module_.Send(kFaceBeautySetLevel, {.level = {10}});
     Process(kFaceBeautyProcessSnapshot);
   }
+  EXPECT_TRUE(done_.Await(20));
   module_.reset();
   EXPECT_EQ(done_.count(), 20);
   const Calls calls = calls_.Take();
@@ -66,13 +68,33 @@ TEST_F(FaceBeauty, FramesOnBothThreadsTakeTurnsAndAllComeBack) {
   }
 }
 
+// Frames wait for the worker while the level changes, and each keeps the level set before it.
+TEST_F(FaceBeauty, ALevelAppliesFromTheNextFrameSent) {
+  HeldCallback held;
+  const auto post = [&] {
+    return module_.Send(kFaceBeautyProcessPreviewCb,
+                        {.process_cb = {"", image_, {}, HeldCallback::Return, &held}});
+  };
+  module_.Send(kFaceBeautySetLevel, {.level = {20}});
+  ASSERT_TRUE(post());
+  ASSERT_TRUE(held.reached.Await());
+  ASSERT_TRUE(post() && post());
+  module_.Send(kFaceBeautySetLevel, {.level = {50}});
+  ASSERT_TRUE(post());
+  held.gate.Add();
+  EXPECT_TRUE(held.returned.Await(4));
+  EXPECT_EQ(calls_.Take("info"),
+            (Calls{"info 1 level 2", "info 1 level 2", "info 1 level 2", "info 1 level 5"}));
+}
+
 TEST_F(FaceBeauty, WithoutLibraryTheFrameComesBackUntouched) {
   calls_.Fail("init");
   EXPECT_EQ(Process(kFaceBeautyProcessSnapshot), -1);
   Post(image_);
-  module_.Send(kFaceBeautyDeinitProcessThread);  // the module's own: the worker stays
+  EXPECT_FALSE(module_.Send(kFaceBeautyDeinitProcessThread));  // the module's own: the worker stays
   Post(image_);
   module_.Send(kFaceBeautyProcessImageCbDone, {.process_cb_done = {Tally::AddTo, &done_}});
+  EXPECT_TRUE(done_.Await(3));
   module_.reset();
   EXPECT_EQ(done_.count(), 3);
   EXPECT_EQ(frame_.picture(), scene_);

@@ -39,8 +39,8 @@ class Vfb : public testing::Test {
     return rc;
   }
 
-  void Post(const TestFrame& frame) {
-    module_.Send(kVfbProcessImageCb, {.process_cb = {frame.image(), Tally::AddTo, &done_}});
+  bool Post(const TestFrame& frame) {
+    return module_.Send(kVfbProcessImageCb, {.process_cb = {frame.image(), Tally::AddTo, &done_}});
   }
 
   LogRecorder log_;
@@ -154,8 +154,9 @@ TEST_F(Vfb, WithoutEngineTheFrameComesBackUntouched) {
   Prepare(0, 7);
   EXPECT_EQ(Process(frame_), -1);
   Post(frame_);
-  module_.Send(kVfbDeinitProcessThread);  // the module's own: the worker stays
+  EXPECT_FALSE(module_.Send(kVfbDeinitProcessThread));  // the module's own: the worker stays
   Post(frame_);
+  EXPECT_TRUE(done_.Await(2));
   module_.reset();
   EXPECT_EQ(done_.count(), 2);
   EXPECT_EQ(calls_.Take("process"), Calls());
@@ -169,11 +170,13 @@ TEST_F(Vfb, TheEngineCanBeReplacedWhileTheWorkerIsBusy) {
   const TestFrame larger(TexturedPicture(64, 48, 2));
   Configure("imx179");
   for (int i = 0; i < 30; ++i) {
-    Post(larger);
+    ASSERT_TRUE(done_.Await(i));  // none waits behind the others at the teardown
+    EXPECT_TRUE(Post(larger));
     Prepare(kVfbFlagFaceMode);
     SetLevel(i % 9, 0);
     EXPECT_EQ(Process(frame_), 0);
   }
+  EXPECT_TRUE(done_.Await(30));
   module_.reset();
   EXPECT_EQ(done_.count(), 30);
   EXPECT_EQ(calls_.Take("process").size(), 60u);

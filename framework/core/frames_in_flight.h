@@ -1,0 +1,55 @@
+// The bound on the frames that a host has sent with a callback and not yet had back.
+#pragma once
+
+#include <atomic>
+
+#include "framework/core/worker.h"
+#include "platform/log.h"
+
+namespace vxcam {
+
+// The frames that a host has sent with a callback and not yet had back, which a slow callback
+// would otherwise let grow without end, each one waiting behind the others. From the start of a
+// teardown on, those that still wait are given back as they came, so that it ends at once.
+class FramesInFlight {
+ public:
+  static constexpr int kLimit = 8;
+
+  explicit FramesInFlight(const char* log_tag) : log_tag_(log_tag) {}
+
+  // On the host's thread. Whether `send()` took the frame, unless kLimit frames are in flight; one
+  // that it took counts until Return.
+  template <typename Send>
+  bool Take(Send send) {
+    if (count_.fetch_add(1) < kLimit) {
+      if (send()) return true;
+    } else {
+      Log(LogPriority::kError, log_tag_, "send_event: %d frames wait for their callbacks", kLimit);
+    }
+    count_.fetch_sub(1);
+    return false;
+  }
+
+  // Calls the frame's callback, once it no longer counts: the host may send the next from there.
+  void Return(const FrameCallback& done) {
+    count_.fetch_sub(1);
+    done();
+  }
+
+  // Before the teardown waits for the frames. Work on them from here on is skipped.
+  void GiveBack() {
+    giving_back_ = true;
+    if (const int count = count_.load()) {
+      Log(LogPriority::kInfo, log_tag_,
+          "deinit_module: %d frames in flight; those that wait come back unprocessed", count);
+    }
+  }
+  bool giving_back() const { return giving_back_; }
+
+ private:
+  const char* const log_tag_;
+  std::atomic<int> count_ = 0;
+  std::atomic<bool> giving_back_ = false;
+};
+
+}  // namespace vxcam
