@@ -189,9 +189,8 @@ void JobRunner::do_post_process(Handover* handover) {
       Finish(*job, std::move(request));
       break;
     case PostProcessOutcome::kRefused:
+    case PostProcessOutcome::kTimedOut:  // once the timeout callback has returned, the host is done
       jpeg_->GiveBack(request->encode.buffer);
-      [[fallthrough]];
-    case PostProcessOutcome::kTimedOut:  // the buffer stays lent: the host may yet write to it
       VX_LOGE("%s: postprocess_cb fail/timeout. free jpeg params", __func__);
   }
   job.reset();

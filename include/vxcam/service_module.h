@@ -94,7 +94,8 @@ typedef struct service_denoise_area_t {
   pthread_cond_t* cond;
   uint32_t config_set;  // of the denoiser: 0 or 1
   int* done;
-  // Called with `mutex` held. Once it returns, `in` and both descriptors are gone. May be null.
+  // Called with `mutex` held. Once it returns, `in` and both descriptors are gone, and the output's
+  // buffer is back with the encoder: the host is not to write it any more. May be null.
   void (*timeout)(void* arg);
   void* timeout_arg;
 } service_denoise_area_t;
