@@ -54,6 +54,10 @@ bool JpegStage::Start() {
 void JpegStage::Stop() {
   thread_.Stop();
   jpeg_.reset();
+  // The module has waited for every stream; a request that it never called back for ends here.
+  const std::lock_guard lock(mutex_);
+  while (owed_.TakeFirst()) {
+  }
 }
 
 void JpegStage::SetCallback(service_callback_t callback) {
@@ -95,7 +99,8 @@ void JpegStage::jpeg_encode(Handover* handover) {
     VX_LOGE("%s: on_jpeg_stream_data is NULL", __func__);
     return GiveBack(param.encode.buffer);
   }
-  jpeg_.Send(kJpegEncodeImage, param);
+  // Called back also where no stream comes, so that the request and its share end then.
+  jpeg_.Send(kJpegEncodeImageOrNone, param);
 }
 
 void JpegStage::Retire(JpegRequest* request) {
@@ -111,7 +116,7 @@ void on_jpeg_stream(void* jpeg, uint32_t size, void* user_data) {
   auto* request = static_cast<JpegRequest*>(user_data);
   if (!request) return VX_LOGE("%s: user_data is null", __func__);
   if (!request->stage) return VX_LOGE("%s: proc is null", __func__);
-  request->stage->Deliver(jpeg, size);
+  if (jpeg && size > 0) request->stage->Deliver(jpeg, size);
   VX_LOGI("%s: free debug_params %p", __func__, request->encode.exif.debug_params);
   VX_LOGI("%s: free metadata %p", __func__, request->encode.exif.metadata);
   request->stage->Retire(request);

@@ -297,6 +297,9 @@ TEST_F(JobTest, GivesNoStreamWhenTheHostRefusesOrNeverCompletes) {
     ASSERT_TRUE(host.Submit(job));
     ASSERT_TRUE(host.released.Await());
     EXPECT_EQ(log.Count("release_buffer: buffer list is empty"), 1);
+    const ServiceHost::Proc proc = host.Flush();
+    EXPECT_EQ(service_proc_get_total_buf_size(proc.get()), 0u);
+    EXPECT_EQ(service_proc_get_pending_job_cnt(proc.get()), 0u);
     host.End();
     EXPECT_EQ(host.delivered.count(), 0);
     EXPECT_EQ(post.timeouts.count(), 1 - refuses);

@@ -143,8 +143,8 @@ TEST_F(ProcessTest, MayBeTornDownUnderABusyClient) {
 }
 
 // Clients that keep the service full, trying each job again until it is taken or starting what
-// it takes at once, while the host holds the encoder's thread in its first stream: the encoder
-// falls behind by hundreds of pictures, and loses none of them.
+// it takes at once, while the host holds the encoder's thread in its first stream, until the
+// service first refuses a job or the clients are done: no picture of those taken is lost.
 TEST_F(ProcessTest, GivesAStreamForEveryJobOfClientsThatKeepItFull) {
   constexpr int kClients = 4, kJobsPerClient = 100;
   for (const bool tried_again : {true, false}) {
@@ -166,6 +166,8 @@ TEST_F(ProcessTest, GivesAStreamForEveryJobOfClientsThatKeepItFull) {
             const bool taken = host.Submit(Job(kServiceJobCopy));
             started[i] += taken;
             tried += taken || !tried_again;
+            // The streams that wait count, so the host must take them before more are taken.
+            if (!taken && tried_again) slow_host.Add();
           }
           host.End();
         });
