@@ -54,9 +54,11 @@ bool JpegStage::Start() {
 void JpegStage::Stop() {
   thread_.Stop();
   jpeg_.reset();
-  // The module has waited for every stream; a request that it never called back for ends here.
+  // The module has waited for every stream and called back for each request that it took, so a
+  // request still owed is one that nothing will end but this.
   const std::lock_guard lock(mutex_);
-  while (owed_.TakeFirst()) {
+  while (const auto request = owed_.TakeFirst()) {
+    VX_LOGE("jpeg_encode: no stream came for %p", static_cast<void*>(request->get()));
   }
 }
 
@@ -100,7 +102,10 @@ void JpegStage::jpeg_encode(Handover* handover) {
     return GiveBack(param.encode.buffer);
   }
   // Called back also where no stream comes, so that the request and its share end then.
-  jpeg_.Send(kJpegEncodeImageOrNone, param);
+  if (jpeg_.Send(kJpegEncodeImageOrNone, param)) return;
+  VX_LOGE("%s: the jpeg module did not take the request", __func__);
+  GiveBack(param.encode.buffer);
+  Retire(handover->request);
 }
 
 void JpegStage::Retire(JpegRequest* request) {

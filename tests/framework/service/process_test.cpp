@@ -224,6 +224,8 @@ TEST_F(ProcessTest, KeepsItsPromisesWhicheverAllocationOrThreadFails) {
       ASSERT_LE(host.streams.size(), 1u);
       ASSERT_GE(host.streams.size(), kind == Fault::kThreadStart || !fault.struck() ? 1u : 0u);
       for (const auto& stream : host.streams) EXPECT_EQ(LevelOf(stream), kLevel);
+      // Each request ended as it failed, and did not wait for the teardown.
+      EXPECT_EQ(log.Count("no stream came"), 0);
       if (!fault.struck()) break;
     }
   }
