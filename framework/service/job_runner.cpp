@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 
 #include "framework/core/frame.h"
 #include "framework/service/host_post_process.h"
+#include "framework/service/job_share.h"
 #include "platform/log.h"
 #include "vxcam/hdr_module.h"
 
@@ -19,8 +19,6 @@ constexpr const char* kLogTag = kServiceProcLogTag;
 constexpr int kBackgroundNice = 10;
 constexpr uint32_t kMaxUpscale = 4;
 constexpr useconds_t kPauseAfterFailedMergeUs = 150'000;
-
-std::atomic<uint64_t> g_buffered_bytes = 0;
 
 uint64_t BytesOf(const service_job_t& job) {
   return uint64_t{job.frame_count} * job.bytes_per_frame;
@@ -34,21 +32,38 @@ void job_done(service_job_t* job) {
     if (user.buffer && user.release) VX_LOGI("%s: release userbuf %p", __func__, user.buffer);
   }
   // First, so that a host that offers a job as soon as its buffers are back is not refused.
-  g_buffered_bytes -= BytesOf(*job);
+  FreeBytes(BytesOf(*job));
   DiscardJob()(job);
 }
 
 using RunningJob = std::unique_ptr<service_job_t, decltype(&job_done)>;
 
+bool IsSuperPhoto(const service_job_t& job) {
+  return job.type == kServiceJobSuperPhoto || job.type == kServiceJobSuperPhotoShortQueue;
+}
+
+uint32_t UpscaleOf(const service_job_t& job) {
+  return IsSuperPhoto(job) ? std::clamp(job.area.superphoto.upscale, 1u, kMaxUpscale) : 1;
+}
+
 // Also corrects the factor in the job.
-uint32_t UpscaleOf(service_job_t& job) {
-  if (job.type != kServiceJobSuperPhoto && job.type != kServiceJobSuperPhotoShortQueue) return 1;
-  uint32_t& factor = job.area.superphoto.upscale;
-  if (factor != 1) {
-    factor = std::clamp(factor, 1u, kMaxUpscale);
+uint32_t CorrectUpscale(service_job_t& job) {
+  const uint32_t factor = UpscaleOf(job);
+  if (IsSuperPhoto(job) && job.area.superphoto.upscale != 1) {
+    job.area.superphoto.upscale = factor;
     VX_LOGI("job_exe: image upscale %d", factor);
   }
   return factor;
+}
+
+// Laid out as the encoder reads it, and sized from that layout alone: frame 0's total_size may
+// count less, for planes in blocks of their own, or more, for bytes that no plane holds. None where
+// there is no picture to encode.
+std::optional<camera_image_t> OutputLayout(const service_job_t& job, uint32_t upscale) {
+  const camera_image_t first = job.frames[0] ? *job.frames[0] : camera_image_t{};
+  std::optional<camera_image_t> layout = PackedLayout(first, upscale);
+  if (layout && (layout->planes[0].width == 0 || layout->planes[0].height == 0)) layout.reset();
+  return layout;
 }
 
 // What a failed HDR job shows, in whatever layout it lies. A burst for the device's library starts
@@ -63,8 +78,6 @@ const camera_image_t& UnmergedFrame(const service_job_t& job) {
 }
 
 }  // namespace
-
-uint32_t BufferedBytes() { return uint32_t(std::min<uint64_t>(g_buffered_bytes, UINT32_MAX)); }
 
 bool JobRunner::Start() {
   if (!post_process_thread_.Start("vxcam_service_pp", kPostProcessEvents, this)) {
@@ -81,28 +94,37 @@ void JobRunner::Stop() {
   post_process_thread_.Stop();
 }
 
+// The output is counted from here, not from when it is lent, so that what waits to run is weighed
+// with all that it will hold.
 bool JobRunner::Submit(const service_job_t& job) {
   auto copy = TryNew<service_job_t>(job);
   if (!copy) return false;
-  g_buffered_bytes += BytesOf(job);
+  const std::optional<camera_image_t> output = OutputLayout(job, UpscaleOf(job));
+  const uint64_t output_bytes = output ? output->total_size : 0;
+  HoldBytes(BytesOf(job) + output_bytes);
+  ++unfinished_;
   const auto priority =
       job.type == kServiceJobDenoise ? EventThread::kUrgent : EventThread::kNormal;
-  if (job_thread_.Send(kRun, Handover{copy.get()}, priority)) return copy.release();
-  g_buffered_bytes -= BytesOf(job);
+  if (job_thread_.Send(kRun, Handover{copy.get(), nullptr, output_bytes}, priority)) {
+    return copy.release();
+  }
+  --unfinished_;
+  FreeBytes(BytesOf(job) + output_bytes);
   return false;
 }
 
 void JobRunner::job_exe(Handover* handover) {
   RunningJob job(handover->job, job_done);
+  JobShare share(&unfinished_, handover->output_bytes);
   // The user is waiting for a denoised picture; the other types yield to the preview.
   setpriority(PRIO_PROCESS, 0, job->type == kServiceJobDenoise ? 0 : kBackgroundNice);
 
-  std::unique_ptr<JpegRequest> request = PrepareOutput(*job);
+  std::unique_ptr<JpegRequest> request = PrepareOutput(*job, std::move(share));
   if (!request) return;
 
   if (job->type == kServiceJobDenoise) {
     do_still_denoise(job.get(), proc_);
-    Handover next = {job.release(), request.release()};
+    Handover next = {job.release(), request.release(), 0};
     if (!post_process_thread_.Send(kRun, next)) do_post_process(&next);
   } else if (Develop(*job, request->output)) {
     Finish(*job, std::move(request));
@@ -112,19 +134,15 @@ void JobRunner::job_exe(Handover* handover) {
   }
 }
 
-std::unique_ptr<JpegRequest> JobRunner::PrepareOutput(service_job_t& job) {
+std::unique_ptr<JpegRequest> JobRunner::PrepareOutput(service_job_t& job, JobShare share) {
   auto request = TryNew<JpegRequest>(job, jpeg_);
   if (!request) {
     VX_LOGE("job_exe: failed to allocate output img");
     return nullptr;
   }
-  const uint32_t upscale = UpscaleOf(job);
-  const camera_image_t first = job.frames[0] ? *job.frames[0] : camera_image_t{};
-  // Laid out as the encoder reads it, and sized from that layout alone: frame 0's total_size may
-  // count less, for planes in blocks of their own, or more, for bytes that no plane holds.
-  const std::optional<camera_image_t> layout = PackedLayout(first, upscale);
-  const bool picture = layout && layout->planes[0].width > 0 && layout->planes[0].height > 0;
-  if (!picture || !jpeg_->Borrow(*request, layout->total_size)) {
+  request->share = std::move(share);
+  const std::optional<camera_image_t> layout = OutputLayout(job, CorrectUpscale(job));
+  if (!layout || !jpeg_->Borrow(*request, layout->total_size)) {
     VX_LOGE("job_exe: failed to allocate output buf");
     return nullptr;
   }
@@ -189,11 +207,12 @@ void JobRunner::do_post_process(Handover* handover) {
       Finish(*job, std::move(request));
       break;
     case PostProcessOutcome::kRefused:
+    case PostProcessOutcome::kTimedOut:  // once the timeout callback has returned, the host is done
       jpeg_->GiveBack(request->encode.buffer);
-      [[fallthrough]];
-    case PostProcessOutcome::kTimedOut:  // the buffer stays lent: the host may yet write to it
       VX_LOGE("%s: postprocess_cb fail/timeout. free jpeg params", __func__);
   }
+  // The job's share before its frames, as in job_exe.
+  request.reset();
   job.reset();
   VX_LOGI("%s: X", __func__);
 }

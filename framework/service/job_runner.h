@@ -1,13 +1,13 @@
 // Runs started jobs, one at a time, up to the point where their output can be encoded.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
+
 #include "framework/core/event_thread.h"
 #include "framework/service/jpeg_stage.h"
 
 namespace vxcam {
-
-// The frame bytes of all unfinished jobs, of whichever runner.
-uint32_t BufferedBytes();
 
 class JobRunner {
  public:
@@ -18,22 +18,27 @@ class JobRunner {
   // Every job submitted still runs.
   void Stop();
 
-  // On success, takes over all that the job owns.
+  // On success, takes over all that the job owns, and counts it and its frames and output
+  // (job_share.h) until it ends.
   [[nodiscard]] bool Submit(const service_job_t& job);
 
-  int waiting_jobs() const { return job_thread_.pending(); }
+  // The unfinished jobs but the one at work: those that wait to run, for the host's post-process,
+  // or for their streams to be encoded and taken by the host's callback.
+  int waiting_jobs() const { return std::max(unfinished_ - 1, 0); }
 
  private:
-  // The handler that receives it owns both.
+  // The handler that receives it owns the job, and the request where there is one; a job that has
+  // no request yet also holds the bytes counted for its output.
   struct Handover {
     service_job_t* job;
     JpegRequest* request;
+    uint64_t output_bytes;
   };
 
   void job_exe(Handover* handover);
   void do_post_process(Handover* handover);
 
-  std::unique_ptr<JpegRequest> PrepareOutput(service_job_t& job);
+  std::unique_ptr<JpegRequest> PrepareOutput(service_job_t& job, JobShare share);
   [[nodiscard]] bool Develop(service_job_t& job, camera_image_t& out);
   void Finish(service_job_t& job, std::unique_ptr<JpegRequest> request);
 
@@ -43,6 +48,9 @@ class JobRunner {
 
   service_proc_t* proc_;
   JpegStage* jpeg_;
+  // Started and not ended. The shares that count them end, at the latest, with the JpegStage's
+  // Stop, which the process calls before it lets go of either.
+  std::atomic<int> unfinished_ = 0;
   EventThread post_process_thread_;
   EventThread job_thread_;
 };

@@ -60,6 +60,11 @@ struct Loan {
   uint32_t size;
 };
 
+// Tells a sender of kJpegEncodeImageOrNone that its request has ended without a stream.
+void NoStream(const jpeg_encode_param_t& request, bool report) {
+  if (report && request.callback) request.callback(nullptr, 0, request.user_data);
+}
+
 // Stands between the encoder and a request's callback, so that the module knows when the library
 // has finished with it and may be closed. A stream of no bytes is no picture, but a failed encode.
 struct OwedStream {
@@ -67,6 +72,7 @@ struct OwedStream {
     const std::unique_ptr<OwedStream> stream(static_cast<OwedStream*>(self));
     if (!jpeg || size == 0) {
       VX_LOGE("encode_jpeg: the encoder gave no stream");
+      if (stream->report_none && stream->callback) stream->callback(nullptr, 0, stream->user_data);
     } else if (stream->callback) {
       stream->callback(jpeg, size, stream->user_data);
     }
@@ -75,6 +81,7 @@ struct OwedStream {
 
   jpeg_callback_t callback;
   void* user_data;
+  bool report_none;
   Semaphore* arrivals;
 };
 
@@ -117,36 +124,47 @@ class JpegModule final : public Module<JpegModule> {
     GiveBack(TakeLoan(request->buffer, __func__).value_or(Loan{}).handle);
   }
 
+  // With kReportNone, a request that gives no stream is still called back, with none.
+  template <bool kReportNone>
   void encode_image(jpeg_encode_param_t* request) {
     if (!HasRecord(request, __func__)) return;
     const LoggedScope scope(__func__);
     const TraceSection trace(__func__);
     // Without a lent buffer the frame lies in memory that the encoder does not own, and it would
     // have no handle to take back.
-    if (!request->buffer) return VX_LOGE("%s: jpeg buffer is null", __func__);
+    if (!request->buffer) {
+      VX_LOGE("%s: jpeg buffer is null", __func__);
+      return NoStream(*request, kReportNone);
+    }
     // One that is not lent may have been freed already, and the frame in it with it.
     const std::optional<Loan> loan = TakeLoan(request->buffer, __func__);
-    if (!loan) return;
+    if (!loan) return NoStream(*request, kReportNone);
     if (request->image && RunsPast(*request->image, request->buffer, loan->size)) {
       VX_LOGE("%s: the frame runs past the buffer that holds it", __func__);
-      return GiveBack(loan->handle);
+      return Refuse(*request, loan->handle, kReportNone);
     }
     request->buffer = loan->handle;
-    if (!worker_.Send(kEncode, *request)) GiveBack(request->buffer);
+    if (!worker_.Send(kReportNone ? kEncodeOrNone : kEncode, *request)) {
+      Refuse(*request, request->buffer, kReportNone);
+    }
   }
 
   // On the worker. The request's buffer is by now the encoder's handle.
+  template <bool kReportNone>
   void encode_jpeg(jpeg_encode_param_t* request) {
-    if (!HasRecord(request->image, __func__)) return GiveBack(request->buffer);
+    if (!HasRecord(request->image, __func__)) {
+      return Refuse(*request, request->buffer, kReportNone);
+    }
     const LoggedScope scope(__func__);
     dump_jpeg_module_param(*request);
     if (const char* misfit = LayoutMisfit(*request->image, kEncoderLayout)) {
       VX_LOGE("%s: the frame is not one block of luma and chroma: %s", __func__, misfit);
-      return GiveBack(request->buffer);
+      return Refuse(*request, request->buffer, kReportNone);
     }
-    auto stream = TryNew<OwedStream>(OwedStream{request->callback, request->user_data, &arrivals_});
+    auto stream = TryNew<OwedStream>(
+        OwedStream{request->callback, request->user_data, kReportNone, &arrivals_});
     if (!stream) VX_LOGE("%s: malloc failed", __func__);
-    if (!stream || !encode_to_jpeg_) return GiveBack(request->buffer);
+    if (!stream || !encode_to_jpeg_) return Refuse(*request, request->buffer, kReportNone);
 
     ++encodes_;
     const camera_plane_t& luma = request->image->planes[0];
@@ -176,8 +194,18 @@ class JpegModule final : public Module<JpegModule> {
     if (handle && release_jpeg_buffer_) release_jpeg_buffer_(handle);
   }
 
+  // The buffer first, so that it is back by the time the sender hears.
+  void Refuse(const jpeg_encode_param_t& request, void* handle, bool report) const {
+    GiveBack(handle);
+    NoStream(request, report);
+  }
+
   static constexpr uint32_t kEncode = 0;
-  static constexpr EventRow kWorkerEvents[] = {Async<&JpegModule::encode_jpeg>(kEncode)};
+  static constexpr uint32_t kEncodeOrNone = 1;
+  static constexpr EventRow kWorkerEvents[] = {
+      Async<&JpegModule::encode_jpeg<false>>(kEncode),
+      Async<&JpegModule::encode_jpeg<true>>(kEncodeOrNone),
+  };
 
   Semaphore arrivals_;   // of streams
   int64_t encodes_ = 0;  // handed to the encoder
@@ -193,9 +221,10 @@ class JpegModule final : public Module<JpegModule> {
   static constexpr const char* kLogTag = vxcam::kLogTag;
   static constexpr char kThreadName[] = "vx_jpeg";
   static constexpr EventRow kEvents[] = {
-      Async<&JpegModule::encode_image>(kJpegEncodeImage),
+      Async<&JpegModule::encode_image<false>>(kJpegEncodeImage),
       Sync<&JpegModule::get_buffer>(kJpegGetBuffer),
       Sync<&JpegModule::release_buffer>(kJpegReleaseBuffer),
+      Async<&JpegModule::encode_image<true>>(kJpegEncodeImageOrNone),
   };
 
   ~JpegModule() override {

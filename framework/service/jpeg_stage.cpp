@@ -54,6 +54,12 @@ bool JpegStage::Start() {
 void JpegStage::Stop() {
   thread_.Stop();
   jpeg_.reset();
+  // The module has waited for every stream and called back for each request that it took, so a
+  // request still owed is one that nothing will end but this.
+  const std::lock_guard lock(mutex_);
+  while (const auto request = owed_.TakeFirst()) {
+    VX_LOGE("jpeg_encode: no stream came for %p", static_cast<void*>(request->get()));
+  }
 }
 
 void JpegStage::SetCallback(service_callback_t callback) {
@@ -95,7 +101,11 @@ void JpegStage::jpeg_encode(Handover* handover) {
     VX_LOGE("%s: on_jpeg_stream_data is NULL", __func__);
     return GiveBack(param.encode.buffer);
   }
-  jpeg_.Send(kJpegEncodeImage, param);
+  // Called back also where no stream comes, so that the request and its share end then.
+  if (jpeg_.Send(kJpegEncodeImageOrNone, param)) return;
+  VX_LOGE("%s: the jpeg module did not take the request", __func__);
+  GiveBack(param.encode.buffer);
+  Retire(handover->request);
 }
 
 void JpegStage::Retire(JpegRequest* request) {
@@ -111,7 +121,7 @@ void on_jpeg_stream(void* jpeg, uint32_t size, void* user_data) {
   auto* request = static_cast<JpegRequest*>(user_data);
   if (!request) return VX_LOGE("%s: user_data is null", __func__);
   if (!request->stage) return VX_LOGE("%s: proc is null", __func__);
-  request->stage->Deliver(jpeg, size);
+  if (jpeg && size > 0) request->stage->Deliver(jpeg, size);
   VX_LOGI("%s: free debug_params %p", __func__, request->encode.exif.debug_params);
   VX_LOGI("%s: free metadata %p", __func__, request->encode.exif.metadata);
   request->stage->Retire(request);

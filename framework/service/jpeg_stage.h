@@ -7,6 +7,7 @@
 #include "framework/core/list.h"
 #include "framework/core/module_handle.h"
 #include "framework/service/job.h"
+#include "framework/service/job_share.h"
 
 namespace vxcam {
 
@@ -22,13 +23,14 @@ struct JpegRequest {
   JpegStage* stage;
   camera_image_t output = {};
   jpeg_encode_param_t encode;
+  JobShare share;
 };
 
 class JpegStage {
  public:
   [[nodiscard]] bool Start();
 
-  // Returns when every stream has been delivered.
+  // Returns when every stream has been delivered, and every request has ended.
   void Stop();
 
   void SetCallback(service_callback_t callback);

@@ -11,6 +11,11 @@ enum {
   kJpegEncodeImage = 0,    // A, encode
   kJpegGetBuffer = 1,      // S, get_buffer
   kJpegReleaseBuffer = 2,  // S, release_buffer
+  // A, encode: as kJpegEncodeImage, but where no stream comes, because the request is refused or
+  // the encode fails, the callback still comes, once, with a null stream of size 0, on a thread of
+  // the module's or the encoder's, and the buffer is back by then: so the sender knows when each
+  // request has ended
+  kJpegEncodeImageOrNone = 3,
 };
 
 // The stream is valid only during the call.

@@ -94,7 +94,8 @@ typedef struct service_denoise_area_t {
   pthread_cond_t* cond;
   uint32_t config_set;  // of the denoiser: 0 or 1
   int* done;
-  // Called with `mutex` held. Once it returns, `in` and both descriptors are gone. May be null.
+  // Called with `mutex` held. Once it returns, `in` and both descriptors are gone, and the output's
+  // buffer is back with the encoder: the host is not to write it any more. May be null.
   void (*timeout)(void* arg);
   void* timeout_arg;
 } service_denoise_area_t;
@@ -204,9 +205,14 @@ typedef struct service_send_jpeg_t {
 // Refused for a type that is not a kServiceJob value, for a client that is not connected to the
 // service (never connected, its connect failed, it disconnected, or it destroyed the process
 // without being its creator), while the client has a job open, when the battery is at 2 % or less
-// or cannot be read, when more than 15 jobs wait to run (10 for kServiceJobSuperPhotoShortQueue),
-// or when unfinished jobs' frames hold more than 1,250,000,000 bytes (850,000,000 on a device of
-// 4 GiB or less). The waiting jobs and the bytes are those of every client.
+// or cannot be read, when more than 15 jobs wait (10 for kServiceJobSuperPhotoShortQueue), or when
+// unfinished jobs hold more than 1,250,000,000 bytes (850,000,000 on a device of 4 GiB or less).
+// The waiting jobs and the bytes are those of every client. A started job is unfinished until its
+// stream's callback has returned, or it has ended without a stream; every unfinished job waits but
+// the one at work, whether it waits to run, for the host's post-process, or for the encoder and the
+// callback, so that a host slow to take its streams is refused new jobs rather than the service
+// holding all that it is offered. Its bytes are those of its frames until the job frees or releases
+// them, and from start_job on those of its output.
 typedef struct service_create_job_t {
   uint32_t type;
   int* rc;

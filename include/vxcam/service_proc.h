@@ -84,11 +84,13 @@ VXCAM_EXPORT void service_proc_clean_up(service_proc_t** proc);
 // `param` is a service_proc_param_t.
 VXCAM_EXPORT void service_proc_send_event(service_proc_t* proc, uint32_t id, void* param);
 
-// The jobs that wait, and the bytes of all unfinished jobs' frames. 0 for a null process.
+// The jobs that wait and the bytes that unfinished jobs hold, as admission weighs them
+// (service_create_job_t). 0 for a null process.
 VXCAM_EXPORT uint32_t service_proc_get_pending_job_cnt(service_proc_t* proc);
 VXCAM_EXPORT uint32_t service_proc_get_total_buf_size(service_proc_t* proc);
 
-// The callback that the encoder's streams come back through.
+// The callback that the encoder's streams come back through. A null stream or one of size 0 is
+// none: the request has ended, and nothing goes to the host.
 VXCAM_EXPORT void on_jpeg_stream(void* jpeg, uint32_t size, void* user_data);
 
 // The job steps. Each makes its module, uses it and ends it; those with a result return the

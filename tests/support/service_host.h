@@ -112,6 +112,7 @@ class ServiceHost {
   Tally frames_done;
   Tally released;
   Tally delivered;
+  Tally arrived;  // streams that have reached the callback, whether or not they wait at the gate
   // Where set, each stream waits on the encoder's thread until the gate is opened (added to): a
   // host that is slow to take its streams.
   const Tally* gate = nullptr;
@@ -121,6 +122,7 @@ class ServiceHost {
  private:
   static void OnStream(void* jpeg, uint32_t size, void* cookie) {
     auto* host = static_cast<ServiceHost*>(cookie);
+    host->arrived.Add();
     if (host->gate) host->gate->Await();
     const auto* bytes = static_cast<const uint8_t*>(jpeg);
     const std::lock_guard lock(host->mutex_);

@@ -102,43 +102,89 @@ TEST_F(ClientTest, OpensOnlyTheKnownJobTypes) {
   EXPECT_EQ(log.Count("create_job: unknown job type"), 2);
 }
 
-TEST_F(ClientTest, LimitsTheJobsThatWait) {
-  ServiceHost host;
-  BlockJobs(host);
-  for (int waiting = 0; waiting <= 16; ++waiting) {
-    EXPECT_EQ(Admits(host, kServiceJobSuperPhotoShortQueue), waiting <= 10) << waiting;
-    EXPECT_EQ(host.Submit(Job(kServiceJobCopy)), waiting <= 15) << waiting;
+// One job is at work: in the job thread, or as a stream in the host's slow callback. The jobs
+// behind it wait to run, or, once their frames are back, for their streams; either way they count,
+// so that a slow host is refused new jobs rather than the service holding every picture offered.
+TEST_F(ClientTest, LimitsTheJobsThatWaitToRunOrForTheirStreams) {
+  Tally slow_host;
+  for (const bool for_streams : {true, false}) {
+    SCOPED_TRACE(for_streams ? "for their streams" : "to run");
+    ServiceHost host;
+    if (for_streams) {
+      host.gate = &slow_host;
+      ASSERT_TRUE(host.Submit(Job(kServiceJobCopy)));
+    } else {
+      BlockJobs(host);
+    }
+    int started = 1;
+    for (int waiting = 0; waiting <= 16; ++waiting) {
+      EXPECT_EQ(Admits(host, kServiceJobSuperPhotoShortQueue), waiting <= 10) << waiting;
+      const bool admitted = host.Submit(Job(kServiceJobCopy));
+      EXPECT_EQ(admitted, waiting <= 15) << waiting;
+      started += admitted;
+      if (for_streams) {
+        ASSERT_TRUE(host.released.Await(started));
+      }
+    }
+    (for_streams ? slow_host : gate).Add();
+    host.End();
+    EXPECT_EQ(host.delivered.count(), started);
+    EXPECT_EQ(started, 17);
   }
-  gate.Add();
-  host.End();
-  EXPECT_EQ(host.delivered.count(), 17);
 }
 
+// A job holds its frames' bytes and, from start_job on, those of its output: here the job that
+// holds the job thread holds them all.
 TEST_F(ClientTest, LimitsTheBytesThatJobsHoldByTheDevicesMemory) {
+  const uint32_t output_bytes = PackedLayout(frame.image())->total_size;
+  const struct {
+    const char* memory_mib;
+    uint32_t held;
+    bool admitted;
+  } cases[] = {
+      {"4096", 850'000'000, true},   {"4096", 850'000'001, false},   {"-1", 850'000'001, true},
+      {"4097", 1'250'000'000, true}, {"4097", 1'250'000'001, false},
+  };
+  for (const auto& [memory_mib, held, admitted] : cases) {
+    SCOPED_TRACE(testing::Message() << memory_mib << " MiB, " << held);
+    Tally at_work, done;
+    modules["hdr"] = [&](uint32_t, void*) {
+      at_work.Add();
+      done.Await();
+    };
+    ServiceHost host;
+    TestJob job = Job(kServiceJobHdr);
+    job.settings.bytes_per_frame = held - output_bytes;
+    ASSERT_TRUE(host.Submit(job) && at_work.Await());
+    const ServiceHost::Proc proc = host.Flush();
+    EXPECT_EQ(service_proc_get_total_buf_size(proc.get()), held);
+    {
+      const host::SettingOverride memory("device.memory.mib", memory_mib);
+      EXPECT_EQ(Admits(host), admitted);
+    }
+    done.Add();
+    host.End();
+    EXPECT_EQ(service_proc_get_total_buf_size(proc.get()), 0u);
+  }
+}
+
+// Until the host's callback has taken its stream, or the encoder has given none.
+TEST_F(ClientTest, HoldsTheBytesOfAnOutputUntilItsStreamHasBeenTaken) {
+  const TestFrame tiny(Picture(1, 1, kLevel));  // which encodes to nothing
+  Tally slow_host;
   ServiceHost host;
-  BlockJobs(host);
-  const auto hold = [&](uint32_t total) {
-    TestJob job = Job(kServiceJobCopy);
-    job.settings.bytes_per_frame = total - service_proc_get_total_buf_size(host.Flush().get());
-    ASSERT_TRUE(host.Submit(job));
-    ASSERT_EQ(service_proc_get_total_buf_size(host.Flush().get()), total);
-  };
-  const auto admits_with = [&](const char* mib) {
-    const host::SettingOverride memory("device.memory.mib", mib);
-    return Admits(host);
-  };
-  hold(850'000'000);
-  EXPECT_TRUE(admits_with("4096"));
-  hold(850'000'001);
-  EXPECT_FALSE(admits_with("4096"));
-  EXPECT_TRUE(admits_with("-1"));
-  hold(1'250'000'000);
-  EXPECT_TRUE(admits_with("4097"));
-  hold(1'250'000'001);
-  EXPECT_FALSE(admits_with("4097"));
-  gate.Add();
-  host.released.Await(5);
-  EXPECT_EQ(service_proc_get_total_buf_size(host.Flush().get()), 0u);
+  host.gate = &slow_host;
+  ASSERT_TRUE(host.Submit({kServiceJobCopy, {tiny.image()}, true}));
+  ASSERT_TRUE(host.Submit(Job(kServiceJobCopy)));
+  // The encoder takes its requests in turn, so the tiny one has ended.
+  ASSERT_TRUE(host.arrived.Await() && host.released.Await(2));
+  const ServiceHost::Proc proc = host.Flush();
+  EXPECT_EQ(service_proc_get_total_buf_size(proc.get()), PackedLayout(frame.image())->total_size);
+  EXPECT_EQ(service_proc_get_pending_job_cnt(proc.get()), 0u);
+  slow_host.Add();
+  host.End();
+  EXPECT_EQ(service_proc_get_total_buf_size(proc.get()), 0u);
+  EXPECT_EQ(host.delivered.count(), 1);
 }
 
 // Each copied frame would ask for bytes_per_frame, so a job whose frames could never be held is

@@ -283,6 +283,8 @@ TEST_F(JobTest, RunsADenoiseJobAheadOfWaitingOnesAndWaitsForTheHost) {
   EXPECT_EQ(post.timeouts.count(), 0);
 }
 
+// Once the timeout callback has returned, the host writes the output no more, so its buffer goes
+// back to the encoder with the job rather than staying lent until the service ends.
 TEST_F(JobTest, GivesNoStreamWhenTheHostRefusesOrNeverCompletes) {
   const host::SettingOverride hurry("device.clock.shift.ms", "-4950");
   for (const int refuses : {1, 0}) {
@@ -293,11 +295,14 @@ TEST_F(JobTest, GivesNoStreamWhenTheHostRefusesOrNeverCompletes) {
     job.settings.area.denoise = post.Area();
     ServiceHost host;
     ASSERT_TRUE(host.Submit(job));
+    ASSERT_TRUE(host.released.Await());
+    EXPECT_EQ(log.Count("release_buffer: buffer list is empty"), 1);
+    const ServiceHost::Proc proc = host.Flush();
+    EXPECT_EQ(service_proc_get_total_buf_size(proc.get()), 0u);
+    EXPECT_EQ(service_proc_get_pending_job_cnt(proc.get()), 0u);
     host.End();
     EXPECT_EQ(host.delivered.count(), 0);
-    EXPECT_EQ(host.released.count(), 1);
     EXPECT_EQ(post.timeouts.count(), 1 - refuses);
-    EXPECT_EQ(log.Count("release_buffer: E"), refuses);
   }
 }
 

@@ -40,41 +40,50 @@ TEST_F(JpegTest, GetsDefaultsForWhatAJobLeavesOpen) {
   }
 }
 
-// A buffer that the module has taken back may be freed, with the frame that was put into it.
+// A buffer that the module has taken back may be freed, with the frame that was put into it. A
+// sender that asks to hear of every end is called back once for each request, with no stream for
+// those refused.
 TEST_F(JpegTest, EncodesOnlyFromABufferThatItHasLent) {
-  ModuleHandle<jpeg_param_t> jpeg("jpeg");
-  camera_image_t image = *PackedLayout(frame.image());
-  void* empty = &image;
-  jpeg.Send(kJpegGetBuffer, {.get_buffer = {0, &empty}});
-  EXPECT_EQ(empty, &image);
-  void* buffers[2] = {};
-  camera_image_t placed[2] = {image, image};
-  for (int i : {0, 1}) {
-    jpeg.Send(kJpegGetBuffer, {.get_buffer = {image.total_size, &buffers[i]}});
-    PlaceFrame(placed[i], buffers[i]);
-    Paint(placed[i], 1);
+  for (const auto& [event, endings] :
+       {std::pair(kJpegEncodeImage, 0), {kJpegEncodeImageOrNone, 3}}) {
+    SCOPED_TRACE(event);
+    log.Clear();
+    ModuleHandle<jpeg_param_t> jpeg("jpeg");
+    camera_image_t image = *PackedLayout(frame.image());
+    void* empty = &image;
+    jpeg.Send(kJpegGetBuffer, {.get_buffer = {0, &empty}});
+    EXPECT_EQ(empty, &image);
+    void* buffers[2] = {};
+    camera_image_t placed[2] = {image, image};
+    for (int i : {0, 1}) {
+      jpeg.Send(kJpegGetBuffer, {.get_buffer = {image.total_size, &buffers[i]}});
+      PlaceFrame(placed[i], buffers[i]);
+      Paint(placed[i], 1);
+    }
+    std::pair<int, int> calls;  // with a stream, and without
+    const auto count = [](void* stream, uint32_t size, void* sums) {
+      auto& [streams, none] = *static_cast<std::pair<int, int>*>(sums);
+      ++(stream && size > 0 ? streams : none);
+    };
+    const auto encode = [&](camera_image_t* to_encode, void* buffer) {
+      jpeg.Send(
+          event,
+          {.encode = {
+               .callback = count, .user_data = &calls, .image = to_encode, .buffer = buffer}});
+    };
+    encode(&placed[0], buffers[0]);
+    encode(&placed[0], buffers[0]);
+    jpeg.Send(kJpegReleaseBuffer, {.release_buffer = {buffers[1]}});
+    encode(&placed[1], buffers[1]);
+    // No buffer at all: the frame is the caller's own, which the encoder would take back as its
+    // own.
+    camera_image_t own = frame.image();
+    encode(&own, nullptr);
+    jpeg.reset();
+    EXPECT_EQ(calls, std::pair(1, endings));
+    EXPECT_EQ(log.Count("encode_image: jpeg buffer is null"), 3);
+    EXPECT_EQ(log.Count("get_buffer: invalid size 0"), 1);
   }
-  int streams = 0;
-  const auto count = [](void*, uint32_t, void* sum) { ++*static_cast<int*>(sum); };
-  const auto encode = [&](int i) {
-    jpeg.Send(
-        kJpegEncodeImage,
-        {.encode = {
-             .callback = count, .user_data = &streams, .image = &placed[i], .buffer = buffers[i]}});
-  };
-  encode(0);
-  encode(0);
-  jpeg.Send(kJpegReleaseBuffer, {.release_buffer = {buffers[1]}});
-  encode(1);
-  // No buffer at all: the frame is the caller's own, which the encoder would take back as its own.
-  camera_image_t own = frame.image();
-  jpeg.Send(
-      kJpegEncodeImage,
-      {.encode = {.callback = count, .user_data = &streams, .image = &own, .buffer = nullptr}});
-  jpeg.reset();
-  EXPECT_EQ(streams, 1);
-  EXPECT_EQ(log.Count("encode_image: jpeg buffer is null"), 3);
-  EXPECT_EQ(log.Count("get_buffer: invalid size 0"), 1);
 }
 
 TEST_F(JpegTest, TakesBackOnlyWhatItHasLentAndEndsAfterItsStreams) {

@@ -143,8 +143,8 @@ TEST_F(ProcessTest, MayBeTornDownUnderABusyClient) {
 }
 
 // Clients that keep the service full, trying each job again until it is taken or starting what
-// it takes at once, while the host holds the encoder's thread in its first stream: the encoder
-// falls behind by hundreds of pictures, and loses none of them.
+// it takes at once, while the host holds the encoder's thread in its first stream, until the
+// service first refuses a job or the clients are done: no picture of those taken is lost.
 TEST_F(ProcessTest, GivesAStreamForEveryJobOfClientsThatKeepItFull) {
   constexpr int kClients = 4, kJobsPerClient = 100;
   for (const bool tried_again : {true, false}) {
@@ -166,6 +166,8 @@ TEST_F(ProcessTest, GivesAStreamForEveryJobOfClientsThatKeepItFull) {
             const bool taken = host.Submit(Job(kServiceJobCopy));
             started[i] += taken;
             tried += taken || !tried_again;
+            // The streams that wait count, so the host must take them before more are taken.
+            if (!taken && tried_again) slow_host.Add();
           }
           host.End();
         });
@@ -222,6 +224,8 @@ TEST_F(ProcessTest, KeepsItsPromisesWhicheverAllocationOrThreadFails) {
       ASSERT_LE(host.streams.size(), 1u);
       ASSERT_GE(host.streams.size(), kind == Fault::kThreadStart || !fault.struck() ? 1u : 0u);
       for (const auto& stream : host.streams) EXPECT_EQ(LevelOf(stream), kLevel);
+      // Each request ended as it failed, and did not wait for the teardown.
+      EXPECT_EQ(log.Count("no stream came"), 0);
       if (!fault.struck()) break;
     }
   }
