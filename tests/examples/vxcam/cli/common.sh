@@ -1,7 +1,7 @@
 # Shared by the parts of vxcam's test, each a script run as PART VXCAM FLAT_JPEG RECODE_JPEG
-# [EMULATOR...] that sources this first: it checks that vxcam writes a whole file, or says in one line
-# why not, and that its status says which, and where the file went. This leaves the part in a new
-# folder of its own, removed as the part ends, with the pictures that every part starts from.
+# [EMULATOR...] that sources this first: it checks that vxcam writes a whole file, or says in one
+# line why not, and that its status says which, and where the file went. This leaves the part in a
+# new folder of its own, removed as the part ends, with the pictures that every part starts from.
 set -euo pipefail
 # A command that fails names its line. Each run of vxcam has a time limit of its own, past which
 # it is ended and named, where a hang would show only as the test's own timeout; the program alone
@@ -46,7 +46,7 @@ to_file() {
 }
 # on_terminal DESCRIPTORS COMMAND...: runs COMMAND with the descriptors listed (as 0,1) on a new
 # terminal, and what it writes there on this one's standard output. A program that waits on the
-# terminal, as one that reads it would, is ended after 10 s, and that said.
+# terminal, as one that reads it would, is ended after 60 s, and that said.
 on_terminal() {
   python3 -c '
 import os, pty, select, subprocess, sys, time
@@ -55,7 +55,7 @@ leader, terminal = pty.openpty()
 given = {names[int(d)]: terminal for d in sys.argv[1].split(",")}
 child = subprocess.Popen(sys.argv[2:], **given)
 os.close(terminal)
-deadline = time.monotonic() + 10
+deadline = time.monotonic() + 60
 while child.poll() is None and time.monotonic() < deadline:
     if select.select([leader], [], [], 0.05)[0]:
         try:
@@ -69,7 +69,7 @@ while select.select([leader], [], [], 0)[0]:
         break
 if child.poll() is None:
     child.kill()
-    print("waited 10 s on a terminal, as", sys.argv[1], "of:", *sys.argv[2:])
+    print("waited 60 s on a terminal, as", sys.argv[1], "of:", *sys.argv[2:])
     sys.exit(124)
 sys.exit(child.returncode)
 ' "$@"

@@ -19,10 +19,13 @@ remove() {
 folder=$(mktemp -d "${TMPDIR:-/tmp}/vxcam_test.XXXXXX")
 # Other users, as which some parts run vxcam, reach the part's own folder through this one.
 chmod 711 "$folder"
-# The remover reads until the pipe has no writer left, with nothing of ctest's open.
+# The remover reads until the pipe has no writer left, with nothing of ctest's open. The part starts
+# only once the remover has left this tree: its first process, waited for here, ends as soon as it
+# has started it.
 exec {part_runs}> >(exec setsid --fork bash -c "$(declare -f remove)"'
   cat >/dev/null
   remove "$0"' "$folder" >/dev/null 2>&1)
+wait $!
 status=0
 TMPDIR=$folder "$@" || status=$?
 exec {part_runs}>&-

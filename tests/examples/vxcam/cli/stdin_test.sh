@@ -22,17 +22,36 @@ fcntl.fcntl(descriptor, fcntl.F_SETFL, fcntl.fcntl(descriptor, fcntl.F_GETFL) | 
 os.execvp(sys.argv[2], sys.argv[2:])' "$@"
 }
 in_pieces() {
-  python3 -c 'import fcntl, select, struct, sys, termios, time
+  python3 -c 'import fcntl, os, select, struct, sys, termios, time
 picture = open(sys.argv[1], "rb").read()
 gone = select.poll()
 gone.register(1, 0)  # which hears only that the reader has gone, leaving the rest unread
+pipe, this = os.readlink("/proc/self/fd/1"), str(os.getpid())
 def queued():
     return struct.unpack("i", fcntl.ioctl(1, termios.FIONREAD, b"\0" * 4))[0]
+def others():  # the other processes that have the pipe open
+    for process in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if process != this and any(os.readlink(f"/proc/{process}/fd/{descriptor}") == pipe
+                                       for descriptor in os.listdir(f"/proc/{process}/fd")):
+                yield process
+        except OSError:  # it has ended, or closed the descriptor
+            pass
+def waiting(process):  # whether a thread of it waits in the kernel for a descriptor to be ready
+    try:
+        return any(open(f"/proc/{process}/task/{thread}/wchan").read() in
+                   ("do_sys_poll", "do_select", "do_epoll_wait", "ep_poll")
+                   for thread in os.listdir(f"/proc/{process}/task"))
+    except OSError:
+        return False
 for at in range(0, len(picture), 16384):
-    while queued():
-        if gone.poll(1):
+    # Each piece comes once the reader has taken the last and waits, having found the pipe empty.
+    deadline = time.monotonic() + 60
+    while queued() or not any(map(waiting, others())):
+        if gone.poll(5):
             sys.exit("the reader left with a piece unread")
-    time.sleep(0.01)  # so that the reader has found the pipe empty
+        if time.monotonic() > deadline:
+            sys.exit("the reader has not waited for the next piece within 60 s")
     sys.stdout.buffer.write(picture[at:at + 16384])
     sys.stdout.flush()' "$1"
 }

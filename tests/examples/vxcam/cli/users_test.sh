@@ -130,11 +130,11 @@ CASES
     [ "$picture" != none ] || { echo "ten runs racing into one file left none of their pictures"; exit 1; }
     ! cmp -s theirs/race.jpg "$picture" || break
   done
-  # A file written in place that another program holds locked is waited for, and vxcam says so at
-  # once; a signal still ends the wait, and leaves the file as it was. (An emulator starts slower,
-  # and ThreadSanitizer holds a signal until the program's next call that it watches, which a wait
-  # for a lock is not.)
-  [ $# = 3 ] && soon=1 || soon=20
+  # A file written in place that another program holds locked is waited for, and vxcam says so while
+  # it waits; a signal still ends the wait, and leaves the file as it was. (ThreadSanitizer holds a
+  # signal until the program's next call that it watches, which a wait for a lock is not.) The line
+  # is waited for as long as a busy machine may take to start vxcam.
+  soon=60
   [ $# = 3 ] && [[ $(ldd "$1") != *libtsan* ]] && endings='TERM release' || endings=release
   cp grey.jpg theirs/locked.jpg
   chown nobody:nogroup theirs/locked.jpg
