@@ -18,6 +18,7 @@ for what its header includes, and each names a file of the tree or a header name
 folder, from outside it."""
 
 import graphlib
+import os
 import pathlib
 import re
 import sys
@@ -225,9 +226,18 @@ class Layering:
         return found
 
 
+# The tree's code, outside what the build and git keep and the temporary folder, which may lie in the
+# tree and hold, while the tests run beside this one, paths too long to walk.
 def code(root):
     skipped = {root / "build", root / ".git"}
-    return [p for p in sorted(root.rglob("*")) if p.suffix in CODE and not skipped & set(p.parents)]
+    if os.environ.get("TMPDIR"):
+        skipped.add(pathlib.Path(os.environ["TMPDIR"]).resolve())
+    files = []
+    for folder, subfolders, names in os.walk(root):
+        here = pathlib.Path(folder)
+        subfolders[:] = [name for name in subfolders if here / name not in skipped]
+        files += [here / name for name in names if pathlib.Path(name).suffix in CODE]
+    return sorted(files)
 
 
 root = pathlib.Path(sys.argv[1]).resolve()
