@@ -12,16 +12,16 @@
 // do. The creator's deinit_module returns once every started job has run and its stream, if any,
 // has come.
 //
-// Threads. The JPEG callback runs on the encoder's thread, and for a stream passed on with
-// kServiceSendJpeg on the service's JPEG thread; `release`, `post_process` and `timeout` run on
-// the service's job or post-process thread, or `release` on the client's own for a job that it
-// discards (cancel_job, a failed start_job, deinit_module); `done` runs on the client's own
-// thread. From any of them a host may send any event to any client: to pass a stream on, ask for
-// the next job, or connect. A synchronous one is served, except where it could never be: sent to
-// the client on whose thread the callback runs, to one being ended, or, from a callback on a
-// thread of the service or the encoder, to the creator while its destroy ends the process, which
-// waits for those threads. Those are refused at once, logged, and their rc stays -1. No callback
-// may call the creator's deinit_module.
+// Threads. The JPEG callback runs on a thread of the encoder's, and for a stream passed on with
+// kServiceSendJpeg on the service's JPEG thread; `post_process` and `timeout` run on the service's
+// post-process thread; `release` runs on its job or post-process thread, or on the client's own for
+// a frame that it refuses or a job that it discards (cancel_job, a failed start_job,
+// deinit_module); `done` runs on the client's own thread. From any of them a host may send any
+// event to any client: to pass a stream on, ask for the next job, or connect. A synchronous one is
+// served, except where it could never be: sent to the client on whose thread the callback runs, to
+// one being ended, or, from a callback on a thread of the service or the encoder, to the creator
+// while its destroy ends the process, which waits for those threads. Those are refused at once,
+// logged, and their rc stays -1. No callback may call the creator's deinit_module.
 #pragma once
 
 #include <pthread.h>

@@ -348,6 +348,26 @@ TEST_F(ProcessTest, KeepsItsPromisesWhicheverAllocationOrThreadFails) {
   }
 }
 
+// Whichever allocation of the job's way to the host fails, the log names the cause.
+TEST_F(ProcessTest, SaysThatMemoryRanOutWhereAStreamIsLostForIt) {
+  for (int nth = 0;; ++nth) {
+    SCOPED_TRACE(nth);
+    ServiceHost host;
+    ASSERT_TRUE(host.Open(kServiceJobCopy));
+    host.Fill(Job(kServiceJobCopy));
+    host.AddExif();
+    host.Flush();
+    log.Clear();
+    const ScopedFault fault(Fault::kAllocation, nth);
+    host.client.Send(kServiceStartJob);
+    host.End();
+    if (host.streams.empty()) {
+      EXPECT_GE(log.Count("malloc failed") + log.Count("failed to allocate"), 1);
+    }
+    if (!fault.struck()) break;
+  }
+}
+
 TEST_F(ProcessTest, LeavesNothingBehindWhenItCannotBeMade) {
   for (const Fault kind : {Fault::kAllocation, Fault::kThreadStart}) {
     ServiceHost host(ServiceHost::kBystander);
