@@ -17,6 +17,10 @@ bool Refuse(const char* reason) {
   return false;
 }
 
+// What the calling thread is: the event thread that it runs, and the work that it is doing.
+thread_local const EventThread* t_event_thread = nullptr;
+thread_local const void* t_work = nullptr;
+
 }  // namespace
 
 // A synchronous command lives on its sender's stack; an asynchronous one belongs to the queue.
@@ -26,6 +30,8 @@ struct EventThread::Command {
   Semaphore* done;  // synchronous only
   MallocPtr<void> copy;
   Command* next;
+  const void* work;      // the sender's, synchronous only
+  bool refused = false;  // before its handler ran: see WaitFor
 };
 
 bool EventThread::Start(const char* name, std::span<const EventRow> events, void* context) {
@@ -57,10 +63,13 @@ bool EventThread::SendBytes(uint32_t id, void* record, size_t size, Priority pri
   if (record && size < event->record_size) return Refuse("invalid param size");
 
   if (event->sync) {
+    // Its handler would wait for the end of the one that sends it.
+    if (t_event_thread == this) return Refuse("a synchronous event from the thread's own handler");
     Semaphore done;
-    Command command = {event->handler, record, &done};
+    Command command = {event->handler, record, &done, {}, nullptr, t_work};
     if (!Enqueue(&command, priority)) return false;
     done.Wait();
+    if (command.refused) return Refuse("a synchronous event from work that the thread waits for");
     return true;
   }
 
@@ -97,11 +106,56 @@ bool EventThread::busy() const {
   return pending_ > 0 || handling_;
 }
 
+EventThread::WaitFor::WaitFor(EventThread& thread, const void* work) : thread_(thread) {
+  const std::lock_guard lock(thread_.mutex_);
+  thread_.awaited_work_ = work;
+  thread_.RefuseWaiting();
+}
+
+EventThread::WaitFor::~WaitFor() {
+  const std::lock_guard lock(thread_.mutex_);
+  thread_.awaited_work_ = nullptr;
+}
+
+EventThread::WorkFor::WorkFor(const void* work) : previous_(std::exchange(t_work, work)) {}
+
+EventThread::WorkFor::~WorkFor() { t_work = previous_; }
+
+bool EventThread::RefusesLocked(const Command& command) const {
+  return command.done && command.work && command.work == awaited_work_;
+}
+
+// Takes the refused commands out of the queues and wakes their senders.
+void EventThread::RefuseWaiting() {
+  for (Queue& queue : queues_) {
+    Command* kept = nullptr;
+    for (Command* command = std::exchange(queue.first, nullptr); command;) {
+      Command* next = command->next;
+      if (RefusesLocked(*command)) {
+        --pending_;
+        command->refused = true;
+        command->done->Signal();
+      } else {
+        (kept ? kept->next : queue.first) = command;
+        kept = command;
+      }
+      command = next;
+    }
+    queue.last = kept;
+    if (kept) kept->next = nullptr;
+  }
+}
+
 bool EventThread::Enqueue(Command* command, Priority priority) {
   const std::lock_guard lock(mutex_);
   // An urgent event overtakes even the end of the thread.
   if (state_ == State::kStopped || (state_ == State::kStopping && priority == kNormal)) {
     return false;
+  }
+  if (RefusesLocked(*command)) {
+    command->refused = true;
+    command->done->Signal();
+    return true;
   }
   Queue& queue = queues_[priority];
   (queue.first ? queue.last->next : queue.first) = command;
@@ -118,6 +172,7 @@ EventThread::Command* EventThread::Dequeue() {
 }
 
 void EventThread::Run() {
+  t_event_thread = this;
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [&] { return pending_ > 0 || state_ == State::kStopping; });

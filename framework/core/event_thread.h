@@ -37,7 +37,8 @@ class EventThread {
   // From any thread, at any time. False when the handler will not run: the event is unknown, its
   // copy cannot be allocated, or the thread is stopped or stopping. What the record points to is
   // then still the sender's, as it is when `size` is below the row's record size. A synchronous
-  // event needs no memory.
+  // event needs no memory. It is refused at once, being one that could never be served, when it
+  // is sent from this thread's own handlers, or from work that this thread waits for (WaitFor).
   bool SendBytes(uint32_t id, void* record, size_t size, Priority priority = kNormal);
   // The same, with the size of the record that the event's handler takes.
   bool SendRecord(uint32_t id, void* record);
@@ -47,6 +48,30 @@ class EventThread {
     static_assert(std::is_trivially_copyable_v<Record> && !std::is_pointer_v<Record>);
     return SendBytes(id, &record, sizeof(record), priority);
   }
+
+  // While it lives, the thread that makes it waits for `work`, which the threads in WorkFor(work)
+  // do, and this thread refuses their synchronous events, those already waiting included: they
+  // would wait for it in turn. A thread waits for one work at a time.
+  class WaitFor {
+   public:
+    WaitFor(EventThread& thread, const void* work);
+    WaitFor(const WaitFor&) = delete;
+    ~WaitFor();
+
+   private:
+    EventThread& thread_;
+  };
+
+  // Marks the calling thread as doing `work` while it lives: see WaitFor.
+  class WorkFor {
+   public:
+    explicit WorkFor(const void* work);
+    WorkFor(const WorkFor&) = delete;
+    ~WorkFor();
+
+   private:
+    const void* previous_;
+  };
 
   bool running() const;
   int pending() const;  // events that wait
@@ -61,6 +86,8 @@ class EventThread {
   enum class State { kStopped, kRunning, kStopping };
 
   bool Enqueue(Command* command, Priority priority);
+  bool RefusesLocked(const Command& command) const;
+  void RefuseWaiting();
   Command* Dequeue();
   void Run();
 
@@ -74,6 +101,7 @@ class EventThread {
   State state_ = State::kStopped;
   int pending_ = 0;
   bool handling_ = false;
+  const void* awaited_work_ = nullptr;  // see WaitFor
 };
 
 namespace event_detail {

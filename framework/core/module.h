@@ -46,7 +46,11 @@ class Module {
   static int send_event(camera_module_t* module, uint32_t event, void* param) {
     Module* instance = Find(module);
     if (!instance) {
-      Log(LogPriority::kError, Type::kLogTag, "%s: %s is null", __func__, Type::kNoInstanceText);
+      if (Ending(module)) {
+        Log(LogPriority::kError, Type::kLogTag, "%s: the instance is being ended", __func__);
+      } else {
+        Log(LogPriority::kError, Type::kLogTag, "%s: %s is null", __func__, Type::kNoInstanceText);
+      }
       return Type::kNoInstanceResult;
     }
     if (std::ranges::find(Type::kOwnEvents, event) != std::ranges::end(Type::kOwnEvents)) {
@@ -129,7 +133,9 @@ class Module {
     const uintptr_t address = reinterpret_cast<uintptr_t>(instance);
     if (instance) {
       const MallocPtr<camera_module_t> object(module);
+      SetEnding(*instance, module);
       Halt(*instance);
+      SetEnding(*instance, nullptr);
       delete instance;
     } else {
       Log(LogPriority::kError, Type::kLogTag, "%s: priv data not found", caller);
@@ -171,6 +177,28 @@ class Module {
     return AppendNode(instances_, IdentityOf(module), &instance);
   }
 
+  // The instances between their withdrawal and their end, whose own handlers may still call hosts
+  // that send to them.
+  static void SetEnding(Module& instance, camera_module_t* module) {
+    const std::lock_guard lock(instances_mutex_);
+    instance.ending_as_ = module;
+    Module** link = &ending_;
+    while (*link && *link != &instance) link = &(*link)->next_ending_;
+    if (module) {
+      instance.next_ending_ = std::exchange(*link, &instance);
+    } else if (*link) {
+      *link = instance.next_ending_;
+    }
+  }
+
+  static bool Ending(const camera_module_t* module) {
+    const std::lock_guard lock(instances_mutex_);
+    for (const Module* instance = ending_; instance; instance = instance->next_ending_) {
+      if (instance->ending_as_ == module) return true;
+    }
+    return false;
+  }
+
   static void LogInstance(const char* caller, const void* module, const void* instance) {
     const std::lock_guard lock(instances_mutex_);
     Log(LogPriority::kInfo, Type::kLogTag, "%s: module=%p private=%p list=%p", caller, module,
@@ -179,8 +207,11 @@ class Module {
 
   static inline std::mutex instances_mutex_;
   static inline camera_list_t* instances_ = nullptr;
+  static inline Module* ending_ = nullptr;  // linked through next_ending_
 
   EventThread thread_;
+  const camera_module_t* ending_as_ = nullptr;
+  Module* next_ending_ = nullptr;
 };
 
 }  // namespace vxcam

@@ -14,7 +14,7 @@ class ServiceClient final : public Module<ServiceClient> {
   };
   void create(service_result_t* result);
   void destroy();
-  void set_callback(service_callback_t* request);
+  void SetCallback(const service_callback_t* request);
   void connect(service_result_t* result);
   void disconnect();
   void send_jpeg(service_send_jpeg_t* request);
@@ -34,6 +34,7 @@ class ServiceClient final : public Module<ServiceClient> {
   void DiscardOpenJob();
   bool HandOverJob();
   void OnStop() override { thread().Send(kDiscardOpenJob); }
+  bool Take(uint32_t event, void* param) override;
 
   // Its frames: client_frames.cpp.
   void add_image(service_add_image_t* request);
@@ -81,7 +82,6 @@ class ServiceClient final : public Module<ServiceClient> {
   static constexpr EventRow kEvents[] = {
       Sync<&ServiceClient::create>(kServiceCreate),
       Async<&ServiceClient::destroy>(kServiceDestroy),
-      Async<&ServiceClient::set_callback>(kServiceSetCallback),
       Sync<&ServiceClient::connect>(kServiceConnect),
       Async<&ServiceClient::disconnect>(kServiceDisconnect),
       Sync<&ServiceClient::send_jpeg>(kServiceSendJpeg),

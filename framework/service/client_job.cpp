@@ -87,8 +87,8 @@ bool ServiceClient::HandOverJob() {
     VX_LOGE("start_job: exif is null");
   } else if (!proc()) {
     VX_LOGE("start_job: service_proc is NULL");
-  } else {
-    proc_->Send(kServiceProcStartJob, {.start_job = {this, job_.get(), &rc}});
+  } else if (!proc_->Send(kServiceProcStartJob, {.start_job = {this, job_.get(), &rc}})) {
+    VX_LOGE("start_job: the service proc is being torn down");
   }
   return rc == 0;
 }

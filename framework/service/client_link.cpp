@@ -1,5 +1,6 @@
 // How a client makes, finds, joins and leaves the shared process, whose lifetime process.h tells.
 #include <algorithm>
+#include <optional>
 
 #include "framework/service/client.h"
 
@@ -51,12 +52,26 @@ ServiceClient::~ServiceClient() {
 void ServiceClient::destroy() {
   const ServiceProc::Reference linked = Unlink();
   const ServiceProc::Reference created = std::move(created_);
-  if (created || linked) service_proc_destroy((created ? created : linked).get(), this);
+  ServiceProc* proc = (created ? created : linked).get();
+  if (!proc) return;
+  // A host callback on a thread that the teardown waits for may be sending to this client.
+  std::optional<EventThread::WaitFor> teardown;
+  if (proc->owner() == this) teardown.emplace(thread(), &kServiceWork);
+  service_proc_destroy(proc, this);
 }
 
-void ServiceClient::set_callback(service_callback_t* request) {
-  if (!request) return VX_LOGE("%s: param is null", __func__);
-  if (proc_) proc_->Send(kServiceProcSetCallback, {.set_callback = *request});
+// A callback is set on the sender's thread: a job that any client starts after it has been sent
+// goes to it, whatever this client's thread is still busy with.
+bool ServiceClient::Take(uint32_t event, void* param) {
+  if (event != kServiceSetCallback) return Module::Take(event, param);
+  SetCallback(static_cast<const service_callback_t*>(param));
+  return true;
+}
+
+void ServiceClient::SetCallback(const service_callback_t* request) {
+  if (!request) return VX_LOGE("set_callback: param is null");
+  const std::lock_guard lock(g_link_mutex);
+  if (proc()) proc_->SetCallback(*request);
 }
 
 void ServiceClient::connect(service_result_t* result) {

@@ -7,6 +7,10 @@ namespace vxcam {
 
 constexpr char kServiceProcLogTag[] = "VXCAM_SERVICE_PROC";
 
+// What the service's threads and the encoder's do for the process, host callbacks included. Its
+// teardown waits for it (EventThread::WaitFor).
+inline constexpr char kServiceWork = 0;
+
 void FreeExif(const service_exif_t& exif);
 
 // Frees the job with its frames and EXIF blocks, and releases the host's buffers.

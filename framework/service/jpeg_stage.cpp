@@ -71,8 +71,23 @@ bool JpegStage::Deliver(void* jpeg, uint32_t size) {
   std::unique_lock lock(mutex_);
   const service_callback_t host = callback_;
   lock.unlock();
+  const EventThread::WorkFor work(&kServiceWork);
   if (host.callback) host.callback(jpeg, size, host.cookie);
   return host.callback != nullptr;
+}
+
+// Not on the process's thread, which a client's start_job waits for, and to which the callback
+// may send.
+void JpegStage::PassOn(void* stream, uint32_t size) {
+  PassedStream passed = {stream, size};
+  if (thread_.Send(kPassOn, passed)) return;
+  VX_LOGE("send_jpeg: the stream cannot be passed on");
+  std::free(stream);
+}
+
+void JpegStage::send_jpeg(PassedStream* passed) {
+  const MallocPtr<void> stream(passed->stream);
+  if (!Deliver(stream.get(), passed->size)) VX_LOGE("%s: jpeg_cb is NULL", __func__);
 }
 
 bool JpegStage::Borrow(JpegRequest& request, uint32_t size) {
@@ -98,7 +113,7 @@ void JpegStage::jpeg_encode(Handover* handover) {
   const bool owed = owed_.Add(handover->request, std::move(request));
   lock.unlock();
   if (!owed) {
-    VX_LOGE("%s: on_jpeg_stream_data is NULL", __func__);
+    VX_LOGE("%s: malloc failed for the list of streams owed", __func__);
     return GiveBack(param.encode.buffer);
   }
   // Called back also where no stream comes, so that the request and its share end then.
@@ -121,7 +136,10 @@ void on_jpeg_stream(void* jpeg, uint32_t size, void* user_data) {
   auto* request = static_cast<JpegRequest*>(user_data);
   if (!request) return VX_LOGE("%s: user_data is null", __func__);
   if (!request->stage) return VX_LOGE("%s: proc is null", __func__);
-  if (jpeg && size > 0) request->stage->Deliver(jpeg, size);
+  // A stream of no bytes is none: the encode failed, and the jpeg module has said so.
+  if (jpeg && size > 0 && !request->stage->Deliver(jpeg, size)) {
+    VX_LOGE("%s: jpeg_cb is NULL", __func__);
+  }
   VX_LOGI("%s: free debug_params %p", __func__, request->encode.exif.debug_params);
   VX_LOGI("%s: free metadata %p", __func__, request->encode.exif.metadata);
   request->stage->Retire(request);

@@ -38,6 +38,9 @@ class JpegStage {
   // Passes a stream to the host. False when the host has set no callback.
   bool Deliver(void* jpeg, uint32_t size);
 
+  // Delivers a stream that a client sent, from malloc, on this stage's thread, and frees it.
+  void PassOn(void* stream, uint32_t size);
+
   // Gives the request an output buffer of `size` bytes, which Encode or GiveBack must end.
   [[nodiscard]] bool Borrow(JpegRequest& request, uint32_t size);
   void GiveBack(void* buffer);
@@ -50,10 +53,17 @@ class JpegStage {
   struct Handover {
     JpegRequest* request;
   };
+  struct PassedStream {
+    void* stream;
+    uint32_t size;
+  };
   void jpeg_encode(Handover* handover);
+  void send_jpeg(PassedStream* passed);
 
   static constexpr uint32_t kEncode = 0;
-  static constexpr EventRow kEvents[] = {Async<&JpegStage::jpeg_encode>(kEncode)};
+  static constexpr uint32_t kPassOn = 1;
+  static constexpr EventRow kEvents[] = {Async<&JpegStage::jpeg_encode>(kEncode),
+                                         Async<&JpegStage::send_jpeg>(kPassOn)};
 
   ModuleHandle<jpeg_param_t> jpeg_;
   EventThread thread_;

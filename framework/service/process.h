@@ -50,6 +50,7 @@ class ServiceProc final : public service_proc_t {
   void* owner() const { return owner_; }
   bool alive() const { return alive_; }
   int waiting_jobs() const { return jobs_.waiting_jobs(); }
+  void SetCallback(service_callback_t callback) { jpeg_.SetCallback(callback); }
 
   // False when the request will not be handled.
   bool Send(uint32_t id, service_proc_param_t* param) {

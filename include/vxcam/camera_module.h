@@ -25,11 +25,14 @@ struct camera_module_t {
   // callback) is still the sender's, and no callback comes for it. An asynchronous event is
   // refused when its copy cannot be allocated; a module's header says what else it refuses. Once
   // taken, an event's frame comes back through its callback as the header says, also when its work
-  // cannot be done. An unknown event, or one of the module's own, is refused too.
+  // cannot be done. An unknown event, or one of the module's own, is refused too. So, at once, is a
+  // synchronous event that could never be served: one sent from a callback on the same instance's
+  // thread, or to an instance whose thread waits for the thread that sends it (service_module.h
+  // says where).
   //
-  // Given an object that is no live instance, the service, vfb and eis modules return -1 and the
-  // others 0. Call from any thread, but send no synchronous event from a callback that runs on the
-  // same instance's thread.
+  // Given an object that is no live instance, or one being ended, the service, vfb and eis modules
+  // return -1 and the others 0. Call from any thread, callbacks included: a module's header says
+  // on which thread each of its callbacks runs.
   int (*send_event)(camera_module_t* module, uint32_t event, void* param);
 
   // Runs the events already sent, then frees the instance. Nothing may be sent once it has begun.

@@ -11,6 +11,17 @@
 // or failed (see the job types below); its lent frames come back through `release` as any job's
 // do. The creator's deinit_module returns once every started job has run and its stream, if any,
 // has come.
+//
+// Threads. The JPEG callback runs on a thread of the encoder's, and for a stream passed on with
+// kServiceSendJpeg on the service's JPEG thread; `post_process` and `timeout` run on the service's
+// post-process thread; `release` runs on its job or post-process thread, or on the client's own for
+// a frame that it refuses or a job that it discards (cancel_job, a failed start_job,
+// deinit_module); `done` runs on the client's own thread. From any of them a host may send any
+// event to any client: to pass a stream on, ask for the next job, or connect. A synchronous one is
+// served, except where it could never be: sent to the client on whose thread the callback runs, to
+// one being ended, or, from a callback on a thread of the service or the encoder, to the creator
+// while its destroy ends the process, which waits for those threads. Those are refused at once,
+// logged, and their rc stays -1. No callback may call the creator's deinit_module.
 #pragma once
 
 #include <pthread.h>
@@ -24,16 +35,19 @@
 VXCAM_BEGIN_C
 
 enum {
-  kServiceCreate = 0,       // S, result: makes the shared process; fails when there is one
-  kServiceDestroy = 1,      // A, null: its creator ends it, after every started job is delivered
-  kServiceSetCallback = 2,  // A, set_callback: one for all clients; the last one set holds
-  kServiceConnect = 3,      // S, result
-  kServiceDisconnect = 4,   // A, null: started jobs still run
-  kServiceSendJpeg = 5,     // S, send_jpeg: passes a copy of a stream to the JPEG callback
-  kServiceCreateJob = 6,    // S, create_job: see service_create_job_t for when it is refused
-  kServiceInitJob = 7,      // A, init_job
-  kServiceAddImage = 8,     // A, add_image
-  kServiceAddExif = 9,      // A, add_exif
+  kServiceCreate = 0,   // S, result: makes the shared process; fails when there is one
+  kServiceDestroy = 1,  // A, null: its creator ends it, after every started job is delivered
+  // A, set_callback: one for all clients; the last one sent holds. It takes effect as it is sent,
+  // on the process that the client is linked to then: every job started after it, by any client,
+  // goes to it, and a stream that finds no callback is dropped with an error in the log
+  kServiceSetCallback = 2,
+  kServiceConnect = 3,     // S, result
+  kServiceDisconnect = 4,  // A, null: started jobs still run
+  kServiceSendJpeg = 5,    // S, send_jpeg: passes a copy of a stream to the JPEG callback
+  kServiceCreateJob = 6,   // S, create_job: see service_create_job_t for when it is refused
+  kServiceInitJob = 7,     // A, init_job
+  kServiceAddImage = 8,    // A, add_image
+  kServiceAddExif = 9,     // A, add_exif
   // A, null: a job without EXIF, or whose frames attached are not exactly frame_count, fewer or
   // more, is discarded and gives no stream
   kServiceStartJob = 10,
@@ -193,7 +207,7 @@ typedef struct service_result_t {
 } service_result_t;
 
 typedef struct service_callback_t {
-  jpeg_callback_t callback;  // on a thread of the encoder's or the service's
+  jpeg_callback_t callback;  // on the threads that the top of this header names
   void* cookie;
 } service_callback_t;
 

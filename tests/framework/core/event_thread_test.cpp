@@ -3,6 +3,7 @@
 #include "tests/support/fault_injection.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/tally.h"
+#include "tests/support/time_limit.h"
 #include "vxcam/camera_thread.h"
 
 namespace vxcam::test {
@@ -10,7 +11,7 @@ namespace {
 
 class EventThreadTest : public testing::Test {
  public:
-  enum { kNote, kNoteSync, kBlock };
+  enum { kNote, kNoteSync, kBlock, kSendToItself };
 
   static void Note(void* param, void* self) {
     static_cast<EventThreadTest*>(self)->notes += param ? (*static_cast<char*>(param))++ : '0';
@@ -20,13 +21,23 @@ class EventThreadTest : public testing::Test {
     static_cast<EventThreadTest*>(self)->gate.Await();
   }
 
+  // Sends the synchronous event to its own thread.
+  static void SendToItself(void* note, void* self) {
+    camera_thread_t* own = static_cast<EventThreadTest*>(self)->started;
+    own->send_event(own, kNoteSync, note, 1);
+  }
+
   camera_thread_t* Start() {
     // On the stack, for the thread must keep its own copy.
-    const camera_event_t table[] = {{kNote, Note, 0}, {kNoteSync, Note, 1}, {kBlock, Block, 0}};
-    return camera_thread_init("a name that is too long", table, 3, this);
+    const camera_event_t table[] = {{kNote, Note, 0},
+                                    {kNoteSync, Note, 1},
+                                    {kBlock, Block, 0},
+                                    {kSendToItself, SendToItself, 1}};
+    return started = camera_thread_init("a name that is too long", table, 4, this);
   }
 
   LogRecorder log;
+  camera_thread_t* started = nullptr;
   std::string notes;
   Tally blocked, gate;
 };
@@ -54,6 +65,19 @@ TEST_F(EventThreadTest, LendsASynchronousRecordAndReturnsIdle) {
     ASSERT_EQ(note, 'b' + i);
     ASSERT_EQ(thread->in_processing(thread), 0);
   }
+  thread->deinit(thread);
+}
+
+// Its handler could never run: the thread is the one waiting.
+TEST_F(EventThreadTest, RefusesASynchronousEventFromItsOwnHandlerAtOnce) {
+  const TimeLimit limit("a synchronous event sent to the thread by its own handler");
+  camera_thread_t* thread = Start();
+  char note = 'a';
+  thread->send_event(thread, kSendToItself, &note, 1);
+  EXPECT_EQ(notes, "");
+  EXPECT_EQ(log.Count("a synchronous event from the thread's own handler"), 1);
+  thread->send_event(thread, kNoteSync, &note, 1);
+  EXPECT_EQ(notes, "a");
   thread->deinit(thread);
 }
 

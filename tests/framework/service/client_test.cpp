@@ -347,6 +347,49 @@ TEST_F(ClientTest, SaysWhatBecameOfAFrameCopiedAfterItsJobHasLeft) {
   }
 }
 
+// Where a job is discarded, the host's release runs on the client's own thread, which could never
+// serve the synchronous event that it sends to the client: it is refused at once, for its reason.
+TEST_F(ClientTest, RefusesAtOnceASynchronousEventFromAReleaseOnTheClientsThread) {
+  const struct {
+    const char* ending;
+    const char* line;
+  } cases[] = {
+      {"cancel_job", "a synchronous event from the thread's own handler"},
+      {"deinit_module", "send_event: the instance is being ended"},
+  };
+  for (const auto& [ending, line] : cases) {
+    SCOPED_TRACE(ending);
+    const TimeLimit limit(std::string("a release that sends to its client in ") + ending);
+    log.Clear();
+    struct Release {
+      camera_module_t* client;
+      int rc = 0;
+    } release;
+    const auto send = [](void* record) {
+      auto* self = static_cast<Release*>(record);
+      self->rc = -1;
+      service_result_t result = {&self->rc};
+      self->client->send_event(self->client, kServiceConnect, &result);
+    };
+    ServiceHost host;
+    release.client = host.client.get();
+    ASSERT_TRUE(host.Open(kServiceJobCopy));
+    host.Fill(Job(kServiceJobCopy, 0));
+    host.client.Send(kServiceAddImage,
+                     {.add_image = {frame.image(), nullptr, nullptr, &release, send}});
+    if (std::string_view(ending) == "cancel_job") {
+      host.client.Send(kServiceCancelJob);
+      host.Flush();
+      host.End();
+    } else {
+      host.client.Send(kServiceDestroy);
+      host.client.reset();
+    }
+    EXPECT_EQ(release.rc, -1);
+    EXPECT_EQ(log.Count(line), 1);
+  }
+}
+
 // A client sends itself a finished copy, and the order to drop its job as it ends. A host that
 // asked for the process would hold it without a reference, past its creator's end.
 TEST_F(ClientTest, AHostCannotSendTheEventsThatAClientKeepsForItself) {

@@ -138,8 +138,125 @@ TEST_F(ProcessTest, MayBeTornDownUnderABusyClient) {
     busy.End();
     ASSERT_EQ(busy.released.count(), submitted);
     ASSERT_EQ(creator.delivered.count() + log.Count("failed to start job"), submitted);
+    // Each says why.
+    ASSERT_EQ(log.Count("start_job: service_proc is NULL") +
+                  log.Count("start_job: the service proc is being torn down"),
+              log.Count("failed to start job"));
     log.Clear();
   }
+}
+
+// The creator's thread is still busy with a frame of its own when it is sent set_callback, and
+// another client's job reaches the encoder first. Before it, a stream finds no callback.
+TEST_F(ProcessTest, DeliversAJobStartedAfterACallbackWasSetToThatCallback) {
+  ServiceHost creator(ServiceHost::kBystander), other(ServiceHost::kBystander);
+  ASSERT_TRUE(creator.Ask(kServiceCreate) && creator.Ask(kServiceConnect));
+  ASSERT_TRUE(other.Ask(kServiceConnect));
+  Tally busy, delivered;
+  ASSERT_TRUE(creator.Open(kServiceJobCopy));
+  creator.Fill({.settings = {.frame_count = 1, .bytes_per_frame = frame.image().total_size}});
+  const auto hold = [](camera_image_t*, void* tally) {
+    static_cast<Tally*>(tally)->Add();
+    static_cast<Tally*>(tally)->Await(2);
+  };
+  creator.client.Send(kServiceAddImage, {.add_image = {frame.image(), hold, &busy, &busy}});
+  ASSERT_TRUE(busy.Await());
+
+  const auto run_other_job = [&](int nth) {
+    ASSERT_TRUE(other.Submit(Job(kServiceJobCopy)));
+    ASSERT_TRUE(log.Await("on_jpeg_stream: free metadata", nth));
+  };
+  run_other_job(1);
+  EXPECT_EQ(log.Count("on_jpeg_stream: jpeg_cb is NULL"), 1);
+  const auto count = [](void*, uint32_t, void* tally) { Tally::AddTo(tally); };
+  creator.client.Send(kServiceSetCallback, {.set_callback = {count, &delivered}});
+  run_other_job(2);
+  EXPECT_EQ(delivered.count(), 1);
+  busy.Add();
+  other.End();
+  creator.End();
+  EXPECT_EQ(log.Count("on_jpeg_stream: jpeg_cb is NULL"), 1);
+}
+
+// A camera app's callback passes each stream on to every client, asks one for the next job, and
+// sends every other synchronous event to each of them, while they start jobs, and while the
+// process is torn down under a stream that it holds: from the encoder's thread and, for a stream
+// passed on, from the service's.
+TEST_F(ProcessTest, ServesOrRefusesAtOnceEverySynchronousEventThatTheJpegCallbackSends) {
+  const TimeLimit limit("clients and a JPEG callback that sends to them", std::chrono::minutes(2));
+  constexpr int kPhotographers = 3, kJobsEach = 20, kNextJobs = 10;
+  static constexpr char kPassedOn[] = "passed on";
+  struct App {
+    std::vector<ServiceHost*> clients;  // the creator first
+    ServiceHost* next_jobs;
+    TestJob job;
+    std::atomic<int> next_jobs_left = kNextJobs;
+    std::atomic<bool> hold = false;
+    Tally encoded, passed_on, held, gate;
+  };
+  const auto on_stream = [](void* jpeg, uint32_t size, void* cookie) {
+    App& app = *static_cast<App*>(cookie);
+    const bool passed_on = size == sizeof(kPassedOn) && !std::memcmp(jpeg, kPassedOn, size);
+    if (!passed_on && app.hold.exchange(false)) {
+      app.held.Add();
+      app.gate.Await();
+    }
+    for (ServiceHost* host : app.clients) {
+      if (!passed_on) {
+        host->client.Send(kServiceSendJpeg,
+                          {.send_jpeg = {const_cast<char*>(kPassedOn), sizeof(kPassedOn)}});
+      }
+      int rc = -1;
+      host->client.Send(kServiceCreateJob, {.create_job = {kServiceJobVdHdr + 1, &rc}});
+      host->Ask(kServiceConnect);
+      host->Ask(kServiceCreate);
+    }
+    if (app.next_jobs->Open(kServiceJobCopy)) {
+      if (app.next_jobs_left-- > 0) {
+        app.next_jobs->Fill(app.job);
+        app.next_jobs->AddExif();
+        app.next_jobs->client.Send(kServiceStartJob);
+      } else {
+        app.next_jobs->client.Send(kServiceCancelJob);
+      }
+    }
+    (passed_on ? app.passed_on : app.encoded).Add();
+  };
+
+  App app{.job = Job(kServiceJobCopy)};
+  ServiceHost creator, next_jobs(ServiceHost::kBystander);
+  std::vector<std::unique_ptr<ServiceHost>> photographers;
+  app.clients = {&creator, &next_jobs};
+  app.next_jobs = &next_jobs;
+  ASSERT_TRUE(next_jobs.Ask(kServiceConnect));
+  for (int i = 0; i < kPhotographers; ++i) {
+    app.clients.push_back(
+        photographers.emplace_back(new ServiceHost(ServiceHost::kBystander)).get());
+    ASSERT_TRUE(photographers.back()->Ask(kServiceConnect));
+  }
+  creator.client.Send(kServiceSetCallback, {.set_callback = {on_stream, &app}});
+  {
+    std::vector<std::jthread> threads;
+    for (const auto& host : photographers) {
+      threads.emplace_back([&] {
+        for (int started = 0; started < kJobsEach;) started += host->Submit(Job(kServiceJobCopy));
+      });
+    }
+  }
+  app.hold = true;
+  while (!creator.Submit(Job(kServiceJobCopy))) continue;  // until the jobs in flight let it in
+  ASSERT_TRUE(app.held.Await());
+  creator.client.Send(kServiceDestroy);
+  app.gate.Add();
+  creator.Flush();  // the teardown is over, and no callback sends to the creator any more
+
+  const int started = kPhotographers * kJobsEach + 1;
+  EXPECT_GE(app.encoded.count(), started);
+  EXPECT_LE(app.encoded.count(), started + kNextJobs);
+  EXPECT_GT(app.passed_on.count(), 0);
+  EXPECT_GE(log.Count("a synchronous event from work that the thread waits for"), 4);
+  for (const auto& host : photographers) EXPECT_EQ(host->released.count(), kJobsEach);
+  EXPECT_EQ(log.Count("failed to allocate output buf"), 0);
 }
 
 // Clients that keep the service full, trying each job again until it is taken or starting what
@@ -228,6 +345,26 @@ TEST_F(ProcessTest, KeepsItsPromisesWhicheverAllocationOrThreadFails) {
       EXPECT_EQ(log.Count("no stream came"), 0);
       if (!fault.struck()) break;
     }
+  }
+}
+
+// Whichever allocation of the job's way to the host fails, the log names the cause.
+TEST_F(ProcessTest, SaysThatMemoryRanOutWhereAStreamIsLostForIt) {
+  for (int nth = 0;; ++nth) {
+    SCOPED_TRACE(nth);
+    ServiceHost host;
+    ASSERT_TRUE(host.Open(kServiceJobCopy));
+    host.Fill(Job(kServiceJobCopy));
+    host.AddExif();
+    host.Flush();
+    log.Clear();
+    const ScopedFault fault(Fault::kAllocation, nth);
+    host.client.Send(kServiceStartJob);
+    host.End();
+    if (host.streams.empty()) {
+      EXPECT_GE(log.Count("malloc failed") + log.Count("failed to allocate"), 1);
+    }
+    if (!fault.struck()) break;
   }
 }
 
