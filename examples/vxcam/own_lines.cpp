@@ -1,6 +1,8 @@
 #include "examples/vxcam/own_lines.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace vxcam::example {
@@ -15,11 +17,20 @@ void PutInPlaceOfStandardError(int instead) {
   close(instead);
 }
 
+// Whether what is said through `descriptor` would land among the output's bytes. The null device
+// keeps none of them, so a caller that sends both there, as 2>/dev/null -o /dev/null does, still
+// has vxcam's notes and failures where it sent them.
+bool SaysInto(const OutputFile& output, int descriptor) {
+  struct stat kind;
+  return output.Shares(descriptor) &&
+         !(fstat(descriptor, &kind) == 0 && S_ISCHR(kind.st_mode) && kind.st_rdev == makedev(1, 3));
+}
+
 }  // namespace
 
 std::FILE* SayApartFrom(const OutputFile& output) {
   const bool on_output = output.Shares(STDOUT_FILENO);
-  if (!output.Shares(STDERR_FILENO)) return on_output ? stderr : stdout;
+  if (!SaysInto(output, STDERR_FILENO)) return on_output ? stderr : stdout;
   std::fflush(stderr);
   PutInPlaceOfStandardError(on_output ? open("/dev/null", O_WRONLY | O_CLOEXEC)
                                       : fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3));

@@ -18,7 +18,8 @@ os.execvp(sys.argv[1], sys.argv[1:])' "$@"
 
 # The output is never where vxcam says what it does. Where it is standard error's file, named or
 # as the shell opened it, vxcam's notes (here of an odd size), its failures and the library's log
-# (asked for here) go to standard output; where it is the file of both streams, nowhere.
+# (asked for here) go to standard output; where it is the file of both streams, nowhere. The null
+# device keeps nothing, so what is sent there stays there.
 # OUT REDIRECTIONS INPUT STATUS SAID (what standard output shows; - for nothing)
 "${vxcam[@]}" copy small.jpg -o small-out.jpg >/dev/null 2>&1
 while read -r out redirections input status text; do
@@ -31,8 +32,8 @@ while read -r out redirections input status text; do
     [ $status_now = "$status" ] && if [ "$text" = - ]; then [ ! -s said ]; else
       grep -qF -- "$text" said && { [ $status != 0 ] || grep -q '^I/VXCAMERA' said; }
     fi || {
-    echo "vxcam copy $input -o $out $redirections: status $status_now, $(wc -c <out.jpg) bytes" \
-      "of out.jpg, and said: $(cat said)"
+    echo "vxcam copy $input -o $out $redirections: status $status_now, out.jpg of" \
+      "$(stat -c %s out.jpg 2>/dev/null || echo no) bytes, and said: $(cat said)"
     exit 1
   }
 done <<'CASES'
@@ -43,6 +44,7 @@ out.jpg >said_2>out.jpg small.jpg 0 Wrote out.jpg (
 - >out.jpg_2>&1 small.jpg 0 -
 /dev/stderr >out.jpg_2>&1 small.jpg 0 -
 out.jpg >out.jpg_2>&1 small.jpg 0 -
+/dev/null >said_2>/dev/null none.jpg 1 -
 CASES
 
 # A name under /proc/self/fd or /dev/fd is the file that the descriptor has open, not the text
