@@ -182,29 +182,32 @@ bool OutputFile::StartsInRegularFile(uint64_t* offset) const {
 }
 
 Result OutputFile::Write(std::span<const uint8_t> content, std::string* error) {
-  Result result = Result::kUntouched;
-  std::string why;
-  uint64_t offset;
   // One check against the limit on a file's size for every plan, before anything is touched, where
   // writing past it would cut the old file short, or end the program.
-  if (StartsInRegularFile(&offset) && !FitsSizeLimit(offset, content.size(), &why)) {
-  } else {
-    switch (std::exchange(plan_, Plan::kNone)) {
-      case Plan::kReplace:
-        result = WriteReplacing(content);
-        break;
-      case Plan::kInPlace:
-        result = WriteInPlace(content);
-        break;
-      case Plan::kStream:
-        result = WriteStream(content);
-        break;
-      case Plan::kNone:
-        errno = EBADF;
-        break;
-    }
-    why = std::strerror(errno);
+  std::string why;
+  uint64_t offset;
+  if (StartsInRegularFile(&offset) && !FitsSizeLimit(offset, content.size(), &why))
+    return Finish(Result::kUntouched, why, error);
+  Result result = Result::kUntouched;
+  switch (plan_) {
+    case Plan::kReplace:
+      result = WriteReplacing(content);
+      break;
+    case Plan::kInPlace:
+      result = WriteInPlace(content);
+      break;
+    case Plan::kStream:
+      result = WriteStream(content);
+      break;
+    case Plan::kNone:
+      errno = EBADF;
+      break;
   }
+  return Finish(result, std::strerror(errno), error);
+}
+
+// Closes what is left open, so that Write is once, and says why where the content is not written.
+Result OutputFile::Finish(Result result, const std::string& why, std::string* error) {
   plan_ = Plan::kNone;
   if (file_ >= 0) close(std::exchange(file_, -1));
   if (result != Result::kWritten && error)

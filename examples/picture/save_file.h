@@ -80,6 +80,7 @@ class OutputFile {
   Result WriteReplacing(std::span<const uint8_t> content);
   Result WriteInPlace(std::span<const uint8_t> content);
   Result WriteStream(std::span<const uint8_t> content);
+  Result Finish(Result result, const std::string& why, std::string* error);
 
   Plan plan_ = Plan::kNone;
   std::string target_;  // the path that is renamed over or written in place
