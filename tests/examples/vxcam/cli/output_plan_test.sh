@@ -92,6 +92,17 @@ expect 1 'cannot write gone.fifo: Broken pipe' copy in.jpg -o gone.fifo
 wait $writer
 writer=
 
+# "Cut short" is for files: a device that takes a part of the picture (here 64 KiB, as strace has
+# it) and then fails ends the run as standard output's does, with 1, named or as standard output.
+if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then
+  to_full() { "$@" >/dev/full; }
+  partly='strace -f -qq -o /dev/null -P /dev/full -e trace=write -e inject=write:retval=65536:when=1
+    env LSAN_OPTIONS=detect_leaks=0'
+  run=$partly expect 1 'cannot write /dev/full: No space left on device' copy in.jpg -o /dev/full
+  run="to_full $partly" expect 1 'cannot write standard output: No space left on device' \
+    copy in.jpg -o -
+fi
+
 # The limit on a file's size is counted from where standard output stands: at byte 0 of a longer
 # file opened by <>, which keeps what lies past the picture, the picture fits a limit below the
 # file's length.
