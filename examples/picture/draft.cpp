@@ -1,13 +1,13 @@
 #include "examples/picture/draft.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -18,56 +18,7 @@
 namespace vxcam {
 namespace {
 
-using Name = Draft::Name;
 using Made = Draft::Made;
-
-// The signals whose default action ends the program, but SIGKILL, which cannot be caught: as a user
-// or a caller stops it, a timer or a limit of CPU time or file size ends it, its reader leaves, or
-// a fault or a failed check ends it. The real-time signals, which end it too, are added to these.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM,  SIGUSR1, SIGUSR2,
-                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,  SIGXFSZ, SIGPIPE,
-                                  SIGPOLL, SIGPWR,    SIGSYS,  SIGTRAP,  SIGILL,  SIGABRT,
-                                  SIGBUS,  SIGFPE,    SIGSEGV, SIGSTKFLT};
-
-template <typename Visit>
-void ForEachEndingSignal(Visit visit) {
-  for (const int signal : kEndingSignals) visit(signal);
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) visit(signal);
-}
-
-sigset_t EndingSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  ForEachEndingSignal([&set](int signal) { sigaddset(&set, signal); });
-  return set;
-}
-
-// The named draft that lies in a folder, for the signals' handler; one at a time.
-std::atomic<const Name*> current_draft = nullptr;
-static_assert(std::atomic<const Name*>::is_always_lock_free, "it is read in a signal handler");
-
-// The handler is installed to be reset as it is entered, so the signal, raised again, ends the
-// program as soon as the handler returns.
-void RemoveDraftAndEnd(int signal) {
-  if (const Name* draft = current_draft.load()) unlinkat(draft->folder, draft->name, 0);
-  raise(signal);
-}
-
-// Holds the ending signals off this thread while it lives, so that the thread never names, renames
-// or removes a draft unseen by their handler: one that comes meanwhile is handled after.
-class EndingSignalsHeld {
- public:
-  EndingSignalsHeld() {
-    const sigset_t ending = EndingSignals();
-    pthread_sigmask(SIG_BLOCK, &ending, &before_);
-  }
-  ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
- private:
-  sigset_t before_;
-};
 
 // A number that another program cannot foresee, for a draft's name, where the system gives one.
 // Making the name exclusively is what keeps it ours, so elsewhere the clock will do.
@@ -84,7 +35,7 @@ uint64_t UnforeseenNumber() {
 // that it is given, exclusively, and returns a number not below 0, or -1 with errno set. The draft
 // is then the one that the handler of the ending signals removes. What `make` last returned.
 template <typename Make>
-int NameOfItsOwn(Name& draft, Make make) {
+int NameOfItsOwn(DraftName& draft, Make make) {
   constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   constexpr int kTries = 100;
   char* const unique = draft.name + sizeof(".vxcam.") - 1;
@@ -94,39 +45,28 @@ int NameOfItsOwn(Name& draft, Make make) {
     for (size_t i = 0; i < length; ++i, number /= sizeof kLetters - 1)
       unique[i] = kLetters[number % (sizeof kLetters - 1)];
     const int made = make(draft.name);
-    if (made >= 0) {
-      const Name* none = nullptr;
-      current_draft.compare_exchange_strong(none, &draft);
-    }
+    if (made >= 0) ClaimDraft(&draft);
     if (made >= 0 || errno != EEXIST) return made;
   }
   return -1;
 }
 
 // Removes a named draft. Called with the ending signals held.
-void RemoveNamed(Name& draft) {
+void RemoveNamed(DraftName& draft) {
   const int cause = errno;
   unlinkat(draft.folder, draft.name, 0);
-  const Name* ours = &draft;
-  current_draft.compare_exchange_strong(ours, nullptr);
+  ReleaseDraft(&draft);
   errno = cause;
 }
 
-// Whether the error of naming or renaming a draft in place of an old file says that the old file
-// is to be written in place instead: the folder lets no name in it be removed (EPERM), as a sticky
-// folder of another user's file or an append-only one, or the old file has another bound over it
-// (EBUSY), as a container's files are. A shell's > writes such a file.
-bool WrittenInPlaceOnly(int error) { return error == EPERM || error == EBUSY; }
-
 // Renames the named draft over `name`, in its folder, or removes it. Called with the ending signals
 // held. Where it is `replacing` a file that cannot be renamed over, that is to be written in place.
-Made RenameOver(Name& draft, const std::string& name, bool replacing) {
+Made RenameOver(DraftName& draft, const std::string& name, bool replacing) {
   if (renameat(draft.folder, draft.name, draft.folder, name.c_str()) != 0) {
     RemoveNamed(draft);
-    return replacing && WrittenInPlaceOnly(errno) ? Made::kWriteInPlace : Made::kFailed;
+    return replacing && CallsForInPlace(errno) ? Made::kWriteInPlace : Made::kFailed;
   }
-  const Name* ours = &draft;
-  current_draft.compare_exchange_strong(ours, nullptr);
+  ReleaseDraft(&draft);
   return Made::kReady;
 }
 
@@ -138,6 +78,29 @@ bool TakeOwnership(int draft, const struct stat& old) {
          fchown(draft, old.st_uid, old.st_gid) == 0;
 }
 
+// The flags that chattr sets of how a file is kept, and that a new file may be given as it is made:
+// synchronous writes (S), no dump (d), no access times (A), compression or none (c, m), no copy on
+// write (C, which only an empty file takes), secure and undoable deletion (s, u), no tail merging
+// (t) and data journalling (j). Append-only and immutable (a, i) are not among them: a file of
+// either cannot be opened for writing, and so is never replaced.
+constexpr unsigned kKeptFlags = FS_SYNC_FL | FS_NODUMP_FL | FS_NOATIME_FL | FS_COMPR_FL |
+                                FS_NOCOMP_FL | FS_NOCOW_FL | FS_SECRM_FL | FS_UNRM_FL |
+                                FS_NOTAIL_FL | FS_JOURNAL_DATA_FL;
+
+// Gives `draft` the kept flags of `old` and takes away those that `old` has not, as one that the
+// folder gave it. Where its filesystem has no such flags, the old file has none to give; where it
+// does not keep one that it was given, the draft is not as the old file is.
+bool TakeFlags(int draft, int old) {
+  int had = 0, has = 0;
+  if (ioctl(old, FS_IOC_GETFLAGS, &had) != 0)
+    return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL;
+  if (ioctl(draft, FS_IOC_GETFLAGS, &has) != 0) return false;
+  const int wanted = int((unsigned(has) & ~kKeptFlags) | (unsigned(had) & kKeptFlags));
+  if (wanted == has) return true;
+  return ioctl(draft, FS_IOC_SETFLAGS, &wanted) == 0 && ioctl(draft, FS_IOC_GETFLAGS, &has) == 0 &&
+         ((unsigned(has) ^ unsigned(wanted)) & kKeptFlags) == 0;
+}
+
 // Whether `draft` has the owner, group and permissions of `old`, as its filesystem shows them: one
 // may ignore a change of owner or mode and report success.
 bool IsAsOld(int draft, const struct stat& old) {
@@ -146,18 +109,20 @@ bool IsAsOld(int draft, const struct stat& old) {
          (made.st_mode & 0777) == (old.st_mode & 0777);
 }
 
-// Makes `draft` as the regular file `old`, open as `old_file`, is: its owner, group, attributes
-// and permissions. Where it cannot have them all, the old file is to be written in place instead.
+// Makes `draft` as the regular file `old`, open as `old_file`, is: its flags, which only its owner
+// may set, and then its owner, group, attributes and permissions. Where it cannot have them all,
+// the old file is to be written in place instead.
 Made TakeOldFile(int draft, const struct stat& old, int old_file) {
-  return TakeOwnership(draft, old) && TakeAttributes(draft, old_file) &&
-                 fchmod(draft, old.st_mode & 0777) == 0 && IsAsOld(draft, old)
+  return TakeFlags(draft, old_file) && TakeOwnership(draft, old) &&
+                 TakeAttributes(draft, old_file) && fchmod(draft, old.st_mode & 0777) == 0 &&
+                 IsAsOld(draft, old)
              ? Made::kReady
              : Made::kWriteInPlace;
 }
 
 // Whether `folder` lets no name in it be removed or replaced, as one that is append-only or
-// immutable: a draft could be named there but never renamed over the old file, nor removed. Where
-// its filesystem does not say, it is taken to let them be.
+// immutable: a draft could be named there but never renamed, nor removed. Where its filesystem does
+// not say, it is taken to let them be.
 bool KeepsItsNames(int folder) {
   constexpr uint64_t kKept = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
   struct statx attributes;
@@ -190,18 +155,7 @@ std::pair<std::string, std::string> FolderAndName(const std::string& target) {
 
 }  // namespace
 
-void RemoveDraftsOnInterrupt() {
-  struct sigaction action = {};
-  action.sa_handler = RemoveDraftAndEnd;
-  action.sa_mask = EndingSignals();
-  action.sa_flags = SA_RESETHAND;
-  ForEachEndingSignal([&action](int signal) {
-    // One that is ignored, as nohup ignores SIGHUP, or that has a handler, is left so.
-    struct sigaction before;
-    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_DFL)
-      sigaction(signal, &action, nullptr);
-  });
-}
+bool CallsForInPlace(int error) { return error == EACCES || error == EPERM || error == EBUSY; }
 
 Draft::~Draft() { Close(); }
 
@@ -214,21 +168,26 @@ Made Draft::Prepare(const std::string& target, const struct stat* old, int old_f
   if (old) old_ = *old;
   old_file_ = old_file;
   named_.folder = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  keeps_names_ = named_.folder >= 0 && KeepsItsNames(named_.folder);
   // A folder that keeps its names would keep the draft too, beside the old file: that is written
   // in place, as a shell's > writes it there.
-  if (named_.folder >= 0 && old && KeepsItsNames(named_.folder)) {
+  if (old && keeps_names_) {
     Close();
     return Made::kWriteInPlace;
   }
   if (named_.folder >= 0) unnamed_ = MakeUnnamed(named_.folder, old ? 0600 : 0666);
   // Without a file without a name, the named draft is made only as the content is written, in a
-  // folder that is known to take it.
+  // folder that is known to take it. One that keeps its names would keep that draft too, so a new
+  // file is made there under its own name, as a shell's > makes it.
   if (named_.folder >= 0 && unnamed_ < 0 && NoUnnamedFiles(errno) &&
-      faccessat(named_.folder, ".", W_OK | X_OK, AT_EACCESS) == 0)
-    return Made::kReady;
+      faccessat(named_.folder, ".", W_OK | X_OK, AT_EACCESS) == 0) {
+    if (!keeps_names_) return Made::kReady;
+    Close();
+    return Made::kWriteInPlace;
+  }
   Made made;
   if (unnamed_ < 0)
-    made = old && (errno == EACCES || errno == EPERM) ? Made::kWriteInPlace : Made::kFailed;
+    made = old && CallsForInPlace(errno) ? Made::kWriteInPlace : Made::kFailed;
   else
     made = old ? TakeOldFile(unnamed_, *old, old_file) : Made::kReady;
   if (made != Made::kReady) Close();
@@ -260,12 +219,14 @@ Made Draft::PublishUnnamed(std::span<const uint8_t> content) {
     return linkat(AT_FDCWD, unnamed.c_str(), named_.folder, name, AT_SYMLINK_FOLLOW);
   };
   const EndingSignalsHeld held;
+  // A new file whose name another has taken meanwhile replaces that, but not in a folder that keeps
+  // its names, where the draft would be left under its hidden name.
   if (!replacing_) {
     if (link(name_.c_str()) == 0) return Made::kReady;
-    if (errno != EEXIST) return Made::kFailed;
+    if (errno != EEXIST || keeps_names_) return Made::kFailed;
   }
   if (NameOfItsOwn(named_, link) != 0)
-    return replacing_ && WrittenInPlaceOnly(errno) ? Made::kWriteInPlace : Made::kFailed;
+    return replacing_ && CallsForInPlace(errno) ? Made::kWriteInPlace : Made::kFailed;
   return RenameOver(named_, name_, replacing_);
 }
 
@@ -278,8 +239,7 @@ Made Draft::PublishNamed(std::span<const uint8_t> content) {
                     replacing_ ? 0600 : 0666);
     });
   }
-  if (draft < 0)
-    return replacing_ && (errno == EACCES || errno == EPERM) ? Made::kWriteInPlace : Made::kFailed;
+  if (draft < 0) return replacing_ && CallsForInPlace(errno) ? Made::kWriteInPlace : Made::kFailed;
   Made made = replacing_ ? TakeOldFile(draft, old_, old_file_) : Made::kReady;
   if (made == Made::kReady && !WriteWhole(draft, content)) made = Made::kFailed;
   const int cause = errno;

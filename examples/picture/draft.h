@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "examples/picture/ending_signals.h"
+
 namespace vxcam {
 
 // A file's new content, made in its folder and renamed over it once it is whole, so that a hard
@@ -19,15 +21,15 @@ namespace vxcam {
 //
 // The draft of a new file is made as any tool makes one, so that the umask or the folder's default
 // access list says what it grants; that of a regular file takes the old file's owner, group,
-// extended attributes (its access list among them) and permissions.
+// extended attributes (its access list among them), the flags that chattr sets of how it is kept
+// (as +S, +d and +A) and permissions.
 class Draft {
  public:
   enum class Made {
     kReady,
     kFailed,  // errno says why
-    // The folder takes no draft, or keeps every name in it (append-only), or the draft cannot be
-    // made as the old file is (its owner, group, attributes and permissions, as the filesystem
-    // shows them after), or the old file cannot be renamed over: it is to be written in place.
+    // The file is to be written in place, for one of the reasons that CallsForInPlace and Prepare
+    // give; a new one is then made as a shell's > makes it.
     kWriteInPlace,
   };
 
@@ -43,13 +45,6 @@ class Draft {
   // Prepare gave kReady; whatever it returns, no draft is left.
   Made Publish(std::span<const uint8_t> content);
 
-  // Where a named draft lies: its folder, and its name there. The handler of the ending signals
-  // reads it.
-  struct Name {
-    int folder = -1;
-    char name[sizeof(".vxcam.XXXXXX")] = ".vxcam.XXXXXX";
-  };
-
  private:
   Made PublishUnnamed(std::span<const uint8_t> content);
   Made PublishNamed(std::span<const uint8_t> content);
@@ -57,16 +52,18 @@ class Draft {
 
   std::string name_;  // the target's name in its folder
   bool replacing_ = false;
+  bool keeps_names_ = false;  // the folder lets no name in it be removed or replaced
   struct stat old_ = {};
   int old_file_ = -1;  // the old file, held open by the caller
   int unnamed_ = -1;   // the draft without a name, where the filesystem makes one
-  Name named_;         // the folder, open from Prepare to Publish, and the name of a named draft
+  DraftName named_;    // the folder, open from Prepare to Publish, and the name of a named draft
 };
 
-// Lets every signal that would end the program by its default action, SIGKILL aside, first remove
-// the named draft that may lie in a folder: the program still ends by the signal, and leaves the
-// old file as it was. One that is ignored, or has a handler, is left so. A program that wants it
-// calls this once, as it starts.
-void RemoveDraftsOnInterrupt();
+// Whether an error of opening a folder's draft, naming it, or renaming it over the old file says
+// that the old file is to be written in place instead, as a shell's > writes it: the folder may
+// not be written (EACCES), or lets no name in it be made, removed or replaced (EPERM), as a sticky
+// folder of another user's file or an append-only one, or the old file has another bound over it
+// (EBUSY), as a container's files are. The one rule for every step of a replacement.
+bool CallsForInPlace(int error);
 
 }  // namespace vxcam

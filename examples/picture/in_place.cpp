@@ -8,22 +8,50 @@
 #include <cerrno>
 
 #include "examples/picture/descriptor_io.h"
+#include "examples/picture/ending_signals.h"
 
 namespace vxcam {
 namespace {
 
-// Takes the exclusive lock of `file`, saying through `waiting` where another holds it first. Where
-// its filesystem has no locks, there is none to take.
-bool Lock(int file, const std::function<void()>& waiting) {
-  if (flock(file, LOCK_EX | LOCK_NB) == 0) return true;
-  if (errno == EWOULDBLOCK) {
-    if (waiting) waiting();
+bool NoLocks(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL; }
+
+// Takes one lock through `take`, which tries it, or waits for it where `wait` is set: `said`, where
+// another program holds it first, says so through `waiting`, once for both locks. Where the
+// filesystem has no such locks, there is none to take.
+template <typename Take>
+bool TakeLock(Take take, const std::function<void()>& waiting, bool* said) {
+  if (take(false) == 0) return true;
+  if (errno == EWOULDBLOCK || errno == EAGAIN || errno == EACCES) {
+    if (waiting && !*said) waiting();
+    *said = true;
     int locked;
-    while ((locked = flock(file, LOCK_EX)) != 0 && errno == EINTR) {
+    while ((locked = take(true)) != 0 && errno == EINTR) {
     }
     if (locked == 0) return true;
   }
-  return errno == ENOLCK || errno == EOPNOTSUPP;
+  return NoLocks(errno);
+}
+
+// A POSIX record lock over the whole file, of the open file rather than of the process (so that
+// closing another descriptor of the file does not drop it), or of the process where the system has
+// none of the former.
+int RecordLock(int file, bool wait) {
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (fcntl(file, wait ? F_OFD_SETLKW : F_OFD_SETLK, &whole) == 0) return 0;
+  if (errno != EINVAL) return -1;
+  whole.l_pid = 0;
+  return fcntl(file, wait ? F_SETLKW : F_SETLK, &whole);
+}
+
+// Takes the exclusive locks of `file`, flock's and then the record lock, in that order in every
+// run, so that two runs never hold one each.
+bool Lock(int file, const std::function<void()>& waiting) {
+  bool said = false;
+  return TakeLock([file](bool wait) { return flock(file, wait ? LOCK_EX : LOCK_EX | LOCK_NB); },
+                  waiting, &said) &&
+         TakeLock([file](bool wait) { return RecordLock(file, wait); }, waiting, &said);
 }
 
 // Gives `file` the room of `size` bytes, its length kept, so that writing them cannot run out of
@@ -51,22 +79,25 @@ bool WriteInPlace(int file, std::span<const uint8_t> content, const std::functio
   struct stat kind;
   size_t written = 0;
   bool whole = false;
-  if (fstat(file, &kind) == 0) {
-    // A device or a FIFO is written as it comes.
-    whole = S_ISREG(kind.st_mode) ? Lock(file, waiting) && SetAsideRoom(file, content.size()) &&
-                                        WriteOver(file, content, &written)
-                                  : WriteWhole(file, content, &written);
+  const bool known = fstat(file, &kind) == 0;
+  const bool regular = known && S_ISREG(kind.st_mode);
+  if (regular) {
+    WatchInPlace(file);
+    whole = Lock(file, waiting) && SetAsideRoom(file, content.size()) &&
+            WriteOver(file, content, &written);
+  } else if (known) {
+    whole = WriteWhole(file, content, &written);
   }
   int cause = errno;
   // What follows a part of the new content is the old one's rest: it goes, so that the file holds
   // only what was written of the new.
-  if (!whole && written > 0 && S_ISREG(kind.st_mode))
-    (void)ftruncate(file, static_cast<off_t>(written));
+  if (!whole && written > 0 && regular) (void)ftruncate(file, static_cast<off_t>(written));
+  WatchInPlace(-1);
   if (close(file) != 0 && whole) {
     whole = false;
     cause = errno;
   }
-  *cut_short = !whole && written > 0;
+  *cut_short = regular && !whole && written > 0;
   errno = cause;
   return whole;
 }

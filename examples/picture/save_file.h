@@ -13,64 +13,87 @@
 namespace vxcam {
 
 // A program's output, made ready before the work whose result it takes, so that a path that cannot
-// be written is found before that work is spent: Open readies the draft, or opens the file to be
-// written in place without cutting it, and Write then writes the content, once. Nothing named is
-// made in the folder before Write, so a program that ends before it, as killed, leaves the old file
-// as it was and no draft.
+// be written is found before that work is spent. Open looks at what the path names and gives one
+// plan for it, with every reason for it found there; Write then writes the content, once, through
+// that plan's one writer, and gives one result. Nothing named is made in the folder before Write,
+// so a program that ends before it, as killed, leaves the old file as it was and no draft.
 //
-// A regular file, or a new one, is written whole or not at all, through a Draft renamed over it.
-// So a hard link to the old file keeps the old content. A regular file that may not be written is
-// refused. One whose folder takes no draft or keeps its names (append-only), whose owner, group,
-// attributes or permissions the draft cannot be given, or that is a mount point or cannot be
-// renamed over otherwise, is written in place, and so not whole: room for the new content
-// is set aside before it is cut, so that a full disk leaves it as it was, but a failure as it is
-// written leaves it cut short. It is held with an exclusive lock (flock) from before it is cut
-// until its last byte is written, so that runs that race into it leave the whole content of one.
-// Anything else, such as a device or a FIFO, is written in place. A symbolic link stays one, and
-// what it leads to is written, in place where that has no name, as a file that was removed; a link
-// to nothing is refused. So is a path that cannot be looked at, as one past the system's limit on a
-// path's length, since what it names is unknown. Content that a regular file could not hold within
-// the limit on a file's size (ulimit -f) is refused before the old file is touched. When Open or
-// Write returns false, `error` says why.
+// The plans, and what chooses each:
+// - A stream: a name of the file that standard output or standard error has open, as /dev/stdout,
+//   or a file that a shell's > or >> opened, and OpenStream's descriptor, are written through that
+//   descriptor where it stands, so that > and >> keep their meaning. A descriptor that cannot be
+//   written, as one closed, or open only for reading, is refused at once.
+// - Replace: a regular file, or a new one, is written whole or not at all, through a Draft renamed
+//   over it, so a hard link to the old file keeps the old content. A regular file that may not be
+//   written is refused, as cp refuses it.
+// - In place: a regular file whose folder takes no draft or keeps its names (append-only), whose
+//   owner, group, attributes, flags or permissions the draft cannot be given, or that is a mount
+//   point or cannot be renamed over otherwise (CallsForInPlace: found as the draft is named or
+//   renamed, the file being held open since Open for it); a new file in a folder that keeps its
+//   names where the filesystem makes no file without a name; and anything else, as a device or a
+//   FIFO. A regular file is then written from its start as WriteInPlace writes it, and so not
+//   whole: room for the new content is set aside before it is cut, so that a full disk leaves it as
+//   it was, but a failure as it is written leaves it cut short. It is held with the exclusive locks
+//   from before it is cut until its last byte is written, so that runs that race into it leave the
+//   whole content of one. One that another program holds a lease on is waited for as a lock is.
+//
+// A symbolic link stays one, and what it leads to is written: the file it stands for, found by the
+// file and not by the link's text, and written in place through the link where that has no name, as
+// a file that was removed; a link to nothing is refused. So is a path that cannot be looked at, as
+// one past the system's limit on a path's length, since what it names is unknown. Content that a
+// regular file could not hold within the limit on a file's size (ulimit -f), counted from where it
+// would start there, is refused before anything is touched, whatever the plan.
 class OutputFile {
  public:
+  enum class Plan { kNone, kStream, kReplace, kInPlace };
+  // What Write left.
+  enum class Result {
+    kWritten,    // the whole content
+    kUntouched,  // no file changed: the old one, where there was one, is as it was (what a pipe or
+                 // a device took of the content has gone to its reader)
+    kCutShort,   // a regular file holds a part of the new content, the old one lost
+  };
+
   OutputFile() = default;
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Once. When it fails, nothing is left open or made.
-  bool Open(const std::string& path, std::string* error = nullptr);
-  // Where the file is written in place and another program holds its lock, Write calls `waiting`
-  // before it waits for that program to release it.
+  // Where the file is written in place and another program holds its lock or a lease on it, Open
+  // or Write calls `waiting` before it waits for that program to release it. Before Open.
   void OnWaitForLock(std::function<void()> waiting) { waiting_ = std::move(waiting); }
-  // Once, after Open has succeeded.
-  bool Write(std::span<const uint8_t> content, std::string* error = nullptr);
-  // Whether a Write that failed left the file cut short, where it was written in place; otherwise
-  // a failed Write leaves the old file as it was.
-  bool cut_short() const { return cut_short_; }
+  // Once, Open or OpenStream. When it fails, nothing is left open or made, and `error` says why.
+  bool Open(const std::string& path, std::string* error = nullptr);
+  bool OpenStream(int descriptor, std::string* error = nullptr);
+  Plan plan() const { return plan_; }
+  // Whether `descriptor` has open the file that the output writes, where anything else said
+  // through it would land in the content. Between Open and Write.
+  bool Shares(int descriptor) const;
+  // Once, after Open has succeeded; `error` says why where the content is not written.
+  Result Write(std::span<const uint8_t> content, std::string* error = nullptr);
 
  private:
-  enum class State { kClosed, kDraft, kInPlace, kWritten };
+  bool OpenRegular(const std::string& target, std::string* error);
+  bool OpenNew(const std::string& target, std::string* error);
+  bool OpenInPlace(const std::string& target, bool regular, std::string* error);
+  bool StartsInRegularFile(uint64_t* offset) const;
+  Result WriteReplacing(std::span<const uint8_t> content);
+  Result WriteInPlace(std::span<const uint8_t> content);
+  Result WriteStream(std::span<const uint8_t> content);
+  Result Finish(Result result, const std::string& why, std::string* error);
 
-  bool OpenThroughLink(std::string* error);
-  bool OpenTarget(std::string* error);
-  bool OpenNew(std::string* error);
-  bool OpenExisting(std::string* error);
-  bool OpenReplacement(const struct stat& old, std::string* error);
-  bool OpenInPlace(std::string* error);
-  bool WritesRegularFile() const;
-  bool WriteInPlace(std::span<const uint8_t> content);
-
-  State state_ = State::kClosed;
+  Plan plan_ = Plan::kNone;
   std::string target_;  // the path that is renamed over or written in place
   Draft draft_;
-  int file_ = -1;  // the file written in place, or replaced where its draft is made only by Write
+  // The descriptor written in place or through, or the old file that a draft replaces, held for
+  // the draft to take its attributes or to be written in place where it cannot be renamed over;
+  // -1 for a new file.
+  int file_ = -1;
+  struct stat identity_ = {};  // of `file_`, where it is open
   std::function<void()> waiting_;
-  bool cut_short_ = false;
 };
 
-// Opens `path` as an OutputFile and writes `content` to it.
+// Opens `path` as an OutputFile and writes `content` to it: whether it wrote it whole.
 bool SaveFile(std::span<const uint8_t> content, const std::string& path,
               std::string* error = nullptr);
 

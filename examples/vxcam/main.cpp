@@ -1,7 +1,6 @@
 // vxcam: runs the library on JPEG files, through its public interface alone.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -14,7 +13,7 @@
 
 #include "examples/picture/descriptor_io.h"
 #include "examples/vxcam/command_line.h"
-#include "examples/vxcam/standard_streams.h"
+#include "examples/vxcam/own_lines.h"
 
 namespace vxcam::example {
 namespace {
@@ -84,63 +83,17 @@ void LoadFrames(const Command& command, const std::vector<std::string>& paths, R
   }
 }
 
-// The standard stream whose descriptor has the file of `path` open, as /dev/stdout and
-// /proc/self/fd/2 name theirs, or null; "-" is standard output. One that was closed has no file.
-std::FILE* StandardStreamOf(const std::string& path) {
-  if (path == "-") return stdout;
-  struct stat named;
-  if (stat(path.c_str(), &named) != 0) return nullptr;
-  for (std::FILE* stream : {stdout, stderr}) {
-    struct stat open;
-    if (!ClosedAtStart(fileno(stream)) && fstat(fileno(stream), &open) == 0 &&
-        named.st_dev == open.st_dev && named.st_ino == open.st_ino)
-      return stream;
-  }
-  return nullptr;
-}
-
-// Writes to a standard stream where it stands, as a shell's > and >> leave it. A regular file that
-// the stream cannot fill within the limit on a file's size is refused before a byte is written; one
-// that fails after some is left cut short, as a file written in place is.
-bool WriteStandard(std::FILE* standard, const Stream& stream, std::string* error, bool* cut_short) {
-  const int descriptor = fileno(standard);
-  struct stat kind;
-  const bool regular = fstat(descriptor, &kind) == 0 && S_ISREG(kind.st_mode);
-  if (regular) {
-    const int flags = fcntl(descriptor, F_GETFL);
-    const off_t at =
-        flags >= 0 && (flags & O_APPEND) ? kind.st_size : lseek(descriptor, 0, SEEK_CUR);
-    if (at >= 0 && !FitsSizeLimit(uint64_t(at), stream.size(), error)) return false;
-  }
-  size_t written = 0;
-  if (std::fflush(standard) == 0 && WriteWhole(descriptor, stream, &written)) return true;
-  *cut_short = regular && written > 0;
-  *error = std::string(std::strerror(errno)) + (*cut_short ? "; it is left cut short" : "");
-  return false;
-}
-
-// Writes to `standard` where it is not null, else to `output`. When it fails, `error` says why, and
-// `cut_short` whether it left a file cut short rather than as it was.
-bool Save(const Stream& stream, OutputFile& output, std::FILE* standard, std::string* error,
-          bool* cut_short) {
-  if (standard) return WriteStandard(standard, stream, error, cut_short);
-  const bool written = output.Write(stream, error);
-  *cut_short = output.cut_short();
-  return written;
-}
-
 void Run(const Command& command, const CommandLine& line) {
-  // A name of the file that standard output or standard error has open is written through it, as
-  // "-" is, so that a shell's > and >> keep their meaning.
-  std::FILE* const standard = StandardStreamOf(line.output);
   const std::string name = Named(line.output, "standard output");
   // Made ready before any input is read, so that an output that cannot be written costs no job.
   OutputFile output;
-  if (std::string error; !standard && !output.Open(line.output, &error))
-    Fail("cannot write " + name + ": " + error);
   output.OnWaitForLock([&name] {
     std::fprintf(stderr, "vxcam: waiting for another program to release %s\n", name.c_str());
   });
+  if (std::string error; !(line.output == "-" ? output.OpenStream(STDOUT_FILENO, &error)
+                                              : output.Open(line.output, &error)))
+    Fail("cannot write " + name + ": " + error);
+  std::FILE* const report = SayApartFrom(output);
   Request request = {.options = line.options};
   LoadFrames(command, line.inputs, request);
   const auto start = std::chrono::steady_clock::now();
@@ -148,16 +101,25 @@ void Run(const Command& command, const CommandLine& line) {
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
   PutColourProfile(request.colour_profile, result.stream);
   std::string error;
-  if (bool cut_short = false; !Save(result.stream, output, standard, &error, &cut_short))
-    Fail("cannot write " + name + ": " + error, cut_short ? kLeftCutShort : kNothingWritten);
+  switch (output.Write(result.stream, &error)) {
+    case OutputFile::Result::kWritten:
+      break;
+    case OutputFile::Result::kUntouched:
+      Fail("cannot write " + name + ": " + error);
+    case OutputFile::Result::kCutShort:
+      Fail("cannot write " + name + ": " + error, kLeftCutShort);
+  }
+  const ExitStatus status = result.unchanged.empty() ? kDone : kWroteAnInput;
+  if (!report) std::exit(status);
 
-  std::FILE* report = standard == stdout ? stderr : stdout;
   const size_t size = result.stream.size();
   const std::string& left_out = request.colour_profile.left_out;
   const std::string without = left_out.empty()
                                   ? ""
                                   : " without " + Named(line.inputs[0], "standard input") +
                                         "'s colour profile (" + left_out + ")";
+  // A reader that has left fails the line as a full stream does, rather than ending vxcam unsaid.
+  BrokenPipeHeld held;
   const int said = result.unchanged.empty()
                        ? std::fprintf(report, "Wrote %s (%zu bytes)%s; the job took %.0f ms.\n",
                                       name.c_str(), size, without.c_str(), took.count())
@@ -166,9 +128,10 @@ void Run(const Command& command, const CommandLine& line) {
   // A run whose line is lost, to a full or a closed stream, fails, as cp -v fails then: the caller
   // cannot know what was written.
   if (said < 0 || std::fflush(report) != 0) {
+    if (errno == EPIPE) held.Broke();
     Fail("wrote " + name + ", but cannot say so: " + std::strerror(errno));
   }
-  if (!result.unchanged.empty()) std::exit(kWroteAnInput);
+  std::exit(status);
 }
 
 // Prints the whole help, or the command's, and fails where it cannot.
@@ -195,7 +158,7 @@ int main(int argc, char** argv) {
   // A write past the limit on a file's size fails with EFBIG, and is said, where SIGXFSZ would end
   // the program without a word.
   signal(SIGXFSZ, SIG_IGN);
-  vxcam::RemoveDraftsOnInterrupt();
+  vxcam::TidyOutputOnEndingSignals();
   std::set_new_handler(vxcam::example::NoMemory);
   // The library's log stays off the terminal, which has vxcam's own line, unless VXCAM_VERBOSE asks
   // for all of it.

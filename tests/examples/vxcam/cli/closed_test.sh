@@ -8,13 +8,6 @@ source "$(dirname "$0")/common.sh"
 # fails leaves the old file as it was, and one that writes leaves its picture alone in the file,
 # new or replaced, through a draft or in place. One whose line is lost to a closed standard output
 # fails, as to a full one.
-# closing DESCRIPTORS COMMAND...: runs COMMAND with the descriptors listed (as 0,1) closed.
-closing() {
-  python3 -c 'import os, sys
-for descriptor in sys.argv[1].split(","):
-    os.close(int(descriptor))
-os.execvp(sys.argv[2], sys.argv[2:])' "$@"
-}
 # A file of another user in a folder that the user may not write is written in place.
 in_place=()
 if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && getent group nogroup users >/dev/null; then

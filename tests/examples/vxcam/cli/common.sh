@@ -83,3 +83,10 @@ picture[int(sys.argv[1])] ^= 0x10
 open("damaged.jpg", "wb").write(picture)
 ' "$1"
 }
+# closing DESCRIPTORS COMMAND...: runs COMMAND with the descriptors listed (as 0,1) closed.
+closing() {
+  python3 -c 'import os, sys
+for descriptor in sys.argv[1].split(","):
+    os.close(int(descriptor))
+os.execvp(sys.argv[2], sys.argv[2:])' "$@"
+}

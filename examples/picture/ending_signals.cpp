@@ -1,0 +1,79 @@
+#include "examples/picture/ending_signals.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace vxcam {
+namespace {
+
+// The signals whose default action ends the program, but SIGKILL, which cannot be caught: as a user
+// or a caller stops it, a timer or a limit of CPU time or file size ends it, its reader leaves, or
+// a fault or a failed check ends it. The real-time signals, which end it too, are added to these.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM,  SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,  SIGXFSZ, SIGPIPE,
+                                  SIGPOLL, SIGPWR,    SIGSYS,  SIGTRAP,  SIGILL,  SIGABRT,
+                                  SIGBUS,  SIGFPE,    SIGSEGV, SIGSTKFLT};
+
+template <typename Visit>
+void ForEachEndingSignal(Visit visit) {
+  for (const int signal : kEndingSignals) visit(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) visit(signal);
+}
+
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  ForEachEndingSignal([&set](int signal) { sigaddset(&set, signal); });
+  return set;
+}
+
+std::atomic<const DraftName*> current_draft = nullptr;
+std::atomic<int> in_place = -1;
+static_assert(std::atomic<const DraftName*>::is_always_lock_free, "it is read in a signal handler");
+static_assert(std::atomic<int>::is_always_lock_free, "it is read in a signal handler");
+
+// The handler is installed to be reset as it is entered, so the signal, raised again, ends the
+// program as soon as the handler returns. A file written in place is written from its start in
+// one pass, so where it stands is how much of the new content it holds.
+void TidyAndEnd(int signal) {
+  if (const DraftName* draft = current_draft.load()) unlinkat(draft->folder, draft->name, 0);
+  if (const int file = in_place.load(); file >= 0) {
+    if (const off_t written = lseek(file, 0, SEEK_CUR); written > 0) (void)ftruncate(file, written);
+  }
+  raise(signal);
+}
+
+}  // namespace
+
+void TidyOutputOnEndingSignals() {
+  struct sigaction action = {};
+  action.sa_handler = TidyAndEnd;
+  action.sa_mask = EndingSignals();
+  action.sa_flags = SA_RESETHAND;
+  ForEachEndingSignal([&action](int signal) {
+    // One that is ignored, as nohup ignores SIGHUP, or that has a handler, is left so.
+    struct sigaction before;
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_DFL)
+      sigaction(signal, &action, nullptr);
+  });
+}
+
+void ClaimDraft(const DraftName* draft) {
+  const DraftName* none = nullptr;
+  current_draft.compare_exchange_strong(none, draft);
+}
+
+void ReleaseDraft(const DraftName* draft) { current_draft.compare_exchange_strong(draft, nullptr); }
+
+void WatchInPlace(int file) { in_place.store(file); }
+
+EndingSignalsHeld::EndingSignalsHeld() {
+  const sigset_t ending = EndingSignals();
+  pthread_sigmask(SIG_BLOCK, &ending, &before_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+}  // namespace vxcam
