@@ -45,6 +45,12 @@ class BlockList {
  public:
   bool empty() const { return !first_; }
 
+  uint32_t size() const {
+    uint32_t count = 0;
+    for (const Block* block = first_; block; block = block->next) ++count;
+    return count;
+  }
+
   void Append(Block* block) {
     block->next = nullptr;
     *(first_ ? &last_->next : &first_) = block;
@@ -106,6 +112,11 @@ class Encoder {
     Block* block = lent_.Take(handle);
     lock.unlock();
     std::free(block);
+  }
+
+  uint32_t Loans() {
+    const std::lock_guard lock(mutex_);
+    return lent_.size();
   }
 
   // A request with a lent buffer waits for the encoder's thread. One without, and any where a
@@ -181,6 +192,8 @@ void get_jpeg_buffer(uint32_t size, void** buffer, void** handle) {
 }
 
 void release_jpeg_buffer(void* handle) { standin::g_encoder.TakeBack(handle); }
+
+uint32_t vxcam_standin_jpeg_loans() { return standin::g_encoder.Loans(); }
 
 void encode_to_jpeg(uint8_t* frame, uint32_t width, uint32_t height, uint32_t stride,
                     uint32_t scanlines, jpeg_callback_t callback, void* user_data,

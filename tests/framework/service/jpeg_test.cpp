@@ -172,10 +172,21 @@ TEST_F(JpegTest, EncodesEachBufferLentWhileAnotherStaysLent) {
     encode(placed[i]);
     // The buffer's loan has ended, and the encoder has freed it, before the next is lent.
     ASSERT_TRUE(streams.Await(i));
+    EXPECT_EQ(LentEncoderBuffers(), 1);
   }
   encode(placed[0]);
-  jpeg.reset();
-  EXPECT_EQ(streams.count(), kPassing + 1);
+  ASSERT_TRUE(streams.Await(kPassing + 1));
+  EXPECT_EQ(LentEncoderBuffers(), 0);
+}
+
+// Each job's buffer leaves the list of loans as it is handed to encode: a loan that outlived its
+// stream would hold the picture's buffer until the library closed, where no leak check sees it.
+TEST_F(JpegTest, HoldsNoLoanOnceTheStreamsHaveCome) {
+  constexpr int kJobs = 3;
+  ServiceHost host;
+  for (int i = 0; i < kJobs; ++i) ASSERT_TRUE(host.Submit(Job(kServiceJobCopy)));
+  ASSERT_TRUE(host.delivered.Await(kJobs));
+  EXPECT_EQ(LentEncoderBuffers(), 0);
 }
 
 // A process short of memory may not start the encoder's thread; the caller's then encodes.
