@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "framework/service/jpeg_encoder_library.h"
+#include "platform/thread.h"
 #include "standins/jpeg/compress.h"
 #include "standins/report.h"
 
@@ -136,10 +137,11 @@ class Encoder {
   }
 
  private:
-  // A test may have it fail, as a process short of memory does.
+  // A test may have it fail, as a process short of memory does. Its stack is of the library's
+  // size, as the device's encoder gives its own thread a stack whatever the caller's limit.
   bool StartThread() {
     return vxcam::standin::Report("start thread") == 0 &&
-           pthread_create(&thread_, nullptr, Main, this) == 0;
+           vxcam::CreateThread(&thread_, Main, this) == 0;
   }
 
   static void* Main(void* encoder) {
