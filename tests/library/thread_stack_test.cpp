@@ -32,11 +32,19 @@ class CallersStackLimit {
   pthread_attr_t saved_;
 };
 
+// ThreadSanitizer takes some 770 KB of each thread's stack for its own state: no thread of less
+// starts at all, the test's own included.
+#if defined(__SANITIZE_THREAD__)
+constexpr size_t kSanitizerStackBytes = size_t{1} << 20;
+#else
+constexpr size_t kSanitizerStackBytes = 0;
+#endif
+
 // The jobs whose steps go deepest, on the service's threads, its modules', their engines' bands
 // and pools, and the encoder's. A thread that took the caller's 64 KB would end the program.
 TEST(LibraryThreads, RunTheDeepestJobsWhateverTheCallersStackLimit) {
   const TimeLimit limit("the deepest jobs", std::chrono::minutes(5));
-  const CallersStackLimit caller(64 << 10);
+  const CallersStackLimit caller(kSanitizerStackBytes + (64 << 10));
   const Picture portrait = Portrait();
   std::vector<TestFrame> frames;
   std::vector<camera_image_t> images;

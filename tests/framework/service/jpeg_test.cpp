@@ -11,6 +11,10 @@ namespace {
 
 using JpegTest = ServiceTest;
 
+void End(ModuleHandle<jpeg_param_t>& jpeg) {
+  EndWithin(jpeg, "the encoder's thread and the streams that it owes");
+}
+
 // Asks `jpeg` to encode `image` from the lent `buffer`, then ends the module, which waits for the
 // encoder: the number of streams called back.
 int StreamsOf(ModuleHandle<jpeg_param_t>& jpeg, camera_image_t& image, void* buffer) {
@@ -19,7 +23,7 @@ int StreamsOf(ModuleHandle<jpeg_param_t>& jpeg, camera_image_t& image, void* buf
   jpeg.Send(
       kJpegEncodeImage,
       {.encode = {.callback = count, .user_data = &arrived, .image = &image, .buffer = buffer}});
-  jpeg.reset();
+  End(jpeg);
   return arrived;
 }
 
@@ -79,7 +83,7 @@ TEST_F(JpegTest, EncodesOnlyFromABufferThatItHasLent) {
     // own.
     camera_image_t own = frame.image();
     encode(&own, nullptr);
-    jpeg.reset();
+    End(jpeg);
     EXPECT_EQ(calls, std::pair(1, endings));
     EXPECT_EQ(log.Count("encode_image: jpeg buffer is null"), 3);
     EXPECT_EQ(log.Count("get_buffer: invalid size 0"), 1);
@@ -106,7 +110,7 @@ TEST_F(JpegTest, TakesBackOnlyWhatItHasLentAndEndsAfterItsStreams) {
   jpeg.Send(kJpegReleaseBuffer, {.release_buffer = {buffers[1]}});
   EXPECT_EQ(log.Count("buffer list is empty"), 1);
   jpeg.Send(kJpegEncodeImage);
-  jpeg.reset();
+  End(jpeg);
   EXPECT_EQ(streams, 1);
 }
 
@@ -140,7 +144,7 @@ TEST_F(JpegTest, LendsAsManyBuffersAsMemoryAllows) {
                                             .image = &image,
                                             .buffer = image.planes[0].base}});
   }
-  jpeg.reset();
+  End(jpeg);
   EXPECT_EQ(streams, kLent);
 }
 
