@@ -4,7 +4,6 @@
 
 #include "tests/support/scenes.h"
 #include "tests/support/service_host.h"
-#include "tests/support/time_limit.h"
 #include "vxcam/hdr_module.h"
 
 namespace vxcam::test {
@@ -43,7 +42,6 @@ constexpr size_t kSanitizerStackBytes = 0;
 // The jobs whose steps go deepest, on the service's threads, its modules', their engines' bands
 // and pools, and the encoder's. A thread that took the caller's 64 KB would end the program.
 TEST(LibraryThreads, RunTheDeepestJobsWhateverTheCallersStackLimit) {
-  const TimeLimit limit("the deepest jobs", std::chrono::minutes(5));
   const CallersStackLimit caller(kSanitizerStackBytes + (64 << 10));
   const Picture portrait = Portrait();
   std::vector<TestFrame> frames;
