@@ -39,10 +39,16 @@ function(vxcam_models name)
   add_library(${name} INTERFACE)
 endfunction()
 
-# vxcam_test(NAME [THREADED] [USES target...]): one program from the folder's tests. THREADED
-# programs also run under ThreadSanitizer.
+# vxcam_test(NAME [THREADED] [LIMIT SECONDS] [USES target...]): one program from the folder's
+# tests. THREADED programs also run under ThreadSanitizer. LIMIT, 60 where it is not given, is how
+# long ctest lets the program run in any build: some four times what it takes in the slowest of
+# them (ThreadSanitizer's or ARMv7's under qemu, as a rule) on a busy machine, so that a hang shows
+# within minutes.
 function(vxcam_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "THREADED" "" "USES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "THREADED" "LIMIT" "USES")
+  if(NOT arg_LIMIT)
+    set(arg_LIMIT 60)
+  endif()
   if(VXCAM_SANITIZE STREQUAL "thread" AND NOT arg_THREADED)
     set(excluded EXCLUDE_FROM_ALL)
   endif()
@@ -52,7 +58,7 @@ function(vxcam_test name)
   target_link_libraries(${name} PRIVATE ${arg_USES} test_support)
   if(NOT excluded)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_LIMIT})
   endif()
 endfunction()
 

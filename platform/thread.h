@@ -3,10 +3,43 @@
 
 #include <pthread.h>
 
+#include <cstddef>
 #include <new>
 #include <utility>
 
 namespace vxcam {
+
+// The stack of every thread that the library starts, as the device gives its threads whatever the
+// caller's limit. Without a size of its own a thread would take the one that the caller's limit on
+// its stack sets (ulimit -s), which may be a few kilobytes. The deepest job, SuperPhoto's with its
+// two tables of ghost differences, takes under 200 KB of it.
+inline constexpr size_t kThreadStackBytes = size_t{1} << 20;
+
+#if defined(__SANITIZE_THREAD__)
+#define VXCAM_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VXCAM_THREAD_SANITIZER 1
+#endif
+#endif
+
+// ThreadSanitizer keeps some 770 KB of each thread's state in its static TLS, which the C library
+// takes from the top of the thread's stack.
+#ifdef VXCAM_THREAD_SANITIZER
+inline constexpr size_t kSanitizerStackBytes = size_t{1} << 20;
+#else
+inline constexpr size_t kSanitizerStackBytes = 0;
+#endif
+
+// pthread_create with the library's stack size: 0, or the error number.
+inline int CreateThread(pthread_t* handle, void* (*main)(void*), void* argument) {
+  pthread_attr_t attributes;
+  if (const int error = pthread_attr_init(&attributes)) return error;
+  int error = pthread_attr_setstacksize(&attributes, kThreadStackBytes + kSanitizerStackBytes);
+  if (!error) error = pthread_create(handle, &attributes, main, argument);
+  pthread_attr_destroy(&attributes);
+  return error;
+}
 
 class Thread {
  public:
@@ -15,11 +48,12 @@ class Thread {
   Thread& operator=(const Thread&) = delete;
   ~Thread() { Join(); }
 
-  // Runs `body()` on a new thread. The previous one, if any, must have been joined.
+  // Runs `body()` on a new thread, of kThreadStackBytes. The previous one, if any, must have been
+  // joined.
   template <typename Body>
   [[nodiscard]] bool Start(Body body) {
     Body* owned = new (std::nothrow) Body(std::move(body));
-    joinable_ = owned && pthread_create(&handle_, nullptr, &Main<Body>, owned) == 0;
+    joinable_ = owned && CreateThread(&handle_, &Main<Body>, owned) == 0;
     if (!joinable_) delete owned;
     return joinable_;
   }

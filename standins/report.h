@@ -2,12 +2,17 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
 #include "vxcam/export.h"
 
 // Only a test program defines it.
 extern "C" [[gnu::weak]] VXCAM_EXPORT int vxcam_standin_called(const char* call);
+
+// The encoder's, for a test to look up: how many buffers are lent now, neither taken back nor
+// handed to encode.
+extern "C" VXCAM_EXPORT uint32_t vxcam_standin_jpeg_loans();
 
 namespace vxcam::standin {
 

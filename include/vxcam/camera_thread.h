@@ -22,8 +22,8 @@ struct camera_thread_t {
   void* state;
 };
 
-// Copies the table and starts the thread; null on failure. Every handler receives `ctx`. A name
-// that is null or longer than 15 characters is not applied.
+// Copies the table and starts the thread, with a stack of 1 MiB; null on failure. Every handler
+// receives `ctx`. A name that is null or longer than 15 characters is not applied.
 VXCAM_EXPORT camera_thread_t* camera_thread_init(const char* name, const camera_event_t* table,
                                                  uint32_t rows, void* ctx);
 

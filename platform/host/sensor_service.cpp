@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -30,7 +31,7 @@ constexpr int kSensorCount = 4;
 struct HostQueue : SensorEventQueue {
   vxcam::Descriptor reader;
   vxcam::Descriptor writer;
-  mutable int references = 0;               // guarded by g_mutex, as all that follows
+  mutable int references = 0;               // guarded by the service's mutex, as all that follows
   mutable bool hears[kSensorCount] = {};    // by the sensor's place in kSensors
   mutable const HostQueue* next = nullptr;  // in g_queues
 };
@@ -38,8 +39,20 @@ struct HostQueue : SensorEventQueue {
 const HostSensor kSensors[kSensorCount] = {
     {{}, kSensorAccelerometer}, {{}, kSensorGyroscope}, {{}, kSensorLight}, {{}, kSensorProximity}};
 
-std::mutex g_mutex;  // guards the sensors' states and what follows
-std::condition_variable g_state_changed;
+struct Service {
+  std::mutex mutex;  // guards the sensors' states and g_queues
+  std::condition_variable state_changed;
+};
+
+// Never destroyed. The device's service lives in a process of its own; this one is to outlast the
+// process's static objects, for a sensor instance may still be ending on a thread of its own (as
+// motion_detection ends them) while the host's process exits.
+Service& TheService() {
+  alignas(Service) static std::byte place[sizeof(Service)];
+  static Service* const service = new (place) Service;
+  return *service;
+}
+
 const HostQueue* g_queues = nullptr;  // every queue that has a reference, newest first
 
 vxcam::PropertyValue FittedSensors() { return vxcam::GetProperty("device.sensors", "1458"); }
@@ -53,14 +66,14 @@ const HostSensor* FindSensor(int type) {
 
 template <typename Change>
 int32_t ChangeState(const Sensor* sensor, Change change) {
-  const std::lock_guard lock(g_mutex);
+  const std::lock_guard lock(TheService().mutex);
   change(static_cast<const HostSensor*>(sensor)->state);
-  g_state_changed.notify_all();
+  TheService().state_changed.notify_all();
   return 0;
 }
 
 void SetHearing(const SensorEventQueue* queue, const Sensor* sensor, bool hears) {
-  const std::lock_guard lock(g_mutex);
+  const std::lock_guard lock(TheService().mutex);
   static_cast<const HostQueue*>(queue)->hears[static_cast<const HostSensor*>(sensor) - kSensors] =
       hears;
 }
@@ -71,7 +84,8 @@ bool Hears(const HostQueue& queue, int type) {
   return sensor ? queue.hears[sensor - kSensors] : std::ranges::count(queue.hears, true) > 0;
 }
 
-// With g_mutex held. True when that was the last reference, and the queue has left g_queues.
+// With the service's mutex held. True when that was the last reference, and the queue has left
+// g_queues.
 bool DropReference(const HostQueue* queue) {
   if (--queue->references > 0) return false;
   const HostQueue** link = &g_queues;
@@ -86,7 +100,7 @@ const HostQueue* NextHearing(const HostQueue* previous, int type) {
   const HostQueue* queue;
   bool previous_gone;
   {
-    const std::lock_guard lock(g_mutex);
+    const std::lock_guard lock(TheService().mutex);
     queue = previous ? previous->next : g_queues;
     while (queue && !Hears(*queue, type)) queue = queue->next;
     if (queue) ++queue->references;
@@ -106,7 +120,7 @@ String16::~String16() = default;
 // Event queues are the only counted objects here. Their count is guarded, so that a feed never
 // takes a reference to a queue on its way out.
 void RefBase::incStrong(const void*) const {
-  const std::lock_guard lock(g_mutex);
+  const std::lock_guard lock(TheService().mutex);
   ++static_cast<const HostQueue*>(this)->references;
 }
 
@@ -114,7 +128,7 @@ void RefBase::decStrong(const void*) const {
   const auto* queue = static_cast<const HostQueue*>(this);
   bool last;
   {
-    const std::lock_guard lock(g_mutex);
+    const std::lock_guard lock(TheService().mutex);
     last = DropReference(queue);
   }
   if (last) delete queue;
@@ -156,7 +170,7 @@ sp<SensorEventQueue> SensorManager::createEventQueue(String8, int) {
   auto* queue = new (std::nothrow) HostQueue{{}, std::move(reader), std::move(writer)};
   if (!queue) return sp<SensorEventQueue>();
   sp<SensorEventQueue> counted(queue);
-  const std::lock_guard lock(g_mutex);
+  const std::lock_guard lock(TheService().mutex);
   queue->next = std::exchange(g_queues, queue);
   return counted;
 }
@@ -178,14 +192,14 @@ const Sensor* SensorManager::getDefaultSensor(int type) { return FindSensor(type
 namespace vxcam::host {
 
 SensorState StateOfSensor(int type) {
-  const std::lock_guard lock(android::g_mutex);
+  const std::lock_guard lock(android::TheService().mutex);
   return android::FindSensor(type)->state;
 }
 
 bool AwaitSensor(int type, bool enabled) {
   const SensorState& state = android::FindSensor(type)->state;
-  std::unique_lock lock(android::g_mutex);
-  return android::g_state_changed.wait_for(lock, std::chrono::seconds(10), [&] {
+  std::unique_lock lock(android::TheService().mutex);
+  return android::TheService().state_changed.wait_for(lock, std::chrono::seconds(10), [&] {
     return enabled ? state.enabled && state.period_ns > 0 : !state.enabled;
   });
 }

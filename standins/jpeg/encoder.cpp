@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "framework/service/jpeg_encoder_library.h"
+#include "platform/thread.h"
 #include "standins/jpeg/compress.h"
 #include "standins/report.h"
 
@@ -44,6 +45,12 @@ uint8_t* Block::bytes() { return reinterpret_cast<uint8_t*>(this) + kHeader; }
 class BlockList {
  public:
   bool empty() const { return !first_; }
+
+  uint32_t size() const {
+    uint32_t count = 0;
+    for (const Block* block = first_; block; block = block->next) ++count;
+    return count;
+  }
 
   void Append(Block* block) {
     block->next = nullptr;
@@ -108,6 +115,11 @@ class Encoder {
     std::free(block);
   }
 
+  uint32_t Loans() {
+    const std::lock_guard lock(mutex_);
+    return lent_.size();
+  }
+
   // A request with a lent buffer waits for the encoder's thread. One without, and any where a
   // process short of memory cannot start that thread, is encoded on the caller's, so that no
   // picture is lost.
@@ -125,10 +137,11 @@ class Encoder {
   }
 
  private:
-  // A test may have it fail, as a process short of memory does.
+  // A test may have it fail, as a process short of memory does. Its stack is of the library's
+  // size, as the device's encoder gives its own thread a stack whatever the caller's limit.
   bool StartThread() {
     return vxcam::standin::Report("start thread") == 0 &&
-           pthread_create(&thread_, nullptr, Main, this) == 0;
+           vxcam::CreateThread(&thread_, Main, this) == 0;
   }
 
   static void* Main(void* encoder) {
@@ -181,6 +194,8 @@ void get_jpeg_buffer(uint32_t size, void** buffer, void** handle) {
 }
 
 void release_jpeg_buffer(void* handle) { standin::g_encoder.TakeBack(handle); }
+
+uint32_t vxcam_standin_jpeg_loans() { return standin::g_encoder.Loans(); }
 
 void encode_to_jpeg(uint8_t* frame, uint32_t width, uint32_t height, uint32_t stride,
                     uint32_t scanlines, jpeg_callback_t callback, void* user_data,

@@ -9,6 +9,7 @@
 #include "framework/core/module_handle.h"
 #include "tests/support/tally.h"
 #include "tests/support/test_frame.h"
+#include "tests/support/time_limit.h"
 #include "vxcam/service_proc.h"
 
 namespace vxcam::test {
@@ -104,6 +105,9 @@ class ServiceHost {
   // A creator's End waits for every job; `streams` and the tallies are final afterwards.
   void End() {
     if (!client) return;
+    const TimeLimit limit(
+        "a teardown of the service that waits for its jobs, their streams and the encoder's thread",
+        std::chrono::minutes(3));
     client.Send(kServiceDisconnect);
     client.Send(kServiceDestroy);
     client.reset();

@@ -1,8 +1,11 @@
 #include "tests/support/standin_calls.h"
 
+#include <dlfcn.h>
+
 #include <mutex>
 #include <utility>
 
+#include "platform/device_path.h"
 #include "standins/report.h"
 
 namespace vxcam::test {
@@ -34,6 +37,17 @@ Calls StandinCalls::Take(std::string_view prefix) {
 void StandinCalls::Fail(std::string_view prefix) {
   const std::lock_guard lock(g_mutex);
   g_failing = prefix;
+}
+
+int LentEncoderBuffers() {
+  const DevicePath path("/system/vendor/lib/libmmjpeg_interface.so");
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!library) return -1;
+  const auto loans = reinterpret_cast<decltype(&vxcam_standin_jpeg_loans)>(
+      dlsym(library, "vxcam_standin_jpeg_loans"));
+  const int lent = loans ? int(loans()) : -1;
+  dlclose(library);
+  return lent;
 }
 
 }  // namespace vxcam::test

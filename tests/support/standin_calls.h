@@ -21,4 +21,8 @@ class StandinCalls {
   void Fail(std::string_view prefix);
 };
 
+// How many buffers the JPEG encoder has lent that have been neither taken back nor handed to
+// encode. -1 where no module has its library open.
+int LentEncoderBuffers();
+
 }  // namespace vxcam::test

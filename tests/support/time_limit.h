@@ -50,4 +50,12 @@ class TimeLimit {
   std::thread watch_;  // last, as it reads the others
 };
 
+// Ends a module, as `module.reset()` does, within `limit`, naming what its teardown waits for.
+template <typename Handle>
+void EndWithin(Handle& module, std::string waits_for,
+               std::chrono::seconds limit = std::chrono::minutes(1)) {
+  const TimeLimit time_limit("a teardown that waits for " + std::move(waits_for), limit);
+  module.reset();
+}
+
 }  // namespace vxcam::test

@@ -7,6 +7,7 @@
 
 #include "engines/common/heap.h"
 #include "engines/superphoto/runtime/log.h"
+#include "platform/thread.h"
 
 namespace vxcam::superphoto {
 
@@ -29,7 +30,7 @@ bool vdStartThreadWithCopy(void* (*routine)(void*), const void* data, int size) 
   if (!copy) return false;
   std::memcpy(copy, data, size);
   pthread_t thread;
-  if (pthread_create(&thread, nullptr, routine, copy) != 0) {
+  if (CreateThread(&thread, routine, copy) != 0) {
     HeapFree(SystemHeap(), copy);
     return false;
   }

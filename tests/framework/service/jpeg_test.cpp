@@ -11,6 +11,10 @@ namespace {
 
 using JpegTest = ServiceTest;
 
+void End(ModuleHandle<jpeg_param_t>& jpeg) {
+  EndWithin(jpeg, "the encoder's thread and the streams that it owes");
+}
+
 // Asks `jpeg` to encode `image` from the lent `buffer`, then ends the module, which waits for the
 // encoder: the number of streams called back.
 int StreamsOf(ModuleHandle<jpeg_param_t>& jpeg, camera_image_t& image, void* buffer) {
@@ -19,7 +23,7 @@ int StreamsOf(ModuleHandle<jpeg_param_t>& jpeg, camera_image_t& image, void* buf
   jpeg.Send(
       kJpegEncodeImage,
       {.encode = {.callback = count, .user_data = &arrived, .image = &image, .buffer = buffer}});
-  jpeg.reset();
+  End(jpeg);
   return arrived;
 }
 
@@ -79,7 +83,7 @@ TEST_F(JpegTest, EncodesOnlyFromABufferThatItHasLent) {
     // own.
     camera_image_t own = frame.image();
     encode(&own, nullptr);
-    jpeg.reset();
+    End(jpeg);
     EXPECT_EQ(calls, std::pair(1, endings));
     EXPECT_EQ(log.Count("encode_image: jpeg buffer is null"), 3);
     EXPECT_EQ(log.Count("get_buffer: invalid size 0"), 1);
@@ -106,7 +110,7 @@ TEST_F(JpegTest, TakesBackOnlyWhatItHasLentAndEndsAfterItsStreams) {
   jpeg.Send(kJpegReleaseBuffer, {.release_buffer = {buffers[1]}});
   EXPECT_EQ(log.Count("buffer list is empty"), 1);
   jpeg.Send(kJpegEncodeImage);
-  jpeg.reset();
+  End(jpeg);
   EXPECT_EQ(streams, 1);
 }
 
@@ -140,7 +144,7 @@ TEST_F(JpegTest, LendsAsManyBuffersAsMemoryAllows) {
                                             .image = &image,
                                             .buffer = image.planes[0].base}});
   }
-  jpeg.reset();
+  End(jpeg);
   EXPECT_EQ(streams, kLent);
 }
 
@@ -172,10 +176,21 @@ TEST_F(JpegTest, EncodesEachBufferLentWhileAnotherStaysLent) {
     encode(placed[i]);
     // The buffer's loan has ended, and the encoder has freed it, before the next is lent.
     ASSERT_TRUE(streams.Await(i));
+    EXPECT_EQ(LentEncoderBuffers(), 1);
   }
   encode(placed[0]);
-  jpeg.reset();
-  EXPECT_EQ(streams.count(), kPassing + 1);
+  ASSERT_TRUE(streams.Await(kPassing + 1));
+  EXPECT_EQ(LentEncoderBuffers(), 0);
+}
+
+// Each job's buffer leaves the list of loans as it is handed to encode: a loan that outlived its
+// stream would hold the picture's buffer until the library closed, where no leak check sees it.
+TEST_F(JpegTest, HoldsNoLoanOnceTheStreamsHaveCome) {
+  constexpr int kJobs = 3;
+  ServiceHost host;
+  for (int i = 0; i < kJobs; ++i) ASSERT_TRUE(host.Submit(Job(kServiceJobCopy)));
+  ASSERT_TRUE(host.delivered.Await(kJobs));
+  EXPECT_EQ(LentEncoderBuffers(), 0);
 }
 
 // A process short of memory may not start the encoder's thread; the caller's then encodes.

@@ -248,6 +248,22 @@ TEST_F(Motion, HasOneParameter) {
   EXPECT_TRUE(pair[0] == 20 && pair[1] == 20);
 }
 
+// The host does not wait for an instance to end, and may end its process meanwhile: whatever the
+// ending still uses must outlast the process's static objects.
+TEST(MotionLife, LetsTheProcessEndWhileAnInstanceEnds) {
+#ifdef VXCAM_TESTS_EMULATED
+  GTEST_SKIP() << "a fresh process, which an emulator cannot start";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto end_and_leave = [] {
+    camera_module_t* module = init_vx_motion_detection_module();
+    if (!module) std::exit(1);
+    module->deinit_module(module);
+    std::exit(0);
+  };
+  EXPECT_EXIT(end_and_leave(), testing::ExitedWithCode(0), "");
+}
+
 TEST(MotionLife, SurvivesEveryThreadThatCannotStart) {
   LogRecorder log;
   for (int nth = 0;; ++nth) {

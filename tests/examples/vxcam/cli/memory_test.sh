@@ -15,7 +15,7 @@ if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]]; then
   (ulimit -v 260000 && expect 1 'there is not enough memory for the job' hdr large.jpg large.jpg -o bad.jpg)
   # And where the library has not memory enough, for its threads, for a job beside the frame, or
   # for the HDR engine beside the frames that it merges.
-  (ulimit -v 50000 && expect 1 'there is not enough memory to start the service' copy in.jpg -o bad.jpg)
+  (ulimit -v 16000 && expect 1 'there is not enough memory to start the service' copy in.jpg -o bad.jpg)
   (ulimit -v 300000 && expect 1 'there is not enough memory for the job' copy large.jpg -o bad.jpg)
   (ulimit -v 800000 &&
     expect 2 'it shows large.jpg as it came; there was not enough memory for the merge.' \
