@@ -95,7 +95,7 @@ class MotionModule final : public Module<MotionModule> {
 
   void preprocess_previous_image(md_preprocess_t* record) {
     const std::lock_guard lock(library_mutex_);
-    if (!Given(__func__, record) || !Take(kPrevious, record->frame)) return;
+    if (!Given(__func__, record) || !TakeFrame(kPrevious, record->frame)) return;
     MD_3A_info info = ConditionsOf(record->exposure);
     gyro_.Restart();
     Motion_Detection_Preprocess_Previous_Frame(library_, record->frame->buffer, &info);
@@ -103,7 +103,7 @@ class MotionModule final : public Module<MotionModule> {
 
   void preprocess_current_image(md_preprocess_t* record) {
     const std::lock_guard lock(library_mutex_);
-    if (!Given(__func__, record) || !Take(kCurrent, record->frame)) return;
+    if (!Given(__func__, record) || !TakeFrame(kCurrent, record->frame)) return;
     MD_3A_info info = ConditionsOf(record->exposure);
     std::ranges::copy(gyro_.Read(), info.gyro);
     Motion_Detection_Preprocess_Current_Frame(library_, record->frame->buffer, &info);
@@ -111,7 +111,7 @@ class MotionModule final : public Module<MotionModule> {
 
   // Whether `frame` may go to the library for `place`. A refused frame leaves the one before it
   // there, which the library must not be asked to compare: no answer until the place is filled.
-  bool Take(int place, const camera_image_t* frame) {
+  bool TakeFrame(int place, const camera_image_t* frame) {
     stale_[place] = !init_lib(place, frame);
     return !stale_[place];
   }

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const uint32_t event = input.OneOf({kServiceCreate, kServiceConnect, kServiceDestroy,
                                           kServiceDisconnect, kServiceStartJob, kServiceCancelJob});
       event == kServiceCreate || event == kServiceConnect ? void(host.Ask(event))
-                                                          : host.client.Send(event);
+                                                          : void(host.client.Send(event));
       return input.ConsumeBool();
     };
     const uint32_t type = input.Around(0, 8);
