@@ -81,8 +81,12 @@ void ServiceClient::connect(service_result_t* result) {
     proc_ = FindProc();
   }
   const service_proc_connect_t request = {this, service_proc_disconnect_callback, this};
-  connected_ = proc_ && proc_->Send(kServiceProcConnect, {.connect = request});
-  if (!connected_) VX_LOGE("%s: no service proc found", __func__);
+  connected_ = proc_ && proc_->Connect(request);
+  if (!proc_) {
+    VX_LOGE("%s: no service proc found", __func__);
+  } else if (!connected_) {
+    VX_LOGE("%s: the service proc did not list the client", __func__);
+  }
   *result->rc = connected_ ? 0 : -1;
 }
 

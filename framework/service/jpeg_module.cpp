@@ -145,6 +145,7 @@ class JpegModule final : public Module<JpegModule> {
     }
     request->buffer = loan->handle;
     if (!worker_.Send(kReportNone ? kEncodeOrNone : kEncode, *request)) {
+      VX_LOGE("%s: the encoder's thread did not take the request", __func__);
       Refuse(*request, request->buffer, kReportNone);
     }
   }

@@ -50,11 +50,24 @@ void ServiceProc::set_callback(service_callback_t* request) {
   jpeg_.SetCallback(*request);
 }
 
+bool ServiceProc::Connect(const service_proc_connect_t& request) {
+  bool listed = false;
+  return thread_.Send(kConnectAnswered, AnsweredConnect{request, &listed}) && listed;
+}
+
+bool ServiceProc::List(const service_proc_connect_t& request) {
+  if (clients_.Find(request.client) || clients_.Add(request.client, request)) return true;
+  VX_LOGE("connect: malloc failed");
+  return false;
+}
+
 void ServiceProc::connect(service_proc_connect_t* request) {
   if (!request) return VX_LOGE("%s: param is NULL", __func__);
-  if (!clients_.Find(request->client) && !clients_.Add(request->client, *request)) {
-    VX_LOGE("%s: malloc failed", __func__);
-  }
+  List(*request);
+}
+
+void ServiceProc::connect_answered(AnsweredConnect* connect) {
+  *connect->listed = List(connect->request);
 }
 
 void ServiceProc::disconnect(service_proc_disconnect_t* request) {

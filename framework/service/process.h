@@ -58,11 +58,24 @@ class ServiceProc final : public service_proc_t {
   }
   bool Send(uint32_t id, service_proc_param_t param) { return Send(id, &param); }
 
+  // Lists the client, as kServiceProcConnect does, and says whether the process serves it now:
+  // false also where the list cannot grow, since the process would drop every job that it started.
+  bool Connect(const service_proc_connect_t& request);
+
  private:
   bool Start();
 
   void set_callback(service_callback_t* request);
+  // A connect that answers, which the service's clients send: the public event has no result.
+  static constexpr uint32_t kConnectAnswered = 200;
+  struct AnsweredConnect {
+    service_proc_connect_t request;
+    bool* listed;
+  };
+
+  bool List(const service_proc_connect_t& request);
   void connect(service_proc_connect_t* request);
+  void connect_answered(AnsweredConnect* connect);
   void disconnect(service_proc_disconnect_t* request);
   void send_jpeg(service_proc_send_jpeg_t* request);
   void start_job(service_proc_start_job_t* request);
@@ -70,6 +83,7 @@ class ServiceProc final : public service_proc_t {
   static constexpr EventRow kEvents[] = {
       Async<&ServiceProc::set_callback>(kServiceProcSetCallback),
       Async<&ServiceProc::connect>(kServiceProcConnect),
+      Sync<&ServiceProc::connect_answered>(kConnectAnswered),
       Async<&ServiceProc::disconnect>(kServiceProcDisconnect),
       Async<&ServiceProc::send_jpeg>(kServiceProcSendJpeg),
       Sync<&ServiceProc::start_job>(kServiceProcStartJob),

@@ -75,9 +75,10 @@ enum {
 // Where no step writes a picture, the stream shows frame 0 (or the reference frame of a burst for
 // the device's HDR library), and nothing tells the host so: one that must know sends the step's
 // module its event itself, as vxcam's hdr command does. Only a failed SuperPhoto merge, a failed
-// post-process, a job whose output buffer the encoder cannot lend (as where memory runs short), or
-// an encode that gives no bytes (as the encoder may for a picture too small for it) gives no
-// stream.
+// post-process, an encode that gives no bytes (as the encoder may for a picture too small for it),
+// or memory that runs short once start_job has been taken (as the process takes the job, or the
+// encoder lends its output buffer or takes its picture) gives no stream, and each says so in the
+// log.
 //
 // A job of any type takes frames laid out any way that fits (camera_image.h). Its output, and the
 // copy of a frame, is packed: one block from the first byte of its buffer, the chroma directly

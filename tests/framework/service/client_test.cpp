@@ -94,6 +94,36 @@ TEST_F(ClientTest, OpensNoJobOnAProcessThatItCreatedBeforeHearingThatItsOwnEnded
   EXPECT_TRUE(Admits(client));
 }
 
+// Where the process cannot list a client for want of memory, its connect fails: the process would
+// drop every job that the client then started, and tell the host nothing.
+TEST_F(ClientTest, AConnectThatTheProcessCannotListFails) {
+  int refused = 0;
+  for (int nth = 0;; ++nth) {
+    SCOPED_TRACE(nth);
+    ServiceHost creator, client(ServiceHost::kBystander);
+    const ServiceHost::Proc proc = creator.Flush();
+    bool connected = false;
+    {
+      const ScopedFault fault(Fault::kAllocation, nth);
+      connected = client.Ask(kServiceConnect);
+      // A synchronous request that the process refuses, needing no memory: it has run the connect.
+      int rc = -1;
+      service_proc_param_t barrier = {.start_job = {nullptr, nullptr, &rc}};
+      service_proc_send_event(proc.get(), kServiceProcStartJob, &barrier);
+      if (!fault.struck()) break;
+    }
+    if (!connected) {
+      ++refused;
+      ASSERT_TRUE(client.Ask(kServiceConnect));
+    }
+    ASSERT_TRUE(client.Submit(Job(kServiceJobCopy)));
+    client.End();
+    creator.End();
+    EXPECT_EQ(creator.streams.size(), 1u);
+  }
+  EXPECT_GT(refused, 0);
+}
+
 TEST_F(ClientTest, OpensOnlyTheKnownJobTypes) {
   ServiceHost host;
   for (const uint32_t type : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 0xFFFFFFFFu}) {

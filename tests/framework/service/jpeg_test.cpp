@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 
 #include "tests/framework/service/service_fixture.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/scratch_device.h"
 #include "tests/support/standin_calls.h"
 #include "tests/support/time_limit.h"
@@ -295,6 +296,44 @@ TEST_F(JpegTest, CallsBackNoStreamOfNoBytes) {
     EXPECT_EQ(StreamsOf(jpeg, image, buffer), streams);
     EXPECT_EQ(log.Count("encode_jpeg: the encoder gave no stream"), 1 - streams);
   }
+}
+
+// Whichever allocation fails as a request is encoded, one that the module has taken gives its
+// stream, or none with a line that says why.
+TEST_F(JpegTest, SaysWhyATakenRequestGaveNoStreamWhereMemoryRanShort) {
+  const char* const causes[] = {"encode_jpeg: malloc failed",
+                                "encode_jpeg: the encoder gave no stream",
+                                "encode_image: the encoder's thread did not take the request"};
+  int lost = 0;
+  for (int nth = 0;; ++nth) {
+    SCOPED_TRACE(nth);
+    log.Clear();
+    ModuleHandle<jpeg_param_t> jpeg("jpeg");
+    camera_image_t image = *PackedLayout(frame.image());
+    void* buffer = nullptr;
+    jpeg.Send(kJpegGetBuffer, {.get_buffer = {image.total_size, &buffer}});
+    ASSERT_NE(buffer, nullptr);
+    PlaceFrame(image, buffer);
+    Paint(image, kLevel);
+    Tally streams;
+    bool taken = false;
+    {
+      const ScopedFault fault(Fault::kAllocation, nth);
+      taken = jpeg.Send(
+          kJpegEncodeImage,
+          {.encode = {.callback = [](void*, uint32_t, void* tally) { Tally::AddTo(tally); },
+                      .user_data = &streams,
+                      .image = &image,
+                      .buffer = buffer}});
+      jpeg.reset();
+      if (!fault.struck()) break;
+    }
+    if (!taken || streams.count() == 1) continue;
+    ++lost;
+    EXPECT_EQ(std::ranges::count_if(causes, [&](const char* cause) { return log.Count(cause); }),
+              1);
+  }
+  EXPECT_GT(lost, 0);
 }
 
 TEST_F(JpegTest, CopesWithAMissingLibraryOrOneWithoutItsFunctions) {
