@@ -117,8 +117,6 @@ std::optional<Picture> LoadJpeg(const std::string& path, std::string* error, Fil
     picture = fail(std::strerror(errno));
   } else if (S_ISDIR(kind.st_mode)) {
     picture = fail(std::strerror(EISDIR));
-  } else if (S_ISREG(kind.st_mode) && kind.st_size > kMaxJpegFileBytes) {
-    picture = fail(FileSource::TooLarge());
   } else {
     FileSource source(file);
     picture = DecodeFrom([&source](j_decompress_ptr codec) { codec->src = &source; }, error,

@@ -34,10 +34,11 @@ struct Picture {
   std::vector<uint8_t> bytes;
 };
 
-// The largest file that LoadJpeg reads. The service takes on no job while its queued frames hold
-// more bytes than this, and the largest picture read here, of 200,000,000 pixels, is 300,000,000
-// bytes of NV21; even of noise, at quality 100 and without chroma subsampling, its JPEG would be
-// about 820,000,000 bytes.
+// The most bytes of a file that LoadJpeg reads, up to its end marker: what follows the marker is
+// not read, so a regular file and a pipe of the same bytes are taken or refused alike, whatever
+// the file's size. The service takes on no job while its queued frames hold more bytes than this,
+// and the largest picture read here, of 200,000,000 pixels, is 300,000,000 bytes of NV21; even of
+// noise, at quality 100 and without chroma subsampling, its JPEG would be about 820,000,000 bytes.
 inline constexpr int64_t kMaxJpegFileBytes = 1'250'000'000;
 
 // The edges of an upright picture, as flags.
