@@ -7,14 +7,20 @@ source "$(dirname "$0")/common.sh"
 help=$("${vxcam[@]}" --help)
 [[ $help == *'vxcam copy'* && $help == *'of more, only the darkest and the brightest'* ]]
 [[ $help == *'hdr and burst take up to 10 pictures'* ]]
-# A command's help is its own part of the whole, and what every command does, without the others'.
+# Exit status 3 is for any file left cut short, one that standard output has open among them.
+joined=$(tr '\n' ' ' <<<"$help")
+[[ $joined == *'3 when OUT.jpg was left cut short: a file written in place, or a regular file that'* ]]
+# A command's help opens with its own usage, which the whole help lists, and goes on with its own
+# part of the whole, unindented, and what every command does, without the others'.
 # COMMAND OPTION OWN (lines of the command's own help, in their order, between *s) OTHER (a line of
 # another's)
 while read -r command option own other; do
   own=${own//_/ } other=${other//_/ }
   said=$("${vxcam[@]}" $command $option)
-  if [[ $said != *"vxcam $command "*$own*'Exit status: 0'* || $said == *"$other"* ]] ||
-    grep -vxFf <(echo "$help") <(echo "$said") >/dev/null; then
+  usage=$(grep -m1 "^  vxcam $command " <<<"$help")
+  if [[ $(head -n1 <<<"$said") != "Usage: ${usage#  }" || $said != *$own*'Exit status: 0'* ||
+    $said == *"$other"* ]] ||
+    grep -vxFf <(sed 's/^      //' <<<"$help") <(tail -n +2 <<<"$said") >/dev/null; then
     echo "vxcam $command $option: $said"
     exit 1
   fi
