@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # commands_test.sh VXCAM FLAT_JPEG RECODE_JPEG [EMULATOR...]: what each command does and says: its
 # help, its result, the edges that an odd size loses, the sensors that beautify knows, and a service
-# that cannot start or refuses the job.
+# that cannot start or refuses the job, or whose threads the limit on them stops.
 source "$(dirname "$0")/common.sh"
 
 help=$("${vxcam[@]}" --help)
@@ -55,4 +55,31 @@ export VXCAM_DEVICE_ROOT=$folder/device
 expect 1 'cannot start' copy in.jpg -o bad.jpg
 cp -r "$(dirname "$1")/device" .
 echo 2 >device/sys/class/power_supply/battery/capacity
-expect 1 'refused the job' copy in.jpg -o bad.jpg
+expect 1 'the service refused the job: the battery is low, or its charge cannot be read' \
+  copy in.jpg -o bad.jpg
+unset VXCAM_DEVICE_ROOT
+
+# A limit on processes and threads is said as that, not as a want of memory. It binds only a user
+# other than root, here one that no account has, so that no other program counts against it.
+# (Sanitizers and emulators start threads of their own, which it would stop.)
+if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]] && [ "$(id -u)" = 0 ] &&
+  command -v setpriv >/dev/null; then
+  unlisted=$((4000000 + $$ % 100000))
+  chmod 755 "$folder"
+  mkdir -m 777 limited
+  # LIMIT COMMAND...
+  while read -r limit command; do
+    (vxcam=(timeout --verbose -k 10 100 setpriv --reuid=$unlisted --regid=$unlisted --clear-groups
+      bash -c "ulimit -u $limit && exec \"\$@\"" limited "${program[@]}")
+      expect 1 'the limit on processes and threads (ulimit -u) is reached' $command -o limited/bad.jpg)
+  done <<'CASES'
+1 copy in.jpg
+3 copy in.jpg
+1 hdr in.jpg once.jpg
+3 beautify in.jpg
+6 burst in.jpg once.jpg
+CASES
+else
+  echo "skipped a limit on processes and threads: that needs root, setpriv, and a build that runs" \
+    "without a sanitizer or an emulator"
+fi

@@ -34,13 +34,14 @@ open("vast_profile.jpg", "wb").write(picture[:at] + profile + picture[at:])
       copy vast_profile.jpg -o bad.jpg)
   # One allocation that fails alone, as failing_malloc.so fails it: the decoder's first record, as
   # it is made; the copy of the stream that the encoder lends, of once.jpg's size; and the service's
-  # record of the job, which refuses the job, under a limit at which the library's threads (of 8 MB
-  # stacks, and no arena each) could not all start beside it.
+  # record of the job, which refuses the job, with memory to spare or under a limit at which the
+  # library's threads (of 8 MB stacks, and no arena each) could not all start beside it.
   failing="env LD_PRELOAD=$(dirname "$2")/failing_malloc.so MALLOC_ARENA_MAX=1 FAILING_MALLOC"
   run="$failing=codec" expect 1 'cannot read in.jpg: there is not enough memory to read it' \
     copy in.jpg -o bad.jpg
   run="$failing=$(stat -c %s once.jpg)" expect 1 'there is not enough memory for the job' \
     copy in.jpg -o bad.jpg
+  run="$failing=job" expect 1 'there is not enough memory for the job' copy in.jpg -o bad.jpg
   (ulimit -s 8192 -v 82000 && run="$failing=job" expect 1 'there is not enough memory for the job' \
     copy in.jpg -o bad.jpg)
   # Whatever runs short, each run that fails names memory, from 30 MB up to the least limit at
