@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "examples/picture/byte_block.h"
 #include "examples/picture/colour_profile.h"
 #include "examples/picture/save_file.h"
 #include "vxcam/camera_image.h"
@@ -17,7 +18,9 @@ namespace vxcam {
 // Full-range NV21 of even width and height, without padding: luma, then Cr Cb pairs.
 struct Picture {
   Picture() = default;
+  // Ends the program where there is no memory for it; Make says so instead.
   Picture(int columns, int rows, uint8_t level = 128);
+  static std::optional<Picture> Make(int columns, int rows, uint8_t level = 128);
 
   uint8_t* luma() { return bytes.data(); }
   const uint8_t* luma() const { return bytes.data(); }
@@ -31,7 +34,7 @@ struct Picture {
 
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> bytes;
+  ByteBlock bytes;
 };
 
 // The most bytes of a file that LoadJpeg reads, up to its end marker: what follows the marker is

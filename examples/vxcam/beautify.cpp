@@ -29,8 +29,9 @@ Result Beautify(Request& request) {
     Fail("unknown sensor " + Printable(sensor) + "; --sensor is one of " + BeautySensorList());
   const int level = request.Number("--level", 4, 0, 8);
   Picture& picture = request.frames[0];
-  const std::vector<uint8_t> before = picture.bytes;
-  const ModuleScope scope;
+  // To tell whether a face was retouched.
+  const std::optional<ByteBlock> before = ByteBlock::CopyOf(picture.bytes);
+  if (!before) Fail("there is not enough memory to beautify the picture");
   camera_module_t* sfb = init_vx_camera_module("sfb");
   // It can be made but for want of memory for it, its engine or its thread.
   if (!sfb) {
@@ -67,7 +68,7 @@ Result Beautify(Request& request) {
              ? std::string("the beautification failed: ") + kThreadLimitReached
              : "the beautification failed");
   }
-  const bool retouched = picture.bytes != before;
+  const bool retouched = picture.bytes != *before;
   Result result = {RunJob(kServiceJobCopy, request.frames)};
   if (!retouched) {
     result.unchanged = "no face was retouched: it shows the input as it came";

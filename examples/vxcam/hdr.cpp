@@ -76,9 +76,10 @@ void TakeHdrFrame(Request& request, std::string name, Picture frame) {
 Result Hdr(Request& request) {
   std::vector<camera_image_t> frames;
   for (Picture& picture : request.frames) frames.push_back(picture.frame());
-  Picture merged(request.frames[0].width, request.frames[0].height);
+  std::optional<Picture> made = Picture::Make(request.frames[0].width, request.frames[0].height);
+  if (!made) Fail("there is not enough memory for the job");
+  Picture& merged = *made;
   camera_image_t out = merged.frame();
-  const ModuleScope scope;
   camera_module_t* hdr = init_vx_camera_module("hdr");
   // It can be made but for want of memory for it or its thread.
   if (!hdr) {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <optional>
 
 #include "examples/vxcam/shortfall.h"
 
@@ -32,21 +32,18 @@ void Send(camera_module_t* service, uint32_t event) {
   service->send_event(service, event, &g_record);
 }
 
-// The stream that the encoder lends, as copied on its thread. The copy is made with malloc, as
-// nothing may throw while the modules exist: with no memory for it, the job gives no stream, and
-// `lost` says why.
+// The stream that the encoder lends, as copied on its thread: with no memory for the copy, the job
+// gives no stream, and `lost` says why.
 struct KeptStream {
-  std::unique_ptr<uint8_t, decltype(&std::free)> bytes{nullptr, std::free};
-  size_t size = 0;
+  Stream bytes;
   bool lost = false;
 };
 
 void KeepStream(void* jpeg, uint32_t size, void* cookie) {
   auto& kept = *static_cast<KeptStream*>(cookie);
-  kept.bytes.reset(static_cast<uint8_t*>(std::malloc(size)));
-  kept.size = kept.bytes ? size : 0;
-  kept.lost = size > 0 && !kept.bytes;
-  if (kept.bytes) std::memcpy(kept.bytes.get(), jpeg, size);
+  std::optional<Stream> copy = Stream::CopyOf({static_cast<const uint8_t*>(jpeg), size});
+  kept.bytes = copy ? std::move(*copy) : Stream();
+  kept.lost = !copy;
 }
 
 bool Connect(camera_module_t* service, KeptStream* stream) {
@@ -111,7 +108,6 @@ Stream RunJob(uint32_t type, std::span<Picture> frames, JobSettings settings) {
   bool connected = false;
   Admission admission = Admission::kRefused;
   {
-    const ModuleScope scope;
     camera_module_t* service = init_vx_camera_module("service");
     // It can be made but for want of memory for it or its thread.
     if (!service) {
@@ -143,7 +139,7 @@ Stream RunJob(uint32_t type, std::span<Picture> frames, JobSettings settings) {
     Fail("there is not enough memory for the job");
   if (admission == Admission::kRefused)
     Fail("the service refused the job: the battery is low, or its charge cannot be read");
-  if (stream.size == 0) {
+  if (stream.bytes.empty()) {
     // A merge that enlarges works at the size of its result.
     const size_t copies =
         kJobFrameCopies * frames.front().bytes.size() * settings.upscale * settings.upscale;
@@ -153,7 +149,7 @@ Stream RunJob(uint32_t type, std::span<Picture> frames, JobSettings settings) {
     Fail(shortfall == Shortfall::kThreads ? std::string("the job failed: ") + kThreadLimitReached
                                           : "the job failed");
   }
-  return Stream(stream.bytes.get(), stream.bytes.get() + stream.size);
+  return std::move(stream.bytes);
 }
 
 }  // namespace vxcam::example
