@@ -31,6 +31,13 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_compile_options(-Wno-deprecated-declarations)
 endif()
 
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  # A file past 2 GiB is opened, measured and written as any other: off_t and the calls that take
+  # it are 64-bit. No public header names a type whose size this changes, so a host built without
+  # it sees the same records.
+  add_compile_definitions(_FILE_OFFSET_BITS=64)
+endif()
+
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   # 128-bit vectors with the integer operations that NEON has.
   add_compile_options(-march=x86-64-v2)

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "examples/picture/byte_block.h"
+
 namespace vxcam {
 
 // The colour profile of a file, where it is one whole profile of the colours that the reader gives
@@ -15,7 +17,7 @@ namespace vxcam {
 struct ColourProfile {
   bool operator==(const ColourProfile&) const = default;
 
-  std::vector<std::vector<uint8_t>> chunks;
+  std::vector<ByteBlock> chunks;
   // Why the file's profile is not given, as in "its chunks do not make one: chunk 2 of 3 is
   // missing"; empty where it is given, or where the file has none.
   std::string left_out;
@@ -23,7 +25,8 @@ struct ColourProfile {
 
 // Puts the profile's chunks, each of at most 65,533 bytes as a segment holds, into a JPEG stream:
 // after its start marker and the JFIF segment that may follow it, where readers look for them. A
-// stream that does not start as a JPEG file is left as it is.
-void PutColourProfile(const ColourProfile& profile, std::vector<uint8_t>& stream);
+// stream that does not start as a JPEG file is left as it is. Returns false, leaving the stream as
+// it was, where there is no memory for the stream with the profile.
+bool PutColourProfile(const ColourProfile& profile, ByteBlock& stream);
 
 }  // namespace vxcam

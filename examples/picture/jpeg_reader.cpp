@@ -24,6 +24,19 @@ using namespace decoding;
 
 constexpr int64_t kMaxPixels = 200'000'000;
 
+// Each makes `picture` anew, or leaves it and returns false where there is no memory for it. What
+// they make is gone by the time they return, so that the trap's jump destroys nothing.
+bool MakePicture(int width, int height, Picture& picture) {
+  std::optional<Picture> made = Picture::Make(width, height);
+  if (made) picture = std::move(*made);
+  return made.has_value();
+}
+bool TurnUpright(int orientation, Picture& picture) {
+  std::optional<Picture> upright = Upright(std::move(picture), orientation);
+  if (upright) picture = std::move(*upright);
+  return upright.has_value();
+}
+
 // `attach(codec)` gives the decoder its source; `colours` receives the file's own colours. Nothing
 // that the jump would have to destroy is alive in here.
 template <typename Attach>
@@ -60,7 +73,8 @@ bool Decode(jpeg_decompress_struct& codec, ErrorTrap& trap, Attach attach, Pictu
   colours = read_as->second;
   codec.do_fancy_upsampling = FALSE;  // 4:2:0 chroma then arrives exactly as stored
   jpeg_start_decompress(&codec);
-  picture = Picture(width, height);
+  if (!MakePicture(width, height, picture))
+    trap.Fail("there is not enough memory for its %dx%d picture", shape.width, shape.height);
   JSAMPARRAY rows =
       codec.mem->alloc_sarray(j_common_ptr(&codec), JPOOL_IMAGE, 4 * codec.output_width, 2);
   for (int y = 0; y < height; y += 2) ReadRowPair(codec, colours, rows, y, picture);
@@ -70,7 +84,8 @@ bool Decode(jpeg_decompress_struct& codec, ErrorTrap& trap, Attach attach, Pictu
   const bool whole = scans.Whole(codec);
   jpeg_finish_decompress(&codec);
   if (trap.ended && !whole) trap.Fail("%s", ErrorTrap::kCutShort);
-  picture = Upright(std::move(picture), orientation);
+  if (!TurnUpright(orientation, picture))
+    trap.Fail("there is not enough memory for its %dx%d picture", shape.width, shape.height);
   return true;
 }
 
@@ -117,8 +132,6 @@ std::optional<Picture> LoadJpeg(const std::string& path, std::string* error, Fil
     picture = fail(std::strerror(errno));
   } else if (S_ISDIR(kind.st_mode)) {
     picture = fail(std::strerror(EISDIR));
-  } else if (S_ISREG(kind.st_mode) && kind.st_size > kMaxJpegFileBytes) {
-    picture = fail(FileSource::TooLarge());
   } else {
     FileSource source(file);
     picture = DecodeFrom([&source](j_decompress_ptr codec) { codec->src = &source; }, error,

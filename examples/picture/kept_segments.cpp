@@ -84,13 +84,20 @@ boolean ReadApp1(j_decompress_ptr codec) {
 // one: the bytes that the source makes up past the data are no part of it.
 boolean ReadApp2(j_decompress_ptr codec) {
   ColourProfile* profile = static_cast<KeptSegments*>(codec->client_data)->colour_profile;
-  const auto& trap = *static_cast<const ErrorTrap*>(codec->err);
+  auto& trap = *static_cast<ErrorTrap*>(codec->err);
   const SegmentStart<kChunkHeaderSize> segment(codec);
   const std::span<const uint8_t> header(segment.lead, segment.lead_size);
   if (profile && segment.StartsWith(kProfileHeader) && trap.ended) {
     DropCutShortChunk(*profile, {});
   } else if (profile && segment.StartsWith(kProfileHeader) && TakeChunk(*profile, header)) {
-    segment.Read(codec, profile->chunks.emplace_back(segment.size).data());
+    bool made = false;
+    if (std::optional<ByteBlock> chunk = ByteBlock::Make(segment.size)) {
+      profile->chunks.push_back(std::move(*chunk));
+      made = true;
+    }
+    // Where nothing is alive that the jump would have to destroy.
+    if (!made) trap.Fail("%s", trap.no_memory);
+    segment.Read(codec, profile->chunks.back().data());
     if (trap.ended) DropCutShortChunk(*profile, header);
     return TRUE;
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "examples/picture/byte_block.h"
 #include "examples/picture/colour_profile.h"
 #include "examples/picture/save_file.h"
 #include "vxcam/camera_image.h"
@@ -17,7 +18,9 @@ namespace vxcam {
 // Full-range NV21 of even width and height, without padding: luma, then Cr Cb pairs.
 struct Picture {
   Picture() = default;
+  // Ends the program where there is no memory for it; Make says so instead.
   Picture(int columns, int rows, uint8_t level = 128);
+  static std::optional<Picture> Make(int columns, int rows, uint8_t level = 128);
 
   uint8_t* luma() { return bytes.data(); }
   const uint8_t* luma() const { return bytes.data(); }
@@ -31,13 +34,14 @@ struct Picture {
 
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> bytes;
+  ByteBlock bytes;
 };
 
-// The largest file that LoadJpeg reads. The service takes on no job while its queued frames hold
-// more bytes than this, and the largest picture read here, of 200,000,000 pixels, is 300,000,000
-// bytes of NV21; even of noise, at quality 100 and without chroma subsampling, its JPEG would be
-// about 820,000,000 bytes.
+// The most bytes of a file that LoadJpeg reads, up to its end marker: what follows the marker is
+// not read, so a regular file and a pipe of the same bytes are taken or refused alike, whatever
+// the file's size. The service takes on no job while its queued frames hold more bytes than this,
+// and the largest picture read here, of 200,000,000 pixels, is 300,000,000 bytes of NV21; even of
+// noise, at quality 100 and without chroma subsampling, its JPEG would be about 820,000,000 bytes.
 inline constexpr int64_t kMaxJpegFileBytes = 1'250'000'000;
 
 // The edges of an upright picture, as flags.

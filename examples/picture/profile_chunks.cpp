@@ -59,7 +59,7 @@ bool TakeChunk(ColourProfile& profile, std::span<const uint8_t> header) {
     return Refuse(profile,
                   "one is numbered " + std::to_string(number) + " of " + std::to_string(count));
   }
-  for (const std::vector<uint8_t>& kept : profile.chunks) {
+  for (const ByteBlock& kept : profile.chunks) {
     if (kept[kCountAt] != count) {
       return Refuse(profile, "one says that there are " + std::to_string(kept[kCountAt]) +
                                  ", another " + std::to_string(count));
@@ -77,9 +77,9 @@ void DropCutShortChunk(ColourProfile& profile, std::span<const uint8_t> header) 
 }
 
 void FinishProfile(ColourProfile& profile, Colours colours) {
-  std::vector<std::vector<uint8_t>>& chunks = profile.chunks;
+  std::vector<ByteBlock>& chunks = profile.chunks;
   if (chunks.empty()) return;
-  std::ranges::sort(chunks, {}, [](const std::vector<uint8_t>& chunk) { return chunk[kNumberAt]; });
+  std::ranges::sort(chunks, {}, [](const ByteBlock& chunk) { return chunk[kNumberAt]; });
   const int count = chunks[0][kCountAt];
   for (int number = 1; number <= count; ++number) {
     if (size_t(number) > chunks.size() || chunks[size_t(number) - 1][kNumberAt] != number) {
@@ -91,7 +91,7 @@ void FinishProfile(ColourProfile& profile, Colours colours) {
   // The first bytes of the profile, across as many chunks as hold them.
   std::array<char, kColourSpaceAt + kColourSpaceSize> start;
   size_t known = 0;
-  for (const std::vector<uint8_t>& chunk : chunks) {
+  for (const ByteBlock& chunk : chunks) {
     for (size_t at = kChunkHeaderSize; at < chunk.size() && known < start.size(); ++at)
       start[known++] = char(chunk[at]);
   }

@@ -38,13 +38,14 @@ FileShape UprightShape(int width, int height, Turn turn) {
               (height % 2 ? edge(!turn.transpose, turn.mirror_rows) : 0u)};
 }
 
-Picture Upright(Picture stored, int orientation) {
+std::optional<Picture> Upright(Picture stored, int orientation) {
   if (orientation == kUpright) return stored;
   const Turn turn = kTurns[orientation - 1];
-  Picture upright =
-      turn.transpose ? Picture(stored.height, stored.width) : Picture(stored.width, stored.height);
-  TurnPlane<1>(stored.luma(), stored.width, stored.height, turn, upright.luma());
-  TurnPlane<2>(stored.chroma(), stored.width / 2, stored.height / 2, turn, upright.chroma());
+  std::optional<Picture> upright = turn.transpose ? Picture::Make(stored.height, stored.width)
+                                                  : Picture::Make(stored.width, stored.height);
+  if (!upright) return std::nullopt;
+  TurnPlane<1>(stored.luma(), stored.width, stored.height, turn, upright->luma());
+  TurnPlane<2>(stored.chroma(), stored.width / 2, stored.height / 2, turn, upright->chroma());
   return upright;
 }
 

@@ -1,6 +1,8 @@
 // Turning a picture upright, as its file's EXIF orientation says.
 #pragma once
 
+#include <optional>
+
 #include "examples/picture/picture.h"
 
 namespace vxcam::decoding {
@@ -23,7 +25,7 @@ inline constexpr Turn kTurns[] = {{false, false, false}, {false, true, false}, {
 FileShape UprightShape(int width, int height, Turn turn);
 
 // The picture as it is meant to be seen, from one stored as EXIF `orientation` says. Even sizes
-// stay even, and the Cr Cb pairs move whole.
-Picture Upright(Picture stored, int orientation);
+// stay even, and the Cr Cb pairs move whole. Null where there is no memory for a turned copy.
+std::optional<Picture> Upright(Picture stored, int orientation);
 
 }  // namespace vxcam::decoding

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "examples/vxcam/memory_probe.h"
 #include "examples/vxcam/service_job.h"
+#include "examples/vxcam/shortfall.h"
 #include "vxcam/sfb_module.h"
 
 namespace vxcam::example {
@@ -29,11 +29,16 @@ Result Beautify(Request& request) {
     Fail("unknown sensor " + Printable(sensor) + "; --sensor is one of " + BeautySensorList());
   const int level = request.Number("--level", 4, 0, 8);
   Picture& picture = request.frames[0];
-  const std::vector<uint8_t> before = picture.bytes;
-  const ModuleScope scope;
+  // To tell whether a face was retouched.
+  const std::optional<ByteBlock> before = ByteBlock::CopyOf(picture.bytes);
+  if (!before) Fail("there is not enough memory to beautify the picture");
   camera_module_t* sfb = init_vx_camera_module("sfb");
   // It can be made but for want of memory for it, its engine or its thread.
-  if (!sfb) Fail("there is not enough memory to make the sfb module");
+  if (!sfb) {
+    Fail(FindShortfall(1, 0) == Shortfall::kThreads
+             ? std::string("cannot make the sfb module: ") + kThreadLimitReached
+             : "there is not enough memory to make the sfb module");
+  }
 
   sfb_param_t param = {.sensor = {}};
   sensor.copy(param.sensor.sensor_name, sizeof(param.sensor.sensor_name) - 1);
@@ -55,16 +60,22 @@ Result Beautify(Request& request) {
     Fail("sensor " + sensor + " has " + std::to_string(levels) + " levels, counted from 0");
   // The module does not say why it failed, nor whether it found a face to retouch; the pixels say
   // the latter. Asked while vxcam still holds what it held during the work.
-  const bool short_of_memory = ShortOfMemory(kBeautyThreads, kBeautyFrames * picture.bytes.size());
+  const Shortfall shortfall = FindShortfall(kBeautyThreads, kBeautyFrames * picture.bytes.size());
+  if (rc != 0 && shortfall == Shortfall::kMemory)
+    Fail("there is not enough memory to beautify the picture");
   if (rc != 0) {
-    Fail(short_of_memory ? "there is not enough memory to beautify the picture"
-                         : "the beautification failed");
+    Fail(shortfall == Shortfall::kThreads
+             ? std::string("the beautification failed: ") + kThreadLimitReached
+             : "the beautification failed");
   }
-  const bool retouched = picture.bytes != before;
+  const bool retouched = picture.bytes != *before;
   Result result = {RunJob(kServiceJobCopy, request.frames)};
   if (!retouched) {
     result.unchanged = "no face was retouched: it shows the input as it came";
-    if (short_of_memory) result.unchanged += "; there was not enough memory to look for faces";
+    if (shortfall == Shortfall::kMemory)
+      result.unchanged += "; there was not enough memory to look for faces";
+    if (shortfall == Shortfall::kThreads)
+      result.unchanged += "; " + std::string(kThreadLimitReached);
   }
   return result;
 }

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <map>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +32,7 @@ struct Request {
 using Take = void (*)(Request& request, std::string name, Picture frame);
 void TakeEvery(Request& request, std::string name, Picture frame);
 
-using Stream = std::vector<uint8_t>;  // a JPEG file's bytes
+using Stream = ByteBlock;  // a JPEG file's bytes
 
 struct Result {
   Stream stream;
@@ -42,19 +41,9 @@ struct Result {
   std::string unchanged;
 };
 
-// Where there is no memory for a buffer of vxcam's own, such as a frame, the program ends as Fail
-// ends it. A command makes its modules within a ModuleScope, where the library's allocations fail
-// as the library handles them; vxcam makes no large buffer there.
-class ModuleScope {
- public:
-  ModuleScope() : outside_(std::set_new_handler(nullptr)) {}
-  ~ModuleScope() { std::set_new_handler(outside_); }
-  ModuleScope(const ModuleScope&) = delete;
-  ModuleScope& operator=(const ModuleScope&) = delete;
-
- private:
-  std::new_handler outside_;
-};
+// Each buffer of vxcam's whose size a picture sets, as a frame or the stream, is made where a lack
+// of memory for it is checked, and said in the command's one line. The library's own allocations
+// fail as the library handles them.
 
 // The commands, each in a file of its name, with the frames they keep. command_line.cpp has their
 // table.

@@ -60,13 +60,16 @@ std::string Usage(const Command& command) {
   return usage + " " + command.inputs + " -o OUT.jpg";
 }
 
-// One command's part of the help: its usage, its summary, and what its options do.
-void PrintCommand(const Command& command) {
-  std::printf("  %s\n      %s\n", Usage(command).c_str(), command.summary.c_str());
+// One command's part of the help: its usage, its summary, and what its options do. In the whole
+// help each is a paragraph of a list; alone, its usage opens the help.
+void PrintCommand(const Command& command, bool alone) {
+  const char* indent = alone ? "" : "      ";
+  std::printf("%s%s\n%s%s\n", alone ? "Usage: " : "  ", Usage(command).c_str(), indent,
+              command.summary.c_str());
   for (const Option* option : command.options) {
     for (size_t at = 0; at < option->help.size();) {
       const size_t end = std::min(option->help.find('\n', at), option->help.size());
-      std::printf("      %.*s\n", int(end - at), option->help.data() + at);
+      std::printf("%s%.*s\n", indent, int(end - at), option->help.data() + at);
       at = end + 1;
     }
   }
@@ -77,7 +80,7 @@ void PrintCommand(const Command& command) {
 void PrintHelp(const Command* only) {
   if (!only) std::puts("Runs the camera library on JPEG files.\n");
   for (const Command& command : kCommands) {
-    if (!only || only == &command) PrintCommand(command);
+    if (!only || only == &command) PrintCommand(command, only != nullptr);
   }
   const bool hdr = !only || only->name == "hdr", burst = !only || only->name == "burst";
   if (hdr || burst) {
@@ -97,7 +100,8 @@ void PrintHelp(const Command* only) {
       "\nOUT.jpg keeps the colour profile of the first picture where that is one whole profile\n"
       "for RGB colours, as OUT.jpg's are, and the picture's own colours are RGB too, not grey or\n"
       "CMYK; but none of its other metadata, such as EXIF.\n"
-      "\nIN.jpg may be -, once, for standard input when that is not a terminal; after --, every\n"
+      "\nA picture to read may be -, once, for standard input when that is not a terminal; after "
+      "--, every\n"
       "word is a picture, so that -- -x.jpg reads -x.jpg. vxcam prints a name with \\n, \\t,\n"
       "\\\\ and \\xHH for control characters (among them those that reorder or break a line of\n"
       "text), backslashes and bytes that are not UTF-8, so that it stays on its line.\n"
@@ -125,7 +129,8 @@ void PrintHelp(const Command* only) {
       "\nExit status: 0 when OUT.jpg holds what was asked for; 2 when it holds an input as it\n"
       "came, as after a merge that failed or when there was no face to retouch; 1 when\n"
       "nothing was written, or when vxcam could not print the line that says what it wrote; 3\n"
-      "when OUT.jpg, written in place, was left cut short.\n"
+      "when OUT.jpg was left cut short: a file written in place, or a regular file that\n"
+      "standard output or error has open.\n"
       "\nvxcam says what it did in one line; set VXCAM_VERBOSE=1 to see the library's whole log.");
 }
 

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <numeric>
 
-#include "examples/vxcam/memory_probe.h"
 #include "examples/vxcam/service_job.h"
+#include "examples/vxcam/shortfall.h"
 #include "vxcam/hdr.h"
 #include "vxcam/hdr_module.h"
 
@@ -39,8 +39,15 @@ std::string WhyNotMerged(const Picture& picture) {
                             .height = uint32_t(picture.height),
                             .flags = kHdrFlagFaces};
   const uint32_t block = library->ops->get_memory_size(library, &config);
-  if (block != UINT32_MAX && ShortOfMemory(kMergeThreads, block))
-    return "; there was not enough memory for the merge";
+  if (block == UINT32_MAX) return "";
+  switch (FindShortfall(kMergeThreads, block)) {
+    case Shortfall::kMemory:
+      return "; there was not enough memory for the merge";
+    case Shortfall::kThreads:
+      return std::string("; for the merge's threads, ") + kThreadLimitReached;
+    case Shortfall::kNone:
+      break;
+  }
   return "";
 }
 
@@ -69,12 +76,17 @@ void TakeHdrFrame(Request& request, std::string name, Picture frame) {
 Result Hdr(Request& request) {
   std::vector<camera_image_t> frames;
   for (Picture& picture : request.frames) frames.push_back(picture.frame());
-  Picture merged(request.frames[0].width, request.frames[0].height);
+  std::optional<Picture> made = Picture::Make(request.frames[0].width, request.frames[0].height);
+  if (!made) Fail("there is not enough memory for the job");
+  Picture& merged = *made;
   camera_image_t out = merged.frame();
-  const ModuleScope scope;
   camera_module_t* hdr = init_vx_camera_module("hdr");
   // It can be made but for want of memory for it or its thread.
-  if (!hdr) Fail("there is not enough memory to make the hdr module");
+  if (!hdr) {
+    Fail(FindShortfall(1, 0) == Shortfall::kThreads
+             ? std::string("cannot make the hdr module: ") + kThreadLimitReached
+             : "there is not enough memory to make the hdr module");
+  }
 
   int rc = -1;
   hdr_param_t param = {.burst = {.header = {},

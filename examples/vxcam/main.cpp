@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <span>
 
 #include "examples/picture/descriptor_io.h"
@@ -37,27 +36,6 @@ std::string Trimmed(const std::string& file_name, const FileShape& file, const P
          SizeText(picture) + ".";
 }
 
-// The frame being read, and its size as the reader learns it, for the line that says that there is
-// no memory for it; null between frames.
-const char* g_reading = nullptr;
-const FileShape* g_reading_shape = nullptr;
-
-// Outside a ModuleScope, where vxcam makes only buffers of its own. Until the reader has its
-// header, a frame's size is not known: its profile's chunks come before it.
-[[noreturn]] void NoMemory() {
-  if (g_reading && (g_reading_shape->width == 0 || g_reading_shape->height == 0)) {
-    std::fprintf(stderr, "vxcam: cannot read %s: there is not enough memory to read it\n",
-                 g_reading);
-  } else if (g_reading) {
-    std::fprintf(stderr,
-                 "vxcam: cannot read %s: there is not enough memory for its %dx%d picture\n",
-                 g_reading, g_reading_shape->width, g_reading_shape->height);
-  } else {
-    std::fputs("vxcam: there is not enough memory for the job\n", stderr);
-  }
-  std::exit(kNothingWritten);
-}
-
 // Reads the frames in turn, and gives each to the command to keep or not. "-" is standard input.
 void LoadFrames(const Command& command, const std::vector<std::string>& paths, Request& request) {
   std::string first_size;
@@ -66,11 +44,8 @@ void LoadFrames(const Command& command, const std::vector<std::string>& paths, R
     const std::string name = Named(path, "standard input");
     std::string error;
     FileShape file;
-    g_reading = name.c_str();
-    g_reading_shape = &file;
     ColourProfile* profile = &path == &paths.front() ? &request.colour_profile : nullptr;
     std::optional<Picture> frame = LoadJpeg(path, &error, &file, profile);
-    g_reading = nullptr;
     if (!frame) Fail("cannot read " + name + ": " + error);
     if (first_size.empty()) first_size = SizeText(*frame);
     if (SizeText(*frame) != first_size) {
@@ -99,7 +74,8 @@ void Run(const Command& command, const CommandLine& line) {
   const auto start = std::chrono::steady_clock::now();
   Result result = command.run(request);
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-  PutColourProfile(request.colour_profile, result.stream);
+  if (!PutColourProfile(request.colour_profile, result.stream))
+    Fail("there is not enough memory for the job");
   std::string error;
   switch (output.Write(result.stream, &error)) {
     case OutputFile::Result::kWritten:
@@ -159,7 +135,6 @@ int main(int argc, char** argv) {
   // the program without a word.
   signal(SIGXFSZ, SIG_IGN);
   vxcam::TidyOutputOnEndingSignals();
-  std::set_new_handler(vxcam::example::NoMemory);
   // The library's log stays off the terminal, which has vxcam's own line, unless VXCAM_VERBOSE asks
   // for all of it.
   setenv("VXCAM_QUIET", "1", 0);

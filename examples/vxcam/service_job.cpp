@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <optional>
 
-#include "examples/vxcam/memory_probe.h"
+#include "examples/vxcam/shortfall.h"
 
 namespace vxcam::example {
 namespace {
@@ -32,21 +32,18 @@ void Send(camera_module_t* service, uint32_t event) {
   service->send_event(service, event, &g_record);
 }
 
-// The stream that the encoder lends, as copied on its thread. The copy is made with malloc, as
-// nothing may throw while the modules exist: with no memory for it, the job gives no stream, and
-// `lost` says why.
+// The stream that the encoder lends, as copied on its thread: with no memory for the copy, the job
+// gives no stream, and `lost` says why.
 struct KeptStream {
-  std::unique_ptr<uint8_t, decltype(&std::free)> bytes{nullptr, std::free};
-  size_t size = 0;
+  Stream bytes;
   bool lost = false;
 };
 
 void KeepStream(void* jpeg, uint32_t size, void* cookie) {
   auto& kept = *static_cast<KeptStream*>(cookie);
-  kept.bytes.reset(static_cast<uint8_t*>(std::malloc(size)));
-  kept.size = kept.bytes ? size : 0;
-  kept.lost = size > 0 && !kept.bytes;
-  if (kept.bytes) std::memcpy(kept.bytes.get(), jpeg, size);
+  std::optional<Stream> copy = Stream::CopyOf({static_cast<const uint8_t*>(jpeg), size});
+  kept.bytes = copy ? std::move(*copy) : Stream();
+  kept.lost = !copy;
 }
 
 bool Connect(camera_module_t* service, KeptStream* stream) {
@@ -61,13 +58,30 @@ bool Connect(camera_module_t* service, KeptStream* stream) {
   return rc == 0;
 }
 
-bool StartJob(camera_module_t* service, uint32_t type, std::span<Picture> frames,
-              JobSettings settings) {
-  int rc = -1;
-  Record().create_job = {type, &rc};
-  Send(service, kServiceCreateJob);
-  if (rc != 0) return false;
+// How the service met the request for a job. It refuses one without saying why: for vxcam, which
+// runs one job alone, the battery is low or cannot be read, which a second request meets as well,
+// or there was no memory for the job's record, which it may not.
+enum class Admission { kAdmitted, kRefused, kRefusedOnce };
 
+Admission CreateJob(camera_module_t* service, uint32_t type) {
+  for (int asked = 0; asked < 2; ++asked) {
+    int rc = -1;
+    Record().create_job = {type, &rc};
+    Send(service, kServiceCreateJob);
+    if (rc != 0) continue;
+    if (asked == 0) return Admission::kAdmitted;
+    // Asked for only to learn why the first was refused.
+    Record();
+    Send(service, kServiceCancelJob);
+    return Admission::kRefusedOnce;
+  }
+  return Admission::kRefused;
+}
+
+Admission StartJob(camera_module_t* service, uint32_t type, std::span<Picture> frames,
+                   JobSettings settings) {
+  if (const Admission admission = CreateJob(service, type); admission != Admission::kAdmitted)
+    return admission;
   service_job_init_t& job = Record().init_job;
   job.frame_count = frames.size();
   job.bytes_per_frame = frames.front().bytes.size();
@@ -84,7 +98,7 @@ bool StartJob(camera_module_t* service, uint32_t type, std::span<Picture> frames
   Send(service, kServiceAddExif);
   Record();
   Send(service, kServiceStartJob);
-  return true;
+  return Admission::kAdmitted;
 }
 
 }  // namespace
@@ -92,14 +106,17 @@ bool StartJob(camera_module_t* service, uint32_t type, std::span<Picture> frames
 Stream RunJob(uint32_t type, std::span<Picture> frames, JobSettings settings) {
   KeptStream stream;
   bool connected = false;
-  bool started = false;
+  Admission admission = Admission::kRefused;
   {
-    const ModuleScope scope;
     camera_module_t* service = init_vx_camera_module("service");
     // It can be made but for want of memory for it or its thread.
-    if (!service) Fail("there is not enough memory to make the service");
+    if (!service) {
+      Fail(FindShortfall(1, 0) == Shortfall::kThreads
+               ? std::string("cannot make the service: ") + kThreadLimitReached
+               : "there is not enough memory to make the service");
+    }
     connected = Connect(service, &stream);
-    started = connected && StartJob(service, type, frames, settings);
+    if (connected) admission = StartJob(service, type, frames, settings);
     // Ending the service waits for the job. One that has failed has then given no stream.
     Record();
     Send(service, kServiceDestroy);
@@ -107,24 +124,32 @@ Stream RunJob(uint32_t type, std::span<Picture> frames, JobSettings settings) {
   }
 
   if (!connected) {
-    Fail(ShortOfMemory(kServiceThreads, 0)
-             ? "there is not enough memory to start the service"
-             : "the service cannot start; is the JPEG encoder in place?");
+    switch (FindShortfall(kServiceThreads, 0)) {
+      case Shortfall::kMemory:
+        Fail("there is not enough memory to start the service");
+      case Shortfall::kThreads:
+        Fail(std::string("cannot start the service: ") + kThreadLimitReached);
+      case Shortfall::kNone:
+        Fail("the service cannot start; is the JPEG encoder in place?");
+    }
   }
-  if (!started) {
-    Fail(ShortOfMemory(kServiceThreads, kAdmissionBytes)
-             ? "there is not enough memory for the job"
-             : "the service refused the job; is the battery low?");
-  }
-  if (stream.size == 0) {
+  if (admission == Admission::kRefusedOnce ||
+      (admission == Admission::kRefused &&
+       FindShortfall(kServiceThreads, kAdmissionBytes) == Shortfall::kMemory))
+    Fail("there is not enough memory for the job");
+  if (admission == Admission::kRefused)
+    Fail("the service refused the job: the battery is low, or its charge cannot be read");
+  if (stream.bytes.empty()) {
     // A merge that enlarges works at the size of its result.
     const size_t copies =
         kJobFrameCopies * frames.front().bytes.size() * settings.upscale * settings.upscale;
-    Fail(stream.lost || ShortOfMemory(kServiceThreads, copies)
-             ? "there is not enough memory for the job"
-             : "the job failed");
+    const Shortfall shortfall =
+        stream.lost ? Shortfall::kMemory : FindShortfall(kServiceThreads, copies);
+    if (shortfall == Shortfall::kMemory) Fail("there is not enough memory for the job");
+    Fail(shortfall == Shortfall::kThreads ? std::string("the job failed: ") + kThreadLimitReached
+                                          : "the job failed");
   }
-  return Stream(stream.bytes.get(), stream.bytes.get() + stream.size);
+  return std::move(stream.bytes);
 }
 
 }  // namespace vxcam::example

@@ -25,7 +25,7 @@ namespace vxcam {
 // As "1/2 (65533 bytes) 2/2 (1000 bytes) ", or "none: " and why.
 void PrintTo(const ColourProfile& profile, std::ostream* out) {
   if (profile.chunks.empty()) *out << "none: " << profile.left_out;
-  for (const std::vector<uint8_t>& chunk : profile.chunks) {
+  for (const ByteBlock& chunk : profile.chunks) {
     *out << int(chunk.size() > 12 ? chunk[12] : -1) << "/"
          << int(chunk.size() > 13 ? chunk[13] : -1) << " (" << chunk.size() << " bytes) ";
   }
@@ -230,8 +230,8 @@ TEST(Picture, ColourProfileIsKeptInOrderAndPutBack) {
   ExpectQuadrants(picture, 64, 32, "ABCD");
   EXPECT_EQ(profile, (ColourProfile{{first, second}, ""}));
 
-  Bytes plain = Encode({});
-  PutColourProfile(profile, plain);
+  ByteBlock plain = Encode({});
+  ASSERT_TRUE(PutColourProfile(profile, plain));
   ASSERT_EQ(plain[3], JPEG_APP0);
   const size_t after_jfif = 4 + size_t(plain[4] << 8 | plain[5]);
   EXPECT_EQ(plain[after_jfif + 1], JPEG_APP0 + 2);

@@ -12,9 +12,11 @@ namespace {
 
 bool g_refuse_mappings = false;
 
-extern "C" void* __real_mmap(void*, size_t, int, int, int, off_t);
-extern "C" void* __wrap_mmap(void* at, size_t size, int access, int flags, int fd, off_t offset) {
-  return g_refuse_mappings ? MAP_FAILED : __real_mmap(at, size, access, flags, fd, offset);
+extern "C" void* RealMmap(void*, size_t, int, int, int, off_t) asm("__real_" MAPPING);
+extern "C" void* WrapMmap(void* at, size_t size, int access, int flags, int fd,
+                          off_t offset) asm("__wrap_" MAPPING);
+void* WrapMmap(void* at, size_t size, int access, int flags, int fd, off_t offset) {
+  return g_refuse_mappings ? MAP_FAILED : RealMmap(at, size, access, flags, fd, offset);
 }
 
 auto OpenDescriptors() {

@@ -333,17 +333,22 @@ TEST_F(ProcessTest, KeepsItsPromisesWhicheverAllocationOrThreadFails) {
       host.client.Send(kServiceStartJob);
       host.client.Send(kServiceDestroy);
 
-      const ScopedFault fault(kind, nth);
-      hold.Add();
-      host.client.reset();
+      bool struck = false;
+      {
+        const ScopedFault fault(kind, nth);
+        hold.Add();
+        host.client.reset();
+        struck = fault.struck();
+      }
       ASSERT_EQ(host.frames_done.count(), 2);
       ASSERT_EQ(host.released.count(), 1);
       ASSERT_LE(host.streams.size(), 1u);
-      ASSERT_GE(host.streams.size(), kind == Fault::kThreadStart || !fault.struck() ? 1u : 0u);
+      ASSERT_GE(host.streams.size(), kind == Fault::kThreadStart || !struck ? 1u : 0u);
+      // Read once no allocation is made to fail, as the reader's would be.
       for (const auto& stream : host.streams) EXPECT_EQ(LevelOf(stream), kLevel);
       // Each request ended as it failed, and did not wait for the teardown.
       EXPECT_EQ(log.Count("no stream came"), 0);
-      if (!fault.struck()) break;
+      if (!struck) break;
     }
   }
 }

@@ -62,3 +62,26 @@ done <<'CASES'
 2 /dev/null 0 - copy,small.jpg Wrote /dev/null (
 2 /dev/stderr 1 - copy,small.jpg -
 CASES
+
+# Standard input closed is held too, so that the output's folder, opened as the output is made
+# ready, does not take its place and is not read as the picture.
+mkdir beside
+expect 1 'cannot read standard input: Bad file descriptor' copy - -o beside/bad.jpg <&-
+# Without /proc, a closed standard stream is held by /dev/null, so that the old file, opened as the
+# output is made ready, does not take its place: the library's log, which goes there, does not land
+# in it. (Sanitizers and emulators need /proc themselves.)
+if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]] && [ "$(id -u)" = 0 ] &&
+  unshare -m sh -c 'mount -t tmpfs none /proc' 2>/dev/null; then
+  cp grey.jpg unseen.jpg && ln -f unseen.jpg seen.jpg
+  status=0
+  unshare -m sh -c 'mount -t tmpfs none /proc && exec "$@"' - env VXCAM_VERBOSE=1 \
+    "${vxcam[@]}" copy in.jpg -o unseen.jpg >said 2>&- || status=$?
+  if [ $status != 0 ] || ! cmp -s unseen.jpg once.jpg || ! cmp -s seen.jpg grey.jpg; then
+    echo "without /proc, with standard error closed: status $status, the old file" \
+      "$(cmp -s seen.jpg grey.jpg && echo whole || echo changed), and: $(cat said)"
+    exit 1
+  fi
+else
+  echo "skipped a closed standard stream without /proc: that needs root, a mount namespace, and a" \
+    "build that runs without a sanitizer or an emulator"
+fi

@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
 # commands_test.sh VXCAM FLAT_JPEG RECODE_JPEG [EMULATOR...]: what each command does and says: its
 # help, its result, the edges that an odd size loses, the sensors that beautify knows, and a service
-# that cannot start or refuses the job.
+# that cannot start or refuses the job, or whose threads the limit on them stops.
 source "$(dirname "$0")/common.sh"
 
 help=$("${vxcam[@]}" --help)
 [[ $help == *'vxcam copy'* && $help == *'of more, only the darkest and the brightest'* ]]
 [[ $help == *'hdr and burst take up to 10 pictures'* ]]
-# A command's help is its own part of the whole, and what every command does, without the others'.
+# Exit status 3 is for any file left cut short, one that standard output has open among them.
+joined=$(tr '\n' ' ' <<<"$help")
+[[ $joined == *'3 when OUT.jpg was left cut short: a file written in place, or a regular file that'* ]]
+# A command's help opens with its own usage, which the whole help lists, and goes on with its own
+# part of the whole, unindented, and what every command does, without the others'.
 # COMMAND OPTION OWN (lines of the command's own help, in their order, between *s) OTHER (a line of
 # another's)
 while read -r command option own other; do
   own=${own//_/ } other=${other//_/ }
   said=$("${vxcam[@]}" $command $option)
-  if [[ $said != *"vxcam $command "*$own*'Exit status: 0'* || $said == *"$other"* ]] ||
-    grep -vxFf <(echo "$help") <(echo "$said") >/dev/null; then
+  usage=$(grep -m1 "^  vxcam $command " <<<"$help")
+  if [[ $(head -n1 <<<"$said") != "Usage: ${usage#  }" || $said != *$own*'Exit status: 0'* ||
+    $said == *"$other"* ]] ||
+    grep -vxFf <(sed 's/^      //' <<<"$help") <(tail -n +2 <<<"$said") >/dev/null; then
     echo "vxcam $command $option: $said"
     exit 1
   fi
@@ -49,4 +55,31 @@ export VXCAM_DEVICE_ROOT=$folder/device
 expect 1 'cannot start' copy in.jpg -o bad.jpg
 cp -r "$(dirname "$1")/device" .
 echo 2 >device/sys/class/power_supply/battery/capacity
-expect 1 'refused the job' copy in.jpg -o bad.jpg
+expect 1 'the service refused the job: the battery is low, or its charge cannot be read' \
+  copy in.jpg -o bad.jpg
+unset VXCAM_DEVICE_ROOT
+
+# A limit on processes and threads is said as that, not as a want of memory. It binds only a user
+# other than root, here one that no account has, so that no other program counts against it.
+# (Sanitizers and emulators start threads of their own, which it would stop.)
+if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]] && [ "$(id -u)" = 0 ] &&
+  command -v setpriv >/dev/null; then
+  unlisted=$((4000000 + $$ % 100000))
+  chmod 755 "$folder"
+  mkdir -m 777 limited
+  # LIMIT COMMAND...
+  while read -r limit command; do
+    (vxcam=(timeout --verbose -k 10 100 setpriv --reuid=$unlisted --regid=$unlisted --clear-groups
+      bash -c "ulimit -u $limit && exec \"\$@\"" limited "${program[@]}")
+      expect 1 'the limit on processes and threads (ulimit -u) is reached' $command -o limited/bad.jpg)
+  done <<'CASES'
+1 copy in.jpg
+3 copy in.jpg
+1 hdr in.jpg once.jpg
+3 beautify in.jpg
+6 burst in.jpg once.jpg
+CASES
+else
+  echo "skipped a limit on processes and threads: that needs root, setpriv, and a build that runs" \
+    "without a sanitizer or an emulator"
+fi

@@ -16,8 +16,6 @@ cmp unended-out.jpg progressive-out.jpg
 # Inputs that are no picture.
 mkdir folder.jpg
 expect 1 'cannot read folder.jpg: Is a directory' copy folder.jpg -o bad.jpg
-truncate -s 1250000001 huge.jpg
-expect 1 'cannot read huge.jpg: larger than 1250000000 bytes' copy huge.jpg -o bad.jpg
 mkfifo endless.jpg
 yes >endless.jpg &
 writer=$!
@@ -33,6 +31,23 @@ for _ in range(1250000000 // len(comments) + 2): sys.stdout.buffer.write(comment
 ' >comments.jpg 2>/dev/null &
 writer=$!
 expect 1 'cannot read comments.jpg: larger than 1250000000 bytes' copy comments.jpg -o bad.jpg
+# A file is held to the same rule, whatever its size: a picture followed by a hole past that bound
+# is taken from a file as through a pipe, since what follows its end marker is not read, and such
+# comments in a file (each a hole but for its marker and length) are refused.
+cp once.jpg holed.jpg && truncate -s 1250000001 holed.jpg
+expect 0 'Wrote from_file.jpg' copy holed.jpg -o from_file.jpg
+expect 0 'Wrote from_pipe.jpg' copy - -o from_pipe.jpg < <(cat holed.jpg 2>/dev/null)
+cmp from_file.jpg from_pipe.jpg
+python3 -c '
+with open("long_comments.jpg", "wb") as file:
+    file.write(b"\xff\xd8")
+    for _ in range(1250000000 // 65537 + 2):
+        file.write(b"\xff\xfe\xff\xff")
+        file.seek(65533, 1)
+    file.truncate()
+'
+expect 1 'cannot read long_comments.jpg: larger than 1250000000 bytes' copy long_comments.jpg -o bad.jpg
+rm holed.jpg long_comments.jpg
 
 # Pictures beyond a bound, and enlargements beyond the library's, refused before the work.
 "${flat_jpeg[@]}" 1 64 128 thin.jpg

@@ -33,16 +33,45 @@ open("vast_profile.jpg", "wb").write(picture[:at] + profile + picture[at:])
     expect 1 'cannot read vast_profile.jpg: there is not enough memory to read it' \
       copy vast_profile.jpg -o bad.jpg)
   # One allocation that fails alone, as failing_malloc.so fails it: the decoder's first record, as
-  # it is made; the copy of the stream that the encoder lends, of once.jpg's size; and the service's
-  # record of the job, which refuses the job, under a limit at which the library's threads (of 8 MB
-  # stacks, and no arena each) could not all start beside it.
+  # it is made; and the service's record of the job, which refuses the job, with memory to spare or
+  # under a limit at which the library's threads (of 8 MB stacks, and no arena each) could not all
+  # start beside it.
   failing="env LD_PRELOAD=$(dirname "$2")/failing_malloc.so MALLOC_ARENA_MAX=1 FAILING_MALLOC"
   run="$failing=codec" expect 1 'cannot read in.jpg: there is not enough memory to read it' \
     copy in.jpg -o bad.jpg
-  run="$failing=$(stat -c %s once.jpg)" expect 1 'there is not enough memory for the job' \
-    copy in.jpg -o bad.jpg
+  run="$failing=job" expect 1 'there is not enough memory for the job' copy in.jpg -o bad.jpg
   (ulimit -s 8192 -v 82000 && run="$failing=job" expect 1 'there is not enough memory for the job' \
     copy in.jpg -o bad.jpg)
+  # And the stream of the result, as vxcam keeps what the encoder lends and as it puts the first
+  # picture's colour profile in: where the first allocation of its size fails, each command says
+  # so, and where a later one does, it writes the picture or says so, and ends in no other way.
+  python3 -c '
+picture = open("in.jpg", "rb").read()
+chunk = b"ICC_PROFILE\0\1\1" + bytes(16) + b"RGB " + bytes(3000)
+at = 4 + int.from_bytes(picture[4:6], "big")
+segment = b"\xff\xe2" + (len(chunk) + 2).to_bytes(2, "big") + chunk
+open("profiled.jpg", "wb").write(picture[:at] + segment + picture[at:])
+'
+  # COMMAND INPUTS...
+  while read -r command inputs; do
+    "${vxcam[@]}" $command $inputs -o sized.jpg >/dev/null
+    size=$(stat -c %s sized.jpg)
+    run="$failing=$size" expect 1 'there is not enough memory for the job' $command $inputs -o bad.jpg
+    status=0
+    $failing=$size@2 "${vxcam[@]}" $command $inputs -o later.jpg >said 2>&1 || status=$?
+    if ! { [ $status = 0 ] && cmp -s later.jpg sized.jpg; } &&
+      ! { [ $status = 1 ] && grep -qx 'vxcam: there is not enough memory for the job' said; }; then
+      echo "vxcam $command $inputs, a second allocation of its stream's size failing:" \
+        "status $status, and: $(cat said)"
+      exit 1
+    fi
+  done <<'CASES'
+copy in.jpg
+hdr in.jpg once.jpg
+burst in.jpg once.jpg
+beautify in.jpg
+copy profiled.jpg
+CASES
   # Whatever runs short, each run that fails names memory, from 30 MB up to the least limit at
   # which the command does its work. A step of 1.5 MB meets each stretch of limits in which one of
   # the library's threads or blocks is what runs short; the last step is gone over again in steps

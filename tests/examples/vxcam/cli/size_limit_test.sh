@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # size_limit_test.sh VXCAM FLAT_JPEG RECODE_JPEG [EMULATOR...]: the limit on a file's size, known
-# before a byte is written.
+# before a byte is written, and files past 2 GiB.
 source "$(dirname "$0")/common.sh"
 
 # A limit on a file's size (ulimit -f; here the soft one, which is the one that holds) is known
@@ -46,3 +46,29 @@ done <<'CASES'
 1 /dev/null - 0
 1 >/dev/null - 0
 CASES
+
+# A file past 2 GiB, where offsets would not fit in 32 bits, is read, appended to as standard output,
+# weighed against the limit on a file's size from its end, and replaced as any other.
+big=$((2200 << 20)) once=$(stat -c %s once.jpg)
+if (ulimit -f unlimited) 2>/dev/null && truncate -s $big big.jpg 2>/dev/null; then
+  status=0
+  (ulimit -f $(((big + once / 2) >> 10)) && exec "${vxcam[@]}" copy in.jpg -o - >>big.jpg 2>said) ||
+    status=$?
+  if [ $status != 1 ] || ! grep -q 'File too large' said || [ "$(stat -c %s big.jpg)" != $big ]; then
+    echo "vxcam copy -o - >>big.jpg past ulimit -f: status $status, $(stat -c %s big.jpg) bytes: $(cat said)"
+    exit 1
+  fi
+  (ulimit -f unlimited && exec "${vxcam[@]}" copy in.jpg -o - >>big.jpg 2>said) ||
+    { echo "vxcam copy -o - >>big.jpg: $(cat said)"; exit 1; }
+  [ "$(stat -c %s big.jpg)" = $((big + once)) ] && tail -c $once big.jpg | cmp - once.jpg
+  (ulimit -f unlimited && expect 0 'Wrote big.jpg' copy in.jpg -o big.jpg)
+  cmp big.jpg once.jpg
+  # A picture followed by a hole that ends past 2 GiB.
+  truncate -s $big big.jpg
+  (ulimit -f unlimited && expect 0 'Wrote read.jpg' copy big.jpg -o read.jpg)
+  "${vxcam[@]}" copy once.jpg -o twice.jpg >/dev/null
+  cmp read.jpg twice.jpg
+  rm big.jpg
+else
+  echo "skipped a file past 2 GiB: this file system or ulimit -f does not let one be made"
+fi
