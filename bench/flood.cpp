@@ -15,24 +15,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/process_memory.h"
 #include "vxcam/service_module.h"
 
 namespace {
 
-long StatusBytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(field)) return 1024 * std::atol(line.c_str() + field.size());
-  }
-  return 0;
-}
+using vxcam::bench::StatusBytes;
 
 // The host's side: counts the streams, taking its time over each.
 class SlowHost {

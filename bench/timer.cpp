@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 
+#include "bench/process_memory.h"
 #include "examples/picture/picture.h"
 #include "vxcam/face_detector.h"
 #include "vxcam/hdr_module.h"
@@ -21,15 +22,9 @@
 namespace vxcam {
 namespace {
 
-using Frames = std::vector<Picture>;
+using bench::StatusBytes;
 
-long StatusBytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(field)) return 1024 * std::atol(line.c_str() + field.size());
-  }
-  return 0;
-}
+using Frames = std::vector<Picture>;
 
 class Meter {
  public:

@@ -28,6 +28,16 @@ int StreamsOf(ModuleHandle<jpeg_param_t>& jpeg, camera_image_t& image, void* buf
   return arrived;
 }
 
+// `image` painted `level` in a buffer that `jpeg` lends: the buffer, or null where it lends none.
+void* PaintedInALoan(ModuleHandle<jpeg_param_t>& jpeg, camera_image_t& image, uint8_t level) {
+  void* buffer = nullptr;
+  jpeg.Send(kJpegGetBuffer, {.get_buffer = {image.total_size, &buffer}});
+  if (!buffer) return nullptr;
+  PlaceFrame(image, buffer);
+  Paint(image, level);
+  return buffer;
+}
+
 TEST_F(JpegTest, GetsDefaultsForWhatAJobLeavesOpen) {
   TestJob job = Job(kServiceJobCopy);
   job.settings = {.thumbnail_width = 64, .rotation = 45};
@@ -199,11 +209,8 @@ TEST_F(JpegTest, EncodesWhereItsOwnThreadCannotStart) {
   const TimeLimit limit("an encode whose thread cannot start");
   ModuleHandle<jpeg_param_t> jpeg("jpeg");
   camera_image_t image = *PackedLayout(frame.image());
-  void* buffer = nullptr;
-  jpeg.Send(kJpegGetBuffer, {.get_buffer = {image.total_size, &buffer}});
+  void* const buffer = PaintedInALoan(jpeg, image, kLevel);
   ASSERT_NE(buffer, nullptr);
-  PlaceFrame(image, buffer);
-  Paint(image, kLevel);
   StandinCalls calls;
   calls.Fail("start thread");
   EXPECT_EQ(StreamsOf(jpeg, image, buffer), 1);
@@ -310,11 +317,8 @@ TEST_F(JpegTest, SaysWhyATakenRequestGaveNoStreamWhereMemoryRanShort) {
     log.Clear();
     ModuleHandle<jpeg_param_t> jpeg("jpeg");
     camera_image_t image = *PackedLayout(frame.image());
-    void* buffer = nullptr;
-    jpeg.Send(kJpegGetBuffer, {.get_buffer = {image.total_size, &buffer}});
+    void* const buffer = PaintedInALoan(jpeg, image, kLevel);
     ASSERT_NE(buffer, nullptr);
-    PlaceFrame(image, buffer);
-    Paint(image, kLevel);
     Tally streams;
     bool taken = false;
     {
