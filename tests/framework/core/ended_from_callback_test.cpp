@@ -208,6 +208,27 @@ const Case kCases[] = {
        ender.go.Add();
        return 2;
      }},
+    {"jpeg", "a refused request's, on the module's thread",
+     [](Ender& ender, StandinCalls&) {
+       const auto none = [](void*, uint32_t, void* self) { Ender::Call(self); };
+       jpeg_param_t param = {.encode = {.callback = none, .user_data = &ender}};
+       SendFrames(kJpegEncodeImageOrNone, &param, ender, 2);
+       return 2;
+     }},
+    // The stream of a job that the client started, on the encoder's thread, which is not the
+    // client's: the teardown runs there.
+    {"service", "the JPEG callback",
+     [](Ender& ender, StandinCalls&) {
+       camera_module_t* client = Connect(ender);
+       const auto stream = [](void*, uint32_t, void* self) { Ender::Call(self); };
+       Send(client, kServiceSetCallback, {.set_callback = {stream, &ender}});
+       OpenJob(client, 1);
+       Send(client, kServiceAddImage, {.add_image = {Frame().image()}});
+       AddExif(client);
+       Send(client, kServiceStartJob);
+       ender.go.Add();
+       return 1;
+     }},
     // The copies report on the client's thread, behind the frames still to be copied.
     {"service", "done of a copied frame",
      [](Ender& ender, StandinCalls&) {
