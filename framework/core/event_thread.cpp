@@ -106,6 +106,11 @@ bool EventThread::busy() const {
   return pending_ > 0 || handling_;
 }
 
+// Set before the thread starts and kept while it runs, so it needs no lock.
+const void* EventThread::CurrentContext() {
+  return t_event_thread ? t_event_thread->context_ : nullptr;
+}
+
 EventThread::WaitFor::WaitFor(EventThread& thread, const void* work) : thread_(thread) {
   const std::lock_guard lock(thread_.mutex_);
   thread_.awaited_work_ = work;

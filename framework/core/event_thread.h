@@ -77,6 +77,10 @@ class EventThread {
   int pending() const;  // events that wait
   bool busy() const;    // an event waits or runs
 
+  // The context of the event thread that the caller runs on, or null on any other thread: tells a
+  // handler's callee whose thread it is on.
+  static const void* CurrentContext();
+
  private:
   struct Command;
   struct Queue {

@@ -10,6 +10,7 @@
 #include "framework/core/frame.h"
 #include "framework/core/list.h"
 #include "platform/log.h"
+#include "platform/thread.h"
 #include "vxcam/camera_module.h"
 
 namespace vxcam {
@@ -62,9 +63,7 @@ class Module {
     return instance->Take(event, param) ? 0 : -1;
   }
 
-  static void deinit_module(camera_module_t* module) {
-    Dismantle(__func__, module, Withdraw(module));
-  }
+  static void deinit_module(camera_module_t* module) { End(__func__, module, Withdraw(module)); }
 
   // Visits the live instances, oldest first. None is made or ended meanwhile, so `visit(Type&)`
   // must not wait for anything.
@@ -93,6 +92,31 @@ class Module {
   // sends events to the instance; those already sent still run.
   virtual bool OnStart() { return true; }
   virtual void OnStop() {}
+
+  // For a deinit_module from one of the instance's own callbacks, on the callback's thread and
+  // before it returns, which it does without waiting for the teardown. From then on the instance
+  // may start no work and call no host back, but to give back, unprocessed, what still waits.
+  virtual void OnLeave() {}
+
+  // Whether the caller runs on one of the instance's own threads, its event thread, a worker's or
+  // one that an OwnCallback marks: a teardown there would wait for itself.
+  bool OnOwnThread() const {
+    const void* self = static_cast<const Type*>(this);
+    return EventThread::CurrentContext() == self || t_own_callback_of == self;
+  }
+
+  // Marks, while it lives, a host callback for `instance` on a thread that the instance did not
+  // start but that its teardown waits for, such as the encoder's.
+  class OwnCallback {
+   public:
+    explicit OwnCallback(const Type* instance)
+        : previous_(std::exchange(t_own_callback_of, instance)) {}
+    OwnCallback(const OwnCallback&) = delete;
+    ~OwnCallback() { t_own_callback_of = previous_; }
+
+   private:
+    const void* previous_;
+  };
 
   // Hands a host's event to the instance's thread, on the host's thread. False when the handler
   // will not run. A type may hide it to refuse more, and then owes the host nothing for the event.
@@ -127,8 +151,33 @@ class Module {
     return static_cast<Type*>(camera_list_find(instances_, IdentityOf(module)));
   }
 
+  // The rest of deinit_module, for `instance`, which Withdraw took for `module`. Called back on one
+  // of the instance's own threads, it returns at once and the instance is dismantled on a thread
+  // of its own, once that callback has returned.
+  static void End(const char* caller, camera_module_t* module, Type* instance) {
+    if (instance && instance->OnOwnThread()) return Leave(caller, module, instance);
+    Type::Dismantle(caller, module, instance);
+  }
+
+  // Starts the instance's teardown, on a thread of its own, without waiting for it.
+  static void Leave(const char* caller, camera_module_t* module, Type* instance) {
+    SetEnding(*instance, module);
+    Module& left = *instance;
+    left.OnLeave();
+    Thread ender;
+    if (ender.Start([=] { Type::Dismantle(caller, module, instance); }) && ender.Detach()) {
+      return Log(LogPriority::kInfo, Type::kLogTag,
+                 "%s: from the instance's own callback: it ends once the callback returns", caller);
+    }
+    // Here the teardown would wait for the callback that asks for it. The instance stays, idle,
+    // giving back what still waits, rather than end the process.
+    Log(LogPriority::kError, Type::kLogTag,
+        "%s: no thread to end the instance from its own callback: it stays, idle", caller);
+  }
+
   // `instance` is what Withdraw took for `module`. Without one, `module` is no live instance: ended
-  // already, and so freed, or never made here. Either way it is not ours to free, nor to read.
+  // already, and so freed, or never made here. Either way it is not ours to free, nor to read. A
+  // type may hide it, to hold a lock of its own across a teardown.
   static void Dismantle(const char* caller, camera_module_t* module, Type* instance) {
     const uintptr_t address = reinterpret_cast<uintptr_t>(instance);
     if (instance) {
@@ -185,7 +234,8 @@ class Module {
     Module** link = &ending_;
     while (*link && *link != &instance) link = &(*link)->next_ending_;
     if (module) {
-      instance.next_ending_ = std::exchange(*link, &instance);
+      // Listed already where it is left from its own callback.
+      if (!*link) instance.next_ending_ = std::exchange(*link, &instance);
     } else if (*link) {
       *link = instance.next_ending_;
     }
@@ -205,6 +255,7 @@ class Module {
         instance, instances_);
   }
 
+  static inline thread_local const void* t_own_callback_of = nullptr;  // see OwnCallback
   static inline std::mutex instances_mutex_;
   static inline camera_list_t* instances_ = nullptr;
   static inline Module* ending_ = nullptr;  // linked through next_ending_

@@ -20,6 +20,9 @@ class SensorModule final : public Module<SensorModule> {
     return true;
   }
 
+  // The readings that are queued already reach nobody.
+  void OnLeave() override { leaving_ = true; }
+
   void OnStop() override {
     if (!hub_) return;
     thread().Send(kSensorRemoveListener);  // behind the subscriptions that are still queued
@@ -60,7 +63,7 @@ class SensorModule final : public Module<SensorModule> {
   }
 
   void send_listener_data(sensor_listener_interface_event_t* event) {
-    if (!event || event->type >= kSensorTypeCount) return;
+    if (!event || event->type >= kSensorTypeCount || leaving_) return;
     const bool vector = event->type == kSensorAccelerometer || event->type == kSensorGyroscope;
     const float* values = event->values;
     subscribers_[event->type].ForEach([&](const sensor_enable_t& subscriber) {
@@ -77,6 +80,7 @@ class SensorModule final : public Module<SensorModule> {
                                                  "proximity"};
 
   SensorHub* hub_ = nullptr;
+  std::atomic<bool> leaving_ = false;                            // see OnLeave
   IdentityList<sensor_enable_t> subscribers_[kSensorTypeCount];  // by cookie
 
  public:
@@ -105,9 +109,10 @@ class SensorModule final : public Module<SensorModule> {
             subscribers_[2].head(), subscribers_[3].head());
   }
 
-  static void deinit_module(camera_module_t* module) {
+  // Also where an instance is ended from its own callback, on a thread of its own.
+  static void Dismantle(const char* caller, camera_module_t* module, SensorModule* instance) {
     const std::lock_guard lock(g_lifecycle_mutex);
-    Module::deinit_module(module);
+    Module::Dismantle(caller, module, instance);
   }
 };
 

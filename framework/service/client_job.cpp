@@ -69,6 +69,10 @@ void ServiceClient::add_exif(service_exif_t* exif) {
 void ServiceClient::start_job() {
   StopCopyThreads();
   if (!job_) return VX_LOGD("%s: job is null (cenceled?)", __func__);
+  if (leaving_) {
+    VX_LOGW("%s: the client was ended from its callback: the job is discarded", __func__);
+    return DiscardOpenJob();
+  }
   last_job_started_ = HandOverJob();
   if (last_job_started_) {
     delete job_.release();  // only the record: what it owned is the process's now

@@ -40,6 +40,14 @@ struct camera_module_t {
   // Runs the events already sent, then frees the instance. Nothing may be sent once it has begun.
   // Given an object that is no live instance, such as one already ended, it logs and frees nothing.
   // An ended instance's address may be reused by a newer one, which a second call would then end.
+  //
+  // From one of the instance's own callbacks (a module's header says where one may not), it returns
+  // without waiting for the instance's threads, one of which is the caller's. Once it has returned,
+  // no callback of the instance starts but those of the frames and requests that it had taken and
+  // not yet given back: they come back at once, unprocessed, as at any teardown, on the threads
+  // that the header names. The instance is freed on a thread of its own once the callback has
+  // returned, and so are its threads: where the process cannot start that thread, it stays, idle,
+  // until the process ends.
   void (*deinit_module)(camera_module_t* module);
 };
 

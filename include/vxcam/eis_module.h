@@ -18,7 +18,9 @@
 // "Veltrix") it drops every frame.
 //
 // Every frame has come back when deinit_module returns, but some of the module's own objects may
-// outlive it for a moment, so a host that checks for leaks at once may see them.
+// outlive it for a moment, so a host that checks for leaks at once may see them. A deinit_module
+// from the frame callback returns at once, and the frames that the engine still holds come back,
+// dropped, once that callback has returned (camera_module.h).
 #pragma once
 
 #include "vxcam/camera_image.h"

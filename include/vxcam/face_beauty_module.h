@@ -60,7 +60,7 @@ typedef struct fb_process_cb_t {
   camera_image_t frame;  // processed in place; its pixels must last until the callback
   fb_face_data_t faces;
   // On the module's worker thread, or, for a frame that comes back as it came, on either of its
-  // threads. The next frame may be sent from there.
+  // threads. The next frame may be sent from there, or the instance ended.
   void (*callback)(void* cookie);
   void* cookie;
 } fb_process_cb_t;

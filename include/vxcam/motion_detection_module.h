@@ -2,7 +2,8 @@
 // library.
 //
 // Its deinit_module does not wait for the teardown. Send kMotionStopCallback first, and no callback
-// comes after it.
+// comes after it. Sent from a callback of the instance's without that, the answers that still wait
+// come at once, each with kMotionNoResult.
 #pragma once
 
 #include "vxcam/camera_image.h"

@@ -21,7 +21,10 @@
 // served, except where it could never be: sent to the client on whose thread the callback runs, to
 // one being ended, or, from a callback on a thread of the service or the encoder, to the creator
 // while its destroy ends the process, which waits for those threads. Those are refused at once,
-// logged, and their rc stays -1. No callback may call the creator's deinit_module.
+// logged, and their rc stays -1. No callback may call the creator's deinit_module. Any other
+// client's may be called from any callback, one on the client's own thread too (camera_module.h):
+// the frames of its open job and those that still wait to be added come back unread, through
+// `done` or `release`, and a start_job still waiting discards its job rather than start it.
 #pragma once
 
 #include <pthread.h>

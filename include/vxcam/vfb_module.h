@@ -53,7 +53,7 @@ typedef struct vfb_prepare_t {
 typedef struct vfb_process_cb_t {
   camera_image_t frame;  // processed in place; its pixels must last until the callback
   // On the module's thread, or on its worker where memory for the module's thread runs short. The
-  // next frame may be sent from there.
+  // next frame may be sent from there, or the instance ended.
   void (*callback)(void* cookie);
   void* cookie;
 } vfb_process_cb_t;

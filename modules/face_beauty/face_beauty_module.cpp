@@ -30,6 +30,7 @@ class FaceBeautyModule final : public Module<FaceBeautyModule> {
     in_flight_.GiveBack();
     thread().Send(kFaceBeautyDeinitProcessThread);
   }
+  void OnLeave() override { in_flight_.GiveBack(); }
   void deinit_process_thread() { worker_.Stop("fbPrivData"); }
 
   void process_image_preview(fb_process_t* record) {

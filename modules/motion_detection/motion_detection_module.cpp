@@ -91,6 +91,8 @@ class MotionModule final : public Module<MotionModule> {
     return false;
   }
   void OnStop() override { thread().Send(kMotionDeinitProcessThread); }
+  // The answers that still wait come, but with no result.
+  void OnLeave() override { leaving_ = true; }
   void deinit_process_thread() { worker_.Stop("mdPrivData"); }
 
   void preprocess_previous_image(md_preprocess_t* record) {
@@ -158,7 +160,9 @@ class MotionModule final : public Module<MotionModule> {
   void process_motion_detection(Answer* answer) {
     {
       const std::lock_guard lock(library_mutex_);
-      if (Answers()) answer->result = Motion_Detection_Process(library_, result_buffer_);
+      if (Answers() && !leaving_) {
+        answer->result = Motion_Detection_Process(library_, result_buffer_);
+      }
     }
     if (!stopped_ && !thread().Send(kMotionProcessImageCbDone, *answer))
       process_image_cb_done(answer);
@@ -208,6 +212,7 @@ class MotionModule final : public Module<MotionModule> {
   // offered was refused, or came before the library was set up anew.
   std::array<bool, 2> stale_ = {};
   std::atomic<bool> stopped_ = false;
+  std::atomic<bool> leaving_ = false;                               // see OnLeave
   alignas(8) uint8_t result_buffer_[kMotionResultBufferSize] = {};  // the worker's
   GyroSums gyro_;
   Worker worker_{kLogTag};
@@ -238,6 +243,7 @@ class MotionModule final : public Module<MotionModule> {
   // The host does not wait for the library to close.
   static void deinit_module(camera_module_t* module) {
     MotionModule* instance = Withdraw(module);
+    if (instance && instance->OnOwnThread()) return Leave(__func__, module, instance);
     if (camera_thread_onetime_event("md_deinit", deinit_defer, module, instance) != 0) {
       deinit_defer(module, instance);
     }

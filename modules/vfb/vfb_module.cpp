@@ -17,6 +17,7 @@ class VfbModule final : public Module<VfbModule> {
     in_flight_.GiveBack();
     thread().Send(kVfbDeinitProcessThread);
   }
+  void OnLeave() override { in_flight_.GiveBack(); }
   void deinit_process_thread() { worker_.Stop("vfbPrivData"); }
 
   void sensor_config(camera_sensor_config_t* record) {

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <utility>
 
@@ -16,8 +18,24 @@ bool g_watching = false;
 Calls g_calls;
 std::string g_failing;
 
+// The hold: its prefix, the calls that have come to it, and those that it has let on.
+std::condition_variable g_hold_changed;
+std::string g_holding;
+int g_arrived = 0;
+int g_let = 0;
+int g_waiting = 0;
+
+void Unhold(std::unique_lock<std::mutex>& lock) {
+  g_holding.clear();
+  g_hold_changed.notify_all();
+  // Nothing may stay in a hold that has ended.
+  g_hold_changed.wait(lock, [] { return g_waiting == 0; });
+  g_arrived = g_let = 0;
+}
+
 void Watch(bool watching) {
-  const std::lock_guard lock(g_mutex);
+  std::unique_lock lock(g_mutex);
+  Unhold(lock);
   g_watching = watching;
   g_calls.clear();
   g_failing.clear();
@@ -39,6 +57,28 @@ void StandinCalls::Fail(std::string_view prefix) {
   g_failing = prefix;
 }
 
+void StandinCalls::Hold(std::string_view prefix) {
+  std::unique_lock lock(g_mutex);
+  Unhold(lock);
+  g_holding = prefix;
+}
+
+bool StandinCalls::AwaitHeld() {
+  std::unique_lock lock(g_mutex);
+  return g_hold_changed.wait_for(lock, std::chrono::minutes(1), [] { return g_arrived > g_let; });
+}
+
+void StandinCalls::Let() {
+  const std::lock_guard lock(g_mutex);
+  ++g_let;
+  g_hold_changed.notify_all();
+}
+
+void StandinCalls::LetAll() {
+  std::unique_lock lock(g_mutex);
+  Unhold(lock);
+}
+
 int LentEncoderBuffers() {
   const DevicePath path("/system/vendor/lib/libmmjpeg_interface.so");
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -54,8 +94,17 @@ int LentEncoderBuffers() {
 
 int vxcam_standin_called(const char* call) {
   using namespace vxcam::test;
-  const std::lock_guard lock(g_mutex);
+  std::unique_lock lock(g_mutex);
   if (!g_watching) return 0;
   g_calls.emplace_back(call);
-  return !g_failing.empty() && g_calls.back().starts_with(g_failing) ? -5 : 0;
+  const bool failing = !g_failing.empty() && g_calls.back().starts_with(g_failing);
+  if (!g_holding.empty() && g_calls.back().starts_with(g_holding)) {
+    const int ticket = g_arrived++;
+    ++g_waiting;
+    g_hold_changed.notify_all();
+    g_hold_changed.wait(lock, [&] { return g_let > ticket || g_holding.empty(); });
+    --g_waiting;
+    g_hold_changed.notify_all();
+  }
+  return failing ? -5 : 0;
 }

@@ -68,7 +68,8 @@ TEST_F(FaceBeauty, FramesOnBothThreadsTakeTurnsAndAllComeBack) {
   }
 }
 
-// Frames wait for the worker while the level changes, and each keeps the level set before it.
+// Frames wait for the worker while the level changes, and each keeps the level set before it: the
+// new level has reached the module before the worker takes them.
 TEST_F(FaceBeauty, ALevelAppliesFromTheNextFrameSent) {
   HeldCallback held;
   const auto post = [&] {
@@ -81,6 +82,7 @@ TEST_F(FaceBeauty, ALevelAppliesFromTheNextFrameSent) {
   ASSERT_TRUE(post() && post());
   module_.Send(kFaceBeautySetLevel, {.level = {50}});
   ASSERT_TRUE(post());
+  module_.Send(kFaceBeautySensorConfig, {.sensor = {}});  // behind the level
   held.gate.Add();
   EXPECT_TRUE(held.returned.Await(4));
   EXPECT_EQ(calls_.Take("info"),

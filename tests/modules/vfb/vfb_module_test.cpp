@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "framework/core/frames_in_flight.h"
 #include "framework/core/module_handle.h"
 #include "framework/core/text_field.h"
 #include "framework/core/worker.h"
@@ -11,6 +14,7 @@
 #include "tests/support/standin_calls.h"
 #include "tests/support/tally.h"
 #include "tests/support/test_frame.h"
+#include "tests/support/time_limit.h"
 
 namespace vxcam::test {
 namespace {
@@ -164,6 +168,25 @@ TEST_F(Vfb, WithoutEngineTheFrameComesBackUntouched) {
   EXPECT_EQ(log_.Count("prepare_process: vfb engine create fail -1"), 1);
   EXPECT_EQ(log_.Count("do_vfb: vfb engine create fail -1"), 3);
   EXPECT_EQ(log_.Count("process_thread is null"), 0);
+}
+
+// The worker beautifies the first frame while the others wait for it; the teardown begins, and they
+// come back as they came.
+TEST_F(Vfb, GivesTheFramesThatWaitForTheWorkerBackUnprocessedAtItsTeardown) {
+  const TimeLimit limit("frames that wait for the worker at the teardown");
+  Configure("imx179");
+  calls_.Hold("process");
+  for (int i = 0; i < FramesInFlight::kLimit; ++i) ASSERT_TRUE(Post(frame_)) << i;
+  ASSERT_TRUE(calls_.AwaitHeld());
+  // Behind the frames, which are all with the worker once it has run. Without a record it takes
+  // not the engine's lock, which the worker holds.
+  module_.Send(kVfbProcessImage);
+  std::thread teardown([&] { module_.reset(); });
+  EXPECT_TRUE(log_.Await("deinit_module: 8 frames in flight"));
+  calls_.LetAll();
+  teardown.join();
+  EXPECT_EQ(done_.count(), FramesInFlight::kLimit);
+  EXPECT_EQ(calls_.Take("process").size(), 1u);
 }
 
 TEST_F(Vfb, TheEngineCanBeReplacedWhileTheWorkerIsBusy) {

@@ -1,0 +1,329 @@
+// An instance that a host ends from one of the instance's own callbacks, for every module that
+// calls a host back and every callback that its header lists.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "framework/core/frames_in_flight.h"
+#include "framework/core/text_field.h"
+#include "platform/host/sensor_feed.h"
+#include "tests/support/log_recorder.h"
+#include "tests/support/misfit_frames.h"
+#include "tests/support/service_host.h"
+#include "tests/support/standin_calls.h"
+#include "tests/support/tally.h"
+#include "tests/support/test_frame.h"
+#include "tests/support/time_limit.h"
+#include "vxcam/eis_module.h"
+#include "vxcam/face_beauty_module.h"
+#include "vxcam/jpeg_module.h"
+#include "vxcam/motion_detection_module.h"
+#include "vxcam/sensor_listener.h"
+#include "vxcam/sensor_module.h"
+#include "vxcam/service_module.h"
+#include "vxcam/vfb_module.h"
+
+namespace vxcam::test {
+namespace {
+
+// A host whose callback, the first time it is called, waits for `go` and then ends the instance
+// that called it. Every call counts, the first too.
+struct Ender {
+  static void Call(void* self) { static_cast<Ender*>(self)->Called(); }
+
+  void Called() {
+    if (first.exchange(false)) {
+      go.Await();
+      if (before_end) before_end();
+      module->deinit_module(module);
+      ended.Add();
+    }
+    calls.Add();
+  }
+
+  // The instance has been freed: its teardown logs so last.
+  bool AwaitFreed(const LogRecorder& log) const {
+    char line[64];
+    std::snprintf(line, sizeof(line), "deinit_module: module=%p ", static_cast<void*>(module));
+    return log.Await(line);
+  }
+
+  camera_module_t* module = nullptr;
+  std::function<void()> before_end;
+  std::atomic<bool> first = true;
+  Tally go, ended, calls;
+};
+
+// A module, and how it is driven so that the callback under test ends it. `Drive` sends what it
+// needs through `ender` and says how many callbacks the host is owed.
+struct Case {
+  const char* name;
+  const char* callback;
+  std::function<int(Ender& ender, StandinCalls& calls)> drive;
+  // What the library was asked to do, where the frames that wait must come back unprocessed.
+  const char* work = nullptr;
+  int work_done = 0;
+  int streams = 0;  // of the service's jobs that had started
+};
+
+constexpr int kFrames = FramesInFlight::kLimit;
+
+int SendFrames(uint32_t event, void* param, Ender& ender, int count = kFrames) {
+  int taken = 0;
+  for (int i = 0; i < count; ++i)
+    taken += ender.module->send_event(ender.module, event, param) == 0;
+  ender.go.Add();
+  return taken;
+}
+
+void Configure(camera_module_t* module, uint32_t event, const char* sensor) {
+  camera_sensor_config_t config = {};
+  SetText(config.sensor_name, sensor);
+  ASSERT_EQ(module->send_event(module, event, &config), 0);
+}
+
+const TestFrame& Frame() {
+  static const TestFrame frame(Picture(32, 24), 8, 2);
+  return frame;
+}
+
+// The service: a client that is not the creator, connected to the process of the creator that
+// the test makes, disconnects and ends itself. The frames and the job that wait come back unread.
+camera_module_t* Connect(Ender& ender) {
+  camera_module_t* client = ender.module;
+  int rc = -1;
+  service_param_t param = {.result = {&rc}};
+  EXPECT_EQ(client->send_event(client, kServiceConnect, &param), 0);
+  EXPECT_EQ(rc, 0);
+  ender.before_end = [client] { client->send_event(client, kServiceDisconnect, nullptr); };
+  return client;
+}
+
+void Send(camera_module_t* client, uint32_t event, service_param_t param = {}) {
+  EXPECT_EQ(client->send_event(client, event, &param), 0) << event;
+}
+
+// Opens a copy job for `frames` frames.
+void OpenJob(camera_module_t* client, int frames) {
+  int rc = -1;
+  Send(client, kServiceCreateJob, {.create_job = {kServiceJobCopy, &rc}});
+  EXPECT_EQ(rc, 0);
+  Send(client, kServiceInitJob,
+       {.init_job = {.frame_count = uint32_t(frames),
+                     .bytes_per_frame = Frame().image().total_size}});
+}
+
+// Each comes back through `done` alone where it is copied, through `release` where it is lent.
+void AddFrames(camera_module_t* client, Ender& ender, int frames, bool lent) {
+  const auto done = [](camera_image_t*, void* self) { Ender::Call(self); };
+  for (int i = 0; i < frames; ++i) {
+    service_add_image_t add = {Frame().image(), lent ? nullptr : +done, &ender,
+                               lent ? &ender : nullptr, lent ? Ender::Call : nullptr};
+    Send(client, kServiceAddImage, {.add_image = add});
+  }
+}
+
+void AddExif(camera_module_t* client) {
+  const auto block = [] { return reinterpret_cast<uint8_t*>(strdup("exif")); };
+  Send(client, kServiceAddExif, {.add_exif = {block(), block(), 1, block(), block()}});
+}
+
+constexpr int kJobFrames = 3;
+
+const Case kCases[] = {
+    // The callback runs on the module's thread once every frame is with the worker, which is
+    // beautifying the second: that one is done, and the rest come back as they came.
+    {"vfb", "process_cb on the module's thread",
+     [](Ender& ender, StandinCalls& calls) {
+       Configure(ender.module, kVfbSensorConfig, "imx179");
+       calls.Hold("process");
+       ender.before_end = [&calls] { ASSERT_TRUE(calls.AwaitHeld()); };
+       vfb_param_t param = {.process_cb = {Frame().image(), Ender::Call, &ender}};
+       const int taken = SendFrames(kVfbProcessImageCb, &param, ender);
+       EXPECT_TRUE(calls.AwaitHeld());
+       // Behind the frames. Without a record it takes not the engine's lock, which the worker has.
+       EXPECT_EQ(ender.module->send_event(ender.module, kVfbProcessImage, nullptr), 0);
+       calls.Let();
+       EXPECT_TRUE(ender.ended.Await());
+       calls.LetAll();
+       return taken;
+     },
+     "process", 2},
+    {"face_beauty", "process_cb on the worker",
+     [](Ender& ender, StandinCalls&) {
+       auto param = std::make_unique<fb_param_t>(
+           fb_param_t{.process_cb = {"", Frame().image(), {}, Ender::Call, &ender}});
+       return SendFrames(kFaceBeautyProcessPreviewCb, param.get(), ender);
+     },
+     "process", 1},
+    {"face_beauty", "process_cb_done on the module's thread",
+     [](Ender& ender, StandinCalls&) {
+       fb_param_t param = {.process_cb_done = {Ender::Call, &ender}};
+       return SendFrames(kFaceBeautyProcessImageCbDone, &param, ender, 1);
+     }},
+    {"motion_detection", "process_cb on the module's thread",
+     [](Ender& ender, StandinCalls&) {
+       md_param_t param = {
+           .process_cb = {nullptr, [](int, void* self) { Ender::Call(self); }, &ender}};
+       return SendFrames(kMotionProcessImageCb, &param, ender);
+     }},
+    // Readings queued behind the one that ends the instance reach nobody.
+    {"sensor", "a gyroscope reading",
+     [](Ender& ender, StandinCalls&) {
+       const auto reading = [](float, float, float, int64_t, void* self) { Ender::Call(self); };
+       sensor_param_t param = {.enable = {{.vector = reading}, &ender, 5}};
+       EXPECT_EQ(ender.module->send_event(ender.module, kSensorGyroscopeEnable, &param), 0);
+       EXPECT_TRUE(host::AwaitSensor(android::kSensorGyroscope, true));
+       for (int i = 0; i < 3; ++i) host::FeedSensorEvent(android::kSensorGyroscope, i, 1, 2, 3);
+       ender.go.Add();
+       return 1;
+     }},
+    {"eis", "the frame callback",
+     [](Ender& ender, StandinCalls&) {
+       const auto returned = [](void* self, uint64_t, uint32_t) { Ender::Call(self); };
+       eis_param_t param = {.prepare = {32, 24, 32, 24, 0, returned, 0, 100, 0, 30000, 30000}};
+       EXPECT_EQ(ender.module->send_event(ender.module, kEisPrepareProcess, &param), 0);
+       param = {.frame = {Frame().image(), 0, 0, 0, &ender}};
+       ender.go.Add();
+       return int(ender.module->send_event(ender.module, kEisProcessImage, &param) == 0);
+     }},
+    // The encoder calls back on a thread of its own, which the module's teardown waits for. The
+    // request behind is encoded or refused, and heard of either way.
+    {"jpeg", "a stream on the encoder's thread",
+     [](Ender& ender, StandinCalls&) {
+       static camera_image_t images[2];
+       const auto stream = [](void*, uint32_t, void* self) { Ender::Call(self); };
+       for (camera_image_t& image : images) {
+         image = *PackedLayout(Frame().image());
+         void* buffer = nullptr;
+         jpeg_param_t param = {.get_buffer = {image.total_size, &buffer}};
+         EXPECT_EQ(ender.module->send_event(ender.module, kJpegGetBuffer, &param), 0);
+         EXPECT_TRUE(buffer);
+         PlaceFrame(image, buffer);
+         param = {.encode = {
+                      .callback = stream, .user_data = &ender, .image = &image, .buffer = buffer}};
+         EXPECT_EQ(ender.module->send_event(ender.module, kJpegEncodeImageOrNone, &param), 0);
+       }
+       ender.go.Add();
+       return 2;
+     }},
+    {"jpeg", "a refused request's, on the module's thread",
+     [](Ender& ender, StandinCalls&) {
+       const auto none = [](void*, uint32_t, void* self) { Ender::Call(self); };
+       jpeg_param_t param = {.encode = {.callback = none, .user_data = &ender}};
+       SendFrames(kJpegEncodeImageOrNone, &param, ender, 2);
+       return 2;
+     }},
+    // The stream of a job that the client started, on the encoder's thread, which is not the
+    // client's: the teardown runs there.
+    {"service", "the JPEG callback",
+     [](Ender& ender, StandinCalls&) {
+       camera_module_t* client = Connect(ender);
+       const auto stream = [](void*, uint32_t, void* self) { Ender::Call(self); };
+       Send(client, kServiceSetCallback, {.set_callback = {stream, &ender}});
+       OpenJob(client, 1);
+       Send(client, kServiceAddImage, {.add_image = {Frame().image()}});
+       AddExif(client);
+       Send(client, kServiceStartJob);
+       ender.go.Add();
+       return 1;
+     }},
+    // The copies report on the client's thread, behind the frames still to be copied.
+    {"service", "done of a copied frame",
+     [](Ender& ender, StandinCalls&) {
+       camera_module_t* client = Connect(ender);
+       OpenJob(client, kJobFrames);
+       AddFrames(client, ender, kJobFrames, false);
+       ender.go.Add();
+       return kJobFrames;
+     }},
+    {"service", "release of a frame that does not fit its buffer",
+     [](Ender& ender, StandinCalls&) {
+       camera_module_t* client = Connect(ender);
+       OpenJob(client, kJobFrames);
+       const camera_image_t misfit = MisfitsOf(Frame().image())[0].image;
+       Send(client, kServiceAddImage,
+            {.add_image = {misfit, nullptr, nullptr, &ender, Ender::Call}});
+       AddFrames(client, ender, kJobFrames, true);
+       AddExif(client);
+       Send(client, kServiceStartJob);
+       ender.go.Add();
+       return 1 + kJobFrames;
+     }},
+    {"service", "release of a cancelled job",
+     [](Ender& ender, StandinCalls&) {
+       camera_module_t* client = Connect(ender);
+       OpenJob(client, kJobFrames);
+       AddFrames(client, ender, kJobFrames, true);
+       Send(client, kServiceCancelJob);
+       AddFrames(client, ender, 2, true);  // with no job to take them
+       Send(client, kServiceStartJob);
+       ender.go.Add();
+       return kJobFrames + 2;
+     }},
+    {"service", "release of a job that failed to start",
+     [](Ender& ender, StandinCalls&) {
+       camera_module_t* client = Connect(ender);
+       OpenJob(client, kJobFrames);
+       AddFrames(client, ender, kJobFrames, true);
+       Send(client, kServiceStartJob);  // without exif
+       ender.go.Add();
+       return kJobFrames;
+     }},
+    // Not the client's own thread: the teardown runs there, and waits for nothing of that thread.
+    {"service", "release on the job thread",
+     [](Ender& ender, StandinCalls&) {
+       camera_module_t* client = Connect(ender);
+       OpenJob(client, kJobFrames);
+       AddFrames(client, ender, kJobFrames, true);
+       AddExif(client);
+       Send(client, kServiceStartJob);
+       ender.go.Add();
+       return kJobFrames;
+     },
+     nullptr, 0, 1},
+};
+
+class EndedFromItsCallback : public testing::TestWithParam<Case> {};
+
+INSTANTIATE_TEST_SUITE_P(Modules, EndedFromItsCallback, testing::ValuesIn(kCases),
+                         [](const auto& test) {
+                           std::string name =
+                               std::string(test.param.name) + "_" + test.param.callback;
+                           std::ranges::replace_if(
+                               name, [](char c) { return !std::isalnum(c); }, '_');
+                           return name;
+                         });
+
+// deinit_module returns in the callback, every frame that was taken comes back once, and the
+// instance is freed once its thread has left the callback.
+TEST_P(EndedFromItsCallback, ReturnsAtOnceAndGivesBackWhatWaits) {
+  const Case& test = GetParam();
+  const TimeLimit limit(std::string(test.name) + " ended from " + test.callback);
+  const LogRecorder log;
+  StandinCalls calls;
+  // The service's clients need a process, which only its creator ends.
+  std::optional<ServiceHost> creator;
+  if (std::string_view(test.name) == "service") creator.emplace();
+  Ender ender;
+  ender.module = init_vx_camera_module(test.name);
+  ASSERT_TRUE(ender.module);
+  const int owed = test.drive(ender, calls);
+  ASSERT_TRUE(ender.ended.Await());
+  ASSERT_TRUE(ender.AwaitFreed(log));
+  // Where the callback's thread is not the instance's, the rest come on it after the first.
+  EXPECT_TRUE(ender.calls.Await(owed));
+  if (creator) {
+    creator->End();
+    EXPECT_EQ(creator->delivered.count(), test.streams);
+  }
+  EXPECT_EQ(ender.calls.count(), owed);
+  if (test.work) {
+    EXPECT_EQ(calls.Take(test.work).size(), size_t(test.work_done));
+  }
+  EXPECT_EQ(log.Count("a synchronous event from the thread's own handler"), 0);
+}
+
+}  // namespace
+}  // namespace vxcam::test
