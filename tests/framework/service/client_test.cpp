@@ -420,6 +420,49 @@ TEST_F(ClientTest, RefusesAtOnceASynchronousEventFromAReleaseOnTheClientsThread)
   }
 }
 
+// Clients whose `done`, each on its own client's thread, asks the next client for a job at the same
+// moment: each would wait for the next for ever. The ask that closes the loop is refused at once,
+// and every other is served.
+TEST_F(ClientTest, RefusesTheAskThatClosesALoopOfClientsWaitingForOneAnother) {
+  for (const int count : {2, 3}) {
+    SCOPED_TRACE(count);
+    const TimeLimit limit("clients whose callbacks ask one another for a job at once");
+    log.Clear();
+    struct Asker {
+      camera_module_t* next;
+      Tally* reached;
+      int count;
+      int sent = 1, rc = 1;
+    };
+    const auto ask_next = [](camera_image_t*, void* cookie) {
+      auto& asker = *static_cast<Asker*>(cookie);
+      asker.reached->Add();
+      asker.reached->Await(asker.count);
+      asker.rc = -1;
+      service_create_job_t request = {kServiceJobCopy, &asker.rc};
+      asker.sent = asker.next->send_event(asker.next, kServiceCreateJob, &request);
+    };
+    Tally reached;
+    ServiceHost creator;
+    std::vector<std::unique_ptr<ServiceHost>> others;
+    std::vector<ServiceHost*> ring = {&creator};
+    for (int i = 1; i < count; ++i) {
+      ring.push_back(others.emplace_back(new ServiceHost(ServiceHost::kBystander)).get());
+      ASSERT_TRUE(ring.back()->Ask(kServiceConnect));
+    }
+    std::vector<Asker> askers;
+    for (int i = 0; i < count; ++i)
+      askers.push_back({ring[(i + 1) % count]->client.get(), &reached, count});
+    for (int i = 0; i < count; ++i) {
+      ring[i]->client.Send(kServiceAddImage, {.add_image = {frame.image(), ask_next, &askers[i]}});
+    }
+    for (ServiceHost* host : ring) host->Flush();
+    EXPECT_EQ(std::ranges::count_if(askers, [](const Asker& a) { return a.sent == -1; }), 1);
+    for (const Asker& asker : askers) EXPECT_EQ(asker.rc, asker.sent) << asker.sent;
+    EXPECT_EQ(log.Count("a synchronous event whose wait would close a loop of waits"), 1);
+  }
+}
+
 // A client sends itself a finished copy, and the order to drop its job as it ends. A host that
 // asked for the process would hold it without a reference, past its creator's end.
 TEST_F(ClientTest, AHostCannotSendTheEventsThatAClientKeepsForItself) {
