@@ -31,7 +31,7 @@ std::mutex g_waits_mutex;
 }  // namespace
 
 EventThread::Waiter* EventThread::waiting_ = nullptr;
-uint32_t EventThread::searches_ = 0;
+uint64_t EventThread::searches_ = 0;
 
 // A synchronous command lives on its sender's stack; an asynchronous one belongs to the queue.
 struct EventThread::Command {
@@ -52,7 +52,7 @@ EventThread::Waiter& EventThread::CurrentWaiter() {
 
 // Whether `goal` is `from`, or what `from` waits for through any chain of waits. A search passes
 // each thread once, so that it ends even in a loop that a WaitFor has made and not yet broken.
-bool EventThread::Reaches(const Waiter* from, const Waiter& goal, uint32_t search) {
+bool EventThread::Reaches(const Waiter* from, const Waiter& goal, uint64_t search) {
   if (from->visited == search) return false;
   from->visited = search;
   if (from == &goal) return true;

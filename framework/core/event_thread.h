@@ -28,7 +28,7 @@ class EventThread {
     const void* work = nullptr;           // that it waits for: WaitFor
     const void* doing = nullptr;          // WorkFor
     Waiter* next = nullptr;               // in the list of the threads that wait
-    mutable uint32_t visited = 0;         // the last search that passed it
+    mutable uint64_t visited = 0;         // the last search that passed it
     bool waits() const { return thread || work; }
   };
 
@@ -106,11 +106,11 @@ class EventThread {
   void RefuseLooping(const Waiter& waiter);
   static Waiter& CurrentWaiter();
   static bool WaitsFor(const Waiter* from, const Waiter& goal);
-  static bool Reaches(const Waiter* from, const Waiter& goal, uint32_t search);
+  static bool Reaches(const Waiter* from, const Waiter& goal, uint64_t search);
   static void BeginWait(Waiter& waiter, const EventThread* thread, const void* work);
   static void EndWait(Waiter& waiter, bool for_thread);
-  static Waiter* waiting_;  // the threads that wait, linked through `next`
-  static uint32_t searches_;
+  static Waiter* waiting_;    // the threads that wait, linked through `next`
+  static uint64_t searches_;  // never wraps, so no thread seems passed already
   Command* Dequeue();
   void Run();
 
