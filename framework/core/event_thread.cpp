@@ -23,6 +23,8 @@ bool Refuse(const char* reason) {
 
 // The event thread whose handlers the calling thread runs, if any.
 thread_local EventThread* t_event_thread = nullptr;
+// The asynchronous command that its handler runs, until it is handed on.
+thread_local void* t_running = nullptr;
 
 // Guards every thread's Waiter and the list of those that wait. Held only to decide, begin or end
 // a wait, never while one lasts; taken before any event thread's own mutex.
@@ -39,6 +41,7 @@ struct EventThread::Command {
   void* record;
   Semaphore* done;  // synchronous only
   MallocPtr<void> copy;
+  size_t size;  // of the copy
   Command* next;
   Waiter* sender;                 // synchronous only
   const char* refused = nullptr;  // why, before its handler ran: see WaitFor
@@ -121,7 +124,7 @@ bool EventThread::SendBytes(uint32_t id, void* record, size_t size, Priority pri
     if (t_event_thread == this) return Refuse(kFromOwnHandler);
     Waiter& sender = CurrentWaiter();
     Semaphore done;
-    Command command = {event->handler, record, &done, {}, nullptr, &sender};
+    Command command = {event->handler, record, &done, {}, 0, nullptr, &sender};
     {
       std::unique_lock waits(g_waits_mutex);
       if (WaitsFor(&runner_, sender)) {
@@ -148,8 +151,26 @@ bool EventThread::SendBytes(uint32_t id, void* record, size_t size, Priority pri
     command->copy.reset(std::malloc(size));
     if (!command->copy) return Refuse("param malloc failed");
     command->record = std::memcpy(command->copy.get(), record, size);
+    command->size = size;
   }
   return Enqueue(command.get(), priority) && command.release();
+}
+
+bool EventThread::HandOn(EventThread& to, uint32_t id, Priority priority) {
+  auto* command = static_cast<Command*>(t_running);
+  if (!command) return false;
+  const auto event = std::ranges::find(to.events_, id, &EventRow::id);
+  if (event == to.events_.end()) return Refuse("invalid event type");
+  if (event->sync) return Refuse("a synchronous event cannot be handed on");
+  if (command->copy && command->size < event->record_size) return Refuse("invalid param size");
+  const auto handler = std::exchange(command->handler, event->handler);
+  command->next = nullptr;
+  if (!to.Enqueue(command, priority)) {
+    command->handler = handler;
+    return false;
+  }
+  t_running = nullptr;
+  return true;
 }
 
 bool EventThread::SendRecord(uint32_t id, void* record) {
@@ -249,15 +270,17 @@ void EventThread::Run() {
     handling_ = true;
     lock.unlock();
 
-    command->handler(command->record, context_);
     Semaphore* done = command->done;
+    t_running = done ? nullptr : command;
+    command->handler(command->record, context_);
     if (done) {
       // Its sender is sure to be woken now: nothing that waits for it waits for ever.
       const std::lock_guard waits(g_waits_mutex);
       EndWait(*command->sender, true);
-    } else {
+    } else if (t_running) {
       delete command;
     }
+    t_running = nullptr;
 
     lock.lock();
     handling_ = false;

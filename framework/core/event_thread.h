@@ -64,6 +64,14 @@ class EventThread {
     return SendBytes(id, &record, sizeof(record), priority);
   }
 
+  // From an asynchronous handler of an event thread: hands the event that runs, its record with
+  // it, to `to`'s handler of `id`, which takes a record of no greater size. It needs no memory, so
+  // that a step that hands its work on cannot fail for want of it. Once it has returned true, the
+  // handler must not touch its record; false, when no asynchronous handler runs, `to` refuses the
+  // event as Send would (unknown, synchronous, or a record too small for it) or is stopped or
+  // stopping, and the record is still the handler's.
+  static bool HandOn(EventThread& to, uint32_t id, Priority priority = kNormal);
+
   // Made on `thread`'s own thread, which while it lives waits for `work`, which the threads in
   // WorkFor(work) do. So `thread` refuses the synchronous events that would close a loop through
   // that wait, those already waiting included: the ones from those threads, and from any thread

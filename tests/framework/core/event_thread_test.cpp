@@ -125,6 +125,67 @@ TEST_F(EventThreadTest, RunsAOneTimeEvent) {
   EXPECT_EQ(notes, "x");
 }
 
+// A handler hands its event, record and all, to another thread without asking for memory; where
+// that thread is stopped, or the row does not take it, the record stays the handler's.
+TEST(EventThreadHandOnTest, HandsARecordOnWithoutMemoryOrKeepsIt) {
+  enum : uint32_t { kHandOn, kTake, kTakeSync, kTakeLarger };
+  struct Hop {
+    EventThread* to;
+    uint32_t id;
+    bool handed = false;
+    char kept = 0, taken = 0;
+    Tally returned, took;
+  };
+  struct Record {
+    Hop* hop;
+    char note;
+  };
+  struct Larger {
+    Record record;
+    char more[64];
+  };
+  const auto hand_on = [](void* record, void*) {
+    Hop& hop = *static_cast<Record*>(record)->hop;
+    {
+      const ScopedFault fault(Fault::kAllocation, 0, Callers::kThisThread);
+      hop.handed = EventThread::HandOn(*hop.to, hop.id);
+    }
+    if (!hop.handed) hop.kept = static_cast<Record*>(record)->note;
+    hop.returned.Add();
+  };
+  const auto take = [](void* record, void*) {
+    static_cast<Record*>(record)->hop->taken = static_cast<Record*>(record)->note;
+    static_cast<Record*>(record)->hop->took.Add();
+  };
+  const EventRow events[] = {{kHandOn, hand_on, false, sizeof(Record)},
+                             {kTake, take, false, sizeof(Record)},
+                             {kTakeSync, take, true, sizeof(Record)},
+                             {kTakeLarger, take, false, sizeof(Larger)}};
+  LogRecorder log;
+  EventThread from, to, stopped;
+  ASSERT_TRUE(from.Start("from", events, nullptr) && to.Start("to", events, nullptr));
+  const struct {
+    EventThread* to;
+    uint32_t id;
+    bool handed;
+  } cases[] = {{&to, kTake, true},
+               {&stopped, kTake, false},
+               {&to, kTakeSync, false},
+               {&to, kTakeLarger, false}};
+  for (const auto& [target, id, handed] : cases) {
+    SCOPED_TRACE(id);
+    Hop hop{target, id};
+    from.Send(kHandOn, Record{&hop, 'n'});
+    ASSERT_TRUE(hop.returned.Await());
+    ASSERT_EQ(hop.handed, handed);
+    if (handed) {
+      ASSERT_TRUE(hop.took.Await());
+    }
+    EXPECT_EQ(handed ? hop.taken : hop.kept, 'n');
+  }
+  EXPECT_FALSE(EventThread::HandOn(to, kTake));  // from no handler
+}
+
 // Event threads whose handlers send synchronous events to one another. Each decision on a wait sees
 // every other: of the waits that together would close a loop, the one that closes it is refused
 // at once, and no other.

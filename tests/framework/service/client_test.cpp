@@ -377,6 +377,47 @@ TEST_F(ClientTest, SaysWhatBecameOfAFrameCopiedAfterItsJobHasLeft) {
   }
 }
 
+// The host's `done` runs on the client's own thread, also where memory runs short as the frame is
+// attached, copied or reported, whichever allocation fails.
+TEST_F(ClientTest, ReportsACopiedFrameOnTheClientsOwnThreadWhereverMemoryRunsShort) {
+  struct Reports {
+    pthread_t client_thread;
+    Tally first, others;
+    std::atomic<int> elsewhere = 0;
+  };
+  const auto first = [](camera_image_t*, void* cookie) {
+    static_cast<Reports*>(cookie)->client_thread = pthread_self();
+    static_cast<Reports*>(cookie)->first.Add();
+  };
+  const auto other = [](camera_image_t*, void* cookie) {
+    auto& self = *static_cast<Reports*>(cookie);
+    if (!pthread_equal(self.client_thread, pthread_self())) ++self.elsewhere;
+    self.others.Add();
+  };
+  for (int nth = 0;; ++nth) {
+    SCOPED_TRACE(nth);
+    Reports reports;
+    ServiceHost host;
+    ASSERT_TRUE(host.Open(kServiceJobCopy));
+    TestJob job = Job(kServiceJobCopy, 0);
+    job.settings = {.frame_count = 2, .bytes_per_frame = frame.image().total_size};
+    host.Fill(job);
+    host.client.Send(kServiceAddImage, {.add_image = {frame.image(), first, &reports}});
+    ASSERT_TRUE(reports.first.Await());
+    bool struck = false;
+    {
+      const ScopedFault fault(Fault::kAllocation, nth);
+      if (host.client.Send(kServiceAddImage, {.add_image = {frame.image(), other, &reports}})) {
+        ASSERT_TRUE(reports.others.Await());
+      }
+      struck = fault.struck();
+    }
+    host.End();
+    EXPECT_EQ(reports.elsewhere, 0);
+    if (!struck) break;
+  }
+}
+
 // Where a job is discarded, the host's release runs on the client's own thread, which could never
 // serve the synchronous event that it sends to the client: it is refused at once, for its reason.
 TEST_F(ClientTest, RefusesAtOnceASynchronousEventFromAReleaseOnTheClientsThread) {
