@@ -343,6 +343,53 @@ TEST_F(ProcessTest, RefusesACallbacksAskOnlyWhileTheCreatorsDestroyWaitsForIt) {
   }
 }
 
+// While its creator's destroy waits for the threads of the process that it ends, another client
+// makes a new process, whose JPEG callback asks the old creator to connect: that ask waits for the
+// teardown and is served, as the teardown waits for none of the new process's threads.
+TEST_F(ProcessTest, ServesAnAskFromANewProcessWhileAnOldOneIsTornDown) {
+  const TimeLimit limit("a new process's callback that asks a creator in its teardown");
+  struct Holder {
+    static void Hold(void* holder) {
+      static_cast<Holder*>(holder)->reached.Add();
+      static_cast<Holder*>(holder)->gate.Await();
+    }
+    Tally reached, gate;
+  } teardown;
+  struct Asker {
+    camera_module_t* old_creator;
+    int sent = 1, rc = 1;
+    Tally asked;
+  } asker;
+  const auto ask = [](void*, uint32_t, void* cookie) {
+    auto& self = *static_cast<Asker*>(cookie);
+    self.rc = -1;
+    service_result_t result = {&self.rc};
+    self.sent = self.old_creator->send_event(self.old_creator, kServiceConnect, &result);
+    self.asked.Add();
+  };
+  ServiceHost old_creator, new_creator(ServiceHost::kBystander);
+  asker.old_creator = old_creator.client.get();
+  service_proc_param_t listener = {.connect = {&teardown, Holder::Hold, &teardown}};
+  service_proc_send_event(old_creator.Flush().get(), kServiceProcConnect, &listener);
+  old_creator.client.Send(kServiceDisconnect);  // so that nothing else waits on its thread
+  old_creator.client.Send(kServiceDestroy);
+  ASSERT_TRUE(teardown.reached.Await());
+  ASSERT_TRUE(new_creator.Ask(kServiceCreate) && new_creator.Ask(kServiceConnect));
+  new_creator.client.Send(kServiceSetCallback, {.set_callback = {ask, &asker}});
+  ASSERT_TRUE(new_creator.Submit(Job(kServiceJobCopy)));
+  // The ask waits on the old creator's thread, the oldest client.
+  EventThread* old_creator_thread = nullptr;
+  ServiceClient::ForEachInstance([&](ServiceClient& client) {
+    if (!old_creator_thread) old_creator_thread = &client.thread();
+  });
+  while (old_creator_thread->pending() == 0 && asker.asked.count() == 0) std::this_thread::yield();
+  teardown.gate.Add();
+  ASSERT_TRUE(asker.asked.Await());
+  EXPECT_EQ(asker.sent, 0);
+  EXPECT_EQ(asker.rc, 0);
+  EXPECT_EQ(log.Count("a synchronous event from work that the thread waits for"), 0);
+}
+
 // Clients that keep the service full, trying each job again until it is taken or starting what
 // it takes at once, while the host holds the encoder's thread in its first stream, until the
 // service first refuses a job or the clients are done: no picture of those taken is lost.
