@@ -12,6 +12,16 @@ namespace {
 
 using ProcessTest = ServiceTest;
 
+// Holds a thread in a callback, such as a teardown as the process lets a listener go, until the
+// gate opens.
+struct Holder {
+  static void Hold(void* holder) {
+    static_cast<Holder*>(holder)->reached.Add();
+    static_cast<Holder*>(holder)->gate.Await();
+  }
+  Tally reached, gate;
+};
+
 TEST_F(ProcessTest, IsSharedAndOnlyItsCreatorEndsIt) {
   ServiceHost second(ServiceHost::kBystander), third(ServiceHost::kBystander);
   EXPECT_FALSE(second.Ask(kServiceConnect));
@@ -282,15 +292,6 @@ TEST_F(ProcessTest, RefusesACallbacksAskOnlyWhileTheCreatorsDestroyWaitsForIt) {
     self.sent = self.creator->send_event(self.creator, kServiceConnect, &result);
     self.asked.Add();
   };
-  // Holds the creator's thread as it is given a frame, or its teardown as the process lets a
-  // listener go.
-  struct Holder {
-    static void Hold(void* holder) {
-      static_cast<Holder*>(holder)->reached.Add();
-      static_cast<Holder*>(holder)->gate.Await();
-    }
-    Tally reached, gate;
-  };
   for (const bool queued : {true, false}) {
     SCOPED_TRACE(queued ? "waiting in the queue" : "sent during the wait");
     const TimeLimit limit("a JPEG callback that asks its creator to connect");
@@ -348,13 +349,7 @@ TEST_F(ProcessTest, RefusesACallbacksAskOnlyWhileTheCreatorsDestroyWaitsForIt) {
 // teardown and is served, as the teardown waits for none of the new process's threads.
 TEST_F(ProcessTest, ServesAnAskFromANewProcessWhileAnOldOneIsTornDown) {
   const TimeLimit limit("a new process's callback that asks a creator in its teardown");
-  struct Holder {
-    static void Hold(void* holder) {
-      static_cast<Holder*>(holder)->reached.Add();
-      static_cast<Holder*>(holder)->gate.Await();
-    }
-    Tally reached, gate;
-  } teardown;
+  Holder teardown;
   struct Asker {
     camera_module_t* old_creator;
     int sent = 1, rc = 1;
