@@ -21,6 +21,17 @@ struct EventRow {
 };
 
 class EventThread {
+  // A thread as the decisions on waits see it: the edges of a graph of waits that has no loop.
+  // Guarded by one lock for every thread (event_thread.cpp).
+  struct Waiter {
+    const EventThread* thread = nullptr;  // whose handling of its synchronous event it waits for
+    const void* work = nullptr;           // that it waits for: WaitFor
+    const void* doing = nullptr;          // WorkFor
+    Waiter* next = nullptr;               // in the list of the threads that wait
+    mutable uint64_t visited = 0;         // the last search that passed it
+    bool waits() const { return thread || work; }
+  };
+
  public:
   enum Priority { kNormal, kUrgent };
 
@@ -38,7 +49,11 @@ class EventThread {
   // copy cannot be allocated, or the thread is stopped or stopping. What the record points to is
   // then still the sender's, as it is when `size` is below the row's record size. A synchronous
   // event needs no memory. It is refused at once, being one that could never be served, when it
-  // is sent from this thread's own handlers, or from work that this thread waits for (WaitFor).
+  // is sent from this thread's own handlers, or when its wait would close a loop of threads that
+  // wait for one another: this thread waits, through any number of synchronous events and WaitFor,
+  // for the sender. Every wait is decided under one lock, so of two senders that would close a
+  // loop together one is refused and the other served; a wait that closes no loop is never
+  // refused.
   bool SendBytes(uint32_t id, void* record, size_t size, Priority priority = kNormal);
   // The same, with the size of the record that the event's handler takes.
   bool SendRecord(uint32_t id, void* record);
@@ -49,9 +64,18 @@ class EventThread {
     return SendBytes(id, &record, sizeof(record), priority);
   }
 
-  // While it lives, the thread that makes it waits for `work`, which the threads in WorkFor(work)
-  // do, and this thread refuses their synchronous events, those already waiting included: they
-  // would wait for it in turn. A thread waits for one work at a time.
+  // From an asynchronous handler of an event thread: hands the event that runs, its record with
+  // it, to `to`'s handler of `id`, which takes a record of no greater size. It needs no memory, so
+  // that a step that hands its work on cannot fail for want of it. Once it has returned true, the
+  // handler must not touch its record; false, when no asynchronous handler runs, `to` refuses the
+  // event as Send would (unknown, synchronous, or a record too small for it) or is stopped or
+  // stopping, and the record is still the handler's.
+  static bool HandOn(EventThread& to, uint32_t id, Priority priority = kNormal);
+
+  // Made on `thread`'s own thread, which while it lives waits for `work`, which the threads in
+  // WorkFor(work) do. So `thread` refuses the synchronous events that would close a loop through
+  // that wait, those already waiting included: the ones from those threads, and from any thread
+  // that they wait for in turn. A thread waits for one work at a time.
   class WaitFor {
    public:
     WaitFor(EventThread& thread, const void* work);
@@ -60,6 +84,7 @@ class EventThread {
 
    private:
     EventThread& thread_;
+    Waiter& waiter_;
   };
 
   // Marks the calling thread as doing `work` while it lives: see WaitFor.
@@ -90,8 +115,14 @@ class EventThread {
   enum class State { kStopped, kRunning, kStopping };
 
   bool Enqueue(Command* command, Priority priority);
-  bool RefusesLocked(const Command& command) const;
-  void RefuseWaiting();
+  void RefuseLooping(const Waiter& waiter);
+  static Waiter& CurrentWaiter();
+  static bool WaitsFor(const Waiter* from, const Waiter& goal);
+  static bool Reaches(const Waiter* from, const Waiter& goal, uint64_t search);
+  static void BeginWait(Waiter& waiter, const EventThread* thread, const void* work);
+  static void EndWait(Waiter& waiter, bool for_thread);
+  static Waiter* waiting_;    // the threads that wait, linked through `next`
+  static uint64_t searches_;  // never wraps, so no thread seems passed already
   Command* Dequeue();
   void Run();
 
@@ -105,7 +136,7 @@ class EventThread {
   State state_ = State::kStopped;
   int pending_ = 0;
   bool handling_ = false;
-  const void* awaited_work_ = nullptr;  // see WaitFor
+  Waiter runner_;  // the thread that runs the handlers
 };
 
 namespace event_detail {

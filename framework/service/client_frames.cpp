@@ -122,8 +122,13 @@ void image_copy(void* record, void* client) {
   if (!record || !client) return VX_LOGE("%s: priv data is null", __func__);
   const auto& copy = *static_cast<service_frame_copy_t*>(record);
   CopyFrame(*copy.source, *copy.destination);
-  // Better that the host hears on the wrong thread than waits for its frame for ever.
+  // The copy's own event takes the report to the client's thread, where the host hears of its
+  // frame, and needs no memory there. The client's thread takes it while the job is open, as every
+  // end of a job waits for its copies. Called otherwise, this asks for memory, and where the
+  // client's thread cannot take the report, better that the host hears on this thread than waits
+  // for its frame for ever.
   EventThread& client_thread = static_cast<ServiceClient*>(client)->thread();
+  if (EventThread::HandOn(client_thread, kServiceAddImageDone)) return;
   if (!client_thread.Send(kServiceAddImageDone, copy)) ReportCopied(copy);
 }
 

@@ -56,7 +56,7 @@ void ServiceClient::destroy() {
   if (!proc) return;
   // A host callback on a thread that the teardown waits for may be sending to this client.
   std::optional<EventThread::WaitFor> teardown;
-  if (proc->owner() == this) teardown.emplace(thread(), &kServiceWork);
+  if (proc->owner() == this) teardown.emplace(thread(), ServiceWork(proc));
   service_proc_destroy(proc, this);
 }
 

@@ -7,9 +7,9 @@ namespace vxcam {
 
 constexpr char kServiceProcLogTag[] = "VXCAM_SERVICE_PROC";
 
-// What the service's threads and the encoder's do for the process, host callbacks included. Its
-// teardown waits for it (EventThread::WaitFor).
-inline constexpr char kServiceWork = 0;
+// What the service's threads and the encoder's do for a process, host callbacks included. Its
+// teardown waits for it (EventThread::WaitFor), and for no other process's.
+inline const void* ServiceWork(const service_proc_t* proc) { return proc; }
 
 void FreeExif(const service_exif_t& exif);
 

@@ -114,7 +114,7 @@ bool JobRunner::Submit(const service_job_t& job) {
 }
 
 void JobRunner::job_exe(Handover* handover) {
-  const EventThread::WorkFor work(&kServiceWork);
+  const EventThread::WorkFor work(ServiceWork(proc_));
   RunningJob job(handover->job, job_done);
   JobShare share(&unfinished_, handover->output_bytes);
   // The user is waiting for a denoised picture; the other types yield to the preview.
@@ -196,7 +196,7 @@ bool JobRunner::Develop(service_job_t& job, camera_image_t& out) {
 }
 
 void JobRunner::do_post_process(Handover* handover) {
-  const EventThread::WorkFor work(&kServiceWork);
+  const EventThread::WorkFor work(ServiceWork(proc_));
   VX_LOGI("%s: E", __func__);
   RunningJob job(handover->job, job_done);
   std::unique_ptr<JpegRequest> request(handover->request);

@@ -71,7 +71,7 @@ bool JpegStage::Deliver(void* jpeg, uint32_t size) {
   std::unique_lock lock(mutex_);
   const service_callback_t host = callback_;
   lock.unlock();
-  const EventThread::WorkFor work(&kServiceWork);
+  const EventThread::WorkFor work(ServiceWork(proc_));
   if (host.callback) host.callback(jpeg, size, host.cookie);
   return host.callback != nullptr;
 }

@@ -28,6 +28,9 @@ struct JpegRequest {
 
 class JpegStage {
  public:
+  // For `proc`, whose teardown waits for the host callbacks that it runs.
+  explicit JpegStage(const service_proc_t* proc) : proc_(proc) {}
+
   [[nodiscard]] bool Start();
 
   // Returns when every stream has been delivered, and every request has ended.
@@ -65,6 +68,7 @@ class JpegStage {
   static constexpr EventRow kEvents[] = {Async<&JpegStage::jpeg_encode>(kEncode),
                                          Async<&JpegStage::send_jpeg>(kPassOn)};
 
+  const service_proc_t* const proc_;
   ModuleHandle<jpeg_param_t> jpeg_;
   EventThread thread_;
 

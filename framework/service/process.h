@@ -93,7 +93,7 @@ class ServiceProc final : public service_proc_t {
   std::atomic<int> references_ = 1;
   std::atomic<bool> alive_ = true;
   IdentityList<service_proc_connect_t> clients_;
-  JpegStage jpeg_;
+  JpegStage jpeg_{this};
   JobRunner jobs_{this, &jpeg_};
   EventThread thread_;
 };

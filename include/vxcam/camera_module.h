@@ -29,8 +29,10 @@ struct camera_module_t {
   // taken, an event's frame comes back through its callback as the header says, also when its work
   // cannot be done. An unknown event, or one of the module's own, is refused too. So, at once, is a
   // synchronous event that could never be served: one sent from a callback on the same instance's
-  // thread, or to an instance whose thread waits for the thread that sends it (service_module.h
-  // says where).
+  // thread, or one whose wait would close a loop of threads that wait for one another, however
+  // many threads it passes through: to an instance whose thread waits, directly or through others,
+  // for the thread that sends it (service_module.h says where). Of two callbacks that would close
+  // such a loop between them by sending at the same moment, exactly one is refused.
   //
   // Given an object that is no live instance, or one being ended, the service, vfb and eis modules
   // return -1 and the others 0. Call from any thread, callbacks included: a module's header says

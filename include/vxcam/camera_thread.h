@@ -27,8 +27,9 @@ struct camera_thread_t {
 VXCAM_EXPORT camera_thread_t* camera_thread_init(const char* name, const camera_event_t* table,
                                                  uint32_t rows, void* ctx);
 
-// From any thread, except a synchronous event from the thread's own handlers. Priority events
-// overtake waiting normal ones. A refused event is only logged.
+// From any thread, except a synchronous event from the thread's own handlers, or one whose wait
+// would close a loop of threads that wait for one another's synchronous events, which is refused
+// at once. Priority events overtake waiting normal ones. A refused event is only logged.
 VXCAM_EXPORT void camera_thread_send_event(camera_thread_t* thread, uint32_t id, void* param,
                                            uint32_t size);
 VXCAM_EXPORT void camera_thread_send_priority_event(camera_thread_t* thread, uint32_t id,

@@ -19,12 +19,16 @@
 // deinit_module); `done` runs on the client's own thread. From any of them a host may send any
 // event to any client: to pass a stream on, ask for the next job, or connect. A synchronous one is
 // served, except where it could never be: sent to the client on whose thread the callback runs, to
-// one being ended, or, from a callback on a thread of the service or the encoder, to the creator
-// while its destroy ends the process, which waits for those threads. Those are refused at once,
-// logged, and their rc stays -1. No callback may call the creator's deinit_module. Any other
-// client's may be called from any callback, one on the client's own thread too (camera_module.h):
-// the frames of its open job and those that still wait to be added come back unread, through
-// `done` or `release`, and a start_job still waiting discards its job rather than start it.
+// one being ended, or where its wait would close a loop of threads that wait for one another. Such
+// a loop may pass through any number of clients, as where the callbacks of two clients, each on its
+// own client's thread, send to each other at the same moment, and through a creator whose destroy
+// ends the process, which waits for the threads of the service and the encoder. Those are refused
+// at once, logged, and their rc stays -1; of the sends that would close a loop together, only the
+// one that closes it is refused. No callback may call the creator's deinit_module.
+// Any other client's deinit_module may be called from any callback, one on the client's own thread
+// too (camera_module.h): the frames of its open job and those that still wait to be added come back
+// unread, through `done` or `release`, and a start_job still waiting discards its job rather than
+// start it.
 #pragma once
 
 #include <pthread.h>

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "framework/core/event_thread.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/tally.h"
@@ -120,6 +123,194 @@ TEST_F(EventThreadTest, RunsAOneTimeEvent) {
   EXPECT_EQ(camera_thread_onetime_event("once", run, &note, this), 0);
   gate.Await();
   EXPECT_EQ(notes, "x");
+}
+
+// A handler hands its event, record and all, to another thread without asking for memory; where
+// that thread is stopped, or the row does not take it, the record stays the handler's.
+TEST(EventThreadHandOnTest, HandsARecordOnWithoutMemoryOrKeepsIt) {
+  enum : uint32_t { kHandOn, kTake, kTakeSync, kTakeLarger };
+  struct Hop {
+    EventThread* to;
+    uint32_t id;
+    bool handed = false;
+    char kept = 0, taken = 0;
+    Tally returned, took;
+  };
+  struct Record {
+    Hop* hop;
+    char note;
+  };
+  struct Larger {
+    Record record;
+    char more[64];
+  };
+  const auto hand_on = [](void* record, void*) {
+    Hop& hop = *static_cast<Record*>(record)->hop;
+    {
+      const ScopedFault fault(Fault::kAllocation, 0, Callers::kThisThread);
+      hop.handed = EventThread::HandOn(*hop.to, hop.id);
+    }
+    if (!hop.handed) hop.kept = static_cast<Record*>(record)->note;
+    hop.returned.Add();
+  };
+  const auto take = [](void* record, void*) {
+    static_cast<Record*>(record)->hop->taken = static_cast<Record*>(record)->note;
+    static_cast<Record*>(record)->hop->took.Add();
+  };
+  const EventRow events[] = {{kHandOn, hand_on, false, sizeof(Record)},
+                             {kTake, take, false, sizeof(Record)},
+                             {kTakeSync, take, true, sizeof(Record)},
+                             {kTakeLarger, take, false, sizeof(Larger)}};
+  LogRecorder log;
+  EventThread from, to, stopped;
+  ASSERT_TRUE(from.Start("from", events, nullptr) && to.Start("to", events, nullptr));
+  const struct {
+    EventThread* to;
+    uint32_t id;
+    bool handed;
+  } cases[] = {{&to, kTake, true},
+               {&stopped, kTake, false},
+               {&to, kTakeSync, false},
+               {&to, kTakeLarger, false}};
+  for (const auto& [target, id, handed] : cases) {
+    SCOPED_TRACE(id);
+    Hop hop{target, id};
+    from.Send(kHandOn, Record{&hop, 'n'});
+    ASSERT_TRUE(hop.returned.Await());
+    ASSERT_EQ(hop.handed, handed);
+    if (handed) {
+      ASSERT_TRUE(hop.took.Await());
+    }
+    EXPECT_EQ(handed ? hop.taken : hop.kept, 'n');
+  }
+  EXPECT_FALSE(EventThread::HandOn(to, kTake));  // from no handler
+}
+
+// Event threads whose handlers send synchronous events to one another. Each decision on a wait sees
+// every other: of the waits that together would close a loop, the one that closes it is refused
+// at once, and no other.
+class WaitLoopTest : public testing::Test {
+ protected:
+  enum : uint32_t { kSendOn, kServe, kGatedWaitFor };
+  static constexpr char kLoop[] = "a synchronous event whose wait would close a loop of waits";
+  static constexpr char kWork = 0;
+
+  struct Round {
+    int ring_size = 1;
+    Tally in_send_on, sent, served, gate, in_wait_for, work_done;
+  };
+
+  struct Node {
+    Round* round;
+    Node* next = nullptr;
+    EventThread thread;
+    std::atomic<int> sent = 0;  // 1 served, -1 refused
+  };
+
+  // Waits until every node of the ring is in it, then sends kServe to the next.
+  static void SendOn(void*, void* context) {
+    Node& node = *static_cast<Node*>(context);
+    node.round->in_send_on.Add();
+    node.round->in_send_on.Await(node.round->ring_size);
+    node.sent = node.next->thread.Send(kServe) ? 1 : -1;
+    node.round->sent.Add();
+  }
+  static void Serve(void*, void* context) { static_cast<Node*>(context)->round->served.Add(); }
+
+  // A teardown: once the gate opens, waits for the work to be done.
+  static void GatedWaitFor(void*, void* context) {
+    Node& node = *static_cast<Node*>(context);
+    node.round->gate.Await();
+    const EventThread::WaitFor teardown(node.thread, &kWork);
+    node.round->in_wait_for.Add();
+    node.round->work_done.Await();
+  }
+
+  static constexpr EventRow kEvents[] = {{kSendOn, SendOn, false, 0},
+                                         {kServe, Serve, true, 0},
+                                         {kGatedWaitFor, GatedWaitFor, false, 0}};
+
+  // A ring of `count` threads, each sending to the next.
+  static std::vector<std::unique_ptr<Node>> Ring(Round& round, int count) {
+    std::vector<std::unique_ptr<Node>> nodes;
+    for (int i = 0; i < count; ++i) nodes.push_back(std::make_unique<Node>(&round));
+    for (int i = 0; i < count; ++i) {
+      nodes[i]->next = nodes[(i + 1) % count].get();
+      EXPECT_TRUE(nodes[i]->thread.Start("ring", kEvents, nodes[i].get()));
+    }
+    return nodes;
+  }
+
+  // An event sent from another thread that waits in the queue.
+  static void AwaitPending(const EventThread& thread) {
+    while (thread.pending() == 0) std::this_thread::yield();
+  }
+
+  LogRecorder log;
+};
+
+TEST_F(WaitLoopTest, RefusesTheOneWaitThatClosesALoopOfAnyLength) {
+  for (const int count : {2, 3, 5}) {
+    SCOPED_TRACE(count);
+    const TimeLimit limit("a ring of threads that send to one another at once");
+    log.Clear();
+    Round round{count};
+    auto ring = Ring(round, count);
+    for (const auto& node : ring) node->thread.Send(kSendOn);
+    ASSERT_TRUE(round.sent.Await(count));
+    for (const auto& node : ring) node->thread.Stop();
+    EXPECT_EQ(std::ranges::count_if(ring, [](auto& node) { return node->sent == -1; }), 1);
+    EXPECT_EQ(round.served.count(), count - 1);
+    EXPECT_EQ(log.Count(kLoop), 1);
+  }
+}
+
+// Thread A, as it tears something down, waits for the work that a plain thread does; that thread
+// waits for B, whose handler then sends to A. The loop closes at B's send, or, where B's event
+// already waits at A, at A's WaitFor, which refuses it. Once A's wait is over, the work's events to
+// A are served.
+TEST_F(WaitLoopTest, ALoopThroughAWaitForIsRefusedWhereverItCloses) {
+  for (const bool at_wait_for : {false, true}) {
+    SCOPED_TRACE(at_wait_for ? "at the WaitFor" : "at the send");
+    const TimeLimit limit("a loop of waits through a WaitFor");
+    log.Clear();
+    Round round{2};  // B's handler and the test
+    auto nodes = Ring(round, 2);
+    Node &a = *nodes[0], &b = *nodes[1];
+    a.thread.Send(kGatedWaitFor);
+    if (!at_wait_for) {
+      round.gate.Add();
+      ASSERT_TRUE(round.in_wait_for.Await());
+    }
+    b.thread.Send(kSendOn);  // to A
+    ASSERT_TRUE(round.in_send_on.Await());
+    std::atomic<bool> worker_served = false;
+    std::thread worker([&] {
+      const EventThread::WorkFor work(&kWork);
+      worker_served = b.thread.Send(kServe);
+      round.work_done.Add();
+    });
+    AwaitPending(b.thread);
+    round.in_send_on.Add();
+    if (at_wait_for) {
+      AwaitPending(a.thread);
+      round.gate.Add();
+    }
+    worker.join();
+    ASSERT_TRUE(round.sent.Await());
+    EXPECT_TRUE(worker_served);
+    EXPECT_EQ(b.sent, -1);
+    EXPECT_EQ(log.Count(kLoop), 1);
+
+    EXPECT_TRUE(a.thread.Send(kServe));  // once A's wait is over
+    std::thread after([&] {
+      const EventThread::WorkFor work(&kWork);
+      EXPECT_TRUE(a.thread.Send(kServe));
+    });
+    after.join();
+    EXPECT_EQ(round.served.count(), 3);
+    for (const auto& node : nodes) node->thread.Stop();
+  }
 }
 
 }  // namespace

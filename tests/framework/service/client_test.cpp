@@ -377,6 +377,47 @@ TEST_F(ClientTest, SaysWhatBecameOfAFrameCopiedAfterItsJobHasLeft) {
   }
 }
 
+// The host's `done` runs on the client's own thread, also where memory runs short as the frame is
+// attached, copied or reported, whichever allocation fails.
+TEST_F(ClientTest, ReportsACopiedFrameOnTheClientsOwnThreadWhereverMemoryRunsShort) {
+  struct Reports {
+    pthread_t client_thread;
+    Tally first, others;
+    std::atomic<int> elsewhere = 0;
+  };
+  const auto first = [](camera_image_t*, void* cookie) {
+    static_cast<Reports*>(cookie)->client_thread = pthread_self();
+    static_cast<Reports*>(cookie)->first.Add();
+  };
+  const auto other = [](camera_image_t*, void* cookie) {
+    auto& self = *static_cast<Reports*>(cookie);
+    if (!pthread_equal(self.client_thread, pthread_self())) ++self.elsewhere;
+    self.others.Add();
+  };
+  for (int nth = 0;; ++nth) {
+    SCOPED_TRACE(nth);
+    Reports reports;
+    ServiceHost host;
+    ASSERT_TRUE(host.Open(kServiceJobCopy));
+    TestJob job = Job(kServiceJobCopy, 0);
+    job.settings = {.frame_count = 2, .bytes_per_frame = frame.image().total_size};
+    host.Fill(job);
+    host.client.Send(kServiceAddImage, {.add_image = {frame.image(), first, &reports}});
+    ASSERT_TRUE(reports.first.Await());
+    bool struck = false;
+    {
+      const ScopedFault fault(Fault::kAllocation, nth);
+      if (host.client.Send(kServiceAddImage, {.add_image = {frame.image(), other, &reports}})) {
+        ASSERT_TRUE(reports.others.Await());
+      }
+      struck = fault.struck();
+    }
+    host.End();
+    EXPECT_EQ(reports.elsewhere, 0);
+    if (!struck) break;
+  }
+}
+
 // Where a job is discarded, the host's release runs on the client's own thread, which could never
 // serve the synchronous event that it sends to the client: it is refused at once, for its reason.
 TEST_F(ClientTest, RefusesAtOnceASynchronousEventFromAReleaseOnTheClientsThread) {
@@ -417,6 +458,49 @@ TEST_F(ClientTest, RefusesAtOnceASynchronousEventFromAReleaseOnTheClientsThread)
     }
     EXPECT_EQ(release.rc, -1);
     EXPECT_EQ(log.Count(line), 1);
+  }
+}
+
+// Clients whose `done`, each on its own client's thread, asks the next client for a job at the same
+// moment: each would wait for the next for ever. The ask that closes the loop is refused at once,
+// and every other is served.
+TEST_F(ClientTest, RefusesTheAskThatClosesALoopOfClientsWaitingForOneAnother) {
+  for (const int count : {2, 3}) {
+    SCOPED_TRACE(count);
+    const TimeLimit limit("clients whose callbacks ask one another for a job at once");
+    log.Clear();
+    struct Asker {
+      camera_module_t* next;
+      Tally* reached;
+      int count;
+      int sent = 1, rc = 1;
+    };
+    const auto ask_next = [](camera_image_t*, void* cookie) {
+      auto& asker = *static_cast<Asker*>(cookie);
+      asker.reached->Add();
+      asker.reached->Await(asker.count);
+      asker.rc = -1;
+      service_create_job_t request = {kServiceJobCopy, &asker.rc};
+      asker.sent = asker.next->send_event(asker.next, kServiceCreateJob, &request);
+    };
+    Tally reached;
+    ServiceHost creator;
+    std::vector<std::unique_ptr<ServiceHost>> others;
+    std::vector<ServiceHost*> ring = {&creator};
+    for (int i = 1; i < count; ++i) {
+      ring.push_back(others.emplace_back(new ServiceHost(ServiceHost::kBystander)).get());
+      ASSERT_TRUE(ring.back()->Ask(kServiceConnect));
+    }
+    std::vector<Asker> askers;
+    for (int i = 0; i < count; ++i)
+      askers.push_back({ring[(i + 1) % count]->client.get(), &reached, count});
+    for (int i = 0; i < count; ++i) {
+      ring[i]->client.Send(kServiceAddImage, {.add_image = {frame.image(), ask_next, &askers[i]}});
+    }
+    for (ServiceHost* host : ring) host->Flush();
+    EXPECT_EQ(std::ranges::count_if(askers, [](const Asker& a) { return a.sent == -1; }), 1);
+    for (const Asker& asker : askers) EXPECT_EQ(asker.rc, asker.sent) << asker.sent;
+    EXPECT_EQ(log.Count("a synchronous event whose wait would close a loop of waits"), 1);
   }
 }
 

@@ -2,6 +2,7 @@
 #include <barrier>
 #include <thread>
 
+#include "framework/service/client.h"
 #include "tests/framework/service/service_fixture.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/time_limit.h"
@@ -10,6 +11,16 @@ namespace vxcam::test {
 namespace {
 
 using ProcessTest = ServiceTest;
+
+// Holds a thread in a callback, such as a teardown as the process lets a listener go, until the
+// gate opens.
+struct Holder {
+  static void Hold(void* holder) {
+    static_cast<Holder*>(holder)->reached.Add();
+    static_cast<Holder*>(holder)->gate.Await();
+  }
+  Tally reached, gate;
+};
 
 TEST_F(ProcessTest, IsSharedAndOnlyItsCreatorEndsIt) {
   ServiceHost second(ServiceHost::kBystander), third(ServiceHost::kBystander);
@@ -257,6 +268,121 @@ TEST_F(ProcessTest, ServesOrRefusesAtOnceEverySynchronousEventThatTheJpegCallbac
   EXPECT_GE(log.Count("a synchronous event from work that the thread waits for"), 4);
   for (const auto& host : photographers) EXPECT_EQ(host->released.count(), kJobsEach);
   EXPECT_EQ(log.Count("failed to allocate output buf"), 0);
+}
+
+// The JPEG callback asks its creator to connect. While the creator's destroy waits for the
+// encoder's thread, on which it runs, the ask is refused, and send_event says so: whether it was
+// sent before the wait began, and waited in the creator's queue, or during it. Once the creator
+// has made a new process, the same ask from the new process's callback is served.
+TEST_F(ProcessTest, RefusesACallbacksAskOnlyWhileTheCreatorsDestroyWaitsForIt) {
+  struct Asker {
+    camera_module_t* creator;
+    std::atomic<bool> hold = true;
+    int sent = 1, rc = 1;
+    Tally held, gate, asked;
+  };
+  const auto ask = [](void*, uint32_t, void* cookie) {
+    auto& self = *static_cast<Asker*>(cookie);
+    if (self.hold.exchange(false)) {
+      self.held.Add();
+      self.gate.Await();
+    }
+    self.rc = -1;
+    service_result_t result = {&self.rc};
+    self.sent = self.creator->send_event(self.creator, kServiceConnect, &result);
+    self.asked.Add();
+  };
+  for (const bool queued : {true, false}) {
+    SCOPED_TRACE(queued ? "waiting in the queue" : "sent during the wait");
+    const TimeLimit limit("a JPEG callback that asks its creator to connect");
+    log.Clear();
+    Asker asker;
+    Holder creator_thread, teardown;
+    ServiceHost creator;
+    asker.creator = creator.client.get();
+    const auto listen = [&] {
+      creator.client.Send(kServiceSetCallback, {.set_callback = {ask, &asker}});
+      ASSERT_TRUE(creator.Submit(Job(kServiceJobCopy)));
+    };
+    listen();
+    ASSERT_TRUE(asker.held.Await());
+    if (queued) {
+      const auto done = [](camera_image_t*, void* holder) { Holder::Hold(holder); };
+      creator.client.Send(kServiceAddImage, {.add_image = {frame.image(), done, &creator_thread}});
+      ASSERT_TRUE(creator_thread.reached.Await());
+    } else {
+      service_proc_param_t listener = {.connect = {&teardown, Holder::Hold, &teardown}};
+      service_proc_send_event(creator.Flush().get(), kServiceProcConnect, &listener);
+      creator_thread.gate.Add();
+    }
+    creator.client.Send(kServiceDestroy);
+    if (!queued) {
+      ASSERT_TRUE(teardown.reached.Await());
+    }
+    asker.gate.Add();
+    if (queued) {
+      // The destroy and the ask wait on the creator's thread.
+      EventThread* creator_events = nullptr;
+      ServiceClient::ForEachInstance(
+          [&](ServiceClient& client) { creator_events = &client.thread(); });
+      while (creator_events->pending() < 2) std::this_thread::yield();
+      creator_thread.gate.Add();
+    } else {
+      ASSERT_TRUE(asker.asked.Await());
+    }
+    teardown.gate.Add();
+    creator.Flush();
+    EXPECT_EQ(asker.sent, -1);
+    EXPECT_EQ(asker.rc, -1);
+    EXPECT_EQ(log.Count("a synchronous event from work that the thread waits for"), 1);
+
+    ASSERT_TRUE(creator.Ask(kServiceCreate) && creator.Ask(kServiceConnect));
+    listen();
+    ASSERT_TRUE(asker.asked.Await(2));
+    EXPECT_EQ(asker.sent, 0);
+    EXPECT_EQ(asker.rc, 0);
+  }
+}
+
+// While its creator's destroy waits for the threads of the process that it ends, another client
+// makes a new process, whose JPEG callback asks the old creator to connect: that ask waits for the
+// teardown and is served, as the teardown waits for none of the new process's threads.
+TEST_F(ProcessTest, ServesAnAskFromANewProcessWhileAnOldOneIsTornDown) {
+  const TimeLimit limit("a new process's callback that asks a creator in its teardown");
+  Holder teardown;
+  struct Asker {
+    camera_module_t* old_creator;
+    int sent = 1, rc = 1;
+    Tally asked;
+  } asker;
+  const auto ask = [](void*, uint32_t, void* cookie) {
+    auto& self = *static_cast<Asker*>(cookie);
+    self.rc = -1;
+    service_result_t result = {&self.rc};
+    self.sent = self.old_creator->send_event(self.old_creator, kServiceConnect, &result);
+    self.asked.Add();
+  };
+  ServiceHost old_creator, new_creator(ServiceHost::kBystander);
+  asker.old_creator = old_creator.client.get();
+  service_proc_param_t listener = {.connect = {&teardown, Holder::Hold, &teardown}};
+  service_proc_send_event(old_creator.Flush().get(), kServiceProcConnect, &listener);
+  old_creator.client.Send(kServiceDisconnect);  // so that nothing else waits on its thread
+  old_creator.client.Send(kServiceDestroy);
+  ASSERT_TRUE(teardown.reached.Await());
+  ASSERT_TRUE(new_creator.Ask(kServiceCreate) && new_creator.Ask(kServiceConnect));
+  new_creator.client.Send(kServiceSetCallback, {.set_callback = {ask, &asker}});
+  ASSERT_TRUE(new_creator.Submit(Job(kServiceJobCopy)));
+  // The ask waits on the old creator's thread, the oldest client.
+  EventThread* old_creator_thread = nullptr;
+  ServiceClient::ForEachInstance([&](ServiceClient& client) {
+    if (!old_creator_thread) old_creator_thread = &client.thread();
+  });
+  while (old_creator_thread->pending() == 0 && asker.asked.count() == 0) std::this_thread::yield();
+  teardown.gate.Add();
+  ASSERT_TRUE(asker.asked.Await());
+  EXPECT_EQ(asker.sent, 0);
+  EXPECT_EQ(asker.rc, 0);
+  EXPECT_EQ(log.Count("a synchronous event from work that the thread waits for"), 0);
 }
 
 // Clients that keep the service full, trying each job again until it is taken or starting what
