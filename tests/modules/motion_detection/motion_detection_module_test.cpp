@@ -48,18 +48,18 @@ class Motion : public testing::Test {
     return rc == 0 ? result : rc;
   }
 
-  void Ask() {
+  // False where send_event refuses it.
+  bool Ask() {
     const auto callback = [](int result, void* cookie) {
       static_cast<Motion*>(cookie)->answer_ = result;
       static_cast<Motion*>(cookie)->answers_.Add();
     };
-    module_.Send(kMotionProcessImageCb, {.process_cb = {nullptr, callback, this}});
+    return module_.Send(kMotionProcessImageCb, {.process_cb = {nullptr, callback, this}});
   }
 
   int AskAndWait() {
     const int before = answers_.count();
-    Ask();
-    return answers_.Await(before + 1) ? answer_ : -1;
+    return Ask() && answers_.Await(before + 1) ? answer_ : -1;
   }
 
   LogRecorder log_;
@@ -262,11 +262,12 @@ TEST_F(SlowMotion, StopsOnceTheCallbackThatRunsHasReturned) {
 
 TEST_F(Motion, TheLibraryIsCalledOnceAtATime) {
   Show(kMotionPreprocessPrevious, 1);
+  int asked = 0;
   for (int i = 0; i < 100; ++i) {
-    Ask();
+    asked += Ask();
     Show(kMotionPreprocessCurrent, 1 + i % 2);
   }
-  EXPECT_TRUE(answers_.Await(100));
+  EXPECT_TRUE(answers_.Await(asked));
   EXPECT_EQ(calls_.Take("overlapping"), Calls());
 }
 
