@@ -1,7 +1,8 @@
-// The bound on the frames that a host has sent with a callback and not yet had back.
+// The bound on the frames, or requests, that a host has sent with a callback and not yet had back.
 #pragma once
 
 #include <atomic>
+#include <concepts>
 
 #include "framework/core/worker.h"
 #include "platform/log.h"
@@ -15,7 +16,9 @@ class FramesInFlight {
  public:
   static constexpr int kLimit = 8;
 
-  explicit FramesInFlight(const char* log_tag) : log_tag_(log_tag) {}
+  // `what` names them in the log.
+  explicit FramesInFlight(const char* log_tag, const char* what = "frames")
+      : log_tag_(log_tag), what_(what) {}
 
   // On the host's thread. Whether `send()` took the frame, unless kLimit frames are in flight; one
   // that it took counts until Return.
@@ -24,14 +27,17 @@ class FramesInFlight {
     if (count_.fetch_add(1) < kLimit) {
       if (send()) return true;
     } else {
-      Log(LogPriority::kError, log_tag_, "send_event: %d frames wait for their callbacks", kLimit);
+      Log(LogPriority::kError, log_tag_, "send_event: %d %s wait for their callbacks", kLimit,
+          what_);
     }
     count_.fetch_sub(1);
     return false;
   }
 
   // Calls the frame's callback, once it no longer counts: the host may send the next from there.
-  void Return(const FrameCallback& done) {
+  void Return(const FrameCallback& done) { Return<const FrameCallback&>(done); }
+  template <std::invocable Callback>
+  void Return(Callback done) {
     count_.fetch_sub(1);
     done();
   }
@@ -41,13 +47,14 @@ class FramesInFlight {
     giving_back_ = true;
     if (const int count = count_.load()) {
       Log(LogPriority::kInfo, log_tag_,
-          "deinit_module: %d frames in flight; those that wait come back unprocessed", count);
+          "deinit_module: %d %s in flight; those that wait come back unprocessed", count, what_);
     }
   }
   bool giving_back() const { return giving_back_; }
 
  private:
   const char* const log_tag_;
+  const char* const what_;
   std::atomic<int> count_ = 0;
   std::atomic<bool> giving_back_ = false;
 };

@@ -17,6 +17,11 @@
 // 3840 x 2160 once cropped. On any other device or video (off the phone the property reads
 // "Veltrix") it drops every frame.
 //
+// Each frame is given the gyroscope's readings up to its own time, on the monotonic clock, that no
+// frame before it took. Those of later times wait for their frame: at most the newest 1000, five
+// seconds of them at 200 a second, so that where the frames' times lag far behind the sensor's
+// clock, memory stays fixed and the readings older than those are lost.
+//
 // Every frame has come back when deinit_module returns, but some of the module's own objects may
 // outlive it for a moment, so a host that checks for leaks at once may see them. A deinit_module
 // from the frame callback returns at once, and the frames that the engine still holds come back,

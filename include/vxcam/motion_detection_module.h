@@ -16,7 +16,7 @@ enum {
   kMotionProcessImageCb = 1,      // A, process_cb
   kMotionSetParameter = 2,        // S, parameter: sets nothing
   kMotionGetParameter = 3,        // S, parameter
-  kMotionStopCallback = 4,        // S, null: for the rest of the instance's life
+  kMotionStopCallback = 4,        // S, null: for the rest of the instance's life (see process_cb)
   kMotionPreprocessCurrent = 5,   // S, preprocess
   kMotionPreprocessPrevious = 6,  // S, preprocess
 };
@@ -44,8 +44,14 @@ typedef struct md_process_t {
   int* rc;              // -1 when there is no pair to compare or `result` is null, else 0
 } md_process_t;
 
-// Each process_cb that send_event takes is answered once, unless kMotionStopCallback comes first;
-// one that it refuses, never.
+// At most eight process_cb requests are in flight, each from send_event until its callback is
+// called: send_event refuses one more with -1, so that a slow callback cannot pile up stale answers
+// behind it. Each process_cb that send_event takes is answered once, unless kMotionStopCallback is
+// sent first or while it waits; one that it refuses, never. The stop holds from the moment it is
+// sent: no callback starts after that, the answers that wait are dropped, and send_event returns
+// once the callback that runs, if one does, has returned, so within one callback's time whatever
+// was asked before. Sent from a callback of the instance's own, where the wait could never end, it
+// holds all the same, and send_event returns -1.
 typedef struct md_process_cb_t {
   void* unread;
   // On the module's thread, or on its worker where memory for the module's thread runs short.

@@ -1,5 +1,7 @@
 #include "modules/eis/gyro_queue.h"
 
+#include <utility>
+
 #include "modules/eis/log_tag.h"
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -8,10 +10,6 @@ namespace vxcam {
 namespace {
 
 constexpr const char* kLogTag = kEisLogTag;
-
-std::unique_ptr<gyro_sample_t> TakeOldest(camera_queue_t* queue) {
-  return std::unique_ptr<gyro_sample_t>(static_cast<gyro_sample_t*>(camera_queue_deq(queue)));
-}
 
 }  // namespace
 
@@ -22,8 +20,8 @@ GyroSamples GyroSamples::OneZeroSample() {
 }
 
 bool GyroQueue::Start(const char* caller) {
-  queue_.reset(camera_queue_init());
-  if (!queue_) {
+  ring_ = TryCalloc<gyro_sample_t>(kCapacity);
+  if (!ring_) {
     VX_LOGE("%s: gyro_data_queue init failed", caller);
     return false;
   }
@@ -33,26 +31,36 @@ bool GyroQueue::Start(const char* caller) {
 }
 
 GyroSamples GyroQueue::TakeUntil(int64_t time_us) {
-  const uint32_t waiting = camera_queue_get_size(queue_.get());
-  if (waiting == 0) return GyroSamples::OneZeroSample();
-  // Without memory, the readings wait for the next frame.
-  GyroSamples taken = {TryCalloc<gyro_sample_t>(waiting)};
-  while (taken.samples && taken.count < waiting) {
-    if (static_cast<gyro_sample_t*>(camera_queue_peek(queue_.get()))->time_us > time_us) break;
-    taken.samples[taken.count++] = *TakeOldest(queue_.get());
+  uint32_t waiting = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    waiting = count_;
   }
+  if (waiting == 0) return GyroSamples::OneZeroSample();
+  // Without memory, the readings wait for the next frame. Meanwhile more may come, and the oldest
+  // give way, but never fewer wait.
+  GyroSamples taken = {TryCalloc<gyro_sample_t>(waiting)};
+  const std::lock_guard lock(mutex_);
+  while (taken.samples && taken.count < waiting && ring_[first_].time_us <= time_us) {
+    taken.samples[taken.count++] = ring_[first_];
+    first_ = (first_ + 1) % kCapacity;
+    --count_;
+  }
+  if (taken.count) giving_way_ = false;
   return taken;
 }
 
 void GyroQueue::gyro_callback(float x, float y, float z, int64_t timestamp_ns) {
   const int64_t time_us = timestamp_ns / kNanosPerMicro - clock_offset_us_;
-  auto sample = TryNew<gyro_sample_t>(gyro_sample_t{x, y, z, time_us});
-  if (sample && camera_queue_enq(queue_.get(), sample.get()) == 0) sample.release();
-}
-
-void GyroQueue::Discard::operator()(camera_queue_t* queue) const {
-  while (TakeOldest(queue)) continue;
-  camera_queue_deinit(queue);
+  const std::lock_guard lock(mutex_);
+  if (count_ == kCapacity) {
+    if (!std::exchange(giving_way_, true)) {
+      VX_LOGW("%s: %u readings wait for a later frame; the oldest give way", __func__, kCapacity);
+    }
+    first_ = (first_ + 1) % kCapacity;
+    --count_;
+  }
+  ring_[(first_ + count_++) % kCapacity] = {x, y, z, time_us};
 }
 
 }  // namespace vxcam

@@ -1,11 +1,11 @@
 // The gyroscope's readings, kept until the frame that they belong to arrives.
 #pragma once
 
+#include <mutex>
 #include <span>
 
 #include "framework/core/allocation.h"
 #include "framework/sensor/gyro_subscription.h"
-#include "vxcam/camera_queue.h"
 
 namespace vxcam {
 
@@ -26,8 +26,15 @@ struct GyroSamples {
   uint32_t count = 0;
 };
 
+// The readings come on the sensor's thread and wait, in the order of their times, for the first
+// frame of a later time. Where the frames' times lag the sensor's clock, or no frame comes, few or
+// none are ever taken: the queue keeps the newest kCapacity, and the oldest gives way to each
+// reading past that, so that its memory stays fixed.
 class GyroQueue {
  public:
+  // Five seconds of readings at the default rate of 200 a second, in 32,000 bytes.
+  static constexpr uint32_t kCapacity = 1000;
+
   // `clock_offset_us` is how far the sensor's clock is ahead of the frames'.
   explicit GyroQueue(int64_t clock_offset_us) : clock_offset_us_(clock_offset_us) {}
 
@@ -40,12 +47,13 @@ class GyroQueue {
   void gyro_callback(float x, float y, float z, int64_t timestamp_ns);
 
  private:
-  struct Discard {
-    void operator()(camera_queue_t* queue) const;
-  };
+  std::mutex mutex_;                 // the readings come on the sensor's thread
+  MallocPtr<gyro_sample_t[]> ring_;  // kCapacity of them, from Start on
+  uint32_t first_ = 0;               // the oldest's place in the ring
+  uint32_t count_ = 0;
+  bool giving_way_ = false;  // since the oldest last gave way to a new reading, none was taken
 
   const int64_t clock_offset_us_;
-  std::unique_ptr<camera_queue_t, Discard> queue_;
   GyroSubscription<GyroQueue> subscription_;
 };
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "framework/core/frame.h"
+#include "framework/core/frames_in_flight.h"
 #include "framework/core/module.h"
 #include "framework/core/worker.h"
 #include "framework/sensor/gyro_subscription.h"
@@ -150,30 +151,48 @@ class MotionModule final : public Module<MotionModule> {
     if (record->rc) *record->rc = answers && record->result ? 0 : -1;
   }
 
+  // Counted from the host's thread, so that a request waits behind no more than the limit. A stop
+  // holds from the moment it is sent, so that the answers waiting ahead of it are dropped rather
+  // than each called back before it.
+  bool Take(uint32_t event, void* param) override {
+    if (event == kMotionStopCallback && !stopped_.exchange(true)) {
+      VX_LOGI("%s: no callback from here on", "stop_callback");
+    }
+    if (event != kMotionProcessImageCb || !param) return Module::Take(event, param);
+    return in_flight_.Take([&] { return Module::Take(event, param); });
+  }
+
   void process_image_cb(md_process_cb_t* record) {
     if (!Given(__func__, record)) return;
     Answer answer = {kMotionNoResult, record->callback, record->cookie};
-    if (!worker_.Post(__func__, answer)) process_image_cb_done(&answer);
+    if (stopped_ || !worker_.Post(__func__, answer)) {
+      process_image_cb_done(&answer);
+    }
   }
 
   // On the worker.
   void process_motion_detection(Answer* answer) {
-    {
+    if (!stopped_) {
       const std::lock_guard lock(library_mutex_);
       if (Answers() && !leaving_) {
         answer->result = Motion_Detection_Process(library_, result_buffer_);
       }
     }
-    if (!stopped_ && !thread().Send(kMotionProcessImageCbDone, *answer))
+    if (stopped_ || !thread().Send(kMotionProcessImageCbDone, *answer)) {
       process_image_cb_done(answer);
+    }
   }
 
   // An answer may have been on its way when the host asked for no more.
   void process_image_cb_done(Answer* answer) {
-    if (answer && answer->callback && !stopped_) answer->callback(answer->result, answer->cookie);
+    if (!answer) return;
+    in_flight_.Return([&] {
+      if (answer->callback && !stopped_) answer->callback(answer->result, answer->cookie);
+    });
   }
 
-  void stop_callback() { stopped_ = true; }
+  // Its sender waits for the callback that runs, if one does.
+  void stop_callback() {}
 
   void set_parameter(md_parameter_t* record) {
     if (Given(__func__, record) && record->rc) *record->rc = 0;
@@ -211,8 +230,9 @@ class MotionModule final : public Module<MotionModule> {
   // By place, under the mutex: the library holds no frame there to compare, for the last one
   // offered was refused, or came before the library was set up anew.
   std::array<bool, 2> stale_ = {};
-  std::atomic<bool> stopped_ = false;
+  std::atomic<bool> stopped_ = false;                               // set on the host's thread
   std::atomic<bool> leaving_ = false;                               // see OnLeave
+  FramesInFlight in_flight_{kLogTag, "requests"};                   // of process_cb
   alignas(8) uint8_t result_buffer_[kMotionResultBufferSize] = {};  // the worker's
   GyroSums gyro_;
   Worker worker_{kLogTag};

@@ -6,11 +6,18 @@
 #include <thread>
 
 #include "tests/support/log_recorder.h"
+#include "tests/support/memory_cap.h"
 #include "tests/support/scenes.h"
 #include "tests/support/service_host.h"
 
 namespace vxcam {
 namespace {
+
+// The program's own memory. Its tests peak at 1,286 MiB of address space in a plain build,
+// 297 MiB resident under a sanitizer and 2,203 MiB under the emulator.
+[[maybe_unused]] const bool kMemoryCapped = test::CapMemory({.address_bytes = 4096 * test::kMiB,
+                                                             .resident_bytes = 1024 * test::kMiB,
+                                                             .emulated_bytes = 4608 * test::kMiB});
 
 using test::ServiceHost;
 

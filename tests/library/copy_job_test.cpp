@@ -1,10 +1,16 @@
 // A frame through the built shared library comes back as a JPEG of itself.
 #include "tests/support/measure.h"
+#include "tests/support/memory_cap.h"
 #include "tests/support/scenes.h"
 #include "tests/support/service_host.h"
 
 namespace vxcam::test {
 namespace {
+
+// The program's own memory. Its tests peak at 479 MiB of address space in a plain build,
+// 144 MiB resident under a sanitizer and 93 MiB under the emulator.
+[[maybe_unused]] const bool kMemoryCapped = CapMemory(
+    {.address_bytes = 2048 * kMiB, .resident_bytes = 1024 * kMiB, .emulated_bytes = 1024 * kMiB});
 
 constexpr double kFaithfulDb = 40;
 

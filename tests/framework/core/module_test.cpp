@@ -12,6 +12,7 @@
 #include "platform/properties.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/log_recorder.h"
+#include "tests/support/memory_cap.h"
 #include "tests/support/standin_calls.h"
 #include "tests/support/tally.h"
 #include "tests/support/test_frame.h"
@@ -25,6 +26,11 @@
 
 namespace vxcam::test {
 namespace {
+
+// The program's own memory. Its tests peak at 344 MiB of address space in a plain build,
+// 134 MiB resident under a sanitizer and 39 MiB under the emulator.
+[[maybe_unused]] const bool kMemoryCapped = CapMemory(
+    {.address_bytes = 2048 * kMiB, .resident_bytes = 1024 * kMiB, .emulated_bytes = 1024 * kMiB});
 
 using Temp = ModuleHandle<temp_param_t>;
 

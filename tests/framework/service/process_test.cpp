@@ -1,5 +1,8 @@
 // Making, sharing and ending the service process.
+#include <algorithm>
 #include <barrier>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "framework/service/client.h"
@@ -497,6 +500,34 @@ TEST_F(ProcessTest, SaysThatMemoryRanOutWhereAStreamIsLostForIt) {
     }
     if (!fault.struck()) break;
   }
+}
+
+// A fault that lets the program grow, as one of admission did, fails the program at once rather
+// than starve every other one on the machine.
+TEST(TestProgram, CannotGrowPastItsMemoryCap) {
+  if (!kResidentCap) {
+    void* (*volatile allocate)(size_t) = std::malloc;
+    void* block = allocate(size_t(std::min<uint64_t>(kServiceTestMemory.address_bytes, SIZE_MAX)));
+    EXPECT_EQ(block, nullptr);
+    std::free(block);
+    return;
+  }
+#ifdef VXCAM_TESTS_EMULATED
+  GTEST_SKIP() << "a fresh process, which an emulator cannot start";
+#endif
+  // A child forked without the watch would grow to twice the cap and exit, and so fail the test.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto grow = [] {
+    constexpr size_t kBlock = 16 * kMiB;
+    for (uint64_t grown = 0; grown < 2 * kServiceTestMemory.resident_bytes; grown += kBlock) {
+      void* (*volatile allocate)(size_t) = std::malloc;
+      if (void* block = allocate(kBlock)) std::memset(block, 1, kBlock);
+    }
+    std::_Exit(0);
+  };
+  EXPECT_DEATH(
+      grow(),
+      "CannotGrowPastItsMemoryCap: the program's resident memory, [0-9]+ MiB, passed its cap of");
 }
 
 TEST_F(ProcessTest, LeavesNothingBehindWhenItCannotBeMade) {

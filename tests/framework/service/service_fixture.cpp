@@ -2,6 +2,8 @@
 
 namespace {
 
+[[maybe_unused]] const bool kMemoryCapped = vxcam::test::CapMemory(vxcam::test::kServiceTestMemory);
+
 using vxcam::test::ServiceTest;
 
 struct ScriptedModule : camera_module_t {

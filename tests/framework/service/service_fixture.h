@@ -5,10 +5,16 @@
 #include <map>
 
 #include "tests/support/log_recorder.h"
+#include "tests/support/memory_cap.h"
 #include "tests/support/service_host.h"
 #include "vxcam/hdr_module.h"
 
 namespace vxcam::test {
+
+// The program's own memory. Its tests peak at 1,231 MiB of address space in a plain build,
+// 272 MiB resident under a sanitizer and 960 MiB under the emulator.
+inline constexpr MemoryCap kServiceTestMemory = {
+    .address_bytes = 4096 * kMiB, .resident_bytes = 1024 * kMiB, .emulated_bytes = 2048 * kMiB};
 
 class ServiceTest : public testing::Test {
  public:

@@ -188,6 +188,27 @@ TEST(GyroQueue, AReadingAtTheFramesTimeGoesWithItAndALaterOneWaits) {
   EXPECT_EQ(queue.TakeUntil(1000).count, 0u);
 }
 
+// Readings that no frame takes, as where the frames' times lag the sensor's clock, would otherwise
+// pile up without end.
+TEST(GyroQueue, KeepsTheNewestReadingsUpToItsCapacity) {
+  constexpr uint32_t kCapacity = GyroQueue::kCapacity;
+  for (const uint32_t sent : {kCapacity, kCapacity + 2}) {
+    SCOPED_TRACE(sent);
+    const LogRecorder log;
+    GyroQueue queue(/*clock_offset_us=*/0);
+    ASSERT_TRUE(queue.Start("test"));
+    for (uint32_t i = 1; i <= sent; ++i) queue.gyro_callback(float(i), 0, 0, i * 1000);
+    const uint32_t lost = sent - kCapacity;
+    EXPECT_EQ(log.Count("readings wait for a later frame; the oldest give way"), lost ? 1 : 0);
+    const GyroSamples taken = queue.TakeUntil(sent);
+    ASSERT_EQ(taken.count, kCapacity);
+    EXPECT_EQ(taken.view().front().time_us, 1 + lost);
+    EXPECT_EQ(taken.view().front().x, 1 + lost);
+    EXPECT_EQ(taken.view().back().time_us, sent);
+    EXPECT_EQ(queue.TakeUntil(sent).count, 1u);  // none waits: one sample of zero
+  }
+}
+
 TEST_F(VideoRefiner, WithoutItsLibraryTheGyroscopeIsOffAndFramesAreDropped) {
   const ScratchDevice device;
   device.Remove("/system/lib/libmorpho_video_refiner.so");

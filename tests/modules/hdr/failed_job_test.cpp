@@ -2,6 +2,7 @@
 
 #include "tests/support/log_recorder.h"
 #include "tests/support/measure.h"
+#include "tests/support/memory_cap.h"
 #include "tests/support/scenes.h"
 #include "tests/support/service_host.h"
 #include "tests/support/standin_calls.h"
@@ -9,6 +10,11 @@
 
 namespace vxcam::test {
 namespace {
+
+// The program's own memory. Its tests peak at 486 MiB of address space in a plain build,
+// 354 MiB resident under a sanitizer and 455 MiB under the emulator.
+[[maybe_unused]] const bool kMemoryCapped = CapMemory(
+    {.address_bytes = 2048 * kMiB, .resident_bytes = 1280 * kMiB, .emulated_bytes = 1024 * kMiB});
 
 ServiceHost::Stream StreamOf(const TestJob& job) {
   ServiceHost host;

@@ -10,6 +10,7 @@
 #include "platform/host/settings.h"
 #include "tests/support/face_scene.h"
 #include "tests/support/log_recorder.h"
+#include "tests/support/memory_cap.h"
 #include "tests/support/scenes.h"
 #include "tests/support/service_host.h"
 #include "tests/support/standin_calls.h"
@@ -28,6 +29,11 @@
 
 namespace vxcam::test {
 namespace {
+
+// The program's own memory. Its tests peak at 609 MiB of address space in a plain build,
+// 507 MiB resident under a sanitizer and 2,637 MiB under the emulator.
+[[maybe_unused]] const bool kMemoryCapped = CapMemory(
+    {.address_bytes = 2048 * kMiB, .resident_bytes = 1536 * kMiB, .emulated_bytes = 5632 * kMiB});
 
 // The smallest picture that every door takes: the HDR engine wants about 66 pixels a side.
 constexpr int kWidth = 96, kHeight = 72;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "framework/core/module_handle.h"
 #include "framework/core/worker.h"
 #include "platform/clock.h"
@@ -46,18 +48,18 @@ class Motion : public testing::Test {
     return rc == 0 ? result : rc;
   }
 
-  void Ask() {
+  // False where send_event refuses it.
+  bool Ask() {
     const auto callback = [](int result, void* cookie) {
       static_cast<Motion*>(cookie)->answer_ = result;
       static_cast<Motion*>(cookie)->answers_.Add();
     };
-    module_.Send(kMotionProcessImageCb, {.process_cb = {nullptr, callback, this}});
+    return module_.Send(kMotionProcessImageCb, {.process_cb = {nullptr, callback, this}});
   }
 
   int AskAndWait() {
     const int before = answers_.count();
-    Ask();
-    return answers_.Await(before + 1) ? answer_ : -1;
+    return Ask() && answers_.Await(before + 1) ? answer_ : -1;
   }
 
   LogRecorder log_;
@@ -205,13 +207,67 @@ TEST_F(Motion, NoCallbackComesAfterTheStop) {
   EXPECT_EQ(answers_.count(), answered);
 }
 
+// A slow host: the callback of the first answer waits until the gate opens.
+class SlowMotion : public Motion {
+ protected:
+  static constexpr int kLimit = 8;  // requests in flight, as the header says
+
+  ~SlowMotion() override { held_.gate.Add(); }
+
+  // The first request, whose callback holds, and `count` more behind it.
+  void AskHeld(int count) {
+    ASSERT_TRUE(AskSlowly());
+    ASSERT_TRUE(held_.reached.Await());
+    for (int i = 0; i < count; ++i) EXPECT_TRUE(AskSlowly()) << i;
+  }
+
+  bool AskSlowly() {
+    const auto callback = [](int, void* held) { HeldCallback::Return(held); };
+    return module_.Send(kMotionProcessImageCb, {.process_cb = {nullptr, callback, &held_}});
+  }
+
+  HeldCallback held_;
+};
+
+// Each would otherwise wait behind all the others, for as long as their callbacks take, and be
+// stale when it comes.
+TEST_F(SlowMotion, TakesNoMoreRequestsThanItsLimitBehindASlowCallback) {
+  AskHeld(kLimit);
+  EXPECT_FALSE(AskSlowly());
+  EXPECT_EQ(log_.Count("send_event: 8 requests wait for their callbacks"), 1);
+  held_.gate.Add();
+  EXPECT_TRUE(held_.returned.Await(1 + kLimit));
+  EXPECT_TRUE(AskSlowly());
+  EXPECT_TRUE(held_.returned.Await(2 + kLimit));
+  EXPECT_EQ(held_.returned.count(), 2 + kLimit);
+}
+
+// The stop would otherwise wait for every answer asked before it, each in its callback.
+TEST_F(SlowMotion, StopsOnceTheCallbackThatRunsHasReturned) {
+  Show(kMotionPreprocessPrevious, 1);
+  Show(kMotionPreprocessCurrent, 2);
+  AskHeld(kLimit);
+  bool stopped = false;
+  std::thread stop([&] { stopped = module_.Send(kMotionStopCallback); });
+  EXPECT_TRUE(log_.Await("stop_callback: no callback from here on"));
+  EXPECT_EQ(held_.returned.count(), 0);
+  held_.gate.Add();
+  stop.join();
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(held_.returned.count(), 1);
+  EXPECT_TRUE(AskSlowly());  // taken, and never answered
+  EndAndWait(module_, log_);
+  EXPECT_EQ(held_.returned.count(), 1);
+}
+
 TEST_F(Motion, TheLibraryIsCalledOnceAtATime) {
   Show(kMotionPreprocessPrevious, 1);
+  int asked = 0;
   for (int i = 0; i < 100; ++i) {
-    Ask();
+    asked += Ask();
     Show(kMotionPreprocessCurrent, 1 + i % 2);
   }
-  EXPECT_TRUE(answers_.Await(100));
+  EXPECT_TRUE(answers_.Await(asked));
   EXPECT_EQ(calls_.Take("overlapping"), Calls());
 }
 

@@ -6,12 +6,19 @@
 #include "tests/engines/superphoto/core/shots.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/log_recorder.h"
+#include "tests/support/memory_cap.h"
 #include "tests/support/scratch_device.h"
 #include "tests/support/service_host.h"
 #include "tests/support/test_frame.h"
 
 namespace vxcam::superphoto {
 namespace {
+
+// The program's own memory. Its tests peak at 548 MiB of address space in a plain build,
+// 240 MiB resident under a sanitizer and 600 MiB under the emulator.
+[[maybe_unused]] const bool kMemoryCapped = test::CapMemory({.address_bytes = 2048 * test::kMiB,
+                                                             .resident_bytes = 1024 * test::kMiB,
+                                                             .emulated_bytes = 1536 * test::kMiB});
 
 // The first row below the middle of the line, found at `column`, where the line has ended.
 int LineEnd(const Picture& picture, int column, int scale) {

@@ -1,0 +1,109 @@
+#include "tests/support/memory_cap.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace vxcam::test {
+namespace {
+
+// The resident memory of this process, or 0 where it cannot be read. It allocates nothing, so that
+// it neither meets a failing heap that a test has armed nor counts among its allocations.
+uint64_t ResidentBytes() {
+  const int file = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (file < 0) return 0;
+  char text[128];
+  const ssize_t length = read(file, text, sizeof(text) - 1);
+  close(file);
+  if (length <= 0) return 0;
+  text[length] = '\0';
+  char* rest = nullptr;
+  std::strtoull(text, &rest, 10);  // the size, then the resident pages
+  return std::strtoull(rest, nullptr, 10) * uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+class ResidentWatch {
+ public:
+  explicit ResidentWatch(uint64_t cap) : cap_(cap), thread_([this] { Watch(); }) {}
+
+  ~ResidentWatch() {
+    {
+      const std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    changed_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kPeriod{20};
+
+  void Watch() {
+    std::unique_lock lock(mutex_);
+    while (!changed_.wait_for(lock, kPeriod, [&] { return ended_; })) {
+      const uint64_t resident = ResidentBytes();
+      if (resident <= cap_) continue;
+      const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+      std::fprintf(stderr,
+                   "%s.%s: the program's resident memory, %llu MiB, passed its cap of %llu MiB\n",
+                   test ? test->test_suite_name() : "", test ? test->name() : "",
+                   static_cast<unsigned long long>(resident / kMiB),
+                   static_cast<unsigned long long>(cap_ / kMiB));
+      std::fflush(stderr);
+      std::abort();
+    }
+  }
+
+  const uint64_t cap_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool ended_ = false;
+  std::thread thread_;  // last, as it reads the others
+};
+
+class CappedMemory : public testing::Environment {
+ public:
+  explicit CappedMemory(MemoryCap cap) : cap_(cap) {}
+
+  void SetUp() override {
+    if (kResidentCap) {
+#ifdef VXCAM_TESTS_EMULATED
+      watch_.emplace(cap_.emulated_bytes);
+#else
+      watch_.emplace(cap_.resident_bytes);
+#endif
+      return;
+    }
+    rlimit limit = {};
+    if (getrlimit(RLIMIT_AS, &limit) == 0) {
+      limit.rlim_cur = std::min<rlim_t>({cap_.address_bytes, limit.rlim_cur, limit.rlim_max});
+      if (setrlimit(RLIMIT_AS, &limit) == 0) return;
+    }
+    ADD_FAILURE() << "the cap on the program's address space could not be set";
+  }
+
+  void TearDown() override { watch_.reset(); }
+
+ private:
+  const MemoryCap cap_;
+  std::optional<ResidentWatch> watch_;
+};
+
+}  // namespace
+
+bool CapMemory(MemoryCap cap) {
+  testing::AddGlobalTestEnvironment(new CappedMemory(cap));
+  return true;
+}
+
+}  // namespace vxcam::test
