@@ -65,41 +65,58 @@ bool SetAsideRoom(int file, size_t size) {
   return given == 0 || errno == EOPNOTSUPP || errno == ENOSYS;
 }
 
-// Writes `content` over the start of `file`, in the room set aside, and then cuts what lies past
-// it, counting what it wrote into `written`.
-bool WriteOver(int file, std::span<const uint8_t> content, size_t* written) {
-  return WriteWhole(file, content, written) &&
-         ftruncate(file, static_cast<off_t>(content.size())) == 0;
+// Writes `content` over the start of the regular file `file`, locked and with room set aside, and
+// cuts what lies past it.
+Overwritten OverwriteRegular(int file, std::span<const uint8_t> content,
+                             const std::function<void()>& waiting) {
+  Overwritten done;
+  if (!Lock(file, waiting)) {
+    done.failed = "cannot lock";
+  } else if (!SetAsideRoom(file, content.size())) {
+    done.failed = "cannot allocate room for";
+  } else if (!WriteWhole(file, content, &done.written)) {
+    done.failed = "error writing";
+    // What follows a part of the new content is the old one's rest: it goes, so that the file
+    // holds only what was written of the new.
+    const int cause = errno;
+    if (done.written > 0) {
+      (void)ftruncate(file, static_cast<off_t>(done.written));
+      done.left = Overwritten::kCutShort;
+    }
+    errno = cause;
+  } else if (ftruncate(file, static_cast<off_t>(content.size())) == 0) {
+    done.left = Overwritten::kWhole;
+  } else {
+    done.failed = "cannot truncate";
+    done.left = Overwritten::kCutShort;
+  }
+  return done;
 }
 
 }  // namespace
 
-bool WriteInPlace(int file, std::span<const uint8_t> content, const std::function<void()>& waiting,
-                  bool* cut_short) {
+Overwritten Overwrite(int file, std::span<const uint8_t> content,
+                      const std::function<void()>& waiting) {
+  Overwritten done;
   struct stat kind;
-  size_t written = 0;
-  bool whole = false;
-  const bool known = fstat(file, &kind) == 0;
-  const bool regular = known && S_ISREG(kind.st_mode);
+  const bool regular = fstat(file, &kind) == 0 && S_ISREG(kind.st_mode);
   if (regular) {
     WatchInPlace(file);
-    whole = Lock(file, waiting) && SetAsideRoom(file, content.size()) &&
-            WriteOver(file, content, &written);
-  } else if (known) {
-    whole = WriteWhole(file, content, &written);
+    done = OverwriteRegular(file, content, waiting);
+    WatchInPlace(-1);
+  } else if (WriteWhole(file, content, &done.written)) {
+    done.left = Overwritten::kWhole;
+  } else {
+    done.failed = "error writing";
   }
   int cause = errno;
-  // What follows a part of the new content is the old one's rest: it goes, so that the file holds
-  // only what was written of the new.
-  if (!whole && written > 0 && regular) (void)ftruncate(file, static_cast<off_t>(written));
-  WatchInPlace(-1);
-  if (close(file) != 0 && whole) {
-    whole = false;
+  if (close(file) != 0 && done.left == Overwritten::kWhole) {
     cause = errno;
+    done.failed = "error writing";
+    done.left = regular && !content.empty() ? Overwritten::kCutShort : Overwritten::kAsItWas;
   }
-  *cut_short = regular && !whole && written > 0;
   errno = cause;
-  return whole;
+  return done;
 }
 
 }  // namespace vxcam

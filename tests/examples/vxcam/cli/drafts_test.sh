@@ -32,7 +32,7 @@ done
 # the file that may be there is left as it is, and the path is refused as the system refuses it.
 (cd "${deep%/*}" && ln -s a.jpg past_limit.jpg && cp "$folder/kept" own.jpg && chmod 600 own.jpg)
 for out in past_limit.jpg own.jpg; do
-  expect 1 "cannot write ${deep%/*}/$out: File name too long" copy in.jpg -o "${deep%/*}/$out"
+  expect 1 "cannot stat ${deep%/*}/$out: File name too long" copy in.jpg -o "${deep%/*}/$out"
 done
 (cd "${deep%/*}" && [ -L past_limit.jpg ] && [ "$(stat -c %a own.jpg)" = 600 ] &&
   cmp -s own.jpg "$folder/kept" && [ -z "$(compgen -G '.vxcam.*')" ]) ||

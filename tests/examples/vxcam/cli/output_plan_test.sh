@@ -75,7 +75,7 @@ done
 # A reader that leaves fails the run, as a full disk does, where SIGPIPE would end it unsaid: the
 # picture sent to it, as standard output or through a FIFO whose reader leaves once the pipe is
 # full, is not "cut short", which is for files; nor is a line lost so.
-run=to_gone expect 1 'cannot write standard output: Broken pipe' copy in.jpg -o -
+run=to_gone expect 1 'error writing standard output: Broken pipe' copy in.jpg -o -
 run=to_gone expect 1 'wrote gone.jpg, but cannot say so: Broken pipe' copy in.jpg -o gone.jpg
 cmp gone.jpg once.jpg
 mkfifo gone.fifo
@@ -88,7 +88,7 @@ while struct.unpack("i", fcntl.ioctl(pipe, termios.FIONREAD, b"\0" * 4))[0] < ca
     if hangup.poll(1):
         break' &
 writer=$!
-expect 1 'cannot write gone.fifo: Broken pipe' copy in.jpg -o gone.fifo
+expect 1 'error writing gone.fifo: Broken pipe' copy in.jpg -o gone.fifo
 wait $writer
 writer=
 
@@ -98,8 +98,8 @@ if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; t
   to_full() { "$@" >/dev/full; }
   partly='strace -f -qq -o /dev/null -P /dev/full -e trace=write -e inject=write:retval=65536:when=1
     env LSAN_OPTIONS=detect_leaks=0'
-  run=$partly expect 1 'cannot write /dev/full: No space left on device' copy in.jpg -o /dev/full
-  run="to_full $partly" expect 1 'cannot write standard output: No space left on device' \
+  run=$partly expect 1 'error writing /dev/full: No space left on device' copy in.jpg -o /dev/full
+  run="to_full $partly" expect 1 'error writing standard output: No space left on device' \
     copy in.jpg -o -
 fi
 

@@ -82,7 +82,7 @@ CASES
     [ "$(stat -c %a drafts/old.jpg)" = 600 ]
     if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && getent group nogroup users >/dev/null; then
       run="setpriv --reuid=nobody --regid=nogroup --groups=users $nameless -o /dev/null $without_leaks" \
-        expect 1 'cannot write drafts/other.jpg: Permission denied' copy none.jpg -o drafts/other.jpg
+        expect 1 'cannot stat drafts/other.jpg: Permission denied' copy none.jpg -o drafts/other.jpg
     fi
   done
   # A named draft that is not written whole, or whose close reports a failure, is removed, and the
@@ -110,7 +110,7 @@ CASES
     status=0
     "${traced[@]}" -o /dev/null "${unnamed[@]}" -e inject="$call:error=$error:when=$(nth "$call" /.vxcam.)" \
       env LSAN_OPTIONS=detect_leaks=0 "${program[@]}" copy in.jpg -o drafts/old.jpg >said 2>&1 || status=$?
-    if [ $status != 1 ] || [ "$(cat said)" != "vxcam: cannot write drafts/old.jpg: $text" ] ||
+    if [ $status != 1 ] || [ "$(cat said)" != "vxcam: error writing drafts/old.jpg: $text" ] ||
       ! cmp -s drafts/old.jpg grey.jpg || compgen -G 'drafts/.vxcam.*' >/dev/null; then
       echo "vxcam copy in.jpg -o drafts/old.jpg, its named draft's $call failed: status $status, and: $(cat said)"
       exit 1
