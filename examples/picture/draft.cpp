@@ -186,12 +186,12 @@ bool Draft::Publish(std::span<const uint8_t> content) {
   return published;
 }
 
-// The draft without a name is linked under a hidden name and renamed over the target at
+// The draft without a name is flushed, linked under a hidden name and renamed over the target at
 // once, or, where it makes a new file, takes the target's name itself, unless another file has been
 // made there meanwhile. Its descriptor is closed after: a filesystem that makes files without a
 // name writes them as it writes any file, and reports no failure as they are closed.
 bool Draft::PublishUnnamed(std::span<const uint8_t> content) {
-  if (!WriteWhole(unnamed_, content)) return Fail(Step::kWrite);
+  if (!WriteWhole(unnamed_, content) || fsync(unnamed_) != 0) return Fail(Step::kWrite);
   const std::string unnamed = "/proc/self/fd/" + std::to_string(unnamed_);
   const auto link = [this, &unnamed](const char* name) {
     return linkat(AT_FDCWD, unnamed.c_str(), named_.folder, name, AT_SYMLINK_FOLLOW);
@@ -207,8 +207,9 @@ bool Draft::PublishUnnamed(std::span<const uint8_t> content) {
   return RenameOver();
 }
 
-// The named draft is made, given all that the old file has, and written before it is renamed; it
-// is removed where any of that fails.
+// The named draft is made, given all that the old file has, written and flushed before it is
+// renamed, so that a power cut leaves the old file or the whole new one, on a filesystem that may
+// write the rename before the content; it is removed where any of that fails.
 bool Draft::PublishNamed(std::span<const uint8_t> content) {
   int draft;
   {
@@ -221,7 +222,7 @@ bool Draft::PublishNamed(std::span<const uint8_t> content) {
   Step failed = Step::kNone;
   if (old_ && !TakeOldFile(draft, *old_, old_file_))
     failed = Step::kLikeOld;
-  else if (!WriteWhole(draft, content))
+  else if (!WriteWhole(draft, content) || fsync(draft) != 0)
     failed = Step::kWrite;
   const int cause = errno;
   if (close(draft) != 0 && failed == Step::kNone)

@@ -30,7 +30,7 @@ class Draft {
     kNone,
     kCreate,   // the draft, or a new file under the target's name, could not be made
     kLikeOld,  // the draft could not be given all that the old file has
-    kWrite,    // the content could not be written to the draft
+    kWrite,    // the content could not be written, or flushed, to the draft
     kRename,   // the draft could not be renamed over the old file
   };
 
@@ -53,7 +53,7 @@ class Draft {
   bool Make(const struct stat* old, int old_file);
   // Whether the draft is one without a name. After Make has succeeded.
   bool unnamed() const { return unnamed_ >= 0; }
-  // Writes `content` to the draft and renames it over the target, or
+  // Writes `content` to the draft, flushes it to its disk, and renames it over the target, or
   // gives it the target's name where it makes a new file. Once, after Make has succeeded; where it
   // fails, failed() is the step and errno says why, and no draft is left.
   bool Publish(std::span<const uint8_t> content);

@@ -103,6 +103,17 @@ if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; t
     copy in.jpg -o -
 fi
 
+# A draft is flushed to its disk before it takes the old file's name, so that a power cut leaves
+# the one picture or the other, on a filesystem that may write the rename first: where the flush
+# fails, as strace has it here, the old file is kept.
+if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then
+  cp grey.jpg flushed.jpg
+  run='strace -f -qq -o /dev/null -e trace=fsync,fdatasync -e inject=fsync,fdatasync:error=EIO
+    env LSAN_OPTIONS=detect_leaks=0' expect 1 'error writing flushed.jpg: Input/output error' \
+    copy in.jpg -o flushed.jpg
+  cmp flushed.jpg grey.jpg
+fi
+
 # The limit on a file's size is counted from where standard output stands: at byte 0 of a longer
 # file opened by <>, which keeps what lies past the picture, the picture fits a limit below the
 # file's length.

@@ -8,7 +8,7 @@ source "$(dirname "$0")/common.sh"
 # reader that left or a failed check sends it. strace delivers the signal as the complete draft is
 # about to be renamed over the file, or as the draft is made, before the program has it as its own;
 # and, where the folder makes no file without a name, as the named draft is renamed, or written,
-# where only the handler can remove it. One that comes as the draft is linked under its hidden name
+# where only the handler can remove it, or flushed to its disk. One that comes as the draft is linked under its hidden name
 # is held until the draft is renamed over the file, and so leaves the new picture whole.
 if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then
   # A sanitizer's handlers of the faults are left out, so that the program's own are tried.
@@ -30,6 +30,8 @@ if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; t
           -e inject=/^rename:error=EINTR:signal="$number") ;;
         linked) at=(-e trace=linkat -e inject=linkat:signal="$number") kept=once.jpg ;;
         written) at=(-e trace=fchmod -e inject=fchmod:signal="$number")
+          within=(unshare -m sh -c 'mount --bind "$0" /proc/$$/fd && exec "$@"' no_descriptors) ;;
+        flushed) at=(-e trace=fsync -e inject=fsync:signal="$number")
           within=(unshare -m sh -c 'mount --bind "$0" /proc/$$/fd && exec "$@"' no_descriptors) ;;
       esac
       if [ ${#within[@]} != 0 ] && { [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; }; then
@@ -56,6 +58,7 @@ made TERM SEGV
 named TERM SEGV
 linked TERM SEGV
 written TERM SEGV
+flushed TERM SEGV
 CASES
   # Where the folder makes no file without a name, as strace tells vxcam here with each error that
   # a kernel gives for it, the draft is named, but made only as the picture is written, and made
@@ -85,8 +88,8 @@ CASES
         expect 1 'cannot stat drafts/other.jpg: Permission denied' copy none.jpg -o drafts/other.jpg
     fi
   done
-  # A named draft that is not written whole, or whose close reports a failure, is removed, and the
-  # old file kept. strace finds the call in a run of its own, and fails it in the next one; runs
+  # A named draft that is not written whole, or not flushed to its disk, or whose close reports a
+  # failure, is removed, and the old file kept. strace finds the call in a run of its own, and fails it in the next one; runs
   # make the same calls in turn on their main thread.
   # nth CALL TEXT: which of the calls CALL that the main thread of the run in probe made first shows
   # TEXT, counted from 1
@@ -95,7 +98,7 @@ CASES
     main=$(head -1 probe | cut -d' ' -f1)
     grep "^$main " probe | grep -F " $1(" | grep -n -m1 -F -- "$2" | cut -d: -f1
   }
-  traced=(timeout --verbose 100 strace -f -qq -y -e trace=openat,write,close)
+  traced=(timeout --verbose 100 strace -f -qq -y -e trace=openat,write,fsync,close)
   probe() {
     cp grey.jpg drafts/old.jpg
     "${traced[@]}" -o probe "$@" env LSAN_OPTIONS=detect_leaks=0 "${program[@]}" \
@@ -117,6 +120,7 @@ CASES
     fi
   done <<'CASES'
 write ENOSPC No space left on device
+fsync EIO Input/output error
 close EIO Input/output error
 CASES
   # One that the caller ignores stays ignored, and the file is written; so does SIGXFSZ, which
