@@ -136,7 +136,9 @@ std::pair<std::string, std::string> FolderAndName(const std::string& target) {
 
 }  // namespace
 
-bool CallsForInPlace(int error) { return error == EACCES || error == EPERM || error == EBUSY; }
+bool CallsForInPlace(int error) {
+  return error == EACCES || error == EPERM || error == EBUSY || error == EROFS;
+}
 
 Draft::~Draft() { Close(); }
 

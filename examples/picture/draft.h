@@ -78,7 +78,8 @@ class Draft {
 
 // Whether an error of making a folder's draft, naming it, or renaming it over the old file says
 // that the old file is to be written in place instead, as a shell's > writes it: the folder may
-// not be written (EACCES), or lets no name in it be made, removed or replaced (EPERM), as a sticky
+// not be written (EACCES, or EROFS, where the old file is bound over a name on a read-only
+// filesystem), or lets no name in it be made, removed or replaced (EPERM), as a sticky
 // folder of another user's file or an append-only one, or the old file has another bound over it
 // (EBUSY), as a container's files are.
 bool CallsForInPlace(int error);

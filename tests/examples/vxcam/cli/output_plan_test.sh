@@ -139,6 +139,22 @@ in_kept_names() {
   }
 }
 
+# A writable file bound over a name in a folder of a read-only filesystem is written in place, as
+# cat > writes it, where that folder takes no draft.
+if unshare -m true 2>/dev/null; then
+  mkdir read_only
+  cp grey.jpg writable.jpg
+  on_read_only() {
+    unshare -m sh -c 'mount -t tmpfs tmpfs read_only && : >read_only/bound.jpg &&
+      mount -o remount,ro read_only && mount --bind writable.jpg read_only/bound.jpg && exec "$@"' \
+      sh "$@"
+  }
+  run=on_read_only expect 0 'Wrote read_only/bound.jpg (' copy in.jpg -o read_only/bound.jpg
+  cmp writable.jpg once.jpg
+else
+  echo "skipped a file bound over a name on a read-only filesystem: that needs a mount namespace"
+fi
+
 # A file written in place that another program holds with a POSIX record lock (lockf), or a lease
 # on, is waited for, and vxcam says so at once, as it does for flock; once released, the picture is
 # written whole.
