@@ -27,6 +27,30 @@ bool SameFile(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
+// The descriptor of this program that `path` names by its number, as /dev/fd/3, /proc/self/fd/3
+// and /dev/stdout do, or -1.
+int NamedDescriptor(const std::string& path) {
+  constexpr std::pair<std::string_view, int> kStandard[] = {
+      {"/dev/stdin", STDIN_FILENO}, {"/dev/stdout", STDOUT_FILENO}, {"/dev/stderr", STDERR_FILENO}};
+  for (const auto& [name, descriptor] : kStandard) {
+    if (path == name) return descriptor;
+  }
+  const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
+  for (const std::string_view folder :
+       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+        std::string_view("/proc/thread-self/fd/"), std::string_view(own)}) {
+    if (!path.starts_with(folder)) continue;
+    const std::string_view number = std::string_view(path).substr(folder.size());
+    int descriptor = 0;
+    const auto [end, error] =
+        std::from_chars(number.data(), number.data() + number.size(), descriptor);
+    if (error == std::errc() && end == number.data() + number.size() && !number.empty() &&
+        number[0] != '-' && number[0] != '+')
+      return descriptor;
+  }
+  return -1;
+}
+
 // Where a link that leads to the regular file `file` names it: the path that it resolves to, where
 // that path names the same file. It need not, where the text that the link leads through is not
 // the file's name: one under /proc/self/fd of a file that was removed reads as its old name with
@@ -78,15 +102,18 @@ Plan OutputFile::Refuse(const char* step, std::string* error, const char* why) {
 // The one place where the plan is chosen, from what the path names.
 Plan OutputFile::Open(const std::string& path, std::string* error) {
   if (name_.empty()) name_ = path;
+  if (const int descriptor = NamedDescriptor(path); descriptor >= 0)
+    return OpenStream(descriptor, error);
   struct stat named;
   const bool found = stat(path.c_str(), &named) == 0;
   const int looked = errno;
   // A name of the file that a standard stream has open for writing is written through it, so that
   // a shell's > and >> keep their meaning: a new file renamed over it would take the place of all
-  // that it held, and leave the runs after it writing to a file that was removed.
+  // that it held, and leave the runs after it writing to a file that was removed. One that it has
+  // open only for reading is no stream to write through, and the file is written as any other.
   for (const int standard : {STDOUT_FILENO, STDERR_FILENO}) {
     struct stat open;
-    if (found && fstat(standard, &open) == 0 && SameFile(named, open))
+    if (found && Writable(standard) && fstat(standard, &open) == 0 && SameFile(named, open))
       return OpenStream(standard, error);
   }
   std::string target = path;

@@ -19,10 +19,11 @@ namespace vxcam {
 //
 // The rule: a descriptor's file is written through the descriptor; a file that a draft can stand
 // for in every way is replaced whole; anything else is written in place. So:
-// - Stream: OpenStream's descriptor, and a name of the file that standard output or error has
-//   open, as /dev/stdout or one that a shell's > or >> opened, are written through that descriptor
-//   where it stands, so that > and >> keep their meaning, and not cut. A descriptor that cannot be
-//   written, as one closed or open only for reading, is refused at once.
+// - Stream: OpenStream's descriptor, a name of a descriptor of this program (/dev/fd/N,
+//   /proc/self/fd/N, /dev/stdout), and a name of the file that standard output or error has open
+//   for writing are written through that descriptor where it stands, as a shell's >, >> or <> left
+//   it, and not cut. A descriptor that cannot be written, as one closed or open only for reading,
+//   is refused at once.
 // - Replace: a regular file, or a new one, is written through a Draft that takes its name only
 //   once whole, so that a hard link to the old file keeps the old content, where its folder takes a
 //   draft that can be all that the old file is.

@@ -61,6 +61,25 @@ for out in /proc/self/fd/3 /dev/fd/3; do
     { echo "vxcam copy in.jpg -o $out wrote the file of its link's text"; exit 1; }
 done
 
+# A name of a descriptor is written through that descriptor where it stands, as - is through
+# standard output, by any of its names and whatever file it has open: one that >> opened is
+# appended to. One closed is refused.
+# OUT DESCRIPTOR
+while read -r out descriptor; do
+  printf 'kept\n' >log.jpg
+  status=0
+  eval '"${vxcam[@]}" copy in.jpg -o "$out" >said 2>&1' "$descriptor>>log.jpg" || status=$?
+  [ $status = 0 ] && grep -qF "Wrote $out (" said && { printf 'kept\n' && cat once.jpg; } | cmp -s - log.jpg ||
+    { echo "vxcam copy in.jpg -o $out $descriptor>>log.jpg: status $status, $(cat said)"; exit 1; }
+done <<'CASES'
+/dev/stdout 1
+/dev/fd/1 1
+/dev/stderr 2
+/dev/fd/3 3
+/proc/self/fd/3 3
+CASES
+expect 1 'cannot write /dev/fd/7: Bad file descriptor' copy in.jpg -o /dev/fd/7
+
 # A standard output that cannot be written, closed as vxcam started, is refused at once, by any of
 # its names: none.jpg, which is not there, is never looked for.
 for out in - /dev/stdout /proc/self/fd/1; do
@@ -71,6 +90,20 @@ for out in - /dev/stdout /proc/self/fd/1; do
   [ $status = 1 ] && [ "$(cat said)" = "vxcam: cannot write $name: Bad file descriptor" ] ||
     { echo "vxcam copy none.jpg -o $out, with standard output closed: status $status, and: $(cat said)"; exit 1; }
 done
+
+# A file that a standard stream has open only for reading is no stream to write through: it is
+# replaced as any file is, and where that stream is standard output, the line that says so is what
+# cannot be written.
+# DESCRIPTOR STATUS TEXT
+while read -r descriptor status text; do
+  cp grey.jpg read.jpg
+  reading() { eval '"$@"' "$descriptor<read.jpg"; }
+  run=reading expect "$status" "$text" copy in.jpg -o read.jpg
+  cmp read.jpg once.jpg
+done <<'CASES'
+1 1 wrote read.jpg, but cannot say so: Bad file descriptor
+2 0 Wrote read.jpg (
+CASES
 
 # A reader that leaves fails the run, as a full disk does, where SIGPIPE would end it unsaid: the
 # picture sent to it, as standard output or through a FIFO whose reader leaves once the pipe is
