@@ -242,8 +242,10 @@ Plan OutputFile::OpenInPlace(const std::string& target, Reason reason, std::stri
 
 bool OutputFile::Shares(int descriptor) const {
   if (file_ < 0 || plan_.how == How::kReplace) return false;
+  // Where the descriptor's file cannot be looked at, it may be the output's; a closed one is none.
   struct stat open;
-  return fstat(descriptor, &open) == 0 && SameFile(open, identity_);
+  if (fstat(descriptor, &open) != 0) return errno != EBADF;
+  return SameFile(open, identity_);
 }
 
 // Where the content would start in a regular file: at its start for a draft, a file written in

@@ -136,6 +136,29 @@ if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; t
     copy in.jpg -o -
 fi
 
+# Where standard output's file cannot be looked at, as a network's filesystem may fail it for a
+# moment (strace fails the look that follows the output's own, here), it may be the output's, and
+# vxcam's line goes to standard error instead.
+# OUT REDIRECTION
+if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then
+  while read -r out redirection; do
+    rm -f looked.jpg
+    status=0
+    eval 'strace -f -qq -o /dev/null -P "$PWD/looked.jpg" -e trace=fstat,newfstatat \
+      -e inject=fstat,newfstatat:error=EIO:when=2 env LSAN_OPTIONS=detect_leaks=0 \
+      "${vxcam[@]}" copy in.jpg -o $out 2>said' "$redirection" looked.jpg || status=$?
+    [ $status = 0 ] && cmp -s looked.jpg once.jpg && grep -q '^Wrote ' said || {
+      echo "vxcam copy in.jpg -o $out $redirection looked.jpg, its look at standard output failed:" \
+        "status $status, $(stat -c %s looked.jpg) bytes, and said: $(cat said)"
+      exit 1
+    }
+  done <<'CASES'
+- >
+- >>
+/dev/stdout >
+CASES
+fi
+
 # A draft is flushed to its disk before it takes the old file's name, so that a power cut leaves
 # the one picture or the other, on a filesystem that may write the rename first: where the flush
 # fails, as strace has it here, the old file is kept.
