@@ -46,6 +46,26 @@ out.jpg >said_2>out.jpg small.jpg 0 Wrote out.jpg (
 out.jpg >out.jpg_2>&1 small.jpg 0 -
 /dev/null >said_2>/dev/null none.jpg 1 -
 CASES
+# Without a null device, as where /dev is a folder of one's own, standard error is still taken off
+# the output's file, so that the library's log stays out of the picture.
+if unshare -m true 2>/dev/null; then
+  for out in - out.jpg; do
+    rm -f out.jpg
+    unshare -m sh -c 'mount -t tmpfs none /dev && exec "$@"' sh env VXCAM_VERBOSE=1 \
+      "${vxcam[@]}" copy small.jpg -o $out >out.jpg 2>&1 && cmp -s out.jpg small-out.jpg ||
+      { echo "vxcam copy small.jpg -o $out >out.jpg 2>&1 without /dev/null: $(head -c 300 out.jpg)"; exit 1; }
+  done
+fi
+# Nor is a file on another filesystem standard output's because its inode has the same number:
+# here the first file made on each of two new ones.
+if unshare -m true 2>/dev/null; then
+  mkdir -p one two
+  unshare -m sh -c 'mount -t tmpfs none one && mount -t tmpfs none two && : >one/x.jpg &&
+    : >two/y.jpg && [ "$(stat -c %i one/x.jpg)" = "$(stat -c %i two/y.jpg)" ] || exit 0
+    "$@" copy in.jpg -o two/y.jpg >one/x.jpg 2>said && cmp -s two/y.jpg once.jpg &&
+      grep -q "^Wrote two/y.jpg (" one/x.jpg' sh "${vxcam[@]}" ||
+    { echo "vxcam copy in.jpg -o two/y.jpg >one/x.jpg, of one inode number: $(cat said)"; exit 1; }
+fi
 
 # A name under /proc/self/fd or /dev/fd is the file that the descriptor has open, not the text
 # that its link reads as: of a file that was removed, that is its old name and " (deleted)", here
