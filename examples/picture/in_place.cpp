@@ -65,13 +65,24 @@ bool SetAsideRoom(int file, size_t size) {
   return given == 0 || errno == EOPNOTSUPP || errno == ENOSYS;
 }
 
+// Whether `file`, of `length` bytes, may be cut to `size`: a memfd sealed against shrinking may
+// not, which would leave the old content's rest behind the new.
+bool MayBeCut(int file, off_t length, size_t size) {
+  const int seals = fcntl(file, F_GET_SEALS);
+  if (seals < 0 || !(seals & F_SEAL_SHRINK) || length <= static_cast<off_t>(size)) return true;
+  errno = EPERM;
+  return false;
+}
+
 // Writes `content` over the start of the regular file `file`, locked and with room set aside, and
 // cuts what lies past it.
-Overwritten OverwriteRegular(int file, std::span<const uint8_t> content,
+Overwritten OverwriteRegular(int file, const struct stat& kind, std::span<const uint8_t> content,
                              const std::function<void()>& waiting) {
   Overwritten done;
   if (!Lock(file, waiting)) {
     done.failed = "cannot lock";
+  } else if (!MayBeCut(file, kind.st_size, content.size())) {
+    done.failed = "cannot truncate";
   } else if (!SetAsideRoom(file, content.size())) {
     done.failed = "cannot allocate room for";
   } else if (!WriteWhole(file, content, &done.written)) {
@@ -79,16 +90,20 @@ Overwritten OverwriteRegular(int file, std::span<const uint8_t> content,
     // What follows a part of the new content is the old one's rest: it goes, so that the file
     // holds only what was written of the new.
     const int cause = errno;
-    if (done.written > 0) {
-      (void)ftruncate(file, static_cast<off_t>(done.written));
-      done.left = Overwritten::kCutShort;
-    }
+    if (done.written > 0)
+      done.left = ftruncate(file, static_cast<off_t>(done.written)) == 0 ? Overwritten::kCutShort
+                                                                         : Overwritten::kOverPart;
     errno = cause;
   } else if (ftruncate(file, static_cast<off_t>(content.size())) == 0) {
     done.left = Overwritten::kWhole;
   } else {
-    done.failed = "cannot truncate";
-    done.left = Overwritten::kCutShort;
+    const int cause = errno;
+    struct stat now;
+    done.left = fstat(file, &now) == 0 && now.st_size == static_cast<off_t>(content.size())
+                    ? Overwritten::kWhole
+                    : Overwritten::kOverPart;
+    if (done.left != Overwritten::kWhole) done.failed = "cannot truncate";
+    errno = cause;
   }
   return done;
 }
@@ -99,22 +114,20 @@ Overwritten Overwrite(int file, std::span<const uint8_t> content,
                       const std::function<void()>& waiting) {
   Overwritten done;
   struct stat kind;
-  const bool regular = fstat(file, &kind) == 0 && S_ISREG(kind.st_mode);
-  if (regular) {
+  if (fstat(file, &kind) != 0) {
+    done.failed = "cannot stat";
+  } else if (S_ISREG(kind.st_mode)) {
     WatchInPlace(file);
-    done = OverwriteRegular(file, content, waiting);
+    done = OverwriteRegular(file, kind, content, waiting);
     WatchInPlace(-1);
   } else if (WriteWhole(file, content, &done.written)) {
     done.left = Overwritten::kWhole;
   } else {
     done.failed = "error writing";
   }
-  int cause = errno;
-  if (close(file) != 0 && done.left == Overwritten::kWhole) {
-    cause = errno;
-    done.failed = "error writing";
-    done.left = regular && !content.empty() ? Overwritten::kCutShort : Overwritten::kAsItWas;
-  }
+  const int cause = errno;
+  // Whole and of its length, the file holds what was asked for, whatever its close then reports.
+  close(file);
   errno = cause;
   return done;
 }

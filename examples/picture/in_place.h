@@ -13,7 +13,9 @@ struct Overwritten {
   enum Left {
     kWhole,     // the whole new content, and nothing past it
     kAsItWas,   // nothing of it changed
-    kCutShort,  // a regular file holds a part of the new content
+    kCutShort,  // a regular file holds `written` bytes of the new content, and nothing past them
+    kOverPart,  // a regular file that cannot be cut holds `written` bytes of the new content over
+                // the start of what it held
   };
   Left left = kAsItWas;
   // The step that failed, as a line names it before the file ("cannot lock"), or null.
@@ -27,11 +29,13 @@ struct Overwritten {
 // changed until its last byte is written, so that runs that race into it, and other programs that
 // lock it either way, take turns and each writes it whole; where another program holds either,
 // `waiting` is called, where it is set, once before the first wait. Where its filesystem has no
-// locks, it is written without. Room for the content is set aside before the old content is
-// touched, so that a full disk refuses it and leaves the file as it was; where the filesystem sets
-// none aside, it is written as it comes. A failure as it is written cuts it to what was written;
-// while it is written, so does a signal that ends the program (see TidyOutputOnEndingSignals).
-// Anything else, such as a device or a FIFO, is written as it comes.
+// locks, it is written without. A file that is sealed against being cut (a memfd's F_SEAL_SHRINK)
+// where the content is shorter is refused untouched, and room for the content is set aside before
+// the old content is touched, so that a full disk refuses it and leaves the file as it was; where
+// the filesystem sets none aside, it is written as it comes. A failure as it is written cuts it to
+// what was written; while it is written, so does a signal that ends the program (see
+// TidyOutputOnEndingSignals). A file whose length is right is whole, though a step that would have
+// made it so reports a failure. Anything else, such as a device or a FIFO, is written as it comes.
 Overwritten Overwrite(int file, std::span<const uint8_t> content,
                       const std::function<void()>& waiting);
 

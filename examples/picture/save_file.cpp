@@ -337,9 +337,15 @@ Result OutputFile::WriteInPlace(std::span<const uint8_t> content, std::string* e
     case Overwritten::kAsItWas:
       return Fail(Result::kUntouched, step, why, error);
     case Overwritten::kCutShort:
+      return Fail(Result::kCutShort, step, why + "; it is left cut short", error);
+    case Overwritten::kOverPart:
       break;
   }
-  return Fail(Result::kCutShort, step, why + "; it is left cut short", error);
+  why += done.written == content.size()
+             ? "; it holds the whole new content, and after it the rest of what it held"
+             : "; its first " + std::to_string(done.written) +
+                   " bytes are of the new content, and the rest is what it held";
+  return Fail(Result::kCutShort, step, why, error);
 }
 
 // Written where it stands, and not cut: a shell's > has cut it, and >> or <> may keep what it

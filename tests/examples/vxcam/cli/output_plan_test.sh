@@ -198,6 +198,22 @@ head -c 200000 /dev/zero >longer.jpg
   [ "$(stat -c %s longer.jpg)" = 200000 ] && cmp -s -n "$(stat -c %s once.jpg)" longer.jpg once.jpg ||
   { echo "vxcam copy in.jpg -o - 1<>longer.jpg under ulimit -f 140: $(cat said)"; exit 1; }
 
+# A file that may not be cut, as a memfd sealed against shrinking that is longer than the picture,
+# is found before it is touched, where it would be left with the whole picture and the old rest
+# behind it.
+python3 -c 'import fcntl, os, subprocess, sys
+old = os.urandom(300000)
+sealed = os.memfd_create("old", os.MFD_ALLOW_SEALING)
+os.write(sealed, old)
+fcntl.fcntl(sealed, fcntl.F_ADD_SEALS, fcntl.F_SEAL_SHRINK)
+out = f"/proc/{os.getpid()}/fd/{sealed}"
+run = subprocess.run(sys.argv[1:] + ["copy", "in.jpg", "-o", out], capture_output=True, text=True)
+if (run.returncode != 1 or run.stderr != f"vxcam: cannot truncate {out}: Operation not permitted\n"
+        or os.pread(sealed, 400000, 0) != old):
+    sys.exit(f"vxcam copy in.jpg -o {out}, sealed against shrinking: status {run.returncode}, "
+             f"and said {run.stdout}{run.stderr}")
+' "${vxcam[@]}"
+
 # What follows needs root, to keep names in a folder, set flags and own files, and, for strace,
 # no emulator.
 if [ "$(id -u)" != 0 ] || ! mkdir kept_names || ! chattr +a kept_names 2>/dev/null ||
@@ -308,6 +324,24 @@ while read -r when kept signals; do
 done <<'CASES'
 ftruncate once.jpg INT TERM HUP
 write longer.jpg TERM
+CASES
+
+# A file written in place whose cut or close fails once (as strace has it) is whole where its
+# length is the picture's, and said as written; where the old file was longer and cannot be cut,
+# the line says that its rest lies behind the whole picture.
+# CALL OLD STATUS TEXT
+while read -r call old status text; do
+  cp $old kept_names/cut.jpg
+  run="in_kept_names strace -f -qq -o /dev/null -P $folder/kept_names/cut.jpg -e trace=$call
+    -e inject=$call:error=EIO:when=1 env LSAN_OPTIONS=detect_leaks=0" \
+    expect "$status" "$text" copy in.jpg -o kept_names/cut.jpg
+  cmp -s -n "$(stat -c %s once.jpg)" kept_names/cut.jpg once.jpg ||
+    { echo "vxcam copy in.jpg -o kept_names/cut.jpg, its $call failed: not the picture"; exit 1; }
+done <<'CASES'
+ftruncate grey.jpg 0 Wrote kept_names/cut.jpg (
+close grey.jpg 0 Wrote kept_names/cut.jpg (
+close longer.jpg 0 Wrote kept_names/cut.jpg (
+ftruncate longer.jpg 3 cannot truncate kept_names/cut.jpg: Input/output error; it holds the whole new content, and after it the rest of what it held
 CASES
 
 # Where the folder makes no file without a name, as strace tells vxcam here, a new file in a folder
