@@ -124,6 +124,8 @@ Overwritten Overwrite(int file, std::span<const uint8_t> content,
     done.left = Overwritten::kWhole;
   } else {
     done.failed = "error writing";
+    // What a pipe or a character device took has gone to its reader; a block device keeps it.
+    if (S_ISBLK(kind.st_mode) && done.written > 0) done.left = Overwritten::kOverPart;
   }
   const int cause = errno;
   // Whole and of its length, the file holds what was asked for, whatever its close then reports.

@@ -14,8 +14,8 @@ struct Overwritten {
     kWhole,     // the whole new content, and nothing past it
     kAsItWas,   // nothing of it changed
     kCutShort,  // a regular file holds `written` bytes of the new content, and nothing past them
-    kOverPart,  // a regular file that cannot be cut holds `written` bytes of the new content over
-                // the start of what it held
+    kOverPart,  // `written` bytes of the new content lie over the start of what it held, as on a
+                // block device, or in a regular file that cannot be cut
   };
   Left left = kAsItWas;
   // The step that failed, as a line names it before the file ("cannot lock"), or null.

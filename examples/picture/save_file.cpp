@@ -349,18 +349,23 @@ Result OutputFile::WriteInPlace(std::span<const uint8_t> content, std::string* e
 }
 
 // Written where it stands, and not cut: a shell's > has cut it, and >> or <> may keep what it
-// holds. A regular file that a failure leaves holding a part of the content is cut short; what a
-// pipe or a device took is gone to its reader.
+// holds. A regular file that a failure leaves holding a part of the content is cut short, and a
+// block device holds that part over what it held; what a pipe or a character device took is gone
+// to its reader.
 Result OutputFile::WriteStream(std::span<const uint8_t> content, std::string* error) {
   size_t written = 0;
   if (WriteWhole(file_, content, &written)) {
     Close();
     return Result::kWritten;
   }
-  const std::string why = std::strerror(errno);
-  if (written == 0 || !S_ISREG(identity_.st_mode))
+  std::string why = std::strerror(errno);
+  if (written == 0 || !(S_ISREG(identity_.st_mode) || S_ISBLK(identity_.st_mode)))
     return Fail(Result::kUntouched, "error writing", why, error);
-  return Fail(Result::kCutShort, "error writing", why + "; it is left cut short", error);
+  why += S_ISREG(identity_.st_mode)
+             ? "; it is left cut short"
+             : "; its first " + std::to_string(written) +
+                   " bytes are of the new content, and the rest is what it held";
+  return Fail(Result::kCutShort, "error writing", why, error);
 }
 
 bool SaveFile(std::span<const uint8_t> content, const std::string& path, std::string* error) {

@@ -61,8 +61,8 @@ class OutputFile {
     kWritten,    // the whole content
     kUntouched,  // no file changed: the old one, where there was one, is as it was (what a pipe or
                  // a character device took of the content has gone to its reader)
-    kCutShort,   // a file holds a part of the new content, or the new content before the old
-                 // content's rest, or a new file is left empty; the old content is lost
+    kCutShort,   // a file or a block device holds a part of the new content, or a file holds the
+                 // new content before the old content's rest; the old content is lost
   };
 
   OutputFile() = default;

@@ -130,7 +130,7 @@ void PrintHelp(const Command* only) {
       "came, as after a merge that failed or when there was no face to retouch; 1 when\n"
       "nothing was written, or when vxcam could not print the line that says what it wrote; 3\n"
       "when OUT.jpg was left cut short: a file written in place, or a regular file that\n"
-      "standard output or error has open.\n"
+      "standard output or error has open, or when a block device holds a part of it.\n"
       "\nvxcam says what it did in one line; set VXCAM_VERBOSE=1 to see the library's whole log.");
 }
 

@@ -145,8 +145,11 @@ expect 1 'error writing gone.fifo: Broken pipe' copy in.jpg -o gone.fifo
 wait $writer
 writer=
 
-# "Cut short" is for files: a device that takes a part of the picture (here 64 KiB, as strace has
-# it) and then fails ends the run as standard output's does, with 1, named or as standard output.
+# "Cut short" is for files: a character device that takes a part of the picture (here 64 KiB, as
+# strace has it) and then fails ends the run as standard output's does, with 1, named or as
+# standard output. A block device keeps what it took, over what it held, and the line says so,
+# with 3: here a loop device that has no file, which takes nothing, and the last of them, which
+# losetup gives none while another is free.
 if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then
   to_full() { "$@" >/dev/full; }
   partly='strace -f -qq -o /dev/null -P /dev/full -e trace=write -e inject=write:retval=65536:when=1
@@ -154,6 +157,17 @@ if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; t
   run=$partly expect 1 'error writing /dev/full: No space left on device' copy in.jpg -o /dev/full
   run="to_full $partly" expect 1 'error writing standard output: No space left on device' \
     copy in.jpg -o -
+  loop=$(compgen -G '/dev/loop[0-9]*' | sort -V | tail -1 || true)
+  if [ "$(id -u)" = 0 ] && [ -n "$loop" ] && command -v losetup >/dev/null &&
+    ! losetup "$loop" >/dev/null 2>&1 && mknod block b "$((16#$(stat -c %t "$loop")))" \
+    "$((16#$(stat -c %T "$loop")))" 2>/dev/null; then
+    to_block() { "$@" >block; }
+    partly="strace -f -qq -o /dev/null -P $PWD/block -e trace=write
+      -e inject=write:retval=65536:when=1 env LSAN_OPTIONS=detect_leaks=0"
+    held='No space left on device; its first 65536 bytes are of the new content, and the rest is what it held'
+    run=$partly expect 3 "error writing block: $held" copy in.jpg -o block
+    run="to_block $partly" expect 3 "error writing standard output: $held" copy in.jpg -o -
+  fi
 fi
 
 # Where standard output's file cannot be looked at, as a network's filesystem may fail it for a
