@@ -247,10 +247,11 @@ bool Draft::RenameOver() {
   return Fail(Step::kRename);
 }
 
-// Removes the named draft, errno kept. Called with the ending signals held.
+// Removes the named draft, errno kept; where the folder will not let it, it is left_behind().
+// Called with the ending signals held.
 void Draft::RemoveNamed() {
   const int cause = errno;
-  unlinkat(named_.folder, named_.name, 0);
+  if (unlinkat(named_.folder, named_.name, 0) != 0 && errno != ENOENT) left_behind_ = errno;
   ReleaseDraft(&named_);
   errno = cause;
 }

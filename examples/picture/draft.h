@@ -55,9 +55,13 @@ class Draft {
   bool unnamed() const { return unnamed_ >= 0; }
   // Writes `content` to the draft, flushes it to its disk, and renames it over the target, or
   // gives it the target's name where it makes a new file. Once, after Make has succeeded; where it
-  // fails, failed() is the step and errno says why, and no draft is left.
+  // fails, failed() is the step and errno says why, and no draft is left but left_behind()'s.
   bool Publish(std::span<const uint8_t> content);
   Step failed() const { return failed_; }
+  // The name in the folder of a named draft that the folder would not let be removed, or null;
+  // left_behind_error() says why.
+  const char* left_behind() const { return left_behind_ ? named_.name : nullptr; }
+  int left_behind_error() const { return left_behind_; }
 
  private:
   bool Fail(Step step);  // false, errno kept
@@ -74,6 +78,7 @@ class Draft {
   int unnamed_ = -1;  // the draft without a name, where the filesystem makes one
   DraftName named_;   // the folder, open from OpenFolder to Publish, and the name of a named draft
   Step failed_ = Step::kNone;
+  int left_behind_ = 0;  // why the named draft could not be removed, where it could not
 };
 
 // Whether an error of making a folder's draft, naming it, or renaming it over the old file says

@@ -306,7 +306,11 @@ Result OutputFile::WriteReplacing(std::span<const uint8_t> content, std::string*
       return WriteInPlace(content, error);
     }
   }
-  const std::string why = std::strerror(cause);
+  std::string why = std::strerror(cause);
+  if (const char* left = draft_.left_behind()) {
+    why += std::string("; cannot remove its draft ") + left +
+           " beside it: " + std::strerror(draft_.left_behind_error());
+  }
   const char* step = "cannot create";
   switch (draft_.failed()) {
     case Draft::Step::kWrite:

@@ -98,7 +98,7 @@ CASES
     main=$(head -1 probe | cut -d' ' -f1)
     grep "^$main " probe | grep -F " $1(" | grep -n -m1 -F -- "$2" | cut -d: -f1
   }
-  traced=(timeout --verbose 100 strace -f -qq -y -e trace=openat,write,fsync,close)
+  traced=(timeout --verbose 100 strace -f -qq -y -e trace=openat,write,fsync,close,unlinkat)
   probe() {
     cp grey.jpg drafts/old.jpg
     "${traced[@]}" -o probe "$@" env LSAN_OPTIONS=detect_leaks=0 "${program[@]}" \
@@ -123,6 +123,21 @@ write ENOSPC No space left on device
 fsync EIO Input/output error
 close EIO Input/output error
 CASES
+  # Where the folder will not remove the draft that failed, as a filesystem of one's own may not,
+  # the line names it, beside the old file as it was.
+  probe "${unnamed[@]}"
+  cp grey.jpg drafts/old.jpg
+  status=0
+  "${traced[@]}" -o /dev/null "${unnamed[@]}" -e inject=unlinkat:error=EPERM \
+    -e inject="write:error=ENOSPC:when=$(nth write /.vxcam.)" env LSAN_OPTIONS=detect_leaks=0 \
+    "${program[@]}" copy in.jpg -o drafts/old.jpg >said 2>&1 || status=$?
+  left=$(compgen -G 'drafts/.vxcam.*' || true)
+  if [ $status != 1 ] || [ "$(cat said)" != "vxcam: error writing drafts/old.jpg: No space left on device; cannot remove its draft ${left#drafts/} beside it: Operation not permitted" ] ||
+    ! cmp -s drafts/old.jpg grey.jpg; then
+    echo "vxcam copy in.jpg -o drafts/old.jpg, its draft not removed: status $status, and: $(cat said)"
+    exit 1
+  fi
+  rm -f drafts/.vxcam.*
   # One that the caller ignores stays ignored, and the file is written; so does SIGXFSZ, which
   # vxcam ignores itself, so that a write past a limit on a file's size fails, and is said, rather
   # than ending it. (These runs end by themselves, where a leak checker, which cannot work under
