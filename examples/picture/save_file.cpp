@@ -326,10 +326,14 @@ Result OutputFile::WriteReplacing(std::span<const uint8_t> content, std::string*
 }
 
 // Carries out Overwrite, and says what it left. A new file that is written in place is made only
-// now.
+// now, and where nothing can then be written to it, it is left empty, in a folder that may not let
+// it be removed; one that another program made meanwhile is written as any file in place.
 Result OutputFile::WriteInPlace(std::span<const uint8_t> content, std::string* error) {
+  bool made = false;
   if (file_ < 0) {
-    file_ = open(target_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    file_ = open(target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    made = file_ >= 0;
+    if (file_ < 0 && errno == EEXIST) file_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC);
     if (file_ < 0) return Fail(Result::kUntouched, "cannot create", std::strerror(errno), error);
   }
   const Overwritten done = Overwrite(std::exchange(file_, -1), content, [this] { Waiting(); });
@@ -339,7 +343,8 @@ Result OutputFile::WriteInPlace(std::span<const uint8_t> content, std::string* e
     case Overwritten::kWhole:
       return Result::kWritten;
     case Overwritten::kAsItWas:
-      return Fail(Result::kUntouched, step, why, error);
+      if (!made) return Fail(Result::kUntouched, step, why, error);
+      return Fail(Result::kCutShort, step, why + "; it is left empty", error);
     case Overwritten::kCutShort:
       return Fail(Result::kCutShort, step, why + "; it is left cut short", error);
     case Overwritten::kOverPart:

@@ -62,7 +62,8 @@ class OutputFile {
     kUntouched,  // no file changed: the old one, where there was one, is as it was (what a pipe or
                  // a character device took of the content has gone to its reader)
     kCutShort,   // a file or a block device holds a part of the new content, or a file holds the
-                 // new content before the old content's rest; the old content is lost
+                 // new content before the old content's rest, or a new file is left empty; the
+                 // old content is lost
   };
 
   OutputFile() = default;

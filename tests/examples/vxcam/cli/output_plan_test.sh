@@ -370,6 +370,14 @@ rm -f kept_names/new.jpg
 cmp kept_names/new.jpg once.jpg
 [ "$(stat -c %a kept_names/new.jpg)" = 644 ] && [ -z "$(compgen -G 'kept_names/.vxcam.*')" ] ||
   { echo "vxcam made kept_names/new.jpg of mode $(stat -c %a kept_names/new.jpg), beside:" kept_names/.vxcam.*; exit 1; }
+# On a full disk (as strace has it), that new file, which the folder will not let be removed, is
+# left empty, and the line says so: a file was made.
+run="in_kept_names strace -f -qq -o /dev/null -P $folder/kept_names -P $folder/kept_names/empty.jpg
+  -e trace=openat,fallocate -e inject=openat:error=EOPNOTSUPP:when=1
+  -e inject=fallocate:error=ENOSPC env LSAN_OPTIONS=detect_leaks=0" expect 3 \
+  'cannot allocate room for kept_names/empty.jpg: No space left on device; it is left empty' \
+  copy in.jpg -o kept_names/empty.jpg
+[ -f kept_names/empty.jpg ] && [ ! -s kept_names/empty.jpg ]
 if : >kept_names/bound.jpg && unshare -m mount --bind grey.jpg kept_names/bound.jpg 2>/dev/null; then
   cp grey.jpg mounted.jpg
   bound() { unshare -m sh -c 'mount --bind mounted.jpg kept_names/bound.jpg && exec "$@"' sh "$@"; }
