@@ -179,13 +179,18 @@ void OutputFile::Waiting() {
   waited_ = true;
 }
 
-// A regular file that may not be written is refused, as it is where it is written in place, though
-// its folder may take a draft. The old file stays open until Write, for a draft to take its
-// attributes, or to be written in place where it cannot be renamed over.
+// The old file stays open until Write, for a draft to take its attributes, or to be written in
+// place where it cannot be renamed over. It is opened only for reading where it can be, so that
+// replacing it breaks no lease that a reader holds: nothing is written to it.
 Plan OutputFile::OpenRegular(const std::string& target, std::string* error) {
   target_ = target;
-  file_ = OpenRegularFile(target, O_WRONLY);
-  writable_ = true;
+  // A file that may not be written is refused, as it is where it is written in place, though its
+  // folder may take a draft.
+  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    return Refuse("cannot open", error);
+  file_ = OpenRegularFile(target, O_RDONLY);
+  writable_ = file_ < 0 && errno == EACCES;
+  if (writable_) file_ = OpenRegularFile(target, O_WRONLY);
   if (file_ < 0 || fstat(file_, &identity_) != 0) return Refuse("cannot open", error);
   if (!S_ISREG(identity_.st_mode)) {
     Close();

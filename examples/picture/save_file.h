@@ -108,8 +108,9 @@ class OutputFile {
   std::string target_;  // the path that is renamed over or written in place
   Draft draft_;
   // The descriptor written in place or through, or the old file that a draft replaces, held for
-  // the draft to take its attributes, or to be written in place where it cannot be renamed over;
-  // -1 for a new file.
+  // the draft to take its attributes, or to be written in place where it cannot be renamed over
+  // (open only for reading, then, where it can be, so that a reader's lease on it is not broken
+  // while nothing is written to it); -1 for a new file.
   int file_ = -1;
   bool writable_ = false;      // whether `file_` is open for writing
   struct stat identity_ = {};  // of `file_`, where it is open

@@ -228,6 +228,22 @@ if (run.returncode != 1 or run.stderr != f"vxcam: cannot truncate {out}: Operati
              f"and said {run.stdout}{run.stderr}")
 ' "${vxcam[@]}"
 
+# A reader's lease on a file that is replaced, and so not written, is not broken nor waited for.
+cp grey.jpg leased.jpg
+python3 -c 'import fcntl, os, signal, subprocess, sys
+signal.signal(signal.SIGIO, signal.SIG_IGN)
+held = os.open("leased.jpg", os.O_RDONLY)
+fcntl.fcntl(held, fcntl.F_SETLEASE, fcntl.F_RDLCK)
+run = subprocess.Popen(sys.argv[1:], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+said = run.stdout.readline()
+if not said.startswith(b"Wrote leased.jpg ("):
+    run.kill()
+    sys.exit(f"vxcam, with leased.jpg leased to a reader, said: {said}")
+if run.wait() != 0 or fcntl.fcntl(held, fcntl.F_GETLEASE) != fcntl.F_RDLCK:
+    sys.exit(f"vxcam, with leased.jpg leased to a reader: status {run.returncode}, lease broken")
+' "${vxcam[@]}" copy in.jpg -o leased.jpg
+cmp leased.jpg once.jpg
+
 # What follows needs root, to keep names in a folder, set flags and own files, and, for strace,
 # no emulator.
 if [ "$(id -u)" != 0 ] || ! mkdir kept_names || ! chattr +a kept_names 2>/dev/null ||
