@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -51,17 +50,38 @@ int NamedDescriptor(const std::string& path) {
   return -1;
 }
 
-// Where a link that leads to the regular file `file` names it: the path that it resolves to, where
-// that path names the same file. It need not, where the text that the link leads through is not
-// the file's name: one under /proc/self/fd of a file that was removed reads as its old name with
-// " (deleted)" behind it, which another file may have. Empty where the file has no such name, and
-// false, with errno set, where the path cannot be resolved.
+// Where the link `path` leads, link after link, each read from the folder that holds it, so that
+// the path stays as short as the links' own text, also where the folders lie deeper than the
+// system's limit on a whole path. It names the regular file `file` only where the path that it
+// leads to does: one under /proc/self/fd of a file that was removed reads as its old name with
+// " (deleted)" behind it, which another file may have. `name` is left empty where the file has no
+// such name; false, with errno set, where a link cannot be read.
 bool NameThroughLink(const std::string& path, const struct stat& file, std::string* name) {
-  char* const resolved = realpath(path.c_str(), nullptr);
-  if (!resolved) return errno == ENOENT;
+  constexpr int kMostLinks = 40;  // as the system follows at most
+  std::string at = path;
+  for (int links = 0;; ++links) {
+    struct stat kind;
+    if (lstat(at.c_str(), &kind) != 0) return errno == ENOENT;
+    if (!S_ISLNK(kind.st_mode)) break;
+    if (links == kMostLinks) {
+      errno = ELOOP;
+      return false;
+    }
+    char text[PATH_MAX];
+    const ssize_t length = readlink(at.c_str(), text, sizeof text);
+    if (length < 0) return false;
+    if (size_t(length) == sizeof text) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    const std::string_view leads_to(text, size_t(length));
+    const size_t slash = at.rfind('/');
+    at = leads_to.starts_with('/') || slash == std::string::npos
+             ? std::string(leads_to)
+             : at.substr(0, slash + 1) + std::string(leads_to);
+  }
   struct stat named;
-  if (stat(resolved, &named) == 0 && SameFile(named, file)) *name = resolved;
-  std::free(resolved);
+  if (stat(at.c_str(), &named) == 0 && SameFile(named, file)) *name = at;
   return true;
 }
 

@@ -37,6 +37,10 @@ done
 (cd "${deep%/*}" && [ -L past_limit.jpg ] && [ "$(stat -c %a own.jpg)" = 600 ] &&
   cmp -s own.jpg "$folder/kept" && [ -z "$(compgen -G '.vxcam.*')" ]) ||
   { echo "vxcam wrote over what a path past the system's limit names"; exit 1; }
+# A short path in such a folder is written, also where it is a link, which is written through.
+(cd "${deep%/*}" && cp "$folder/kept" target.jpg && ln -s target.jpg link.jpg &&
+  expect 0 'Wrote link.jpg (' copy "$folder/in.jpg" -o link.jpg && [ -L link.jpg ] &&
+  cmp target.jpg "$folder/once.jpg")
 chmod 600 beside_file.jpg
 "${vxcam[@]}" copy in.jpg -o beside_file.jpg >/dev/null
 (umask 022 && "${vxcam[@]}" copy in.jpg -o public.jpg >/dev/null)
