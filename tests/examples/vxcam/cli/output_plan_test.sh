@@ -319,6 +319,15 @@ if chattr +S +d +A flagged.jpg 2>/dev/null; then
   cmp flagged.link grey.jpg
   [ "$(lsattr -d flagged.jpg | cut -d' ' -f1)" = "$flags" ] ||
     { echo "vxcam replaced flagged.jpg of $flags with one of $(lsattr -d flagged.jpg)"; exit 1; }
+  # Nor does it keep one that its folder gives the files made in it, as the draft is, where the
+  # old file lacks it.
+  mkdir no_dump
+  cp grey.jpg no_dump/plain.jpg
+  chattr +d no_dump && chattr -d no_dump/plain.jpg
+  flags=$(lsattr -d no_dump/plain.jpg | cut -d' ' -f1)
+  expect 0 'Wrote no_dump/plain.jpg (' copy in.jpg -o no_dump/plain.jpg
+  [ "$(lsattr -d no_dump/plain.jpg | cut -d' ' -f1)" = "$flags" ] ||
+    { echo "vxcam replaced no_dump/plain.jpg with one of $(lsattr -d no_dump/plain.jpg)"; exit 1; }
 else
   echo "skipped a file's flags: the filesystem takes none of +S, +d and +A"
 fi
@@ -394,6 +403,41 @@ run="in_kept_names strace -f -qq -o /dev/null -P $folder/kept_names -P $folder/k
   'cannot allocate room for kept_names/empty.jpg: No space left on device; it is left empty' \
   copy in.jpg -o kept_names/empty.jpg
 [ -f kept_names/empty.jpg ] && [ ! -s kept_names/empty.jpg ]
+# Such a new file is held to the limit on a file's size before it is made, as any output is.
+(ulimit -S -f 100 && run="in_kept_names $nameless" expect 1 \
+  'cannot write kept_names/limited.jpg: File too large: ' copy in.jpg -o kept_names/limited.jpg)
+[ ! -e kept_names/limited.jpg ]
+# Where the folder makes files without a name, a new file there is made whole from one, and not
+# written in place: a failure to set room aside, which only a write in place meets, leaves it be.
+run="in_kept_names strace -f -qq -o /dev/null -e trace=fallocate -e inject=fallocate:error=ENOSPC
+  env LSAN_OPTIONS=detect_leaks=0" expect 0 'Wrote kept_names/unnamed.jpg (' \
+  copy in.jpg -o kept_names/unnamed.jpg
+cmp kept_names/unnamed.jpg once.jpg
+# On a full disk, a draft that cannot be written whole leaves the old file as it was; and a file
+# written in place that fills the disk part way, its filesystem setting no room aside (as strace
+# has it), holds what was written of the picture and nothing of the old file behind it: here one
+# longer than the picture, and sparse, so that writing over it takes room, bound over a name in a
+# read-only folder, so that it is written in place.
+if unshare -m true 2>/dev/null; then
+  mkdir tight tight_folder
+  unshare -m bash -euo pipefail -c '
+    mount -t tmpfs -o size=64k none tight && mount -t tmpfs none tight_folder
+    cp grey.jpg tight/old.jpg && truncate -s 300000 tight/sparse.jpg && : >tight_folder/bound.jpg
+    mount -o remount,ro tight_folder && mount --bind tight/sparse.jpg tight_folder/bound.jpg
+    status=0
+    "$@" copy in.jpg -o tight/old.jpg >said 2>&1 || status=$?
+    [ $status = 1 ] && [ "$(cat said)" = "vxcam: error writing tight/old.jpg: No space left on device" ] &&
+      cmp -s tight/old.jpg grey.jpg ||
+      { echo "vxcam copy in.jpg -o tight/old.jpg on a full disk: status $status, and: $(cat said)"; exit 1; }
+    status=0
+    strace -f -qq -o /dev/null -e trace=fallocate -e inject=fallocate:error=EOPNOTSUPP \
+      env LSAN_OPTIONS=detect_leaks=0 "$@" copy in.jpg -o tight_folder/bound.jpg >said 2>&1 || status=$?
+    size=$(stat -c %s tight/sparse.jpg)
+    [ $status = 3 ] && [ "$(cat said)" = "vxcam: error writing tight_folder/bound.jpg: No space left on device; it is left cut short" ] &&
+      [ "$size" -gt 0 ] && [ "$size" -lt "$(stat -c %s once.jpg)" ] && cmp -s -n "$size" tight/sparse.jpg once.jpg ||
+      { echo "vxcam copy in.jpg in place on a full disk: status $status, $size bytes, and: $(cat said)"; exit 1; }
+  ' sh "${vxcam[@]}"
+fi
 if : >kept_names/bound.jpg && unshare -m mount --bind grey.jpg kept_names/bound.jpg 2>/dev/null; then
   cp grey.jpg mounted.jpg
   bound() { unshare -m sh -c 'mount --bind mounted.jpg kept_names/bound.jpg && exec "$@"' sh "$@"; }
