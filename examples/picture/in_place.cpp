@@ -15,15 +15,14 @@ namespace {
 
 bool NoLocks(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL; }
 
-// Takes one lock through `take`, which tries it, or waits for it where `wait` is set: `said`, where
-// another program holds it first, says so through `waiting`, once for both locks. Where the
-// filesystem has no such locks, there is none to take.
+// Takes one lock through `take`, which tries it, or waits for it where `wait` is set, calling
+// `waiting` first where another program holds it. Where the filesystem has no such locks, there is
+// none to take.
 template <typename Take>
-bool TakeLock(Take take, const std::function<void()>& waiting, bool* said) {
+bool TakeLock(Take take, const std::function<void()>& waiting) {
   if (take(false) == 0) return true;
   if (errno == EWOULDBLOCK || errno == EAGAIN || errno == EACCES) {
-    if (waiting && !*said) waiting();
-    *said = true;
+    if (waiting) waiting();
     int locked;
     while ((locked = take(true)) != 0 && errno == EINTR) {
     }
@@ -48,10 +47,9 @@ int RecordLock(int file, bool wait) {
 // Takes the exclusive locks of `file`, flock's and then the record lock, in that order in every
 // run, so that two runs never hold one each.
 bool Lock(int file, const std::function<void()>& waiting) {
-  bool said = false;
   return TakeLock([file](bool wait) { return flock(file, wait ? LOCK_EX : LOCK_EX | LOCK_NB); },
-                  waiting, &said) &&
-         TakeLock([file](bool wait) { return RecordLock(file, wait); }, waiting, &said);
+                  waiting) &&
+         TakeLock([file](bool wait) { return RecordLock(file, wait); }, waiting);
 }
 
 // Gives `file` the room of `size` bytes, its length kept, so that writing them cannot run out of

@@ -28,7 +28,7 @@ struct Overwritten {
 // flock's and a POSIX record lock over the whole file (as fcntl and lockf take), from before it is
 // changed until its last byte is written, so that runs that race into it, and other programs that
 // lock it either way, take turns and each writes it whole; where another program holds either,
-// `waiting` is called, where it is set, once before the first wait. Where its filesystem has no
+// `waiting` is called, where it is set, before each wait. Where its filesystem has no
 // locks, it is written without. A file that is sealed against being cut (a memfd's F_SEAL_SHRINK)
 // where the content is shorter is refused untouched, and room for the content is set aside before
 // the old content is touched, so that a full disk refuses it and leaves the file as it was; where

@@ -308,6 +308,41 @@ if run.wait() != 0 or not said.startswith(b"Wrote kept_names/held.jpg ("):
   cmp kept_names/held.jpg once.jpg
 done
 
+# Where another program holds both of its locks, and lets flock's go once vxcam waits for it, vxcam
+# says once that it waits, though it then waits for the record lock too, as /proc/locks shows
+# before that is let go.
+cp grey.jpg kept_names/held.jpg
+in_kept_names python3 -c '
+import fcntl, os, select, subprocess, sys, time
+path, command = "kept_names/held.jpg", sys.argv[1:]
+inode = os.stat(path).st_ino
+recorded = os.open(path, os.O_RDWR)
+fcntl.lockf(recorded, fcntl.LOCK_EX)
+flocked = os.open(path, os.O_RDONLY)
+fcntl.flock(flocked, fcntl.LOCK_EX)
+run = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+said = run.stdout.readline()
+if said != b"vxcam: waiting for another program to release kept_names/held.jpg\n":
+    run.kill()
+    sys.exit(f"vxcam, with kept_names/held.jpg locked: {said}")
+fcntl.flock(flocked, fcntl.LOCK_UN)
+def waits_for_record_lock():
+    with open("/proc/locks") as locks:
+        return any("->" in line and ("POSIX" in line or "OFDLCK" in line) and f":{inode} " in line
+                   for line in locks)
+deadline = time.monotonic() + 60
+while not waits_for_record_lock():
+    if run.poll() is not None or time.monotonic() > deadline:
+        run.kill()
+        sys.exit("vxcam did not wait for the record lock of kept_names/held.jpg")
+    select.select([], [], [], 0.01)
+os.close(recorded)
+said = run.stdout.read()
+if run.wait() != 0 or not said.startswith(b"Wrote kept_names/held.jpg ("):
+    sys.exit(f"vxcam, once kept_names/held.jpg was let go: status {run.returncode}, {said}")
+' "${vxcam[@]}" copy in.jpg -o kept_names/held.jpg
+cmp kept_names/held.jpg once.jpg
+
 # A replaced file keeps the flags that chattr sets of how it is kept (here synchronous writes, no
 # dump and no access times), as one written in place does.
 cp grey.jpg flagged.jpg
