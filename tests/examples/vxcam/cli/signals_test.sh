@@ -15,13 +15,15 @@ if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; t
   faults=handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0
   mkdir -p drafts no_descriptors
   # WHEN SIGNAL...: where strace sends them (the draft is all that is opened through the folder's
-  # descriptor). As it is written, /proc shows no descriptors, so that there is no file without a
-  # name to be had.
+  # descriptor). As it is written, or flushed, /proc shows vxcam no descriptors, so that there is no
+  # file without a name to be had: vxcam runs then as the process whose descriptors are hidden, and
+  # not under timeout, which would run it as another.
   while read -r when signals; do
     for signal in $signals; do
       cp grey.jpg drafts/old.jpg
       number=$(kill -l "$signal")
       within=()
+      runner=("${vxcam[@]}")
       kept=grey.jpg
       case $when in
         renamed) at=(-e trace=/^rename -e inject=/^rename:error=EINTR:signal="$number") ;;
@@ -30,9 +32,11 @@ if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; t
           -e inject=/^rename:error=EINTR:signal="$number") ;;
         linked) at=(-e trace=linkat -e inject=linkat:signal="$number") kept=once.jpg ;;
         written) at=(-e trace=fchmod -e inject=fchmod:signal="$number")
-          within=(unshare -m sh -c 'mount --bind "$0" /proc/$$/fd && exec "$@"' no_descriptors) ;;
+          within=(unshare -m sh -c 'mount --bind "$0" /proc/$$/fd && exec "$@"' no_descriptors)
+          runner=("${program[@]}") ;;
         flushed) at=(-e trace=fsync -e inject=fsync:signal="$number")
-          within=(unshare -m sh -c 'mount --bind "$0" /proc/$$/fd && exec "$@"' no_descriptors) ;;
+          within=(unshare -m sh -c 'mount --bind "$0" /proc/$$/fd && exec "$@"' no_descriptors)
+          runner=("${program[@]}") ;;
       esac
       if [ ${#within[@]} != 0 ] && { [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; }; then
         echo "skipped SIG$signal as the draft is $when: that needs root and a mount namespace"
@@ -44,7 +48,7 @@ if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; t
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}$faults" \
         UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}$faults" \
         TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}$faults" \
-        "${vxcam[@]}" copy in.jpg -o drafts/old.jpg || exit) >/dev/null 2>&1 || status=$?
+        "${runner[@]}" copy in.jpg -o drafts/old.jpg || exit) >/dev/null 2>&1 || status=$?
       if [ $status != $((128 + number)) ] || ! cmp -s drafts/old.jpg $kept ||
         compgen -G 'drafts/.vxcam.*' >/dev/null; then
         echo "vxcam copy in.jpg -o drafts/old.jpg, sent SIG$signal as the draft is $when:" \
