@@ -47,7 +47,8 @@ chmod 600 beside_file.jpg
 [ "$(stat -c %a beside_file.jpg public.jpg)" = $'600\n644' ]
 # Nor does a file need /proc: where it hides the umask (status), a new file is made as the umask
 # says; where it shows no descriptors (fd), through which a file without a name is given one, the
-# draft is named as it is written, and a new file and a replaced one come out whole.
+# draft is named as it is written, and a new file and a replaced one come out whole. vxcam runs as
+# the process whose entries are hidden, and not under timeout, which would run it as another.
 if [ "$(id -u)" = 0 ] && : >no_status && mkdir no_descriptors &&
   unshare -m mount --bind no_status /proc/self/status 2>/dev/null; then
   # ENTRY HIDDEN_BY OUT
@@ -56,7 +57,7 @@ if [ "$(id -u)" = 0 ] && : >no_status && mkdir no_descriptors &&
     [ "$out" = new ] || { cp grey.jpg unseen.jpg && chmod 640 unseen.jpg && ln -f unseen.jpg seen.jpg; }
     status=0
     (umask 022 && unshare -m sh -c 'mount --bind "$0" /proc/$$/"$1" && shift && exec "$@"' \
-      "$hidden_by" "$entry" "${vxcam[@]}" copy in.jpg -o unseen.jpg) >said 2>&1 || status=$?
+      "$hidden_by" "$entry" "${program[@]}" copy in.jpg -o unseen.jpg) >said 2>&1 || status=$?
     if [ $status != 0 ] || ! cmp -s unseen.jpg once.jpg || compgen -G '.vxcam.*' >/dev/null ||
       [ "$(stat -c %a unseen.jpg)" != "$([ "$out" = new ] && echo 644 || echo 640)" ] ||
       { [ "$out" = old ] && ! cmp -s seen.jpg grey.jpg; }; then
