@@ -28,9 +28,11 @@ namespace vxcam {
 //   once whole, so that a hard link to the old file keeps the old content, where its folder takes a
 //   draft that can be all that the old file is.
 // - In place: everything else is written from its start over what it holds, as Overwrite writes
-//   it, and so not whole: a device, a FIFO, a file with no name, and a regular file that no draft
-//   can stand for. Only a draft's name or rename found refused as Write makes it (CallsForInPlace)
-//   turns a replacement into this, the old file being held open since Open for it.
+//   it, and so not whole: a device, a FIFO, a file with no name, a regular file that no draft can
+//   stand for, and a new file in a folder that keeps its names where no draft without a name can
+//   be made, which is made only then. A replacement turns into this only where Write, making a
+//   named draft, finds its name or rename refused (CallsForInPlace), or finds that it cannot be
+//   all that the old file is; the old file is held open since Open for it.
 // A regular file that may not be written is refused, as cp refuses it, whatever the plan. A link is
 // written through, to the file that it leads to; one to nothing is refused, as is a path that
 // cannot be looked at, since what it names is unknown. Content that a regular file could not hold
