@@ -1,12 +1,13 @@
 #include "examples/picture/descriptor_io.h"
 
 #include <poll.h>
-#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "examples/picture/signals_held.h"
 
 namespace vxcam {
 namespace {
@@ -34,30 +35,8 @@ ssize_t ReadWaiting(int descriptor, void* to, size_t size) {
   }
 }
 
-BrokenPipeHeld::BrokenPipeHeld() {
-  sigset_t pipe;
-  sigemptyset(&pipe);
-  sigaddset(&pipe, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe, &before_);
-}
-
-BrokenPipeHeld::~BrokenPipeHeld() {
-  const int cause = errno;
-  // Only where SIGPIPE was not held already, as then it is this that holds what the write raised.
-  if (broke_ && !sigismember(&before_, SIGPIPE)) {
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    const timespec now = {};
-    while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
-    }
-  }
-  pthread_sigmask(SIG_SETMASK, &before_, nullptr);
-  errno = cause;
-}
-
 bool WriteWhole(int descriptor, std::span<const uint8_t> bytes, size_t* written) {
-  BrokenPipeHeld held;
+  SignalsHeld held = SignalsHeld::BrokenPipe();
   const size_t size = bytes.size();
   bool whole = true;
   while (!bytes.empty()) {
@@ -74,7 +53,7 @@ bool WriteWhole(int descriptor, std::span<const uint8_t> bytes, size_t* written)
       break;
     }
   }
-  if (!whole && errno == EPIPE) held.Broke();
+  if (!whole && errno == EPIPE) held.Raised(SIGPIPE);
   if (written) *written = size - bytes.size();
   return whole;
 }

@@ -2,7 +2,6 @@
 // has nothing yet, or no room, the caller waits for it rather than failing.
 #pragma once
 
-#include <signal.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -18,26 +17,8 @@ ssize_t ReadWaiting(int descriptor, void* to, size_t size);
 
 // Writes every byte where the descriptor is at, or returns false with errno set; `written`, when
 // given, receives the count of bytes written either way. A pipe or socket whose reader has left
-// fails with EPIPE (see BrokenPipeHeld).
+// fails with EPIPE, and the SIGPIPE that it raised is taken away unseen, for the caller to say.
 bool WriteWhole(int descriptor, std::span<const uint8_t> bytes, size_t* written = nullptr);
-
-// Holds SIGPIPE off this thread while it lives, so that a write to a pipe or socket whose reader
-// has left fails with EPIPE, for the caller to say, rather than ending the program unsaid. Where a
-// write failed so (Broke), the SIGPIPE that it raised is taken away unseen as this ends; one sent
-// by another program meanwhile, without such a write, still comes then.
-class BrokenPipeHeld {
- public:
-  BrokenPipeHeld();
-  ~BrokenPipeHeld();
-  BrokenPipeHeld(const BrokenPipeHeld&) = delete;
-  BrokenPipeHeld& operator=(const BrokenPipeHeld&) = delete;
-
-  void Broke() { broke_ = true; }
-
- private:
-  sigset_t before_;
-  bool broke_ = false;
-};
 
 // Whether `size` bytes written into a regular file from byte `offset` stay within the limit on a
 // file's size (ulimit -f), past which a write fails with EFBIG, or ends the program by SIGXFSZ.

@@ -14,11 +14,10 @@
 
 #include "examples/picture/descriptor_io.h"
 #include "examples/picture/file_attributes.h"
+#include "examples/picture/signals_held.h"
 
 namespace vxcam {
 namespace {
-
-using Made = Draft::Made;
 
 // A number that another program cannot foresee, for a draft's name, where the system gives one.
 // Making the name exclusively is what keeps it ours, so elsewhere the clock will do.
@@ -49,25 +48,6 @@ int NameOfItsOwn(DraftName& draft, Make make) {
     if (made >= 0 || errno != EEXIST) return made;
   }
   return -1;
-}
-
-// Removes a named draft. Called with the ending signals held.
-void RemoveNamed(DraftName& draft) {
-  const int cause = errno;
-  unlinkat(draft.folder, draft.name, 0);
-  ReleaseDraft(&draft);
-  errno = cause;
-}
-
-// Renames the named draft over `name`, in its folder, or removes it. Called with the ending signals
-// held. Where it is `replacing` a file that cannot be renamed over, that is to be written in place.
-Made RenameOver(DraftName& draft, const std::string& name, bool replacing) {
-  if (renameat(draft.folder, draft.name, draft.folder, name.c_str()) != 0) {
-    RemoveNamed(draft);
-    return replacing && CallsForInPlace(errno) ? Made::kWriteInPlace : Made::kFailed;
-  }
-  ReleaseDraft(&draft);
-  return Made::kReady;
 }
 
 // Gives the draft the owner and group of the file that it replaces, unless it has them already.
@@ -110,14 +90,15 @@ bool IsAsOld(int draft, const struct stat& old) {
 }
 
 // Makes `draft` as the regular file `old`, open as `old_file`, is: its flags, which only its owner
-// may set, and then its owner, group, attributes and permissions. Where it cannot have them all,
-// the old file is to be written in place instead.
-Made TakeOldFile(int draft, const struct stat& old, int old_file) {
-  return TakeFlags(draft, old_file) && TakeOwnership(draft, old) &&
-                 TakeAttributes(draft, old_file) && fchmod(draft, old.st_mode & 0777) == 0 &&
-                 IsAsOld(draft, old)
-             ? Made::kReady
-             : Made::kWriteInPlace;
+// may set, and then its owner, group, attributes and permissions. False where it cannot have them
+// all, with errno EPERM where the filesystem showed that it did not take one.
+bool TakeOldFile(int draft, const struct stat& old, int old_file) {
+  if (!TakeFlags(draft, old_file) || !TakeOwnership(draft, old) ||
+      !TakeAttributes(draft, old_file) || fchmod(draft, old.st_mode & 0777) != 0)
+    return false;
+  if (IsAsOld(draft, old)) return true;
+  errno = EPERM;
+  return false;
 }
 
 // Whether `folder` lets no name in it be removed or replaced, as one that is append-only or
@@ -155,43 +136,42 @@ std::pair<std::string, std::string> FolderAndName(const std::string& target) {
 
 }  // namespace
 
-bool CallsForInPlace(int error) { return error == EACCES || error == EPERM || error == EBUSY; }
+bool CallsForInPlace(int error) {
+  return error == EACCES || error == EPERM || error == EBUSY || error == EROFS;
+}
 
 Draft::~Draft() { Close(); }
 
-// The folder is opened once, and the draft named relative to it, so that the draft's path is never
-// longer than the target's.
-Made Draft::Prepare(const std::string& target, const struct stat* old, int old_file) {
+bool Draft::Fail(Step step) {
+  failed_ = step;
+  return false;
+}
+
+bool Draft::OpenFolder(const std::string& target) {
   const auto [folder, name] = FolderAndName(target);
   name_ = name;
-  replacing_ = old != nullptr;
-  if (old) old_ = *old;
-  old_file_ = old_file;
   named_.folder = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  keeps_names_ = named_.folder >= 0 && KeepsItsNames(named_.folder);
-  // A folder that keeps its names would keep the draft too, beside the old file: that is written
-  // in place, as a shell's > writes it there.
-  if (old && keeps_names_) {
+  if (named_.folder < 0) return Fail(Step::kCreate);
+  keeps_names_ = KeepsItsNames(named_.folder);
+  return true;
+}
+
+bool Draft::Make(const struct stat* old, int old_file) {
+  old_ = old;
+  old_file_ = old_file;
+  unnamed_ = MakeUnnamed(named_.folder, old ? 0600 : 0666);
+  if (unnamed_ >= 0) {
+    if (!old || TakeOldFile(unnamed_, *old, old_file)) return true;
     Close();
-    return Made::kWriteInPlace;
+    return Fail(Step::kLikeOld);
   }
-  if (named_.folder >= 0) unnamed_ = MakeUnnamed(named_.folder, old ? 0600 : 0666);
   // Without a file without a name, the named draft is made only as the content is written, in a
-  // folder that is known to take it. One that keeps its names would keep that draft too, so a new
-  // file is made there under its own name, as a shell's > makes it.
-  if (named_.folder >= 0 && unnamed_ < 0 && NoUnnamedFiles(errno) &&
-      faccessat(named_.folder, ".", W_OK | X_OK, AT_EACCESS) == 0) {
-    if (!keeps_names_) return Made::kReady;
+  // folder that is known to take it.
+  if (!NoUnnamedFiles(errno) || faccessat(named_.folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
     Close();
-    return Made::kWriteInPlace;
+    return Fail(Step::kCreate);
   }
-  Made made;
-  if (unnamed_ < 0)
-    made = old && CallsForInPlace(errno) ? Made::kWriteInPlace : Made::kFailed;
-  else
-    made = old ? TakeOldFile(unnamed_, *old, old_file) : Made::kReady;
-  if (made != Made::kReady) Close();
-  return made;
+  return true;
 }
 
 void Draft::Close() {
@@ -202,55 +182,78 @@ void Draft::Close() {
   errno = cause;
 }
 
-Made Draft::Publish(std::span<const uint8_t> content) {
-  const Made made = unnamed_ >= 0 ? PublishUnnamed(content) : PublishNamed(content);
+bool Draft::Publish(std::span<const uint8_t> content) {
+  const bool published = unnamed_ >= 0 ? PublishUnnamed(content) : PublishNamed(content);
   Close();
-  return made;
+  return published;
 }
 
-// The draft without a name is linked under a hidden name and renamed over the target at once, or,
-// where it makes a new file, takes the target's name itself, unless another file has been made
-// there meanwhile. Its descriptor is closed after: a filesystem that makes files without a name
-// writes them as it writes any file, and reports no failure as they are closed.
-Made Draft::PublishUnnamed(std::span<const uint8_t> content) {
-  if (!WriteWhole(unnamed_, content)) return Made::kFailed;
+// The draft without a name is flushed, linked under a hidden name and renamed over the target at
+// once, or, where it makes a new file, takes the target's name itself, unless another file has been
+// made there meanwhile. Its descriptor is closed after: a filesystem that makes files without a
+// name writes them as it writes any file, and reports no failure as they are closed.
+bool Draft::PublishUnnamed(std::span<const uint8_t> content) {
+  if (!WriteWhole(unnamed_, content) || fsync(unnamed_) != 0) return Fail(Step::kWrite);
   const std::string unnamed = "/proc/self/fd/" + std::to_string(unnamed_);
   const auto link = [this, &unnamed](const char* name) {
     return linkat(AT_FDCWD, unnamed.c_str(), named_.folder, name, AT_SYMLINK_FOLLOW);
   };
-  const EndingSignalsHeld held;
+  const SignalsHeld held = SignalsHeld::Ending();
   // A new file whose name another has taken meanwhile replaces that, but not in a folder that keeps
   // its names, where the draft would be left under its hidden name.
-  if (!replacing_) {
-    if (link(name_.c_str()) == 0) return Made::kReady;
-    if (errno != EEXIST || keeps_names_) return Made::kFailed;
+  if (!old_) {
+    if (link(name_.c_str()) == 0) return true;
+    if (errno != EEXIST || keeps_names_) return Fail(Step::kCreate);
   }
-  if (NameOfItsOwn(named_, link) != 0)
-    return replacing_ && CallsForInPlace(errno) ? Made::kWriteInPlace : Made::kFailed;
-  return RenameOver(named_, name_, replacing_);
+  if (NameOfItsOwn(named_, link) != 0) return Fail(Step::kCreate);
+  return RenameOver();
 }
 
-Made Draft::PublishNamed(std::span<const uint8_t> content) {
+// The named draft is made, given all that the old file has, written and flushed before it is
+// renamed, so that a power cut leaves the old file or the whole new one, on a filesystem that may
+// write the rename before the content; it is removed where any of that fails.
+bool Draft::PublishNamed(std::span<const uint8_t> content) {
   int draft;
   {
-    const EndingSignalsHeld held;
+    const SignalsHeld held = SignalsHeld::Ending();
     draft = NameOfItsOwn(named_, [this](const char* name) {
-      return openat(named_.folder, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
-                    replacing_ ? 0600 : 0666);
+      return openat(named_.folder, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, old_ ? 0600 : 0666);
     });
   }
-  if (draft < 0) return replacing_ && CallsForInPlace(errno) ? Made::kWriteInPlace : Made::kFailed;
-  Made made = replacing_ ? TakeOldFile(draft, old_, old_file_) : Made::kReady;
-  if (made == Made::kReady && !WriteWhole(draft, content)) made = Made::kFailed;
+  if (draft < 0) return Fail(Step::kCreate);
+  Step failed = Step::kNone;
+  if (old_ && !TakeOldFile(draft, *old_, old_file_))
+    failed = Step::kLikeOld;
+  else if (!WriteWhole(draft, content) || fsync(draft) != 0)
+    failed = Step::kWrite;
   const int cause = errno;
-  if (close(draft) != 0 && made == Made::kReady)
-    made = Made::kFailed;
+  if (close(draft) != 0 && failed == Step::kNone)
+    failed = Step::kWrite;
   else
     errno = cause;
-  const EndingSignalsHeld held;
-  if (made == Made::kReady) return RenameOver(named_, name_, replacing_);
-  RemoveNamed(named_);
-  return made;
+  const SignalsHeld held = SignalsHeld::Ending();
+  if (failed == Step::kNone) return RenameOver();
+  RemoveNamed();
+  return Fail(failed);
+}
+
+// Renames the named draft over the target, or removes it. Called with the ending signals held.
+bool Draft::RenameOver() {
+  if (renameat(named_.folder, named_.name, named_.folder, name_.c_str()) == 0) {
+    ReleaseDraft(&named_);
+    return true;
+  }
+  RemoveNamed();
+  return Fail(Step::kRename);
+}
+
+// Removes the named draft, errno kept; where the folder will not let it, it is left_behind().
+// Called with the ending signals held.
+void Draft::RemoveNamed() {
+  const int cause = errno;
+  if (unlinkat(named_.folder, named_.name, 0) != 0 && errno != ENOENT) left_behind_ = errno;
+  ReleaseDraft(&named_);
+  errno = cause;
 }
 
 }  // namespace vxcam

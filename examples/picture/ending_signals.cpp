@@ -1,6 +1,5 @@
 #include "examples/picture/ending_signals.h"
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,13 +21,6 @@ void ForEachEndingSignal(Visit visit) {
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) visit(signal);
 }
 
-sigset_t EndingSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  ForEachEndingSignal([&set](int signal) { sigaddset(&set, signal); });
-  return set;
-}
-
 std::atomic<const DraftName*> current_draft = nullptr;
 std::atomic<int> in_place = -1;
 static_assert(std::atomic<const DraftName*>::is_always_lock_free, "it is read in a signal handler");
@@ -46,6 +38,13 @@ void TidyAndEnd(int signal) {
 }
 
 }  // namespace
+
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  ForEachEndingSignal([&set](int signal) { sigaddset(&set, signal); });
+  return set;
+}
 
 void TidyOutputOnEndingSignals() {
   struct sigaction action = {};
@@ -68,12 +67,5 @@ void ClaimDraft(const DraftName* draft) {
 void ReleaseDraft(const DraftName* draft) { current_draft.compare_exchange_strong(draft, nullptr); }
 
 void WatchInPlace(int file) { in_place.store(file); }
-
-EndingSignalsHeld::EndingSignalsHeld() {
-  const sigset_t ending = EndingSignals();
-  pthread_sigmask(SIG_BLOCK, &ending, &before_);
-}
-
-EndingSignalsHeld::~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 }  // namespace vxcam

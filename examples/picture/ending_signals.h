@@ -29,17 +29,7 @@ void ReleaseDraft(const DraftName* draft);
 // has reached; -1 for none. An offset of 0 means that nothing was written, and leaves it whole.
 void WatchInPlace(int file);
 
-// Holds the ending signals off this thread while it lives, so that the thread never names,
-// renames or removes a draft unseen by their handler: one that comes meanwhile is handled after.
-class EndingSignalsHeld {
- public:
-  EndingSignalsHeld();
-  ~EndingSignalsHeld();
-  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
- private:
-  sigset_t before_;
-};
+// The signals whose default action ends the program, SIGKILL aside, that the handler sees.
+sigset_t EndingSignals();
 
 }  // namespace vxcam

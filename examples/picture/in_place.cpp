@@ -15,15 +15,14 @@ namespace {
 
 bool NoLocks(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL; }
 
-// Takes one lock through `take`, which tries it, or waits for it where `wait` is set: `said`, where
-// another program holds it first, says so through `waiting`, once for both locks. Where the
-// filesystem has no such locks, there is none to take.
+// Takes one lock through `take`, which tries it, or waits for it where `wait` is set, calling
+// `waiting` first where another program holds it. Where the filesystem has no such locks, there is
+// none to take.
 template <typename Take>
-bool TakeLock(Take take, const std::function<void()>& waiting, bool* said) {
+bool TakeLock(Take take, const std::function<void()>& waiting) {
   if (take(false) == 0) return true;
   if (errno == EWOULDBLOCK || errno == EAGAIN || errno == EACCES) {
-    if (waiting && !*said) waiting();
-    *said = true;
+    if (waiting) waiting();
     int locked;
     while ((locked = take(true)) != 0 && errno == EINTR) {
     }
@@ -48,10 +47,9 @@ int RecordLock(int file, bool wait) {
 // Takes the exclusive locks of `file`, flock's and then the record lock, in that order in every
 // run, so that two runs never hold one each.
 bool Lock(int file, const std::function<void()>& waiting) {
-  bool said = false;
   return TakeLock([file](bool wait) { return flock(file, wait ? LOCK_EX : LOCK_EX | LOCK_NB); },
-                  waiting, &said) &&
-         TakeLock([file](bool wait) { return RecordLock(file, wait); }, waiting, &said);
+                  waiting) &&
+         TakeLock([file](bool wait) { return RecordLock(file, wait); }, waiting);
 }
 
 // Gives `file` the room of `size` bytes, its length kept, so that writing them cannot run out of
@@ -65,41 +63,73 @@ bool SetAsideRoom(int file, size_t size) {
   return given == 0 || errno == EOPNOTSUPP || errno == ENOSYS;
 }
 
-// Writes `content` over the start of `file`, in the room set aside, and then cuts what lies past
-// it, counting what it wrote into `written`.
-bool WriteOver(int file, std::span<const uint8_t> content, size_t* written) {
-  return WriteWhole(file, content, written) &&
-         ftruncate(file, static_cast<off_t>(content.size())) == 0;
+// Whether `file`, of `length` bytes, may be cut to `size`: a memfd sealed against shrinking may
+// not, which would leave the old content's rest behind the new.
+bool MayBeCut(int file, off_t length, size_t size) {
+  const int seals = fcntl(file, F_GET_SEALS);
+  if (seals < 0 || !(seals & F_SEAL_SHRINK) || length <= static_cast<off_t>(size)) return true;
+  errno = EPERM;
+  return false;
+}
+
+// Writes `content` over the start of the regular file `file`, locked and with room set aside, and
+// cuts what lies past it.
+Overwritten OverwriteRegular(int file, const struct stat& kind, std::span<const uint8_t> content,
+                             const std::function<void()>& waiting) {
+  Overwritten done;
+  if (!Lock(file, waiting)) {
+    done.failed = "cannot lock";
+  } else if (!MayBeCut(file, kind.st_size, content.size())) {
+    done.failed = "cannot truncate";
+  } else if (!SetAsideRoom(file, content.size())) {
+    done.failed = "cannot allocate room for";
+  } else if (!WriteWhole(file, content, &done.written)) {
+    done.failed = "error writing";
+    // What follows a part of the new content is the old one's rest: it goes, so that the file
+    // holds only what was written of the new.
+    const int cause = errno;
+    if (done.written > 0)
+      done.left = ftruncate(file, static_cast<off_t>(done.written)) == 0 ? Overwritten::kCutShort
+                                                                         : Overwritten::kOverPart;
+    errno = cause;
+  } else if (ftruncate(file, static_cast<off_t>(content.size())) == 0) {
+    done.left = Overwritten::kWhole;
+  } else {
+    const int cause = errno;
+    struct stat now;
+    done.left = fstat(file, &now) == 0 && now.st_size == static_cast<off_t>(content.size())
+                    ? Overwritten::kWhole
+                    : Overwritten::kOverPart;
+    if (done.left != Overwritten::kWhole) done.failed = "cannot truncate";
+    errno = cause;
+  }
+  return done;
 }
 
 }  // namespace
 
-bool WriteInPlace(int file, std::span<const uint8_t> content, const std::function<void()>& waiting,
-                  bool* cut_short) {
+Overwritten Overwrite(int file, std::span<const uint8_t> content,
+                      const std::function<void()>& waiting) {
+  Overwritten done;
   struct stat kind;
-  size_t written = 0;
-  bool whole = false;
-  const bool known = fstat(file, &kind) == 0;
-  const bool regular = known && S_ISREG(kind.st_mode);
-  if (regular) {
+  if (fstat(file, &kind) != 0) {
+    done.failed = "cannot stat";
+  } else if (S_ISREG(kind.st_mode)) {
     WatchInPlace(file);
-    whole = Lock(file, waiting) && SetAsideRoom(file, content.size()) &&
-            WriteOver(file, content, &written);
-  } else if (known) {
-    whole = WriteWhole(file, content, &written);
+    done = OverwriteRegular(file, kind, content, waiting);
+    WatchInPlace(-1);
+  } else if (WriteWhole(file, content, &done.written)) {
+    done.left = Overwritten::kWhole;
+  } else {
+    done.failed = "error writing";
+    // What a pipe or a character device took has gone to its reader; a block device keeps it.
+    if (S_ISBLK(kind.st_mode) && done.written > 0) done.left = Overwritten::kOverPart;
   }
-  int cause = errno;
-  // What follows a part of the new content is the old one's rest: it goes, so that the file holds
-  // only what was written of the new.
-  if (!whole && written > 0 && regular) (void)ftruncate(file, static_cast<off_t>(written));
-  WatchInPlace(-1);
-  if (close(file) != 0 && whole) {
-    whole = false;
-    cause = errno;
-  }
-  *cut_short = regular && !whole && written > 0;
+  const int cause = errno;
+  // Whole and of its length, the file holds what was asked for, whatever its close then reports.
+  close(file);
   errno = cause;
-  return whole;
+  return done;
 }
 
 }  // namespace vxcam

@@ -1,25 +1,42 @@
 // Writing a file in place: its new content over the old, under its own name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
 
 namespace vxcam {
 
-// Writes `content` over what `file`, open for writing at its start, holds, and closes it. A regular
-// file is held with both kinds of exclusive lock, flock's and a POSIX record lock over the whole
-// file (as fcntl and lockf take), from before it is changed until its last byte is written, so that
-// runs that race into it, and other programs that lock it either way, take turns and each writes it
-// whole; where another program holds one, `waiting` is called, where it is set, before the wait.
-// Where its filesystem has no locks, it is written without. Room for the content is set aside
-// before the old content is touched, so that a full disk refuses it and leaves the file as it was;
-// where the filesystem sets none aside, it is written as it comes. While it is written, a signal
-// that ends the program cuts it to what was written (see TidyOutputOnEndingSignals). Anything else,
-// such as a device or a FIFO, is written as it comes. When it cannot be written, errno says why,
-// and `cut_short` whether a regular file was left cut short after what was written of it, rather
-// than as it was.
-bool WriteInPlace(int file, std::span<const uint8_t> content, const std::function<void()>& waiting,
-                  bool* cut_short);
+// What Overwrite left of a file, and the step that failed where it is not whole.
+struct Overwritten {
+  enum Left {
+    kWhole,     // the whole new content, and nothing past it
+    kAsItWas,   // nothing of it changed
+    kCutShort,  // a regular file holds `written` bytes of the new content, and nothing past them
+    kOverPart,  // `written` bytes of the new content lie over the start of what it held, as on a
+                // block device, or in a regular file that cannot be cut
+  };
+  Left left = kAsItWas;
+  // The step that failed, as a line names it before the file ("cannot lock"), or null.
+  const char* failed = nullptr;
+  size_t written = 0;
+};
+
+// Writes `content` over what `file`, open for writing at its start, holds, and closes it; errno
+// says why where it is not left whole. A regular file is held with both kinds of exclusive lock,
+// flock's and a POSIX record lock over the whole file (as fcntl and lockf take), from before it is
+// changed until its last byte is written, so that runs that race into it, and other programs that
+// lock it either way, take turns and each writes it whole; where another program holds either,
+// `waiting` is called, where it is set, before each wait. Where its filesystem has no
+// locks, it is written without. A file that is sealed against being cut (a memfd's F_SEAL_SHRINK)
+// where the content is shorter is refused untouched, and room for the content is set aside before
+// the old content is touched, so that a full disk refuses it and leaves the file as it was; where
+// the filesystem sets none aside, it is written as it comes. A failure as it is written cuts it to
+// what was written; while it is written, so does a signal that ends the program (see
+// TidyOutputOnEndingSignals). A file whose length is right is whole, though a step that would have
+// made it so reports a failure. Anything else, such as a device or a FIFO, is written as it comes.
+Overwritten Overwrite(int file, std::span<const uint8_t> content,
+                      const std::function<void()>& waiting);
 
 }  // namespace vxcam

@@ -1,12 +1,14 @@
 #include "examples/picture/save_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <charconv>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "examples/picture/descriptor_io.h"
@@ -15,155 +17,260 @@
 namespace vxcam {
 namespace {
 
+using How = OutputFile::How;
+using Reason = OutputFile::Reason;
 using Plan = OutputFile::Plan;
 using Result = OutputFile::Result;
-
-bool Refuse(std::string* error, const char* reason) {
-  if (error) *error = reason;
-  return false;
-}
-
-bool Refuse(std::string* error) { return Refuse(error, std::strerror(errno)); }
 
 bool SameFile(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-// Where a link that leads to the regular file `file` names it: the path that it resolves to, where
-// that path names the same file. It need not, where the text that the link leads through is not
-// the file's name: one under /proc/self/fd of a file that was removed reads as its old name with
-// " (deleted)" behind it, which another file may have. Empty where the file has no such name, and
-// false, with errno set, where the path cannot be resolved.
+// The descriptor of this program that `path` names by its number, as /dev/fd/3, /proc/self/fd/3
+// and /dev/stdout do, or -1.
+int NamedDescriptor(const std::string& path) {
+  constexpr std::pair<std::string_view, int> kStandard[] = {
+      {"/dev/stdin", STDIN_FILENO}, {"/dev/stdout", STDOUT_FILENO}, {"/dev/stderr", STDERR_FILENO}};
+  for (const auto& [name, descriptor] : kStandard) {
+    if (path == name) return descriptor;
+  }
+  const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
+  for (const std::string_view folder :
+       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+        std::string_view("/proc/thread-self/fd/"), std::string_view(own)}) {
+    if (!path.starts_with(folder)) continue;
+    const std::string_view number = std::string_view(path).substr(folder.size());
+    int descriptor = 0;
+    const auto [end, error] =
+        std::from_chars(number.data(), number.data() + number.size(), descriptor);
+    if (error == std::errc() && end == number.data() + number.size() && !number.empty() &&
+        number[0] != '-' && number[0] != '+')
+      return descriptor;
+  }
+  return -1;
+}
+
+// Where the link `path` leads, link after link, each read from the folder that holds it, so that
+// the path stays as short as the links' own text, also where the folders lie deeper than the
+// system's limit on a whole path. It names the regular file `file` only where the path that it
+// leads to does: one under /proc/self/fd of a file that was removed reads as its old name with
+// " (deleted)" behind it, which another file may have. `name` is left empty where the file has no
+// such name; false, with errno set, where a link cannot be read.
 bool NameThroughLink(const std::string& path, const struct stat& file, std::string* name) {
-  char* const resolved = realpath(path.c_str(), nullptr);
-  if (!resolved) return errno == ENOENT;
+  constexpr int kMostLinks = 40;  // as the system follows at most
+  std::string at = path;
+  for (int links = 0;; ++links) {
+    struct stat kind;
+    if (lstat(at.c_str(), &kind) != 0) return errno == ENOENT;
+    if (!S_ISLNK(kind.st_mode)) break;
+    if (links == kMostLinks) {
+      errno = ELOOP;
+      return false;
+    }
+    char text[PATH_MAX];
+    const ssize_t length = readlink(at.c_str(), text, sizeof text);
+    if (length < 0) return false;
+    if (size_t(length) == sizeof text) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    const std::string_view leads_to(text, size_t(length));
+    const size_t slash = at.rfind('/');
+    at = leads_to.starts_with('/') || slash == std::string::npos
+             ? std::string(leads_to)
+             : at.substr(0, slash + 1) + std::string(leads_to);
+  }
   struct stat named;
-  if (stat(resolved, &named) == 0 && SameFile(named, file)) *name = resolved;
-  std::free(resolved);
+  if (stat(at.c_str(), &named) == 0 && SameFile(named, file)) *name = at;
   return true;
+}
+
+// Whether the descriptor is open for writing.
+bool Writable(int descriptor) {
+  const int flags = fcntl(descriptor, F_GETFL);
+  return flags >= 0 && !(flags & O_PATH) && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+// Where a draft turned out unable to stand for the old file, why that is then written in place; or
+// kNone where the draft failed otherwise. The one place where the in-place rule is applied to what
+// the draft met, at Open as at Write.
+Reason InPlaceFor(const Draft& draft, int error, bool at_write) {
+  if (draft.failed() == Draft::Step::kLikeOld) return Reason::kDraftUnlike;
+  const bool named =
+      draft.failed() == Draft::Step::kCreate || draft.failed() == Draft::Step::kRename;
+  if (!named || !CallsForInPlace(error)) return Reason::kNone;
+  return at_write ? Reason::kRenameRefused : Reason::kFolderRefusesDraft;
 }
 
 }  // namespace
 
-OutputFile::~OutputFile() {
-  if (file_ >= 0) close(file_);
+OutputFile::~OutputFile() { Close(); }
+
+void OutputFile::Close() {
+  if (file_ >= 0) close(std::exchange(file_, -1));
 }
 
-// The one place where the plan is chosen; OpenRegular and OpenNew finish it with the draft's word.
-bool OutputFile::Open(const std::string& path, std::string* error) {
+Plan OutputFile::Refuse(const char* step, std::string* error, const char* why) {
+  const int cause = errno;
+  Close();
+  plan_ = {};
+  if (error) *error = std::string(step) + " " + name_ + ": " + (why ? why : std::strerror(cause));
+  errno = cause;
+  return plan_;
+}
+
+// The one place where the plan is chosen, from what the path names.
+Plan OutputFile::Open(const std::string& path, std::string* error) {
+  if (name_.empty()) name_ = path;
+  if (const int descriptor = NamedDescriptor(path); descriptor >= 0)
+    return OpenStream(descriptor, error);
   struct stat named;
   const bool found = stat(path.c_str(), &named) == 0;
   const int looked = errno;
-  // A name of the file that a standard stream has open is written through it, so that a shell's >
-  // and >> keep their meaning: a new file renamed over it would take the place of all that it held,
-  // and leave the runs after it writing to a file that was removed.
+  // A name of the file that a standard stream has open for writing is written through it, so that
+  // a shell's > and >> keep their meaning: a new file renamed over it would take the place of all
+  // that it held, and leave the runs after it writing to a file that was removed. One that it has
+  // open only for reading is no stream to write through, and the file is written as any other.
   for (const int standard : {STDOUT_FILENO, STDERR_FILENO}) {
     struct stat open;
-    if (found && fstat(standard, &open) == 0 && SameFile(named, open))
+    if (found && Writable(standard) && fstat(standard, &open) == 0 && SameFile(named, open))
       return OpenStream(standard, error);
   }
   std::string target = path;
   struct stat link;
   if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
     // What a link to nothing should make of its name is a guess, so it is not written through.
-    if (!found)
-      return Refuse(error, looked == ENOENT ? "it is a link to nothing" : std::strerror(looked));
+    if (!found) {
+      errno = looked;
+      return Refuse("cannot write", error, looked == ENOENT ? "it is a link to nothing" : nullptr);
+    }
     // A link to a pipe, or to a file that was removed, leads to nothing with a name: it is written
     // in place through the link.
     std::string name;
-    if (S_ISREG(named.st_mode) && !NameThroughLink(path, named, &name)) return Refuse(error);
-    if (name.empty()) return OpenInPlace(path, S_ISREG(named.st_mode), error);
+    if (S_ISREG(named.st_mode) && !NameThroughLink(path, named, &name))
+      return Refuse("cannot read the link", error);
+    if (name.empty())
+      return OpenInPlace(path, S_ISREG(named.st_mode) ? Reason::kNoName : Reason::kNotRegular,
+                         error);
     target = name;
   } else if (!found) {
     // Where the path cannot be looked at, as past the system's limit on its length, what it names
     // is unknown: a new file renamed over it could replace a link, a FIFO or a file of other
     // permissions.
     errno = looked;
-    return looked == ENOENT ? OpenNew(path, error) : Refuse(error);
+    return looked == ENOENT ? OpenNew(path, error) : Refuse("cannot stat", error);
   }
-  return S_ISREG(named.st_mode) ? OpenRegular(target, error) : OpenInPlace(target, false, error);
+  return S_ISREG(named.st_mode) ? OpenRegular(target, error)
+                                : OpenInPlace(target, Reason::kNotRegular, error);
 }
 
-bool OutputFile::OpenStream(int descriptor, std::string* error) {
+Plan OutputFile::OpenStream(int descriptor, std::string* error) {
+  if (name_.empty()) name_ = "descriptor " + std::to_string(descriptor);
   // One that is closed, held by a place that takes nothing (O_PATH), or open only for reading would
   // fail only once the work is done.
-  const int flags = fcntl(descriptor, F_GETFL);
-  if (flags < 0) return Refuse(error);
-  if ((flags & O_PATH) || (flags & O_ACCMODE) == O_RDONLY)
-    return Refuse(error, std::strerror(EBADF));
+  if (fcntl(descriptor, F_GETFL) < 0) return Refuse("cannot write", error);
+  if (!Writable(descriptor)) return Refuse("cannot write", error, std::strerror(EBADF));
   // Its own descriptor of the open file, so that the program may put another in its place.
   file_ = fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
-  if (file_ < 0 || fstat(file_, &identity_) != 0) return Refuse(error);
-  plan_ = Plan::kStream;
-  return true;
+  if (file_ < 0 || fstat(file_, &identity_) != 0) return Refuse("cannot write", error);
+  writable_ = true;
+  plan_ = {How::kStream, Reason::kDescriptor};
+  return plan_;
 }
 
-// A regular file that may not be written is refused, as it is where it is written in place, though
-// its folder may take a draft. The old file stays open until Write, for a draft that is made only
-// then to take its attributes, or to be written in place where it cannot be renamed over.
-bool OutputFile::OpenRegular(const std::string& target, std::string* error) {
-  if (!OpenInPlace(target, true, error)) return false;
-  if (!S_ISREG(identity_.st_mode)) return true;
-  switch (draft_.Prepare(target, &identity_, file_)) {
-    case Draft::Made::kReady:
-      plan_ = Plan::kReplace;
-      return true;
-    case Draft::Made::kWriteInPlace:
-      return true;
-    case Draft::Made::kFailed:
-      break;
-  }
-  const int cause = errno;
-  close(std::exchange(file_, -1));
-  plan_ = Plan::kNone;
-  errno = cause;
-  return Refuse(error);
-}
-
-// A new file in a folder that keeps its names, where no draft can be renamed, is made only as it is
-// written, as a shell's > makes it.
-bool OutputFile::OpenNew(const std::string& target, std::string* error) {
-  target_ = target;
-  switch (draft_.Prepare(target, nullptr, -1)) {
-    case Draft::Made::kReady:
-      plan_ = Plan::kReplace;
-      return true;
-    case Draft::Made::kWriteInPlace:
-      plan_ = Plan::kInPlace;
-      return true;
-    case Draft::Made::kFailed:
-      break;
-  }
-  return Refuse(error);
-}
-
-// Without O_CREAT, which a sticky folder may refuse for a file of another user, nor O_TRUNC: it is
-// cut only as it is written. A regular file is opened without waiting, so that a lease that another
-// program holds on it, which the opening breaks, is said before it is waited for.
-bool OutputFile::OpenInPlace(const std::string& target, bool regular, std::string* error) {
-  target_ = target;
-  file_ = open(target.c_str(), O_WRONLY | O_CLOEXEC | (regular ? O_NONBLOCK : 0));
-  if (file_ < 0 && regular && errno == EWOULDBLOCK) {
-    if (waiting_) waiting_();
-    while ((file_ = open(target.c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+// Opens `target`, a regular file, as `access` asks: without O_CREAT, which a sticky folder may
+// refuse for a file of another user, nor O_TRUNC, since it is cut only as it is written. It is
+// opened first without waiting, so that a lease that another program holds on it, which the
+// opening breaks, is said before it is waited for. -1, with errno set, where it cannot be.
+int OutputFile::OpenRegularFile(const std::string& target, int access) {
+  int file = open(target.c_str(), access | O_CLOEXEC | O_NONBLOCK);
+  if (file < 0 && errno == EWOULDBLOCK) {
+    Waiting();
+    while ((file = open(target.c_str(), access | O_CLOEXEC)) < 0 && errno == EINTR) {
     }
+  } else if (file >= 0) {
+    fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
   }
-  if (file_ < 0) return Refuse(error);
-  if (regular) fcntl(file_, F_SETFL, fcntl(file_, F_GETFL) & ~O_NONBLOCK);
-  if (fstat(file_, &identity_) != 0) {
-    const int cause = errno;
-    close(std::exchange(file_, -1));
-    errno = cause;
-    return Refuse(error);
+  return file;
+}
+
+void OutputFile::Waiting() {
+  if (waiting_ && !waited_) waiting_();
+  waited_ = true;
+}
+
+// The old file stays open until Write, for a draft to take its attributes, or to be written in
+// place where it cannot be renamed over. It is opened only for reading where it can be, so that
+// replacing it breaks no lease that a reader holds: nothing is written to it.
+Plan OutputFile::OpenRegular(const std::string& target, std::string* error) {
+  target_ = target;
+  // A file that may not be written is refused, as it is where it is written in place, though its
+  // folder may take a draft.
+  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    return Refuse("cannot open", error);
+  file_ = OpenRegularFile(target, O_RDONLY);
+  writable_ = file_ < 0 && errno == EACCES;
+  if (writable_) file_ = OpenRegularFile(target, O_WRONLY);
+  if (file_ < 0 || fstat(file_, &identity_) != 0) return Refuse("cannot open", error);
+  if (!S_ISREG(identity_.st_mode)) {
+    Close();
+    return OpenInPlace(target, Reason::kNotRegular, error);
   }
-  plan_ = Plan::kInPlace;
-  return true;
+  // A folder that keeps its names would keep the draft too, beside the old file.
+  if (!draft_.OpenFolder(target)) return Refuse("cannot create", error);
+  if (draft_.keeps_names()) return TurnInPlace(Reason::kFolderKeepsNames, error);
+  if (draft_.Make(&identity_, file_)) {
+    plan_ = {How::kReplace, Reason::kDraftFits};
+    return plan_;
+  }
+  if (const Reason reason = InPlaceFor(draft_, errno, false); reason != Reason::kNone)
+    return TurnInPlace(reason, error);
+  return Refuse("cannot create", error);
+}
+
+// The old file, held open since Open, is to be written in place: where it was opened only for
+// reading, it is opened again for writing, now that it is written.
+Plan OutputFile::TurnInPlace(Reason reason, std::string* error) {
+  if (!writable_) {
+    const int file = OpenRegularFile(target_, O_WRONLY);
+    if (file < 0) return Refuse("cannot open", error);
+    Close();
+    file_ = file;
+    writable_ = true;
+    if (fstat(file_, &identity_) != 0) return Refuse("cannot open", error);
+  }
+  plan_ = {How::kInPlace, reason};
+  return plan_;
+}
+
+// A new file in a folder that keeps its names, where no draft without a name can be made, is made
+// only as it is written, as a shell's > makes it: a named draft could be neither renamed nor
+// removed there.
+Plan OutputFile::OpenNew(const std::string& target, std::string* error) {
+  target_ = target;
+  if (!draft_.OpenFolder(target) || !draft_.Make(nullptr, -1))
+    return Refuse("cannot create", error);
+  plan_ = draft_.keeps_names() && !draft_.unnamed() ? Plan{How::kInPlace, Reason::kFolderKeepsNames}
+                                                    : Plan{How::kReplace, Reason::kDraftFits};
+  return plan_;
+}
+
+Plan OutputFile::OpenInPlace(const std::string& target, Reason reason, std::string* error) {
+  target_ = target;
+  file_ = reason == Reason::kNoName ? OpenRegularFile(target, O_WRONLY)
+                                    : open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (file_ < 0 || fstat(file_, &identity_) != 0) return Refuse("cannot open", error);
+  writable_ = true;
+  plan_ = {How::kInPlace, reason};
+  return plan_;
 }
 
 bool OutputFile::Shares(int descriptor) const {
+  if (file_ < 0 || plan_.how == How::kReplace) return false;
+  // Where the descriptor's file cannot be looked at, it may be the output's; a closed one is none.
   struct stat open;
-  return file_ >= 0 && plan_ != Plan::kReplace && fstat(descriptor, &open) == 0 &&
-         SameFile(open, identity_);
+  if (fstat(descriptor, &open) != 0) return errno != EBADF;
+  return SameFile(open, identity_);
 }
 
 // Where the content would start in a regular file: at its start for a draft, a file written in
@@ -171,10 +278,10 @@ bool OutputFile::Shares(int descriptor) const {
 // a pipe has no limit on its size.
 bool OutputFile::StartsInRegularFile(uint64_t* offset) const {
   *offset = 0;
-  if (plan_ == Plan::kReplace || file_ < 0) return true;
+  if (plan_.how == How::kReplace || file_ < 0) return true;
   struct stat now;
   if (fstat(file_, &now) != 0 || !S_ISREG(now.st_mode)) return false;
-  if (plan_ != Plan::kStream) return true;
+  if (plan_.how != How::kStream) return true;
   const int flags = fcntl(file_, F_GETFL);
   const off_t at = flags >= 0 && (flags & O_APPEND) ? now.st_size : lseek(file_, 0, SEEK_CUR);
   *offset = at > 0 ? uint64_t(at) : 0;
@@ -187,65 +294,112 @@ Result OutputFile::Write(std::span<const uint8_t> content, std::string* error) {
   std::string why;
   uint64_t offset;
   if (StartsInRegularFile(&offset) && !FitsSizeLimit(offset, content.size(), &why))
-    return Finish(Result::kUntouched, why, error);
-  Result result = Result::kUntouched;
-  switch (plan_) {
-    case Plan::kReplace:
-      result = WriteReplacing(content);
-      break;
-    case Plan::kInPlace:
-      result = WriteInPlace(content);
-      break;
-    case Plan::kStream:
-      result = WriteStream(content);
-      break;
-    case Plan::kNone:
-      errno = EBADF;
+    return Fail(Result::kUntouched, "cannot write", why, error);
+  const How how = std::exchange(plan_.how, How::kNone);
+  switch (how) {
+    case How::kReplace:
+      return WriteReplacing(content, error);
+    case How::kInPlace:
+      return WriteInPlace(content, error);
+    case How::kStream:
+      return WriteStream(content, error);
+    case How::kNone:
       break;
   }
-  return Finish(result, std::strerror(errno), error);
+  return Fail(Result::kUntouched, "cannot write", std::strerror(EBADF), error);
 }
 
-// Closes what is left open, so that Write is once, and says why where the content is not written.
-Result OutputFile::Finish(Result result, const std::string& why, std::string* error) {
-  plan_ = Plan::kNone;
-  if (file_ >= 0) close(std::exchange(file_, -1));
-  if (result != Result::kWritten && error)
-    *error = why + (result == Result::kCutShort ? "; it is left cut short" : "");
+// Closes what is left open, so that Write is once, and says which step failed and why.
+Result OutputFile::Fail(Result result, const char* step, const std::string& why,
+                        std::string* error) {
+  Close();
+  if (error) *error = std::string(step) + " " + name_ + ": " + why;
   return result;
 }
 
 // The draft is renamed over the file, or made as the new one; where the old file turns out not to
 // be renamed over, it is written in place.
-Result OutputFile::WriteReplacing(std::span<const uint8_t> content) {
-  switch (draft_.Publish(content)) {
-    case Draft::Made::kReady:
-      return Result::kWritten;
-    case Draft::Made::kWriteInPlace:
-      return WriteInPlace(content);
-    case Draft::Made::kFailed:
+Result OutputFile::WriteReplacing(std::span<const uint8_t> content, std::string* error) {
+  if (draft_.Publish(content)) {
+    Close();
+    return Result::kWritten;
+  }
+  const int cause = errno;
+  if (file_ >= 0) {
+    if (const Reason reason = InPlaceFor(draft_, cause, true); reason != Reason::kNone) {
+      if (!TurnInPlace(reason, error)) return Result::kUntouched;
+      return WriteInPlace(content, error);
+    }
+  }
+  std::string why = std::strerror(cause);
+  if (const char* left = draft_.left_behind()) {
+    why += std::string("; cannot remove its draft ") + left +
+           " beside it: " + std::strerror(draft_.left_behind_error());
+  }
+  const char* step = "cannot create";
+  switch (draft_.failed()) {
+    case Draft::Step::kWrite:
+      step = "error writing";
+      break;
+    case Draft::Step::kRename:
+      step = "cannot rename a draft over";
+      break;
+    default:
       break;
   }
-  return Result::kUntouched;
+  return Fail(Result::kUntouched, step, why, error);
 }
 
-// A new file that is written in place is made only now.
-Result OutputFile::WriteInPlace(std::span<const uint8_t> content) {
-  if (file_ < 0) file_ = open(target_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (file_ < 0) return Result::kUntouched;
-  bool cut_short = false;
-  if (vxcam::WriteInPlace(std::exchange(file_, -1), content, waiting_, &cut_short))
-    return Result::kWritten;
-  return cut_short ? Result::kCutShort : Result::kUntouched;
+// Carries out Overwrite, and says what it left. A new file that is written in place is made only
+// now, and where nothing can then be written to it, it is left empty, in a folder that may not let
+// it be removed; one that another program made meanwhile is written as any file in place.
+Result OutputFile::WriteInPlace(std::span<const uint8_t> content, std::string* error) {
+  bool made = false;
+  if (file_ < 0) {
+    file_ = open(target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    made = file_ >= 0;
+    if (file_ < 0 && errno == EEXIST) file_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (file_ < 0) return Fail(Result::kUntouched, "cannot create", std::strerror(errno), error);
+  }
+  const Overwritten done = Overwrite(std::exchange(file_, -1), content, [this] { Waiting(); });
+  const char* const step = done.failed ? done.failed : "cannot write";
+  std::string why = std::strerror(errno);
+  switch (done.left) {
+    case Overwritten::kWhole:
+      return Result::kWritten;
+    case Overwritten::kAsItWas:
+      if (!made) return Fail(Result::kUntouched, step, why, error);
+      return Fail(Result::kCutShort, step, why + "; it is left empty", error);
+    case Overwritten::kCutShort:
+      return Fail(Result::kCutShort, step, why + "; it is left cut short", error);
+    case Overwritten::kOverPart:
+      break;
+  }
+  why += done.written == content.size()
+             ? "; it holds the whole new content, and after it the rest of what it held"
+             : "; its first " + std::to_string(done.written) +
+                   " bytes are of the new content, and the rest is what it held";
+  return Fail(Result::kCutShort, step, why, error);
 }
 
 // Written where it stands, and not cut: a shell's > has cut it, and >> or <> may keep what it
-// holds. A regular file that a failure leaves holding a part of the content is cut short; what a
-// pipe or a device took is gone to its reader.
-Result OutputFile::WriteStream(std::span<const uint8_t> content) {
+// holds. A regular file that a failure leaves holding a part of the content is cut short, and a
+// block device holds that part over what it held; what a pipe or a character device took is gone
+// to its reader.
+Result OutputFile::WriteStream(std::span<const uint8_t> content, std::string* error) {
   size_t written = 0;
-  if (WriteWhole(file_, content, &written)) return Result::kWritten;
-  return S_ISREG(identity_.st_mode) && written > 0 ? Result::kCutShort : Result::kUntouched;
+  if (WriteWhole(file_, content, &written)) {
+    Close();
+    return Result::kWritten;
+  }
+  std::string why = std::strerror(errno);
+  if (written == 0 || !(S_ISREG(identity_.st_mode) || S_ISBLK(identity_.st_mode)))
+    return Fail(Result::kUntouched, "error writing", why, error);
+  why += S_ISREG(identity_.st_mode)
+             ? "; it is left cut short"
+             : "; its first " + std::to_string(written) +
+                   " bytes are of the new content, and the rest is what it held";
+  return Fail(Result::kCutShort, "error writing", why, error);
 }
 
 bool SaveFile(std::span<const uint8_t> content, const std::string& path, std::string* error) {

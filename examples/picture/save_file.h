@@ -13,45 +13,59 @@
 namespace vxcam {
 
 // A program's output, made ready before the work whose result it takes, so that a path that cannot
-// be written is found before that work is spent. Open looks at what the path names and gives one
-// plan for it, with every reason for it found there; Write then writes the content, once, through
-// that plan's one writer, and gives one result. Nothing named is made in the folder before Write,
-// so a program that ends before it, as killed, leaves the old file as it was and no draft.
+// be written is found before that work is spent. Open looks at what the path names and gives the
+// plan, with its reason; Write then carries it out, once, and gives one result. Nothing named is
+// made in the folder before Write, so a program that ends before it leaves the old file as it was.
 //
-// The plans, and what chooses each:
-// - A stream: a name of the file that standard output or standard error has open, as /dev/stdout,
-//   or a file that a shell's > or >> opened, and OpenStream's descriptor, are written through that
-//   descriptor where it stands, so that > and >> keep their meaning. A descriptor that cannot be
-//   written, as one closed, or open only for reading, is refused at once.
-// - Replace: a regular file, or a new one, is written whole or not at all, through a Draft renamed
-//   over it, so a hard link to the old file keeps the old content. A regular file that may not be
-//   written is refused, as cp refuses it.
-// - In place: a regular file whose folder takes no draft or keeps its names (append-only), whose
-//   owner, group, attributes, flags or permissions the draft cannot be given, or that is a mount
-//   point or cannot be renamed over otherwise (CallsForInPlace: found as the draft is named or
-//   renamed, the file being held open since Open for it); a new file in a folder that keeps its
-//   names where the filesystem makes no file without a name; and anything else, as a device or a
-//   FIFO. A regular file is then written from its start as WriteInPlace writes it, and so not
-//   whole: room for the new content is set aside before it is cut, so that a full disk leaves it as
-//   it was, but a failure as it is written leaves it cut short. It is held with the exclusive locks
-//   from before it is cut until its last byte is written, so that runs that race into it leave the
-//   whole content of one. One that another program holds a lease on is waited for as a lock is.
-//
-// A symbolic link stays one, and what it leads to is written: the file it stands for, found by the
-// file and not by the link's text, and written in place through the link where that has no name, as
-// a file that was removed; a link to nothing is refused. So is a path that cannot be looked at, as
-// one past the system's limit on a path's length, since what it names is unknown. Content that a
-// regular file could not hold within the limit on a file's size (ulimit -f), counted from where it
-// would start there, is refused before anything is touched, whatever the plan.
+// The rule: a descriptor's file is written through the descriptor; a file that a draft can stand
+// for in every way is replaced whole; anything else is written in place. So:
+// - Stream: OpenStream's descriptor, a name of a descriptor of this program (/dev/fd/N,
+//   /proc/self/fd/N, /dev/stdout), and a name of the file that standard output or error has open
+//   for writing are written through that descriptor where it stands, as a shell's >, >> or <> left
+//   it, and not cut. A descriptor that cannot be written, as one closed or open only for reading,
+//   is refused at once.
+// - Replace: a regular file, or a new one, is written through a Draft that takes its name only
+//   once whole, so that a hard link to the old file keeps the old content, where its folder takes a
+//   draft that can be all that the old file is.
+// - In place: everything else is written from its start over what it holds, as Overwrite writes
+//   it, and so not whole: a device, a FIFO, a file with no name, a regular file that no draft can
+//   stand for, and a new file in a folder that keeps its names where no draft without a name can
+//   be made, which is made only then. A replacement turns into this only where Write, making a
+//   named draft, finds its name or rename refused (CallsForInPlace), or finds that it cannot be
+//   all that the old file is; the old file is held open since Open for it.
+// A regular file that may not be written is refused, as cp refuses it, whatever the plan. A link is
+// written through, to the file that it leads to; one to nothing is refused, as is a path that
+// cannot be looked at, since what it names is unknown. Content that a regular file could not hold
+// within the limit on a file's size (ulimit -f), counted from where it would start there, is
+// refused before anything is touched.
 class OutputFile {
  public:
-  enum class Plan { kNone, kStream, kReplace, kInPlace };
+  enum class How { kNone, kStream, kReplace, kInPlace };
+  // What chose the plan.
+  enum class Reason {
+    kNone,
+    kDescriptor,          // a stream: a descriptor, by number or as its file
+    kDraftFits,           // replace: the folder takes a draft that can be all that the file is
+    kNotRegular,          // in place: a device, a FIFO, or a socket
+    kNoName,              // in place: a link leads to a file that has no name, as one removed
+    kFolderKeepsNames,    // in place: the folder is append-only or immutable
+    kFolderRefusesDraft,  // in place: the folder takes no draft of the file (CallsForInPlace)
+    kDraftUnlike,         // in place: a draft cannot have the file's owner, attributes or flags
+    kRenameRefused,       // in place: found only as Write named or renamed the draft
+  };
+  struct Plan {
+    How how = How::kNone;
+    Reason reason = Reason::kNone;
+    explicit operator bool() const { return how != How::kNone; }
+  };
   // What Write left.
   enum class Result {
     kWritten,    // the whole content
     kUntouched,  // no file changed: the old one, where there was one, is as it was (what a pipe or
-                 // a device took of the content has gone to its reader)
-    kCutShort,   // a regular file holds a part of the new content, the old one lost
+                 // a character device took of the content has gone to its reader)
+    kCutShort,   // a file or a block device holds a part of the new content, or a file holds the
+                 // new content before the old content's rest, or a new file is left empty; the
+                 // old content is lost
   };
 
   OutputFile() = default;
@@ -59,38 +73,51 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
+  // The name that a failure's line gives the output; the path, where it is not set. Before Open.
+  void Name(std::string name) { name_ = std::move(name); }
   // Where the file is written in place and another program holds its lock or a lease on it, Open
-  // or Write calls `waiting` before it waits for that program to release it. Before Open.
+  // or Write calls `waiting`, once, before it first waits for that program. Before Open.
   void OnWaitForLock(std::function<void()> waiting) { waiting_ = std::move(waiting); }
-  // Once, Open or OpenStream. When it fails, nothing is left open or made, and `error` says why.
-  bool Open(const std::string& path, std::string* error = nullptr);
-  bool OpenStream(int descriptor, std::string* error = nullptr);
-  Plan plan() const { return plan_; }
-  // Whether `descriptor` has open the file that the output writes, where anything else said
-  // through it would land in the content. Between Open and Write.
+  // Once, Open or OpenStream. When it fails, nothing is left open or made, and `error` is the line
+  // that names the step that failed, as "cannot open out.jpg for writing: Permission denied".
+  Plan Open(const std::string& path, std::string* error = nullptr);
+  Plan OpenStream(int descriptor, std::string* error = nullptr);
+  const Plan& plan() const { return plan_; }
+  // Whether `descriptor` has open, or may have open, the file that the output writes, where
+  // anything else said through it would land in the content. Between Open and Write.
   bool Shares(int descriptor) const;
-  // Once, after Open has succeeded; `error` says why where the content is not written.
+  // Once, after Open has succeeded; where the content is not written whole, `error` is the line
+  // that names the step that failed and, where a file changed, what it holds.
   Result Write(std::span<const uint8_t> content, std::string* error = nullptr);
 
  private:
-  bool OpenRegular(const std::string& target, std::string* error);
-  bool OpenNew(const std::string& target, std::string* error);
-  bool OpenInPlace(const std::string& target, bool regular, std::string* error);
+  Plan OpenRegular(const std::string& target, std::string* error);
+  Plan OpenNew(const std::string& target, std::string* error);
+  Plan OpenInPlace(const std::string& target, Reason reason, std::string* error);
+  Plan TurnInPlace(Reason reason, std::string* error);
+  Plan Refuse(const char* step, std::string* error, const char* why = nullptr);
+  int OpenRegularFile(const std::string& target, int access);
+  void Waiting();
   bool StartsInRegularFile(uint64_t* offset) const;
-  Result WriteReplacing(std::span<const uint8_t> content);
-  Result WriteInPlace(std::span<const uint8_t> content);
-  Result WriteStream(std::span<const uint8_t> content);
-  Result Finish(Result result, const std::string& why, std::string* error);
+  Result WriteReplacing(std::span<const uint8_t> content, std::string* error);
+  Result WriteInPlace(std::span<const uint8_t> content, std::string* error);
+  Result WriteStream(std::span<const uint8_t> content, std::string* error);
+  Result Fail(Result result, const char* step, const std::string& why, std::string* error);
+  void Close();
 
-  Plan plan_ = Plan::kNone;
+  Plan plan_;
+  std::string name_;
   std::string target_;  // the path that is renamed over or written in place
   Draft draft_;
   // The descriptor written in place or through, or the old file that a draft replaces, held for
-  // the draft to take its attributes or to be written in place where it cannot be renamed over;
-  // -1 for a new file.
+  // the draft to take its attributes, or to be written in place where it cannot be renamed over
+  // (open only for reading, then, where it can be, so that a reader's lease on it is not broken
+  // while nothing is written to it); -1 for a new file.
   int file_ = -1;
+  bool writable_ = false;      // whether `file_` is open for writing
   struct stat identity_ = {};  // of `file_`, where it is open
   std::function<void()> waiting_;
+  bool waited_ = false;
 };
 
 // Opens `path` as an OutputFile and writes `content` to it: whether it wrote it whole.

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <span>
 
-#include "examples/picture/descriptor_io.h"
+#include "examples/picture/signals_held.h"
 #include "examples/vxcam/command_line.h"
 #include "examples/vxcam/own_lines.h"
 
@@ -62,12 +62,13 @@ void Run(const Command& command, const CommandLine& line) {
   const std::string name = Named(line.output, "standard output");
   // Made ready before any input is read, so that an output that cannot be written costs no job.
   OutputFile output;
+  output.Name(name);
   output.OnWaitForLock([&name] {
     std::fprintf(stderr, "vxcam: waiting for another program to release %s\n", name.c_str());
   });
   if (std::string error; !(line.output == "-" ? output.OpenStream(STDOUT_FILENO, &error)
                                               : output.Open(line.output, &error)))
-    Fail("cannot write " + name + ": " + error);
+    Fail(error);
   std::FILE* const report = SayApartFrom(output);
   Request request = {.options = line.options};
   LoadFrames(command, line.inputs, request);
@@ -81,9 +82,9 @@ void Run(const Command& command, const CommandLine& line) {
     case OutputFile::Result::kWritten:
       break;
     case OutputFile::Result::kUntouched:
-      Fail("cannot write " + name + ": " + error);
+      Fail(error);
     case OutputFile::Result::kCutShort:
-      Fail("cannot write " + name + ": " + error, kLeftCutShort);
+      Fail(error, kLeftCutShort);
   }
   const ExitStatus status = result.unchanged.empty() ? kDone : kWroteAnInput;
   if (!report) std::exit(status);
@@ -95,7 +96,7 @@ void Run(const Command& command, const CommandLine& line) {
                                   : " without " + Named(line.inputs[0], "standard input") +
                                         "'s colour profile (" + left_out + ")";
   // A reader that has left fails the line as a full stream does, rather than ending vxcam unsaid.
-  BrokenPipeHeld held;
+  SignalsHeld held = SignalsHeld::BrokenPipe();
   const int said = result.unchanged.empty()
                        ? std::fprintf(report, "Wrote %s (%zu bytes)%s; the job took %.0f ms.\n",
                                       name.c_str(), size, without.c_str(), took.count())
@@ -104,7 +105,7 @@ void Run(const Command& command, const CommandLine& line) {
   // A run whose line is lost, to a full or a closed stream, fails, as cp -v fails then: the caller
   // cannot know what was written.
   if (said < 0 || std::fflush(report) != 0) {
-    if (errno == EPIPE) held.Broke();
+    if (errno == EPIPE) held.Raised(SIGPIPE);
     Fail("wrote " + name + ", but cannot say so: " + std::strerror(errno));
   }
   std::exit(status);

@@ -32,18 +32,23 @@ done
 # the file that may be there is left as it is, and the path is refused as the system refuses it.
 (cd "${deep%/*}" && ln -s a.jpg past_limit.jpg && cp "$folder/kept" own.jpg && chmod 600 own.jpg)
 for out in past_limit.jpg own.jpg; do
-  expect 1 "cannot write ${deep%/*}/$out: File name too long" copy in.jpg -o "${deep%/*}/$out"
+  expect 1 "cannot stat ${deep%/*}/$out: File name too long" copy in.jpg -o "${deep%/*}/$out"
 done
 (cd "${deep%/*}" && [ -L past_limit.jpg ] && [ "$(stat -c %a own.jpg)" = 600 ] &&
   cmp -s own.jpg "$folder/kept" && [ -z "$(compgen -G '.vxcam.*')" ]) ||
   { echo "vxcam wrote over what a path past the system's limit names"; exit 1; }
+# A short path in such a folder is written, also where it is a link, which is written through.
+(cd "${deep%/*}" && cp "$folder/kept" target.jpg && ln -s target.jpg link.jpg &&
+  expect 0 'Wrote link.jpg (' copy "$folder/in.jpg" -o link.jpg && [ -L link.jpg ] &&
+  cmp target.jpg "$folder/once.jpg")
 chmod 600 beside_file.jpg
 "${vxcam[@]}" copy in.jpg -o beside_file.jpg >/dev/null
 (umask 022 && "${vxcam[@]}" copy in.jpg -o public.jpg >/dev/null)
 [ "$(stat -c %a beside_file.jpg public.jpg)" = $'600\n644' ]
 # Nor does a file need /proc: where it hides the umask (status), a new file is made as the umask
 # says; where it shows no descriptors (fd), through which a file without a name is given one, the
-# draft is named as it is written, and a new file and a replaced one come out whole.
+# draft is named as it is written, and a new file and a replaced one come out whole. vxcam runs as
+# the process whose entries are hidden, and not under timeout, which would run it as another.
 if [ "$(id -u)" = 0 ] && : >no_status && mkdir no_descriptors &&
   unshare -m mount --bind no_status /proc/self/status 2>/dev/null; then
   # ENTRY HIDDEN_BY OUT
@@ -52,7 +57,7 @@ if [ "$(id -u)" = 0 ] && : >no_status && mkdir no_descriptors &&
     [ "$out" = new ] || { cp grey.jpg unseen.jpg && chmod 640 unseen.jpg && ln -f unseen.jpg seen.jpg; }
     status=0
     (umask 022 && unshare -m sh -c 'mount --bind "$0" /proc/$$/"$1" && shift && exec "$@"' \
-      "$hidden_by" "$entry" "${vxcam[@]}" copy in.jpg -o unseen.jpg) >said 2>&1 || status=$?
+      "$hidden_by" "$entry" "${program[@]}" copy in.jpg -o unseen.jpg) >said 2>&1 || status=$?
     if [ $status != 0 ] || ! cmp -s unseen.jpg once.jpg || compgen -G '.vxcam.*' >/dev/null ||
       [ "$(stat -c %a unseen.jpg)" != "$([ "$out" = new ] && echo 644 || echo 640)" ] ||
       { [ "$out" = old ] && ! cmp -s seen.jpg grey.jpg; }; then

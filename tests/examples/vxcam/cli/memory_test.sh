@@ -39,6 +39,10 @@ open("vast_profile.jpg", "wb").write(picture[:at] + profile + picture[at:])
   failing="env LD_PRELOAD=$(dirname "$2")/failing_malloc.so MALLOC_ARENA_MAX=1 FAILING_MALLOC"
   run="$failing=codec" expect 1 'cannot read in.jpg: there is not enough memory to read it' \
     copy in.jpg -o bad.jpg
+  # So is the upright copy of a picture that is stored turned: the second of its size.
+  run="$failing=$((62 * 62 * 3 / 2))@2" expect 1 \
+    'cannot read upside_down.jpg: there is not enough memory for its 63x63 picture' \
+    copy upside_down.jpg -o bad.jpg
   run="$failing=job" expect 1 'there is not enough memory for the job' copy in.jpg -o bad.jpg
   (ulimit -s 8192 -v 82000 && run="$failing=job" expect 1 'there is not enough memory for the job' \
     copy in.jpg -o bad.jpg)

@@ -17,7 +17,7 @@ named() {
 named 1 'cannot read x\nvxcam: Wrote fake.jpg: No such file or directory' \
   copy $'x\nvxcam: Wrote fake.jpg' -o bad.jpg
 named 1 'cannot read a\x1B[31mred\x07\xFF.jpg: No such' copy $'a\e[31mred\a\xff.jpg' -o bad.jpg
-named 1 'cannot write none\n/bad.jpg: No such' copy in.jpg -o $'none\n/bad.jpg'
+named 1 'cannot create none\n/bad.jpg: No such' copy in.jpg -o $'none\n/bad.jpg'
 named 0 'Wrote é\t\\out\xC2\x9B.jpg (' copy in.jpg -o $'é\t\\out\xc2\x9b.jpg'
 cmp $'é\t\\out\xc2\x9b.jpg' once.jpg
 named 0 'odd\nname.jpg is 63x63: its rightmost column and bottom row are left out' \

@@ -8,21 +8,21 @@ source "$(dirname "$0")/common.sh"
 # terminal that is not there.
 mkdir folder.jpg
 python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' socket.jpg
-while read -r out text; do
-  expect 1 "cannot write $out: $text" copy none.jpg -o "$out"
+while read -r out step text; do
+  expect 1 "cannot ${step//_/ } $out: $text" copy none.jpg -o "$out"
 done <<'CASES'
-none/bad.jpg No such file or directory
-folder.jpg Is a directory
-socket.jpg No such device or address
+none/bad.jpg create No such file or directory
+folder.jpg open Is a directory
+socket.jpg open No such device or address
 CASES
-run='setsid -w' expect 1 'cannot write /dev/tty: No such device or address' copy none.jpg -o /dev/tty
+run='setsid -w' expect 1 'cannot open /dev/tty: No such device or address' copy none.jpg -o /dev/tty
 # Nor is a job spent where there are not descriptors enough for the output (the folder and the
 # draft, past those that vxcam is given); where the job then fails, as there is none left for the
 # input, its draft is removed. (A leak checker, which needs a descriptor at the end, is left out.)
 if [ $# = 3 ]; then
   given=$(python3 -c 'import os; print(os.open("/dev/null", os.O_RDONLY))')
   run="prlimit --nofile=$((given + 1)) -- env LSAN_OPTIONS=detect_leaks=0" \
-    expect 1 'cannot write bad.jpg: Too many open files' copy none.jpg -o bad.jpg
+    expect 1 'cannot create bad.jpg: Too many open files' copy none.jpg -o bad.jpg
   run="prlimit --nofile=$((given + 2)) -- env LSAN_OPTIONS=detect_leaks=0" \
     expect 1 'cannot read in.jpg: Too many open files' copy in.jpg -o bad.jpg
 fi
@@ -124,7 +124,7 @@ expect 0 'Wrote -h' copy in.jpg -o -h
 cmp -- -h once.jpg
 if [ "$(id -u)" = 0 ] && mknod null c 1 3 && mknod full c 1 7 && printf x >null; then
   "${vxcam[@]}" copy in.jpg -o null
-  expect 1 'cannot write full: No space left on device' copy in.jpg -o full
+  expect 1 'error writing full: No space left on device' copy in.jpg -o full
   [ -c null ]
   [ -c full ]
 fi

@@ -8,20 +8,22 @@ source "$(dirname "$0")/common.sh"
 # reader that left or a failed check sends it. strace delivers the signal as the complete draft is
 # about to be renamed over the file, or as the draft is made, before the program has it as its own;
 # and, where the folder makes no file without a name, as the named draft is renamed, or written,
-# where only the handler can remove it. One that comes as the draft is linked under its hidden name
+# where only the handler can remove it, or flushed to its disk. One that comes as the draft is linked under its hidden name
 # is held until the draft is renamed over the file, and so leaves the new picture whole.
 if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then
   # A sanitizer's handlers of the faults are left out, so that the program's own are tried.
   faults=handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0
   mkdir -p drafts no_descriptors
   # WHEN SIGNAL...: where strace sends them (the draft is all that is opened through the folder's
-  # descriptor). As it is written, /proc shows no descriptors, so that there is no file without a
-  # name to be had.
+  # descriptor). As it is written, or flushed, /proc shows vxcam no descriptors, so that there is no
+  # file without a name to be had: vxcam runs then as the process whose descriptors are hidden, and
+  # not under timeout, which would run it as another.
   while read -r when signals; do
     for signal in $signals; do
       cp grey.jpg drafts/old.jpg
       number=$(kill -l "$signal")
       within=()
+      runner=("${vxcam[@]}")
       kept=grey.jpg
       case $when in
         renamed) at=(-e trace=/^rename -e inject=/^rename:error=EINTR:signal="$number") ;;
@@ -30,7 +32,11 @@ if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; t
           -e inject=/^rename:error=EINTR:signal="$number") ;;
         linked) at=(-e trace=linkat -e inject=linkat:signal="$number") kept=once.jpg ;;
         written) at=(-e trace=fchmod -e inject=fchmod:signal="$number")
-          within=(unshare -m sh -c 'mount --bind "$0" /proc/$$/fd && exec "$@"' no_descriptors) ;;
+          within=(unshare -m sh -c 'mount --bind "$0" /proc/$$/fd && exec "$@"' no_descriptors)
+          runner=("${program[@]}") ;;
+        flushed) at=(-e trace=fsync -e inject=fsync:signal="$number")
+          within=(unshare -m sh -c 'mount --bind "$0" /proc/$$/fd && exec "$@"' no_descriptors)
+          runner=("${program[@]}") ;;
       esac
       if [ ${#within[@]} != 0 ] && { [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; }; then
         echo "skipped SIG$signal as the draft is $when: that needs root and a mount namespace"
@@ -42,7 +48,7 @@ if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; t
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}$faults" \
         UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}$faults" \
         TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}$faults" \
-        "${vxcam[@]}" copy in.jpg -o drafts/old.jpg || exit) >/dev/null 2>&1 || status=$?
+        "${runner[@]}" copy in.jpg -o drafts/old.jpg || exit) >/dev/null 2>&1 || status=$?
       if [ $status != $((128 + number)) ] || ! cmp -s drafts/old.jpg $kept ||
         compgen -G 'drafts/.vxcam.*' >/dev/null; then
         echo "vxcam copy in.jpg -o drafts/old.jpg, sent SIG$signal as the draft is $when:" \
@@ -56,6 +62,7 @@ made TERM SEGV
 named TERM SEGV
 linked TERM SEGV
 written TERM SEGV
+flushed TERM SEGV
 CASES
   # Where the folder makes no file without a name, as strace tells vxcam here with each error that
   # a kernel gives for it, the draft is named, but made only as the picture is written, and made
@@ -82,11 +89,11 @@ CASES
     [ "$(stat -c %a drafts/old.jpg)" = 600 ]
     if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && getent group nogroup users >/dev/null; then
       run="setpriv --reuid=nobody --regid=nogroup --groups=users $nameless -o /dev/null $without_leaks" \
-        expect 1 'cannot write drafts/other.jpg: Permission denied' copy none.jpg -o drafts/other.jpg
+        expect 1 'cannot stat drafts/other.jpg: Permission denied' copy none.jpg -o drafts/other.jpg
     fi
   done
-  # A named draft that is not written whole, or whose close reports a failure, is removed, and the
-  # old file kept. strace finds the call in a run of its own, and fails it in the next one; runs
+  # A named draft that is not written whole, or not flushed to its disk, or whose close reports a
+  # failure, is removed, and the old file kept. strace finds the call in a run of its own, and fails it in the next one; runs
   # make the same calls in turn on their main thread.
   # nth CALL TEXT: which of the calls CALL that the main thread of the run in probe made first shows
   # TEXT, counted from 1
@@ -95,7 +102,7 @@ CASES
     main=$(head -1 probe | cut -d' ' -f1)
     grep "^$main " probe | grep -F " $1(" | grep -n -m1 -F -- "$2" | cut -d: -f1
   }
-  traced=(timeout --verbose 100 strace -f -qq -y -e trace=openat,write,close)
+  traced=(timeout --verbose 100 strace -f -qq -y -e trace=openat,write,fsync,close,unlinkat)
   probe() {
     cp grey.jpg drafts/old.jpg
     "${traced[@]}" -o probe "$@" env LSAN_OPTIONS=detect_leaks=0 "${program[@]}" \
@@ -110,15 +117,31 @@ CASES
     status=0
     "${traced[@]}" -o /dev/null "${unnamed[@]}" -e inject="$call:error=$error:when=$(nth "$call" /.vxcam.)" \
       env LSAN_OPTIONS=detect_leaks=0 "${program[@]}" copy in.jpg -o drafts/old.jpg >said 2>&1 || status=$?
-    if [ $status != 1 ] || [ "$(cat said)" != "vxcam: cannot write drafts/old.jpg: $text" ] ||
+    if [ $status != 1 ] || [ "$(cat said)" != "vxcam: error writing drafts/old.jpg: $text" ] ||
       ! cmp -s drafts/old.jpg grey.jpg || compgen -G 'drafts/.vxcam.*' >/dev/null; then
       echo "vxcam copy in.jpg -o drafts/old.jpg, its named draft's $call failed: status $status, and: $(cat said)"
       exit 1
     fi
   done <<'CASES'
 write ENOSPC No space left on device
+fsync EIO Input/output error
 close EIO Input/output error
 CASES
+  # Where the folder will not remove the draft that failed, as a filesystem of one's own may not,
+  # the line names it, beside the old file as it was.
+  probe "${unnamed[@]}"
+  cp grey.jpg drafts/old.jpg
+  status=0
+  "${traced[@]}" -o /dev/null "${unnamed[@]}" -e inject=unlinkat:error=EPERM \
+    -e inject="write:error=ENOSPC:when=$(nth write /.vxcam.)" env LSAN_OPTIONS=detect_leaks=0 \
+    "${program[@]}" copy in.jpg -o drafts/old.jpg >said 2>&1 || status=$?
+  left=$(compgen -G 'drafts/.vxcam.*' || true)
+  if [ $status != 1 ] || [ "$(cat said)" != "vxcam: error writing drafts/old.jpg: No space left on device; cannot remove its draft ${left#drafts/} beside it: Operation not permitted" ] ||
+    ! cmp -s drafts/old.jpg grey.jpg; then
+    echo "vxcam copy in.jpg -o drafts/old.jpg, its draft not removed: status $status, and: $(cat said)"
+    exit 1
+  fi
+  rm -f drafts/.vxcam.*
   # One that the caller ignores stays ignored, and the file is written; so does SIGXFSZ, which
   # vxcam ignores itself, so that a write past a limit on a file's size fails, and is said, rather
   # than ending it. (These runs end by themselves, where a leak checker, which cannot work under

@@ -74,7 +74,7 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
       exit 1
     fi
   done <<'CASES'
-as_user own nobody:nogroup 444 - 1 not cannot write out.jpg: Permission denied
+as_user own nobody:nogroup 444 - 1 not cannot open out.jpg: Permission denied
 as_user own nobody:users 640 - 0 whole Wrote out.jpg
 as_user own nobody:users 640 user.origin=camera 0 whole Wrote out.jpg
 as_user own nobody:users 640 security.origin=camera 0 in_place Wrote out.jpg
@@ -212,10 +212,10 @@ CASES
         esac && [ $said = $status ] && [[ $(cat said) == "$text"* ]] ||
           { echo "vxcam copy in.jpg in place, with room $room: status $said, said $(cat said), wrote $size bytes"; exit 1; }
       done <<CASES
-none 1 vxcam: cannot write out.jpg: No space left on device
-unset 3 vxcam: cannot write out.jpg: No space left on device; it is left cut short
-standard 3 vxcam: cannot write standard output: No space left on device; it is left cut short
-full 1 vxcam: cannot write standard output: No space left on device
+none 1 vxcam: cannot allocate room for out.jpg: No space left on device
+unset 3 vxcam: error writing out.jpg: No space left on device; it is left cut short
+standard 3 vxcam: error writing standard output: No space left on device; it is left cut short
+full 1 vxcam: error writing standard output: No space left on device
 made 0 Wrote out.jpg (
 CASES
     ' "$strace_runs" "${vxcam[@]}"
