@@ -206,12 +206,15 @@ Result OutputFile::Write(std::span<const uint8_t> content, std::string* error) {
   return Finish(result, std::strerror(errno), error);
 }
 
-// Closes what is left open, so that Write is once, and says why where the content is not written.
-Result OutputFile::Finish(Result result, const std::string& why, std::string* error) {
+// Closes what is left open, so that Write is once, and says why where the content is not written:
+// in `error` as it is, which allocates nothing where it has room for the reason.
+Result OutputFile::Finish(Result result, std::string_view why, std::string* error) {
   plan_ = Plan::kNone;
   if (file_ >= 0) close(std::exchange(file_, -1));
-  if (result != Result::kWritten && error)
-    *error = why + (result == Result::kCutShort ? "; it is left cut short" : "");
+  if (result != Result::kWritten && error) {
+    error->assign(why);
+    if (result == Result::kCutShort) error->append("; it is left cut short");
+  }
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "examples/picture/draft.h"
 
@@ -69,7 +70,8 @@ class OutputFile {
   // Whether `descriptor` has open the file that the output writes, where anything else said
   // through it would land in the content. Between Open and Write.
   bool Shares(int descriptor) const;
-  // Once, after Open has succeeded; `error` says why where the content is not written.
+  // Once, after Open has succeeded; `error` says why where the content is not written. Nothing is
+  // allocated once the content is touched, for the reason too where `error` has room for it.
   Result Write(std::span<const uint8_t> content, std::string* error = nullptr);
 
  private:
@@ -80,7 +82,7 @@ class OutputFile {
   Result WriteReplacing(std::span<const uint8_t> content);
   Result WriteInPlace(std::span<const uint8_t> content);
   Result WriteStream(std::span<const uint8_t> content);
-  Result Finish(Result result, const std::string& why, std::string* error);
+  Result Finish(Result result, std::string_view why, std::string* error);
 
   Plan plan_ = Plan::kNone;
   std::string target_;  // the path that is renamed over or written in place
