@@ -20,6 +20,17 @@ if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]]; then
   (ulimit -v 800000 &&
     expect 2 'it shows large.jpg as it came; there was not enough memory for the merge.' \
       hdr large.jpg large.jpg -o h.jpg)
+  # At the least limits, from where the loader cannot map vxcam's libraries, what runs short is
+  # what the program makes before its first line, and then its first allocations.
+  for ((limit = 11000; limit <= 12500; limit += 50)); do
+    status=0
+    (ulimit -v $limit && exec "${vxcam[@]}" copy in.jpg -o bad.jpg) >said 2>&1 || status=$?
+    if ! { [ $status = 127 ] && grep -q 'error while loading shared libraries' said; } &&
+      ! { [ $status = 1 ] && grep -qx 'vxcam: .*not enough memory.*' said && [ ! -e bad.jpg ]; }; then
+      echo "vxcam copy in.jpg under ulimit -v $limit: status $status, and: $(cat said)"
+      exit 1
+    fi
+  done
   # Where memory runs out as the header is read, in a profile of 255 chunks of 64 KB, the picture's
   # size is not yet known.
   python3 -c '
@@ -34,8 +45,7 @@ open("vast_profile.jpg", "wb").write(picture[:at] + profile + picture[at:])
       copy vast_profile.jpg -o bad.jpg)
   # One allocation that fails alone, as failing_malloc.so fails it: the decoder's first record, as
   # it is made; and the service's record of the job, which refuses the job, with memory to spare or
-  # under a limit at which the library's threads (of 8 MB stacks, and no arena each) could not all
-  # start beside it.
+  # under a limit close to what the run takes.
   failing="env LD_PRELOAD=$(dirname "$2")/failing_malloc.so MALLOC_ARENA_MAX=1 FAILING_MALLOC"
   run="$failing=codec" expect 1 'cannot read in.jpg: there is not enough memory to read it' \
     copy in.jpg -o bad.jpg
