@@ -31,6 +31,10 @@ if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]]; then
       exit 1
     fi
   done
+  # The main thread's stack holds no large block: every command works with one of 32 KB.
+  for command in 'copy in.jpg' 'hdr gain0.6.jpg gain1.3.jpg' 'burst in.jpg once.jpg' 'beautify in.jpg'; do
+    (ulimit -s 32 && expect 0 'Wrote' $command -o stacked.jpg)
+  done
   # Where memory runs out as the header is read, in a profile of 255 chunks of 64 KB, the picture's
   # size is not yet known.
   python3 -c '
