@@ -19,6 +19,9 @@ if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]]; then
   # And where the library has not memory enough, for its threads, for a job beside the frame, or
   # for the HDR engine beside the frames that it merges.
   within 16000 expect 1 'there is not enough memory to start the service' copy in.jpg -o bad.jpg
+  # Where the encoder is missing, that is said, under a limit that the service's threads fit too.
+  run="env VXCAM_DEVICE_ROOT=$folder/no_device" within 60000 \
+    expect 1 'the service cannot start; is the JPEG encoder in place?' copy in.jpg -o bad.jpg
   within 170000 expect 1 'there is not enough memory for the job' copy large.jpg -o bad.jpg
   within 800000 expect 2 'it shows large.jpg as it came; there was not enough memory for the merge.' \
     hdr large.jpg large.jpg -o h.jpg
