@@ -29,9 +29,9 @@ struct FileSource : jpeg_source_mgr {
 
   int file;
   int64_t total = 0;
-  size_t read = 0;    // bytes of the chunk that hold the file
-  size_t unread = 0;  // the first of them that the decoder has not been given
-  JOCTET chunk[1 << 16];
+  size_t read = 0;        // bytes of the chunk that hold the file
+  size_t unread = 0;      // the first of them that the decoder has not been given
+  JOCTET chunk[1 << 16];  // too large for a short stack: a source is made on the heap
 };
 
 // Feeds the decoder from memory, kMaxBite bytes at a time, and ends data that lacks its end marker

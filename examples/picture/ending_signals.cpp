@@ -30,10 +30,7 @@ static_assert(std::atomic<int>::is_always_lock_free, "it is read in a signal han
 // program as soon as the handler returns. A file written in place is written from its start in
 // one pass, so where it stands is how much of the new content it holds.
 void TidyAndEnd(int signal) {
-  if (const DraftName* draft = current_draft.load()) unlinkat(draft->folder, draft->name, 0);
-  if (const int file = in_place.load(); file >= 0) {
-    if (const off_t written = lseek(file, 0, SEEK_CUR); written > 0) (void)ftruncate(file, written);
-  }
+  TidyOutput();
   raise(signal);
 }
 
@@ -44,6 +41,15 @@ sigset_t EndingSignals() {
   sigemptyset(&set);
   ForEachEndingSignal([&set](int signal) { sigaddset(&set, signal); });
   return set;
+}
+
+bool TidyOutput() {
+  if (const DraftName* draft = current_draft.load()) unlinkat(draft->folder, draft->name, 0);
+  const int file = in_place.load();
+  if (file < 0) return false;
+  const off_t written = lseek(file, 0, SEEK_CUR);
+  if (written > 0) (void)ftruncate(file, written);
+  return written > 0;
 }
 
 void TidyOutputOnEndingSignals() {

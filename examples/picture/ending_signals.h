@@ -20,6 +20,11 @@ struct DraftName {
 // over the old tail.)
 void TidyOutputOnEndingSignals();
 
+// Tidies the output as the handler does, for a program that ends in another way as it writes it;
+// safe in a signal handler. Whether it left a file written in place cut to a part of the new
+// content, rather than as it was.
+bool TidyOutput();
+
 // The named draft that the handler removes, one at a time: Claim makes `draft` that one where
 // there is none, and Release stops it being so where it is.
 void ClaimDraft(const DraftName* draft);

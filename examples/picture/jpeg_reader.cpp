@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 
 #include "examples/picture/colours.h"
@@ -132,9 +134,12 @@ std::optional<Picture> LoadJpeg(const std::string& path, std::string* error, Fil
     picture = fail(std::strerror(errno));
   } else if (S_ISDIR(kind.st_mode)) {
     picture = fail(std::strerror(EISDIR));
+  } else if (const std::unique_ptr<FileSource> source(new (std::nothrow) FileSource(file));
+             !source) {
+    // On the heap: its chunk is more than a short stack may have room for.
+    picture = fail("there is not enough memory to read it");
   } else {
-    FileSource source(file);
-    picture = DecodeFrom([&source](j_decompress_ptr codec) { codec->src = &source; }, error,
+    picture = DecodeFrom([&source](j_decompress_ptr codec) { codec->src = source.get(); }, error,
                          file_shape, colour_profile);
   }
   close(file);

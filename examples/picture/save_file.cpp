@@ -309,11 +309,14 @@ Result OutputFile::Write(std::span<const uint8_t> content, std::string* error) {
   return Fail(Result::kUntouched, "cannot write", std::strerror(EBADF), error);
 }
 
-// Closes what is left open, so that Write is once, and says which step failed and why.
-Result OutputFile::Fail(Result result, const char* step, const std::string& why,
-                        std::string* error) {
+// Closes what is left open, so that Write is once, and says which step failed and why, in `error`,
+// which allocates nothing where it has room for the line.
+Result OutputFile::Fail(Result result, const char* step, std::string_view why, std::string* error) {
   Close();
-  if (error) *error = std::string(step) + " " + name_ + ": " + why;
+  if (error) {
+    error->assign(step);
+    error->append(" ").append(name_).append(": ").append(why);
+  }
   return result;
 }
 
@@ -362,11 +365,11 @@ Result OutputFile::WriteInPlace(std::span<const uint8_t> content, std::string* e
     if (file_ < 0) return Fail(Result::kUntouched, "cannot create", std::strerror(errno), error);
   }
   const Overwritten done = Overwrite(std::exchange(file_, -1), content, [this] { Waiting(); });
+  if (done.left == Overwritten::kWhole) return Result::kWritten;
   const char* const step = done.failed ? done.failed : "cannot write";
   std::string why = std::strerror(errno);
   switch (done.left) {
     case Overwritten::kWhole:
-      return Result::kWritten;
     case Overwritten::kAsItWas:
       if (!made) return Fail(Result::kUntouched, step, why, error);
       return Fail(Result::kCutShort, step, why + "; it is left empty", error);

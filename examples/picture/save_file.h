@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "examples/picture/draft.h"
 
@@ -87,7 +88,8 @@ class OutputFile {
   // anything else said through it would land in the content. Between Open and Write.
   bool Shares(int descriptor) const;
   // Once, after Open has succeeded; where the content is not written whole, `error` is the line
-  // that names the step that failed and, where a file changed, what it holds.
+  // that names the step that failed and, where a file changed, what it holds. Nothing is allocated
+  // once the content is touched and written whole, nor for the line where `error` has room for it.
   Result Write(std::span<const uint8_t> content, std::string* error = nullptr);
 
  private:
@@ -102,7 +104,7 @@ class OutputFile {
   Result WriteReplacing(std::span<const uint8_t> content, std::string* error);
   Result WriteInPlace(std::span<const uint8_t> content, std::string* error);
   Result WriteStream(std::span<const uint8_t> content, std::string* error);
-  Result Fail(Result result, const char* step, const std::string& why, std::string* error);
+  Result Fail(Result result, const char* step, std::string_view why, std::string* error);
   void Close();
 
   Plan plan_;

@@ -42,8 +42,9 @@ struct Result {
 };
 
 // Each buffer of vxcam's whose size a picture sets, as a frame or the stream, is made where a lack
-// of memory for it is checked, and said in the command's one line. The library's own allocations
-// fail as the library handles them.
+// of memory for it is checked, and said in the command's one line; a lack in any other allocation
+// of vxcam's ends it as memory_lack.h says. The library's own allocations fail as the library
+// handles them.
 
 // The commands, each in a file of its name, with the frames they keep. command_line.cpp has their
 // table.

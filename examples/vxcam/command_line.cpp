@@ -12,15 +12,18 @@
 namespace vxcam::example {
 namespace {
 
-const Option kUpscale = {"--upscale", "1..4", ""};
-const Option kSensor = {"--sensor", "NAME", "--sensor is one of " + BeautySensorList() + "."};
-const Option kLevel = {
+constexpr Option kUpscale = {"--upscale", "1..4", ""};
+constexpr Option kSensor = {"--sensor", "NAME", "--sensor is one of ", kBeautySensors};
+constexpr Option kLevel = {
     "--level", "N",
     "--level, 0 to 8 (to 4 for s5k3m2, ov8858 and ov5648) and by default 4, sets how\n"
     "much the skin is smoothed; the skin is brightened, and the eyes, teeth and the\n"
     "face's shape are retouched, at every level."};
+constexpr const Option* kBurstOptions[] = {&kUpscale};
+constexpr const Option* kBeautifyOptions[] = {&kSensor, &kLevel};
+static_assert(std::string_view(kBeautySensors[0]) == "imx298", "the default that beautify names");
 
-const Command kCommands[] = {
+constexpr Command kCommands[] = {
     {.name = "copy",
      .inputs = "IN.jpg",
      .summary = "Decode a picture and encode it again through the service, as a camera's frame is "
@@ -36,7 +39,7 @@ const Command kCommands[] = {
      .run = Hdr,
      .take = TakeHdrFrame},
     {.name = "burst",
-     .options = {&kUpscale},
+     .options = kBurstOptions,
      .inputs = "FRAME.jpg...",
      .summary = "Merge handheld shots into a cleaner picture, up to four times as large.",
      .min_inputs = 1,
@@ -44,33 +47,38 @@ const Command kCommands[] = {
      .run = Burst,
      .take = TakeBurstFrame},
     {.name = "beautify",
-     .options = {&kSensor, &kLevel},
+     .options = kBeautifyOptions,
      .inputs = "IN.jpg",
-     .summary = "Retouch the faces as tuned for a camera sensor, by default " +
-                std::string(kBeautySensors[0]) + ".",
+     .summary = "Retouch the faces as tuned for a camera sensor, by default imx298.",
      .min_inputs = 1,
      .max_inputs = 1,
      .run = Beautify},
 };
 
 std::string Usage(const Command& command) {
-  std::string usage = "vxcam " + command.name;
+  std::string usage = "vxcam " + std::string(command.name);
   for (const Option* option : command.options)
-    usage += " [" + option->name + " " + option->value + "]";
-  return usage + " " + command.inputs + " -o OUT.jpg";
+    usage += " [" + std::string(option->name) + " " + std::string(option->value) + "]";
+  return usage + " " + std::string(command.inputs) + " -o OUT.jpg";
 }
 
 // One command's part of the help: its usage, its summary, and what its options do. In the whole
 // help each is a paragraph of a list; alone, its usage opens the help.
 void PrintCommand(const Command& command, bool alone) {
   const char* indent = alone ? "" : "      ";
-  std::printf("%s%s\n%s%s\n", alone ? "Usage: " : "  ", Usage(command).c_str(), indent,
-              command.summary.c_str());
+  std::printf("%s%s\n%s%.*s\n", alone ? "Usage: " : "  ", Usage(command).c_str(), indent,
+              int(command.summary.size()), command.summary.data());
   for (const Option* option : command.options) {
     for (size_t at = 0; at < option->help.size();) {
       const size_t end = std::min(option->help.find('\n', at), option->help.size());
-      std::printf("%s%.*s\n", indent, int(end - at), option->help.data() + at);
+      std::printf("%s%.*s", indent, int(end - at), option->help.data() + at);
       at = end + 1;
+      if (at < option->help.size() || option->choices.empty()) {
+        std::puts("");
+        continue;
+      }
+      for (const char* choice : option->choices)
+        std::printf("%s%s", choice, choice == option->choices.back() ? ".\n" : ", ");
     }
   }
 }
@@ -178,7 +186,7 @@ CommandLine Parse(const Command& command, std::span<const std::string> words) {
   const size_t count = line.inputs.size();
   if (line.output.empty() || count < command.min_inputs) Fail("usage: " + Usage(command));
   if (count > command.max_inputs) {
-    Fail("too many pictures: " + command.name + " takes " +
+    Fail("too many pictures: " + std::string(command.name) + " takes " +
          (command.max_inputs == 1 ? "one" : "at most " + std::to_string(command.max_inputs)) +
          "; usage: " + Usage(command));
   }

@@ -12,18 +12,21 @@
 namespace vxcam::example {
 
 // An option that takes a value, with the word that stands for the value in the usage and its help,
-// lines that follow the command's summary (none where the summary says enough).
+// lines that follow the command's summary (none where the summary says enough). The tables of
+// options and commands are constant, made before the program runs with nothing allocated.
 struct Option {
-  std::string name;  // "--level"
-  std::string value;
-  std::string help;
+  std::string_view name;  // "--level"
+  std::string_view value;
+  std::string_view help;
+  // Where it is one of these words, the help's last line lists them after `help`.
+  std::span<const char* const> choices = {};
 };
 
 struct Command {
-  std::string name;
-  std::vector<const Option*> options;  // beside -o, which every command takes
-  std::string inputs;                  // for the usage line
-  std::string summary;
+  std::string_view name;
+  std::span<const Option* const> options;  // beside -o, which every command takes
+  std::string_view inputs;                 // for the usage line
+  std::string_view summary;
   size_t min_inputs;
   size_t max_inputs;
   Result (*run)(Request& request);

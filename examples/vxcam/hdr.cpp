@@ -1,6 +1,8 @@
 // vxcam hdr: merges the darkest and the brightest of several exposures.
 #include <algorithm>
 #include <numeric>
+#include <optional>
+#include <span>
 
 #include "examples/vxcam/service_job.h"
 #include "examples/vxcam/shortfall.h"
@@ -51,6 +53,24 @@ std::string WhyNotMerged(const Picture& picture) {
   return "";
 }
 
+// The merge of `frames` into `merged` by an hdr module of its own: kHdrSucceeded or another status
+// of the module's, or none where the module could not be made.
+std::optional<int> Merge(std::span<camera_image_t> frames, Picture& merged) {
+  camera_image_t out = merged.frame();
+  camera_module_t* hdr = init_vx_camera_module("hdr");
+  if (!hdr) return std::nullopt;
+  int rc = -1;
+  hdr_param_t param = {.burst = {.header = {},
+                                 .frames = frames.data(),
+                                 .count = uint32_t(frames.size()),
+                                 .out = &out,
+                                 .ev = {},
+                                 .rc = &rc}};
+  hdr->send_event(hdr, kHdrProcessImageAnalyzed, &param);
+  hdr->deinit_module(hdr);
+  return rc;
+}
+
 }  // namespace
 
 // Keeps the two frames that the module would merge of those read so far, in the order given: the
@@ -79,28 +99,19 @@ Result Hdr(Request& request) {
   std::optional<Picture> made = Picture::Make(request.frames[0].width, request.frames[0].height);
   if (!made) Fail("there is not enough memory for the job");
   Picture& merged = *made;
-  camera_image_t out = merged.frame();
-  camera_module_t* hdr = init_vx_camera_module("hdr");
+  const std::optional<int> rc = Merge(frames, merged);
   // It can be made but for want of memory for it or its thread.
-  if (!hdr) {
+  if (!rc) {
     Fail(FindShortfall(1, 0) == Shortfall::kThreads
              ? std::string("cannot make the hdr module: ") + kThreadLimitReached
              : "there is not enough memory to make the hdr module");
   }
-
-  int rc = -1;
-  hdr_param_t param = {.burst = {.header = {},
-                                 .frames = frames.data(),
-                                 .count = uint32_t(frames.size()),
-                                 .out = &out,
-                                 .ev = {},
-                                 .rc = &rc}};
-  hdr->send_event(hdr, kHdrProcessImageAnalyzed, &param);
-  hdr->deinit_module(hdr);
-
-  if (rc == kHdrSucceeded) return {RunJob(kServiceJobCopy, std::span(&merged, 1))};
-  // Asked while vxcam still holds what it held during the merge.
-  const std::string why = WhyNotMerged(merged);
+  if (*rc == kHdrSucceeded) return {RunJob(kServiceJobCopy, std::span(&merged, 1))};
+  // Asked while vxcam still holds what it held during the merge. Where no cause is found, a second
+  // merge tells whether the first lacked memory that has passed: then it succeeds.
+  std::string why = WhyNotMerged(merged);
+  if (why.empty() && Merge(frames, merged) == kHdrSucceeded)
+    why = "; there was not enough memory for the merge";
   return {RunJob(kServiceJobCopy, std::span(request.frames).first(1)),
           "the merge failed: it shows " + request.names[0] + " as it came" + why};
 }

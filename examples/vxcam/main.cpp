@@ -12,10 +12,14 @@
 
 #include "examples/picture/signals_held.h"
 #include "examples/vxcam/command_line.h"
+#include "examples/vxcam/memory_lack.h"
 #include "examples/vxcam/own_lines.h"
 
 namespace vxcam::example {
 namespace {
+
+// More than any reason that writing the output gives.
+constexpr size_t kRoomForReason = 1024;
 
 // "in.jpg is 63x63: its rightmost column and bottom row are left out ...", or empty if none is.
 std::string Trimmed(const std::string& file_name, const FileShape& file, const Picture& picture) {
@@ -45,7 +49,9 @@ void LoadFrames(const Command& command, const std::vector<std::string>& paths, R
     std::string error;
     FileShape file;
     ColourProfile* profile = &path == &paths.front() ? &request.colour_profile : nullptr;
+    SayReading(name.c_str());
     std::optional<Picture> frame = LoadJpeg(path, &error, &file, profile);
+    SayReading(nullptr);
     if (!frame) Fail("cannot read " + name + ": " + error);
     if (first_size.empty()) first_size = SizeText(*frame);
     if (SizeText(*frame) != first_size) {
@@ -60,6 +66,7 @@ void LoadFrames(const Command& command, const std::vector<std::string>& paths, R
 
 void Run(const Command& command, const CommandLine& line) {
   const std::string name = Named(line.output, "standard output");
+  SayOutput(name.c_str());
   // Made ready before any input is read, so that an output that cannot be written costs no job.
   OutputFile output;
   output.Name(name);
@@ -77,13 +84,20 @@ void Run(const Command& command, const CommandLine& line) {
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
   if (!PutColourProfile(request.colour_profile, result.stream))
     Fail("there is not enough memory for the job");
+  // Room for the reason, made now, so that nothing is allocated as the output is written, where
+  // a lack of memory could not be said with what the output holds.
   std::string error;
+  error.reserve(kRoomForReason);
+  SetOutputHeld(OutputHeld::kWriting);
   switch (output.Write(result.stream, &error)) {
     case OutputFile::Result::kWritten:
+      SetOutputHeld(OutputHeld::kWritten);
       break;
     case OutputFile::Result::kUntouched:
+      SetOutputHeld(OutputHeld::kAsItWas);
       Fail(error);
     case OutputFile::Result::kCutShort:
+      SetOutputHeld(OutputHeld::kCutShort);
       Fail(error, kLeftCutShort);
   }
   const ExitStatus status = result.unchanged.empty() ? kDone : kWroteAnInput;
@@ -132,12 +146,14 @@ void Main(const std::vector<std::string>& words) {
 }  // namespace vxcam::example
 
 int main(int argc, char** argv) {
+  vxcam::example::EndWhereMemoryRunsShort();
   // A write past the limit on a file's size fails with EFBIG, and is said, where SIGXFSZ would end
   // the program without a word.
   signal(SIGXFSZ, SIG_IGN);
   vxcam::TidyOutputOnEndingSignals();
   // The library's log stays off the terminal, which has vxcam's own line, unless VXCAM_VERBOSE asks
   // for all of it.
-  setenv("VXCAM_QUIET", "1", 0);
+  if (setenv("VXCAM_QUIET", "1", 0) != 0)
+    vxcam::example::Fail("there is not enough memory for the job");
   vxcam::example::Main({argv + 1, argv + argc});
 }

@@ -9,10 +9,10 @@
 namespace vxcam::example {
 namespace {
 
-// What the service takes beside the frames that it is lent, as measured: it and its encoder run up
-// to ten threads, and a copy job of an 8000 x 6000 frame took about four times the frame's bytes (a
-// burst's, of its result's).
-constexpr int kServiceThreads = 10;
+// What the service takes beside the frames that it is lent, as measured: it and its encoder start
+// eleven threads for a copy job, and a copy job of an 8000 x 6000 frame took about four times the
+// frame's bytes (a burst's, of its result's).
+constexpr int kServiceThreads = 11;
 constexpr size_t kJobFrameCopies = 4;
 // What admitting a job takes beside the service's threads: the job's record, and reading the
 // battery's charge.
@@ -101,55 +101,83 @@ Admission StartJob(camera_module_t* service, uint32_t type, std::span<Picture> f
   return Admission::kAdmitted;
 }
 
+// How far a job went through one service, started and ended for it alone.
+enum class Reached {
+  kNoService,  // the service could not be made
+  kNoConnection,
+  kRefused,      // the job, asked for twice
+  kRefusedOnce,  // the job, asked for once more and then admitted
+  kNoStream,
+  kStream,
+};
+
+// Runs the job through a service of its own, or with `connect_only` connects to it and no more.
+// `stream` receives the stream that the job gives, where it gives one.
+Reached Attempt(uint32_t type, std::span<Picture> frames, JobSettings settings, bool connect_only,
+                KeptStream* stream) {
+  camera_module_t* service = init_vx_camera_module("service");
+  if (!service) return Reached::kNoService;
+  const bool connected = Connect(service, stream);
+  Admission admission = Admission::kRefused;
+  if (connected && !connect_only) admission = StartJob(service, type, frames, settings);
+  // Ending the service waits for the job. One that has failed has then given no stream.
+  Record();
+  Send(service, kServiceDestroy);
+  service->deinit_module(service);
+  if (!connected) return Reached::kNoConnection;
+  if (connect_only) return Reached::kStream;
+  if (admission == Admission::kRefused) return Reached::kRefused;
+  if (admission == Admission::kRefusedOnce) return Reached::kRefusedOnce;
+  return stream->bytes.empty() ? Reached::kNoStream : Reached::kStream;
+}
+
 }  // namespace
 
+// The service does not say why it failed. Where no lack of memory or threads is found once it has
+// gone, the work is done once more, only to learn the cause: one that succeeds then failed for a
+// lack of memory that has passed, as where one allocation alone found none. One that fails again
+// failed for what is missing, as the encoder, or for what the job is.
 Stream RunJob(uint32_t type, std::span<Picture> frames, JobSettings settings) {
   KeptStream stream;
-  bool connected = false;
-  Admission admission = Admission::kRefused;
-  {
-    camera_module_t* service = init_vx_camera_module("service");
-    // It can be made but for want of memory for it or its thread.
-    if (!service) {
+  switch (Attempt(type, frames, settings, false, &stream)) {
+    case Reached::kNoService:
+      // It can be made but for want of memory for it or its thread.
       Fail(FindShortfall(1, 0) == Shortfall::kThreads
                ? std::string("cannot make the service: ") + kThreadLimitReached
                : "there is not enough memory to make the service");
-    }
-    connected = Connect(service, &stream);
-    if (connected) admission = StartJob(service, type, frames, settings);
-    // Ending the service waits for the job. One that has failed has then given no stream.
-    Record();
-    Send(service, kServiceDestroy);
-    service->deinit_module(service);
-  }
-
-  if (!connected) {
-    switch (FindShortfall(kServiceThreads, 0)) {
-      case Shortfall::kMemory:
+    case Reached::kNoConnection:
+      switch (FindShortfall(kServiceThreads, 0)) {
+        case Shortfall::kMemory:
+          Fail("there is not enough memory to start the service");
+        case Shortfall::kThreads:
+          Fail(std::string("cannot start the service: ") + kThreadLimitReached);
+        case Shortfall::kNone:
+          break;
+      }
+      if (KeptStream again; Attempt(type, frames, settings, true, &again) == Reached::kStream)
         Fail("there is not enough memory to start the service");
-      case Shortfall::kThreads:
-        Fail(std::string("cannot start the service: ") + kThreadLimitReached);
-      case Shortfall::kNone:
-        Fail("the service cannot start; is the JPEG encoder in place?");
-    }
+      Fail("the service cannot start; is the JPEG encoder in place?");
+    case Reached::kRefusedOnce:
+      Fail("there is not enough memory for the job");
+    case Reached::kRefused:
+      if (FindShortfall(kServiceThreads, kAdmissionBytes) == Shortfall::kMemory)
+        Fail("there is not enough memory for the job");
+      Fail("the service refused the job: the battery is low, or its charge cannot be read");
+    case Reached::kNoStream:
+      break;
+    case Reached::kStream:
+      return std::move(stream.bytes);
   }
-  if (admission == Admission::kRefusedOnce ||
-      (admission == Admission::kRefused &&
-       FindShortfall(kServiceThreads, kAdmissionBytes) == Shortfall::kMemory))
+  // A merge that enlarges works at the size of its result.
+  const size_t copies =
+      kJobFrameCopies * frames.front().bytes.size() * settings.upscale * settings.upscale;
+  const Shortfall shortfall =
+      stream.lost ? Shortfall::kMemory : FindShortfall(kServiceThreads, copies);
+  if (shortfall == Shortfall::kMemory) Fail("there is not enough memory for the job");
+  if (shortfall == Shortfall::kThreads) Fail(std::string("the job failed: ") + kThreadLimitReached);
+  if (KeptStream again; Attempt(type, frames, settings, false, &again) == Reached::kStream)
     Fail("there is not enough memory for the job");
-  if (admission == Admission::kRefused)
-    Fail("the service refused the job: the battery is low, or its charge cannot be read");
-  if (stream.bytes.empty()) {
-    // A merge that enlarges works at the size of its result.
-    const size_t copies =
-        kJobFrameCopies * frames.front().bytes.size() * settings.upscale * settings.upscale;
-    const Shortfall shortfall =
-        stream.lost ? Shortfall::kMemory : FindShortfall(kServiceThreads, copies);
-    if (shortfall == Shortfall::kMemory) Fail("there is not enough memory for the job");
-    Fail(shortfall == Shortfall::kThreads ? std::string("the job failed: ") + kThreadLimitReached
-                                          : "the job failed");
-  }
-  return std::move(stream.bytes);
+  Fail("the job failed");
 }
 
 }  // namespace vxcam::example

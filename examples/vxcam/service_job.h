@@ -14,7 +14,9 @@ struct JobSettings {
   uint32_t upscale = 1;  // of a SuperPhoto job
 };
 
-// The job may change the frames' pixels. Ends the program when the job is refused or fails.
+// The job may change the frames' pixels. Ends the program when the job is refused or fails, and
+// says why; where the service fails with no lack of memory or threads found once it has gone, it is
+// run once more to learn whether memory ran short for a moment, or something else is wrong.
 Stream RunJob(uint32_t type, std::span<Picture> frames, JobSettings settings = {});
 
 }  // namespace vxcam::example

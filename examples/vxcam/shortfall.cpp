@@ -11,16 +11,9 @@ namespace vxcam::example {
 namespace {
 
 constexpr int kMostThreads = 16;
-
-// The stack that a thread of the library's is given: the default one, of ulimit -s.
-size_t DefaultStackSize() {
-  pthread_attr_t defaults;
-  size_t size = 0;
-  if (pthread_getattr_default_np(&defaults) != 0) return PTHREAD_STACK_MIN;
-  pthread_attr_getstacksize(&defaults, &size);
-  pthread_attr_destroy(&defaults);
-  return std::max<size_t>(size, PTHREAD_STACK_MIN);
-}
+// The stack that every thread of the library's is given, whatever the caller's limit on its stack
+// (camera_module.h).
+constexpr size_t kLibraryStackBytes = size_t{1} << 20;
 
 // Mapped but never touched, so that it costs address space and commitment, not pages.
 void* Map(size_t bytes) {
@@ -37,7 +30,7 @@ Shortfall FindShortfall(int threads, size_t bytes) {
   // Each thread is started on a stack mapped here, so that memory for the stacks is weighed apart
   // from the threads themselves: given its stack, a thread fails to start only where the limit on
   // threads lets no more run. Nothing is kept on the heap, which may be what is short.
-  const size_t stack_size = DefaultStackSize();
+  const size_t stack_size = kLibraryStackBytes;
   std::array<void*, kMostThreads> stacks = {};
   std::array<pthread_t, kMostThreads> started;
   int mapped = 0, count = 0;
@@ -52,11 +45,19 @@ Shortfall FindShortfall(int threads, size_t bytes) {
   };
   pthread_attr_t attributes;
   if (shortfall == Shortfall::kNone && pthread_attr_init(&attributes) == 0) {
-    while (count < threads && pthread_attr_setstack(&attributes, stacks[count], stack_size) == 0 &&
-           pthread_create(&started[count], &attributes, wait, &gate) == 0)
+    // A thread given its stack still takes a little memory of its own, whose lack pthread_create
+    // says as it says the limit on threads: one that starts when asked once more lacked memory.
+    bool started_again = false;
+    while (count < threads && pthread_attr_setstack(&attributes, stacks[count], stack_size) == 0) {
+      if (pthread_create(&started[count], &attributes, wait, &gate) != 0) {
+        if (pthread_create(&started[count], &attributes, wait, &gate) != 0) break;
+        started_again = true;
+      }
       ++count;
+    }
     pthread_attr_destroy(&attributes);
     if (count < threads) shortfall = Shortfall::kThreads;
+    if (count == threads && started_again) shortfall = Shortfall::kMemory;
   }
   if (shortfall == Shortfall::kNone && bytes > 0) {
     void* block = Map(bytes);

@@ -39,6 +39,16 @@ expect() {
     exit 1
   fi
 }
+# Sweeps that run side by side, each a function started with &: one that fails calls stop_sweeps,
+# and the others stop where they next ask sweeps_stopped. wait_for_sweeps PID... waits for every
+# one, so that none runs on once the part's folder is removed, and fails where any failed.
+stop_sweeps() { : >"$folder/sweeps_stopped"; }
+sweeps_stopped() { [ -e "$folder/sweeps_stopped" ]; }
+wait_for_sweeps() {
+  local failed=0 sweeper
+  for sweeper; do wait "$sweeper" || failed=1; done
+  return $failed
+}
 # to_file HOW FILE COMMAND...: runs COMMAND with its standard output sent to FILE as the shell's >
 # or >> sends it; for >, after the shell has written there what `ahead` holds.
 to_file() {

@@ -7,19 +7,39 @@ source "$(dirname "$0")/common.sh"
 # line (sanitizers and emulators take more address space than these limits). Two frames of
 # large.jpg fit in the second, but not the merge beside them.
 if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]]; then
+  # within KB COMMAND...: runs COMMAND under ulimit -v KB, with one malloc arena for all threads.
+  # Each thread that allocates may otherwise take an arena of 64 MB of address space of its own, so
+  # that how many there are, and so whether a run fits a limit, would depend on its threads' timing.
+  within() { (ulimit -v "$1" && export MALLOC_ARENA_MAX=1 && "${@:2}"); }
   "${flat_jpeg[@]}" 8192 8194 128 large.jpg
   for gain in 0.6 1.3; do "${recode_jpeg[@]}" in.jpg "gain$gain.jpg" "gain:$gain"; done
-  (ulimit -v 60000 &&
-    expect 1 'cannot read large.jpg: there is not enough memory for its 8192x8194 picture' \
-      copy large.jpg -o bad.jpg)
-  (ulimit -v 260000 && expect 1 'there is not enough memory for the job' hdr large.jpg large.jpg -o bad.jpg)
+  within 60000 expect 1 'cannot read large.jpg: there is not enough memory for its 8192x8194 picture' \
+    copy large.jpg -o bad.jpg
+  within 330000 expect 1 'there is not enough memory for the job' hdr large.jpg large.jpg -o bad.jpg
   # And where the library has not memory enough, for its threads, for a job beside the frame, or
   # for the HDR engine beside the frames that it merges.
-  (ulimit -v 16000 && expect 1 'there is not enough memory to start the service' copy in.jpg -o bad.jpg)
-  (ulimit -v 300000 && expect 1 'there is not enough memory for the job' copy large.jpg -o bad.jpg)
-  (ulimit -v 800000 &&
-    expect 2 'it shows large.jpg as it came; there was not enough memory for the merge.' \
-      hdr large.jpg large.jpg -o h.jpg)
+  within 16000 expect 1 'there is not enough memory to start the service' copy in.jpg -o bad.jpg
+  # Where the encoder is missing, that is said, under a limit that the service's threads fit too.
+  run="env VXCAM_DEVICE_ROOT=$folder/no_device" within 60000 \
+    expect 1 'the service cannot start; is the JPEG encoder in place?' copy in.jpg -o bad.jpg
+  within 170000 expect 1 'there is not enough memory for the job' copy large.jpg -o bad.jpg
+  within 800000 expect 2 'it shows large.jpg as it came; there was not enough memory for the merge.' \
+    hdr large.jpg large.jpg -o h.jpg
+  # At the least limits, from where the loader cannot map vxcam's libraries, what runs short is
+  # what the program makes before its first line, and then its first allocations.
+  for ((limit = 11000; limit <= 12500; limit += 50)); do
+    status=0
+    (ulimit -v $limit && exec "${vxcam[@]}" copy in.jpg -o bad.jpg) >said 2>&1 || status=$?
+    if ! { [ $status = 127 ] && grep -q 'error while loading shared libraries' said; } &&
+      ! { [ $status = 1 ] && grep -qx 'vxcam: .*not enough memory.*' said && [ ! -e bad.jpg ]; }; then
+      echo "vxcam copy in.jpg under ulimit -v $limit: status $status, and: $(cat said)"
+      exit 1
+    fi
+  done
+  # The main thread's stack holds no large block: every command works with one of 32 KB.
+  for command in 'copy in.jpg' 'hdr gain0.6.jpg gain1.3.jpg' 'burst in.jpg once.jpg' 'beautify in.jpg'; do
+    (ulimit -s 32 && expect 0 'Wrote' $command -o stacked.jpg)
+  done
   # Where memory runs out as the header is read, in a profile of 255 chunks of 64 KB, the picture's
   # size is not yet known.
   python3 -c '
@@ -34,8 +54,7 @@ open("vast_profile.jpg", "wb").write(picture[:at] + profile + picture[at:])
       copy vast_profile.jpg -o bad.jpg)
   # One allocation that fails alone, as failing_malloc.so fails it: the decoder's first record, as
   # it is made; and the service's record of the job, which refuses the job, with memory to spare or
-  # under a limit at which the library's threads (of 8 MB stacks, and no arena each) could not all
-  # start beside it.
+  # under a limit close to what the run takes.
   failing="env LD_PRELOAD=$(dirname "$2")/failing_malloc.so MALLOC_ARENA_MAX=1 FAILING_MALLOC"
   run="$failing=codec" expect 1 'cannot read in.jpg: there is not enough memory to read it' \
     copy in.jpg -o bad.jpg
@@ -85,22 +104,25 @@ CASES
   sweep() {
     local limit status step=1500 end=400000
     for ((limit = 30000; limit <= end; limit += step)); do
+      ! sweeps_stopped || return 0
       status=0
       # A run that a lost request would leave waiting for good is ended, and named.
       (ulimit -v $limit && exec timeout 60 "${vxcam[@]}" "${@:2}" -o "swept$1.jpg") >"swept$1" 2>&1 ||
         status=$?
       if [ $status = 124 ]; then
         echo "vxcam ${*:2} under ulimit -v $limit has not ended within 60 s"
+        stop_sweeps
         return 1
       elif [ $status = 0 ] && [ $step = 1500 ]; then
         [ $limit -gt 30000 ] || return 0
         end=$limit step=16 limit=$((limit - 1500))
       elif [ $status -gt 2 ] || { [ $status != 0 ] && ! grep -q 'not enough memory' "swept$1"; }; then
         echo "vxcam ${*:2} under ulimit -v $limit: status $status, and: $(cat "swept$1")"
+        stop_sweeps
         return 1
       fi
     done
-    [ $step = 16 ] || { echo "vxcam ${*:2} fails under ulimit -v $end"; return 1; }
+    [ $step = 16 ] || { echo "vxcam ${*:2} fails under ulimit -v $end"; stop_sweeps; return 1; }
   }
   # Larger pictures leave less room for the modules and their threads.
   for scale in 2 3; do
@@ -121,5 +143,5 @@ burst --upscale 2 in.jpg once.jpg
 burst --upscale 3 in.jpg gain1.3.jpg
 beautify in-x2.jpg
 CASES
-  for sweeper in "${sweepers[@]}"; do wait "$sweeper"; done
+  wait_for_sweeps "${sweepers[@]}"
 fi

@@ -1,0 +1,96 @@
+#include "examples/vxcam/memory_lack.h"
+
+#include <cxxabi.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <typeinfo>
+
+#include "examples/picture/ending_signals.h"
+#include "examples/vxcam/exit_status.h"
+
+namespace vxcam::example {
+namespace {
+
+std::atomic<const char*> g_reading = nullptr;
+std::atomic<const char*> g_output = nullptr;
+std::atomic<OutputHeld> g_held = OutputHeld::kAsItWas;
+std::terminate_handler g_before = nullptr;
+
+// What operator new throws where it finds no memory, std::bad_alloc and the one derived from it,
+// by their mangled names, as the program has no type information of its own. Where memory is so
+// short that the runtime had none for the failure itself, it ends the program with none; then a
+// block of the size of one cannot be had either.
+bool LacksMemory() {
+  const std::type_info* failure = abi::__cxa_current_exception_type();
+  if (!failure) {
+    constexpr size_t kFailureBytes = 256;
+    void* block = std::malloc(kFailureBytes);
+    std::free(block);
+    return !block;
+  }
+  const char* name = failure->name();
+  if (*name == '*') ++name;
+  return std::strcmp(name, "St9bad_alloc") == 0 ||
+         std::strcmp(name, "St20bad_array_new_length") == 0;
+}
+
+// Pieces of one line, written at once with no allocation, since there is no memory to spare.
+void Say(std::initializer_list<const char*> pieces) {
+  char line[4096];
+  size_t length = 0;
+  for (const char* piece : pieces) {
+    const size_t size = std::min(std::strlen(piece), sizeof(line) - 1 - length);
+    std::memcpy(line + length, piece, size);
+    length += size;
+  }
+  line[length++] = '\n';
+  for (size_t at = 0; at < length;) {
+    const ssize_t written = write(STDERR_FILENO, line + at, length - at);
+    if (written <= 0) break;
+    at += size_t(written);
+  }
+}
+
+// Ends the run with _exit, since other threads, the library's among them, may still run and use
+// what exit would destroy.
+[[noreturn]] void EndForLackOfMemory() {
+  constexpr const char* kShort = "there is not enough memory";
+  const char* const named = g_output.load();
+  const char* const output = named ? named : "the output";
+  OutputHeld held = g_held.load();
+  if (held == OutputHeld::kWriting)
+    held = TidyOutput() ? OutputHeld::kCutShort : OutputHeld::kAsItWas;
+  if (held == OutputHeld::kCutShort) {
+    Say({"vxcam: cannot write ", output, ": ", kShort, "; it is left cut short"});
+    _exit(kLeftCutShort);
+  }
+  if (held == OutputHeld::kWritten) {
+    Say({"vxcam: wrote ", output, ", but cannot say so: ", kShort});
+  } else if (const char* input = g_reading.load()) {
+    Say({"vxcam: cannot read ", input, ": ", kShort, " to read it"});
+  } else {
+    Say({"vxcam: ", kShort, " for the job"});
+  }
+  _exit(kNothingWritten);
+}
+
+void OnTerminate() {
+  if (LacksMemory()) EndForLackOfMemory();
+  if (g_before) g_before();
+  std::abort();
+}
+
+}  // namespace
+
+void EndWhereMemoryRunsShort() { g_before = std::set_terminate(OnTerminate); }
+
+void SayReading(const char* input) { g_reading.store(input); }
+void SayOutput(const char* output) { g_output.store(output); }
+void SetOutputHeld(OutputHeld held) { g_held.store(held); }
+
+}  // namespace vxcam::example
