@@ -20,10 +20,12 @@ void ServiceClient::create_job(service_create_job_t* request) {
     return VX_LOGE("%s: unknown job type %u", __func__, request->type);
   }
   if (!serving_proc()) return VX_LOGE("%s: not connected to the service proc", __func__);
-  if (!AdmitJob(request->type, serving_proc())) return;
+  Admission admitted = Admission::Admit(request->type, serving_proc());
+  if (!admitted) return;
   job_.reset(TryNew<service_job_t>().release());
   if (!job_) return VX_LOGE("%s: malloc job failed", __func__);
   job_->type = request->type;
+  admission_ = std::move(admitted);
   *request->rc = 0;
 }
 
@@ -38,6 +40,9 @@ void ServiceClient::init_job(service_job_init_t* settings) {
                    settings->frame_count, settings->bytes_per_frame);
   }
   if (!job_) return VX_LOGE("%s: job is null", __func__);
+  if (!admission_.Reserve(uint64_t{settings->frame_count} * settings->bytes_per_frame)) {
+    return VX_LOGE("%s: the jobs admitted hold more than the limit on held bytes", __func__);
+  }
   std::ranges::copy(settings->sensor_name, job_->sensor_name);
   std::ranges::copy(settings->prefix, job_->prefix);
   job_->frame_count = settings->frame_count;
@@ -72,9 +77,11 @@ void ServiceClient::start_job() {
   last_job_started_ = HandOverJob();
   if (last_job_started_) {
     delete job_.release();  // only the record: what it owned is the process's now
+    admission_.Release();
   } else {
     VX_LOGE("%s: failed to start job", __func__);
     job_.reset();
+    admission_ = {};
   }
 }
 
@@ -87,6 +94,8 @@ bool ServiceClient::HandOverJob() {
     VX_LOGE("start_job: exif is null");
   } else if (!proc()) {
     VX_LOGE("start_job: service_proc is NULL");
+  } else if (!admission_.MoveTo(proc())) {
+    VX_LOGE("start_job: the service proc joined since has no place for the job");
   } else if (!proc_->Send(kServiceProcStartJob, {.start_job = {this, job_.get(), &rc}})) {
     VX_LOGE("start_job: the service proc is being torn down");
   }
@@ -102,6 +111,7 @@ void ServiceClient::DiscardOpenJob() {
   StopCopyThreads();
   if (job_) last_job_started_ = false;
   job_.reset();
+  admission_ = {};
 }
 
 }  // namespace vxcam

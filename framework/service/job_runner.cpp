@@ -101,22 +101,26 @@ bool JobRunner::Submit(const service_job_t& job) {
   if (!copy) return false;
   const std::optional<camera_image_t> output = OutputLayout(job, UpscaleOf(job));
   const uint64_t output_bytes = output ? output->total_size : 0;
-  HoldBytes(BytesOf(job) + output_bytes);
-  ++unfinished_;
+  HoldBytes(output_bytes);
   const auto priority =
       job.type == kServiceJobDenoise ? EventThread::kUrgent : EventThread::kNormal;
   if (job_thread_.Send(kRun, Handover{copy.get(), nullptr, output_bytes}, priority)) {
     return copy.release();
   }
-  --unfinished_;
-  FreeBytes(BytesOf(job) + output_bytes);
+  FreeBytes(output_bytes);
   return false;
 }
 
 void JobRunner::job_exe(Handover* handover) {
   const EventThread::WorkFor work(&kServiceWork);
+  ++at_work_;
   RunningJob job(handover->job, job_done);
-  JobShare share(&unfinished_, handover->output_bytes);
+  // Before the frames go back, so that a host that has them back finds the job off the thread.
+  const struct LeaveWork {
+    std::atomic<int>& at_work;
+    ~LeaveWork() { --at_work; }
+  } leave_work{at_work_};
+  JobShare share(&places_, handover->output_bytes);
   // The user is waiting for a denoised picture; the other types yield to the preview.
   setpriority(PRIO_PROCESS, 0, job->type == kServiceJobDenoise ? 0 : kBackgroundNice);
 

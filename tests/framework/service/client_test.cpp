@@ -1,4 +1,7 @@
 // Admitting, filling and discarding jobs.
+#include <barrier>
+#include <thread>
+
 #include "tests/framework/service/service_fixture.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/misfit_frames.h"
@@ -132,9 +135,11 @@ TEST_F(ClientTest, OpensOnlyTheKnownJobTypes) {
   EXPECT_EQ(log.Count("create_job: unknown job type"), 2);
 }
 
-// One job is at work: in the job thread, or as a stream in the host's slow callback. The jobs
-// behind it wait to run, or, once their frames are back, for their streams; either way they count,
-// so that a slow host is refused new jobs rather than the service holding every picture offered.
+// The first job holds the job thread, or its stream the host's slow callback. Every job counts from
+// its admission until its stream has been taken: those behind the first wait to run, or, once
+// their frames are back, for their streams, so that a slow host is refused new jobs rather than the
+// service holding every picture offered. No more than 15 are unfinished, the first among them, and
+// so no more than 15 ever wait.
 TEST_F(ClientTest, LimitsTheJobsThatWaitToRunOrForTheirStreams) {
   Tally slow_host;
   for (const bool for_streams : {true, false}) {
@@ -147,19 +152,95 @@ TEST_F(ClientTest, LimitsTheJobsThatWaitToRunOrForTheirStreams) {
       BlockJobs(host);
     }
     int started = 1;
-    for (int waiting = 0; waiting <= 16; ++waiting) {
-      EXPECT_EQ(Admits(host, kServiceJobSuperPhotoShortQueue), waiting <= 10) << waiting;
+    for (int behind = 0; behind <= 15; ++behind) {
+      EXPECT_EQ(Admits(host, kServiceJobSuperPhotoShortQueue), behind < 9) << behind;
       const bool admitted = host.Submit(Job(kServiceJobCopy));
-      EXPECT_EQ(admitted, waiting <= 15) << waiting;
+      EXPECT_EQ(admitted, behind < 14) << behind;
       started += admitted;
       if (for_streams) {
         ASSERT_TRUE(host.released.Await(started));
       }
+      const ServiceHost::Proc proc = host.Flush();
+      EXPECT_EQ(service_proc_get_pending_job_cnt(proc.get()), uint32_t(started - !for_streams));
     }
     (for_streams ? slow_host : gate).Add();
     host.End();
     EXPECT_EQ(host.delivered.count(), started);
-    EXPECT_EQ(started, 17);
+    EXPECT_EQ(started, 15);
+  }
+}
+
+// Clients that offer jobs at the same moment, round after round, to a service that gives nothing
+// back meanwhile: each job counts from its admission, so however they interleave, the service ends
+// at its limit on jobs, or past its limit on bytes by no more than one job, as one client would.
+// For the jobs, the host takes no stream; for the bytes, whose frames (lent: declared, not taken)
+// are held until their jobs run, the job thread is kept in a job.
+TEST_F(ClientTest, HoldsNoMoreThanItsLimitsWhereClientsOfferJobsAtOnce) {
+  constexpr int kClients = 8;
+  constexpr uint32_t kLimit = 1'250'000'000;
+  const uint32_t output_bytes = PackedLayout(frame.image())->total_size;
+  const struct {
+    const char* limit;
+    uint32_t bytes_per_frame;
+  } cases[] = {{"jobs", frame.image().total_size}, {"bytes", 100'000'000}};
+  for (const auto& [limit, bytes_per_frame] : cases) {
+    SCOPED_TRACE(limit);
+    const TimeLimit time_limit("clients that offer jobs at once");
+    const bool for_jobs = limit == std::string_view("jobs");
+    log.Clear();
+    Tally slow_host;
+    ServiceHost creator;
+    if (for_jobs) {
+      creator.gate = &slow_host;
+    } else {
+      BlockJobs(creator);
+    }
+    std::vector<std::unique_ptr<ServiceHost>> clients;
+    for (int i = 0; i < kClients; ++i) {
+      clients.push_back(std::make_unique<ServiceHost>(ServiceHost::kBystander));
+      ASSERT_TRUE(clients.back()->Ask(kServiceConnect));
+    }
+    std::atomic<int> admitted = 0;
+    std::barrier round(kClients);
+    {
+      std::vector<std::jthread> offers;
+      for (const auto& client : clients) {
+        offers.emplace_back([&, host = client.get()] {
+          TestJob job = Job(kServiceJobCopy);
+          job.settings.bytes_per_frame = bytes_per_frame;
+          int mine = 0;
+          for (;;) {
+            round.arrive_and_wait();
+            if (!host->Submit(job)) break;
+            ++mine;
+          }
+          round.arrive_and_drop();
+          admitted += mine;
+          host->Flush();
+          // A job has left the job thread by the time its frame is back.
+          if (for_jobs) {
+            EXPECT_TRUE(host->released.Await(mine));
+          }
+        });
+      }
+    }
+    const ServiceHost::Proc proc = creator.Flush();
+    const uint32_t held = service_proc_get_total_buf_size(proc.get());
+    const uint32_t waiting = service_proc_get_pending_job_cnt(proc.get());
+    const int voided = log.Count("init_job: the jobs admitted hold more than the limit");
+    if (for_jobs) {
+      EXPECT_EQ(waiting, 15u);
+      EXPECT_EQ(admitted, 15);
+    } else {
+      EXPECT_GT(held, kLimit);
+      EXPECT_LE(held, kLimit + bytes_per_frame + output_bytes);
+      EXPECT_LT(waiting, 15u);
+    }
+    (for_jobs ? slow_host : gate).Add();
+    clients.clear();
+    creator.End();
+    EXPECT_EQ(creator.delivered.count(), admitted - voided + (for_jobs ? 0 : 1));
+    EXPECT_EQ(service_proc_get_total_buf_size(proc.get()), 0u);
   }
 }
 
@@ -210,7 +291,7 @@ TEST_F(ClientTest, HoldsTheBytesOfAnOutputUntilItsStreamHasBeenTaken) {
   ASSERT_TRUE(host.arrived.Await() && host.released.Await(2));
   const ServiceHost::Proc proc = host.Flush();
   EXPECT_EQ(service_proc_get_total_buf_size(proc.get()), PackedLayout(frame.image())->total_size);
-  EXPECT_EQ(service_proc_get_pending_job_cnt(proc.get()), 0u);
+  EXPECT_EQ(service_proc_get_pending_job_cnt(proc.get()), 1u);
   slow_host.Add();
   host.End();
   EXPECT_EQ(service_proc_get_total_buf_size(proc.get()), 0u);
