@@ -336,6 +336,38 @@ TEST_F(ClientTest, VoidsAJobWhoseFramesAlonePassTheLimitOnHeldBytes) {
   }
 }
 
+// Where the process cannot take a started job for want of memory, the job is discarded with its
+// place: were the place kept, after 15 such every job would be refused.
+TEST_F(ClientTest, AJobThatTheProcessCannotTakeGivesUpItsPlace) {
+  constexpr char kRefused[] = "start_job: malloc failed";
+  // The job's first allocation in the process, counted from the start_job that the host sends.
+  const auto start = [this](ServiceHost& host, int nth) {
+    EXPECT_TRUE(host.Open(kServiceJobCopy));
+    host.Fill(Job(kServiceJobCopy, 1, true));
+    host.AddExif();
+    host.Flush();
+    const ScopedFault fault(Fault::kAllocation, nth);
+    EXPECT_TRUE(host.client.Send(kServiceStartJob));
+    host.Flush();
+  };
+  int nth = 1;
+  for (; log.Count(kRefused) == 0; ++nth) {
+    ASSERT_LT(nth, 8);
+    ServiceHost probe;
+    start(probe, nth);
+  }
+  --nth;
+  ServiceHost host;
+  for (int refused = 1; refused <= 16; ++refused) {
+    start(host, nth);
+    ASSERT_EQ(log.Count(kRefused), 1 + refused);
+  }
+  EXPECT_EQ(host.released.count(), 16);
+  ASSERT_TRUE(host.Submit(Job(kServiceJobCopy)));
+  host.End();
+  EXPECT_EQ(host.delivered.count(), 1);
+}
+
 TEST_F(ClientTest, GivesEveryFrameBackOnceFromAJobThatNeverRuns) {
   using Ending = std::function<void(ServiceHost&)>;
   const auto send = [](std::vector<uint32_t> events) -> Ending {

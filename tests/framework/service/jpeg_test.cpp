@@ -287,6 +287,57 @@ TEST_F(JpegTest, EncodesAFrameInALentBufferOnlyWhereTheBufferHoldsIt) {
   }
 }
 
+// A sender that asks to hear of every end hears once of each request refused, with no stream, and
+// only once the buffer is back with the encoder, whichever check refuses it.
+TEST_F(JpegTest, CallsBackOnceWithNoStreamForEachRequestThatItRefuses) {
+  const camera_image_t layout = *PackedLayout(frame.image());
+  const TestFrame apart = TestFrame::ChromaApart(frame.picture(), 16, 4);
+  enum Frame { kInTheLoan, kApart, kNone };
+  const struct {
+    const char* name;
+    uint32_t lent;
+    Frame frame;
+    const char* line;
+  } cases[] = {
+      {"a frame past its buffer", layout.total_size / 2, kInTheLoan,
+       "encode_image: the frame runs past the buffer that holds it"},
+      {"a frame not in one block", layout.total_size, kApart,
+       "encode_jpeg: the frame is not one block of luma and chroma"},
+      {"no frame", layout.total_size, kNone, "encode_jpeg: jpegPrivData="},
+  };
+  for (const auto& [name, lent, which, line] : cases) {
+    SCOPED_TRACE(name);
+    log.Clear();
+    struct Ending {
+      int calls = 0;
+      bool stream = true;
+      int lent_then = -1;
+    } ending;
+    const auto end = [](void* stream, uint32_t size, void* record) {
+      auto& seen = *static_cast<Ending*>(record);
+      ++seen.calls;
+      seen.stream = stream || size > 0;
+      seen.lent_then = LentEncoderBuffers();
+    };
+    ModuleHandle<jpeg_param_t> jpeg("jpeg");
+    void* buffer = nullptr;
+    jpeg.Send(kJpegGetBuffer, {.get_buffer = {lent, &buffer}});
+    ASSERT_NE(buffer, nullptr);
+    camera_image_t placed = layout, elsewhere = apart.image();
+    PlaceFrame(placed, buffer);
+    camera_image_t* const image[] = {&placed, &elsewhere, nullptr};
+    jpeg.Send(
+        kJpegEncodeImageOrNone,
+        {.encode = {
+             .callback = end, .user_data = &ending, .image = image[which], .buffer = buffer}});
+    End(jpeg);
+    EXPECT_EQ(ending.calls, 1);
+    EXPECT_FALSE(ending.stream);
+    EXPECT_EQ(ending.lent_then, 0);
+    EXPECT_EQ(log.Count(line), 1);
+  }
+}
+
 // A stream of no bytes is no picture: the encode has failed, and calls back no more than a refused
 // request does. The encoder gives none for a picture under 2 pixels a side.
 TEST_F(JpegTest, CallsBackNoStreamOfNoBytes) {
