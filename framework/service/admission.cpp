@@ -50,11 +50,14 @@ constexpr uint32_t LimitFor(bool small_device) {
 
 // Every decision that lets the service hold more, and so no two at once.
 std::mutex g_admission_mutex;
+// Admitted jobs that have yet to say their bytes. Guarded by the mutex.
+int g_undeclared = 0;
 
 }  // namespace
 
 Admission::~Admission() {
   if (!proc_) return;
+  EndUndeclared();
   FreeBytes(bytes_);
   proc_->GiveUpPlace();
 }
@@ -67,6 +70,11 @@ Admission Admission::Admit(uint32_t type, ServiceProc* proc) {
 
   const bool small_device = check_total_ram();
   const std::lock_guard lock(g_admission_mutex);
+  // It could not be weighed: its bytes may be any.
+  if (g_undeclared > 0) {
+    VX_LOGI("[create_job] a job admitted to another client has yet to say its size");
+    return {};
+  }
   const uint32_t buffered = service_proc_get_total_buf_size(proc);
   VX_LOGI("[create_job] is_4G_RAM = %d, gTotalBufSize=%d", small_device, buffered);
   if (!proc || buffered > LimitFor(small_device)) return {};
@@ -77,18 +85,24 @@ Admission Admission::Admit(uint32_t type, ServiceProc* proc) {
   const int places = short_queue ? kMaxWaitingJobsInShortQueue : kMaxWaitingJobs;
   if (proc->unfinished_jobs() >= places) return {};
   proc->TakePlace();
+  ++g_undeclared;
   Admission admitted;
   admitted.proc_ = proc->Share();
   admitted.places_ = places;
   return admitted;
 }
 
-bool Admission::Reserve(uint64_t bytes) {
-  const std::lock_guard lock(g_admission_mutex);
-  if (!proc_ || BufferedBytes() - bytes_ > BufferedBytesLimit()) return false;
+void Admission::Declare(uint64_t bytes) {
+  if (!proc_) return;
   HoldBytes(bytes);
   FreeBytes(std::exchange(bytes_, bytes));
-  return true;
+  EndUndeclared();
+}
+
+void Admission::EndUndeclared() {
+  if (std::exchange(declared_, true)) return;
+  const std::lock_guard lock(g_admission_mutex);
+  --g_undeclared;
 }
 
 bool Admission::MoveTo(ServiceProc* proc) {
@@ -103,6 +117,8 @@ bool Admission::MoveTo(ServiceProc* proc) {
 }
 
 void Admission::Release() {
+  if (!proc_) return;
+  EndUndeclared();
   proc_.reset();
   bytes_ = 0;
 }

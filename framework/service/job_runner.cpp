@@ -94,21 +94,28 @@ void JobRunner::Stop() {
   post_process_thread_.Stop();
 }
 
-// The output is counted from here, not from when it is lent, so that what waits to run is weighed
-// with all that it will hold.
+uint64_t JobRunner::BytesToHold(const service_job_t& job) {
+  const uint64_t upscale = UpscaleOf(job);
+  return BytesOf(job) + job.bytes_per_frame * upscale * upscale;
+}
+
+// The output is counted from the admission on, not from when it is lent, so that what waits to run
+// is weighed with all that it will hold. A lent frame 0 may take more than bytes_per_frame.
 bool JobRunner::Submit(const service_job_t& job) {
   auto copy = TryNew<service_job_t>(job);
   if (!copy) return false;
   const std::optional<camera_image_t> output = OutputLayout(job, UpscaleOf(job));
   const uint64_t output_bytes = output ? output->total_size : 0;
-  HoldBytes(output_bytes);
+  const uint64_t counted = BytesToHold(job) - BytesOf(job);
   const auto priority =
       job.type == kServiceJobDenoise ? EventThread::kUrgent : EventThread::kNormal;
-  if (job_thread_.Send(kRun, Handover{copy.get(), nullptr, output_bytes}, priority)) {
-    return copy.release();
+  HoldBytes(output_bytes);
+  if (!job_thread_.Send(kRun, Handover{copy.get(), nullptr, output_bytes}, priority)) {
+    FreeBytes(output_bytes);
+    return false;
   }
-  FreeBytes(output_bytes);
-  return false;
+  FreeBytes(counted);
+  return copy.release();
 }
 
 void JobRunner::job_exe(Handover* handover) {

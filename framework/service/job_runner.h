@@ -18,8 +18,12 @@ class JobRunner {
   // Every job submitted still runs.
   void Stop();
 
-  // On success, takes over all that the job owns, with the place and the bytes of its frames that
-  // its admission counted (admission.h), and counts its output too (job_share.h) until it ends.
+  // What a job's admission counts from its init_job (admission.h): its frames, and as much for its
+  // output as a copied frame 0 would give, times a SuperPhoto job's upscale in each direction.
+  static uint64_t BytesToHold(const service_job_t& job);
+
+  // On success, takes over all that the job owns, with the place and the bytes that its admission
+  // counted, its output's set to what its layout takes, and holds them (job_share.h) until it ends.
   [[nodiscard]] bool Submit(const service_job_t& job);
 
   // Admitted and not ended: jobs still open in their clients, and those started.

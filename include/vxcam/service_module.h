@@ -174,8 +174,8 @@ typedef struct service_job_init_t {
   uint32_t frame_count;
   // At least the luma's stride * the scanlines of both planes of a copied frame, as its packed copy
   // takes (the job types above); each copy is given this many bytes. Where frame_count times this
-  // passes the limit on the bytes that jobs hold (service_create_job_t), or the jobs hold more than
-  // that limit already, the init_job is void, as for too many frames.
+  // passes the limit on the bytes that jobs hold (service_create_job_t), the init_job is void, as
+  // for too many frames.
   uint32_t bytes_per_frame;
   uint32_t thumbnail_width;  // 320 x 240 when either is 0
   uint32_t thumbnail_height;
@@ -224,9 +224,10 @@ typedef struct service_send_jpeg_t {
 // service (never connected, its connect failed, it disconnected, or it destroyed the process
 // without being its creator), while the client has a job open, when the battery is at 2 % or less
 // or cannot be read, when 15 jobs are unfinished already (10 for kServiceJobSuperPhotoShortQueue),
-// or when unfinished jobs hold more than 1,250,000,000 bytes (850,000,000 on a device of 4 GiB or
-// less). The jobs and the bytes are those of every client, and each decision weighs every job
-// admitted before it, whatever the number of clients and their timing.
+// when unfinished jobs hold more than 1,250,000,000 bytes (850,000,000 on a device of 4 GiB or
+// less), or while a job admitted to another client has yet to say its bytes in init_job, since it
+// cannot be weighed until then. The jobs and the bytes are those of every client, and each decision
+// weighs every job admitted before it, whatever the number of clients and their timing.
 //
 // A job is unfinished from the create_job that admits it until it is discarded, or its stream's
 // callback has returned, or it has ended without a stream. Every unfinished job waits but the one
@@ -234,10 +235,9 @@ typedef struct service_send_jpeg_t {
 // post-process, or for the encoder and the callback, so no more than 15 ever wait, and a host slow
 // to take its streams is refused new jobs rather than the service holding all that it is offered.
 // Its bytes are those of its frames from its init_job until the job frees or releases them, and
-// from start_job on those of its output. So a job is taken only while the bytes held are within
-// the limit, and they pass it by no more than the last job taken: an init_job that finds them past
-// the limit, where jobs admitted to other clients alongside this one have brought them there, is
-// void, as for too many frames.
+// those of its output: from init_job on as much as a copied frame 0 would give (bytes_per_frame,
+// times a SuperPhoto job's upscale in each direction), and from start_job on what its layout
+// takes. So the bytes held pass the limit by no more than the last job admitted.
 typedef struct service_create_job_t {
   uint32_t type;
   int* rc;

@@ -170,11 +170,12 @@ TEST_F(ClientTest, LimitsTheJobsThatWaitToRunOrForTheirStreams) {
   }
 }
 
-// Clients that offer jobs at the same moment, round after round, to a service that gives nothing
-// back meanwhile: each job counts from its admission, so however they interleave, the service ends
-// at its limit on jobs, or past its limit on bytes by no more than one job, as one client would.
-// For the jobs, the host takes no stream; for the bytes, whose frames (lent: declared, not taken)
-// are held until their jobs run, the job thread is kept in a job.
+// Clients that offer jobs at the same moment, round after round until none is admitted, to a
+// service that gives nothing back meanwhile: each job counts from its admission, so however they
+// interleave, the service ends at its limit on jobs, or past its limit on bytes by no more than one
+// job, as one client would, and every job admitted gives its stream. For the jobs, the host takes
+// no stream; for the bytes, whose frames (lent: declared, not taken) are held until their jobs
+// run, the job thread is kept in a job.
 TEST_F(ClientTest, HoldsNoMoreThanItsLimitsWhereClientsOfferJobsAtOnce) {
   constexpr int kClients = 8;
   constexpr uint32_t kLimit = 1'250'000'000;
@@ -187,7 +188,6 @@ TEST_F(ClientTest, HoldsNoMoreThanItsLimitsWhereClientsOfferJobsAtOnce) {
     SCOPED_TRACE(limit);
     const TimeLimit time_limit("clients that offer jobs at once");
     const bool for_jobs = limit == std::string_view("jobs");
-    log.Clear();
     Tally slow_host;
     ServiceHost creator;
     if (for_jobs) {
@@ -200,8 +200,9 @@ TEST_F(ClientTest, HoldsNoMoreThanItsLimitsWhereClientsOfferJobsAtOnce) {
       clients.push_back(std::make_unique<ServiceHost>(ServiceHost::kBystander));
       ASSERT_TRUE(clients.back()->Ask(kServiceConnect));
     }
-    std::atomic<int> admitted = 0;
-    std::barrier round(kClients);
+    std::atomic<int> admitted = 0, in_round = 0;
+    bool full = false;
+    std::barrier round(kClients, [&]() noexcept { full = in_round.exchange(0) == 0; });
     {
       std::vector<std::jthread> offers;
       for (const auto& client : clients) {
@@ -209,14 +210,15 @@ TEST_F(ClientTest, HoldsNoMoreThanItsLimitsWhereClientsOfferJobsAtOnce) {
           TestJob job = Job(kServiceJobCopy);
           job.settings.bytes_per_frame = bytes_per_frame;
           int mine = 0;
-          for (;;) {
+          while (!full) {
+            if (host->Submit(job)) {
+              ++mine;
+              ++in_round;
+            }
+            host->Flush();
             round.arrive_and_wait();
-            if (!host->Submit(job)) break;
-            ++mine;
           }
-          round.arrive_and_drop();
           admitted += mine;
-          host->Flush();
           // A job has left the job thread by the time its frame is back.
           if (for_jobs) {
             EXPECT_TRUE(host->released.Await(mine));
@@ -227,7 +229,6 @@ TEST_F(ClientTest, HoldsNoMoreThanItsLimitsWhereClientsOfferJobsAtOnce) {
     const ServiceHost::Proc proc = creator.Flush();
     const uint32_t held = service_proc_get_total_buf_size(proc.get());
     const uint32_t waiting = service_proc_get_pending_job_cnt(proc.get());
-    const int voided = log.Count("init_job: the jobs admitted hold more than the limit");
     if (for_jobs) {
       EXPECT_EQ(waiting, 15u);
       EXPECT_EQ(admitted, 15);
@@ -239,7 +240,7 @@ TEST_F(ClientTest, HoldsNoMoreThanItsLimitsWhereClientsOfferJobsAtOnce) {
     (for_jobs ? slow_host : gate).Add();
     clients.clear();
     creator.End();
-    EXPECT_EQ(creator.delivered.count(), admitted - voided + (for_jobs ? 0 : 1));
+    EXPECT_EQ(creator.delivered.count(), admitted + (for_jobs ? 0 : 1));
     EXPECT_EQ(service_proc_get_total_buf_size(proc.get()), 0u);
   }
 }
