@@ -238,8 +238,8 @@ TEST_F(ClientTest, HoldsNoMoreThanItsLimitsWhereClientsOfferJobsAtOnce) {
       EXPECT_LT(waiting, 15u);
     }
     (for_jobs ? slow_host : gate).Add();
+    creator.End();  // before the clients, whose lent frames the jobs give back
     clients.clear();
-    creator.End();
     EXPECT_EQ(creator.delivered.count(), admitted + (for_jobs ? 0 : 1));
     EXPECT_EQ(service_proc_get_total_buf_size(proc.get()), 0u);
   }
