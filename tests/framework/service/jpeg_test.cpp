@@ -1,6 +1,7 @@
 // The jpeg module, and the settings that reach the encoder.
 #include <dlfcn.h>
 
+#include "platform/host/log_sink.h"
 #include "tests/framework/service/service_fixture.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/scratch_device.h"
@@ -202,6 +203,61 @@ TEST_F(JpegTest, HoldsNoLoanOnceTheStreamsHaveCome) {
   for (int i = 0; i < kJobs; ++i) ASSERT_TRUE(host.Submit(Job(kServiceJobCopy)));
   ASSERT_TRUE(host.delivered.Await(kJobs));
   EXPECT_EQ(LentEncoderBuffers(), 0);
+}
+
+// Where the jpeg module cannot take a job's request for want of memory, the job ends as a refused
+// request would: its output buffer goes back to the encoder while the job still holds its output's
+// bytes, so that a host that finds the job ended finds no loan left. The listener reads the bytes
+// as the buffer goes back; the frame's, which the job thread may or may not have given up by then,
+// are a round million apart from the output's.
+TEST_F(JpegTest, GivesBackTheOutputOfARequestThatTheModuleCannotTakeBeforeTheJobEnds) {
+  struct Listener final : LogSink {
+    void Write(LogPriority priority, const char* tag, const char* text) override {
+      const std::string_view line = text;
+      if (line.find("jpeg_encode: the jpeg module did not take the request") != line.npos) {
+        refused = true;
+      } else if (refused && line.find("release_buffer: E") != line.npos) {
+        held_then = service_proc_get_total_buf_size(proc);
+      }
+      forward->Write(priority, tag, text);
+    }
+    LogSink* forward = nullptr;
+    service_proc_t* proc = nullptr;
+    std::atomic<bool> refused = false;
+    std::atomic<uint32_t> held_then = 0;
+  };
+  constexpr uint32_t kFrameBytes = 1'000'000;
+  bool seen = false;
+  for (int nth = 0; !seen; ++nth) {
+    ASSERT_LT(nth, 100);
+    SCOPED_TRACE(nth);
+    Listener listener;
+    listener.forward = SetLogSink(&listener);
+    {
+      ServiceHost host;
+      const ServiceHost::Proc proc = host.Flush();
+      listener.proc = proc.get();
+      ASSERT_TRUE(host.Open(kServiceJobCopy));
+      TestJob job = Job(kServiceJobCopy);
+      job.settings.bytes_per_frame = kFrameBytes;
+      host.Fill(job);
+      host.AddExif();
+      host.Flush();
+      {
+        const ScopedFault fault(Fault::kAllocation, nth);
+        host.client.Send(kServiceStartJob);
+        host.End();
+        ASSERT_TRUE(fault.struck());
+      }
+      seen = listener.refused;
+      if (seen) {
+        EXPECT_EQ(listener.held_then % kFrameBytes, PackedLayout(frame.image())->total_size);
+        EXPECT_EQ(host.delivered.count(), 0);
+      }
+    }
+    SetLogSink(listener.forward);
+  }
+  EXPECT_EQ(LentEncoderBuffers(), -1);
 }
 
 // A process short of memory may not start the encoder's thread; the caller's then encodes.
