@@ -11,6 +11,7 @@
 // the process's peak resident memory in bytes. Exits with 1 where a started job gave no stream.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
