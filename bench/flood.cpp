@@ -1,15 +1,18 @@
-// What the service holds while a host that is slow to take its streams offers it copy jobs as fast
+// What the service holds while hosts that are slow to take their streams offer it copy jobs as fast
 // as it takes them.
 //
-//   vxcam_flood JOBS [CALLBACK_MS [WIDTH HEIGHT]]
+//   vxcam_flood JOBS [CALLBACK_MS [WIDTH HEIGHT [CLIENTS]]]
 //
-// One client offers JOBS jobs, each of one WIDTH x HEIGHT frame (4000 x 3000) that the service
-// copies; a job that is refused is offered again once the next stream has come. The host's JPEG
-// callback takes CALLBACK_MS (500) for each stream. Prints one line: the jobs offered, started and
-// refused, the streams, and the process's peak resident memory in bytes. Exits with 1 where a
-// started job gave no stream.
+// Each of CLIENTS clients (1), on a thread of its own and all at once, offers JOBS jobs, each of
+// one WIDTH x HEIGHT frame (4000 x 3000) that the service copies; a job that is refused is offered
+// again once the next stream has come. The host's JPEG callback takes CALLBACK_MS (500) for each
+// stream. Prints one line: the clients, the jobs offered, started and refused, the streams, the
+// peaks of the service's own count of waiting jobs and of held bytes, read every millisecond, and
+// the process's peak resident memory in bytes. Exits with 1 where a started job gave no stream.
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -23,6 +26,7 @@
 
 #include "bench/process_memory.h"
 #include "vxcam/service_module.h"
+#include "vxcam/service_proc.h"
 
 namespace {
 
@@ -113,17 +117,46 @@ class Client {
   std::unique_ptr<service_param_t> param_ = std::make_unique<service_param_t>();
 };
 
+// The peaks of the service's own count, read until it is stopped.
+class CountWatch {
+ public:
+  CountWatch()
+      : thread_([this] {
+          while (!stop_) {
+            if (service_proc_t* proc = getServiceProc(nullptr)) {
+              waiting_ = std::max(waiting_.load(), service_proc_get_pending_job_cnt(proc));
+              held_ = std::max(held_.load(), service_proc_get_total_buf_size(proc));
+              service_proc_release(proc);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
+  ~CountWatch() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  uint32_t waiting() const { return waiting_; }
+  uint32_t held() const { return held_; }
+
+ private:
+  std::atomic<bool> stop_ = false;
+  std::atomic<uint32_t> waiting_ = 0, held_ = 0;
+  std::thread thread_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3 && argc != 5) {
-    std::fputs("usage: vxcam_flood JOBS [CALLBACK_MS [WIDTH HEIGHT]]\n", stderr);
+  if (argc != 2 && argc != 3 && argc != 5 && argc != 6) {
+    std::fputs("usage: vxcam_flood JOBS [CALLBACK_MS [WIDTH HEIGHT [CLIENTS]]]\n", stderr);
     return 2;
   }
   const int jobs = std::atoi(argv[1]);
   const auto per_stream = std::chrono::milliseconds(argc > 2 ? std::atoi(argv[2]) : 500);
   const uint32_t width = argc > 4 ? std::atoi(argv[3]) : 4000;
   const uint32_t height = argc > 4 ? std::atoi(argv[4]) : 3000;
+  const int client_count = argc > 5 ? std::max(std::atoi(argv[5]), 1) : 1;
 
   const uint32_t luma = width * height;
   std::vector<uint8_t> pixels(luma * 3 / 2);
@@ -135,32 +168,61 @@ int main(int argc, char** argv) {
       uint32_t(pixels.size())};
 
   SlowHost host(per_stream);
-  int started = 0, refused = 0;
+  std::atomic<int> started = 0, refused = 0;
+  std::atomic<bool> failed = false;
+  CountWatch watch;
   {
-    Client client;
-    if (!client || !client.Ask(kServiceCreate) || !client.Ask(kServiceConnect)) {
-      std::fputs("vxcam_flood: no service\n", stderr);
-      return 1;
-    }
-    client.param().set_callback = {SlowHost::OnStream, &host};
-    client.Send(kServiceSetCallback, &client.param());
-    for (int offered = 0, seen = 0; offered < jobs;) {
-      if (client.Offer(frame)) {
-        ++started;
-        ++offered;
-      } else {
-        ++refused;
-        // With nothing started, no stream will come to lift it, as on a low battery.
-        if (started == 0 || (seen = host.AwaitMoreThan(seen)) < 0) {
-          std::fputs("vxcam_flood: refused, and no stream came\n", stderr);
-          return 1;
-        }
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < client_count; ++i) {
+      clients.push_back(std::make_unique<Client>());
+      Client& client = *clients.back();
+      if (!client || (i == 0 && !client.Ask(kServiceCreate)) || !client.Ask(kServiceConnect)) {
+        std::fputs("vxcam_flood: no service\n", stderr);
+        return 1;
       }
     }
-    client.Send(kServiceDestroy);  // returns once every started job has given its stream
+    clients[0]->param().set_callback = {SlowHost::OnStream, &host};
+    clients[0]->Send(kServiceSetCallback, &clients[0]->param());
+    {
+      std::vector<std::thread> offers;
+      for (const auto& client : clients) {
+        offers.emplace_back([&, offering = client.get()] {
+          constexpr int kIdleRefusals = 5000;
+          int idle_refusals = 0;
+          for (int offered = 0; offered < jobs && !failed;) {
+            const int seen = host.streams();
+            if (offering->Offer(frame)) {
+              ++started;
+              ++offered;
+              continue;
+            }
+            ++refused;
+            // Another client's job, admitted and not yet sized, refuses this one for a moment.
+            if (started == 0 && ++idle_refusals < kIdleRefusals) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              continue;
+            }
+            // With nothing started, no stream will come to lift it, as on a low battery.
+            if (started == 0 || host.AwaitMoreThan(seen) < 0) {
+              std::fputs("vxcam_flood: refused, and no stream came\n", stderr);
+              failed = true;
+            }
+          }
+          // A synchronous event runs after the last start_job, which destroy must not overtake.
+          offering->Ask(kServiceConnect);
+        });
+      }
+      for (std::thread& offer : offers) offer.join();
+    }
+    if (failed) return 1;
+    clients[0]->Send(kServiceDestroy);  // returns once every started job has given its stream
   }
+  watch.Stop();
   const int streams = host.streams() - host.empty();
-  std::printf("offered %d started %d refused %d streams %d peak_resident_bytes %ld\n", jobs,
-              started, refused, streams, StatusBytes("VmHWM:"));
+  std::printf(
+      "clients %d offered %d started %d refused %d streams %d peak_waiting %u peak_held_bytes %u "
+      "peak_resident_bytes %ld\n",
+      client_count, jobs * client_count, started.load(), refused.load(), streams, watch.waiting(),
+      watch.held(), StatusBytes("VmHWM:"));
   return streams == started ? 0 : 1;
 }

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 
 #include <cstdlib>
+#include <mutex>
 
+#include "framework/service/job_share.h"
 #include "platform/descriptor.h"
 #include "platform/device_path.h"
 #include "platform/log.h"
@@ -18,8 +20,9 @@ constexpr int kLowBatteryPercent = 2;
 constexpr int64_t kSmallDeviceMiB = 4096;
 constexpr uint32_t kMaxBufferedBytes = 1'250'000'000;
 constexpr uint32_t kMaxBufferedBytesOnSmallDevice = 850'000'000;
-constexpr uint32_t kMaxWaitingJobs = 15;
-constexpr uint32_t kMaxWaitingJobsInShortQueue = 10;
+// Unfinished jobs of a process, the one at work among them, counted from their admission.
+constexpr int kMaxWaitingJobs = 15;
+constexpr int kMaxWaitingJobsInShortQueue = 10;
 
 // In percent; 0 when it cannot be read.
 int check_battery_capacity() {
@@ -45,23 +48,79 @@ constexpr uint32_t LimitFor(bool small_device) {
   return small_device ? kMaxBufferedBytesOnSmallDevice : kMaxBufferedBytes;
 }
 
+// Every decision that lets the service hold more, and so no two at once.
+std::mutex g_admission_mutex;
+// Admitted jobs that have yet to say their bytes. Guarded by the mutex.
+int g_undeclared = 0;
+
 }  // namespace
 
-bool AdmitJob(uint32_t type, service_proc_t* proc) {
+Admission::~Admission() {
+  if (!proc_) return;
+  EndUndeclared();
+  FreeBytes(bytes_);
+  proc_->GiveUpPlace();
+}
+
+Admission Admission::Admit(uint32_t type, ServiceProc* proc) {
   if (const int capacity = check_battery_capacity(); capacity <= kLowBatteryPercent) {
     VX_LOGI("[create_job] battery_cap = %d, low battery, disable offline job", capacity);
-    return false;
+    return {};
   }
 
   const bool small_device = check_total_ram();
+  const std::lock_guard lock(g_admission_mutex);
+  // It could not be weighed: its bytes may be any.
+  if (g_undeclared > 0) {
+    VX_LOGI("[create_job] a job admitted to another client has yet to say its size");
+    return {};
+  }
   const uint32_t buffered = service_proc_get_total_buf_size(proc);
   VX_LOGI("[create_job] is_4G_RAM = %d, gTotalBufSize=%d", small_device, buffered);
-  if (buffered > LimitFor(small_device)) return false;
+  if (!proc || buffered > LimitFor(small_device)) return {};
 
-  const uint32_t waiting = service_proc_get_pending_job_cnt(proc);
-  VX_LOGI("[create_job] pending job cnt=%d", waiting);
+  // The job counts among the waiting from now on, so the places are weighed with it.
+  VX_LOGI("[create_job] pending job cnt=%d", proc->waiting_jobs());
   const bool short_queue = type == kServiceJobSuperPhotoShortQueue;
-  return waiting <= (short_queue ? kMaxWaitingJobsInShortQueue : kMaxWaitingJobs);
+  const int places = short_queue ? kMaxWaitingJobsInShortQueue : kMaxWaitingJobs;
+  if (proc->unfinished_jobs() >= places) return {};
+  proc->TakePlace();
+  ++g_undeclared;
+  Admission admitted;
+  admitted.proc_ = proc->Share();
+  admitted.places_ = places;
+  return admitted;
+}
+
+void Admission::Declare(uint64_t bytes) {
+  if (!proc_) return;
+  HoldBytes(bytes);
+  FreeBytes(std::exchange(bytes_, bytes));
+  EndUndeclared();
+}
+
+void Admission::EndUndeclared() {
+  if (std::exchange(declared_, true)) return;
+  const std::lock_guard lock(g_admission_mutex);
+  --g_undeclared;
+}
+
+bool Admission::MoveTo(ServiceProc* proc) {
+  if (!proc_ || !proc) return false;
+  if (proc_.get() == proc) return true;
+  const std::lock_guard lock(g_admission_mutex);
+  if (proc->unfinished_jobs() >= places_) return false;
+  proc->TakePlace();
+  proc_->GiveUpPlace();
+  proc_ = proc->Share();
+  return true;
+}
+
+void Admission::Release() {
+  if (!proc_) return;
+  EndUndeclared();
+  proc_.reset();
+  bytes_ = 0;
 }
 
 uint32_t BufferedBytesLimit() { return LimitFor(check_total_ram()); }

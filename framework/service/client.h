@@ -3,7 +3,7 @@
 #pragma once
 
 #include "framework/core/module.h"
-#include "framework/service/process.h"
+#include "framework/service/admission.h"
 
 namespace vxcam {
 
@@ -12,12 +12,19 @@ class ServiceClient final : public Module<ServiceClient> {
   struct ProcQuery {
     ServiceProc::Reference* proc;
   };
+  // A send_jpeg that answers whether the process has taken the stream: the public event has no
+  // result, so send_event says it.
+  struct AnsweredStream {
+    service_send_jpeg_t* request;
+    bool* passed;
+  };
   void create(service_result_t* result);
   void destroy();
   void SetCallback(const service_callback_t* request);
   void connect(service_result_t* result);
   void disconnect();
-  void send_jpeg(service_send_jpeg_t* request);
+  bool PassOnStream(service_send_jpeg_t* request);
+  void send_jpeg(AnsweredStream* stream);
   void get_proc(ProcQuery* query);
   void disconnect_cb();
   ServiceProc::Reference Unlink();
@@ -50,6 +57,7 @@ class ServiceClient final : public Module<ServiceClient> {
   bool connected_ = false;          // to proc_; cleared with it
   ServiceProc::Reference created_;  // lets the creator destroy a process that it has left
   std::unique_ptr<service_job_t, DiscardJob> job_;
+  Admission admission_;  // of job_, while it is open
   // Whether the job that last left was started or discarded. A copy that finds its frame in no
   // slot of the open job was made for that one: ending a job lets its copies finish, and so their
   // reports are queued before the host can end another.
@@ -72,7 +80,7 @@ class ServiceClient final : public Module<ServiceClient> {
   int SlotOf(const camera_image_t* frame) const;
   bool last_job_started() const { return last_job_started_; }
 
-  enum : uint32_t { kDiscardOpenJob = kServiceAddImageDone + 1 };
+  enum : uint32_t { kDiscardOpenJob = kServiceAddImageDone + 1, kSendJpegAnswered };
 
   using Param = service_param_t;
   static constexpr char kLogTag[] = "VXCAMERA_SERVICE";
@@ -80,14 +88,13 @@ class ServiceClient final : public Module<ServiceClient> {
   static constexpr int kNoInstanceResult = -1;
   // A host's copy record would be freed, and its discard would drop the job. Only Link gives the
   // process out, with a reference.
-  static constexpr std::array<uint32_t, 3> kOwnEvents = {kServiceGetProc, kServiceAddImageDone,
-                                                         kDiscardOpenJob};
+  static constexpr std::array<uint32_t, 4> kOwnEvents = {kServiceGetProc, kServiceAddImageDone,
+                                                         kDiscardOpenJob, kSendJpegAnswered};
   static constexpr EventRow kEvents[] = {
       Sync<&ServiceClient::create>(kServiceCreate),
       Async<&ServiceClient::destroy>(kServiceDestroy),
       Sync<&ServiceClient::connect>(kServiceConnect),
       Async<&ServiceClient::disconnect>(kServiceDisconnect),
-      Sync<&ServiceClient::send_jpeg>(kServiceSendJpeg),
       Sync<&ServiceClient::create_job>(kServiceCreateJob),
       Async<&ServiceClient::init_job>(kServiceInitJob),
       Async<&ServiceClient::add_image>(kServiceAddImage),
@@ -98,6 +105,7 @@ class ServiceClient final : public Module<ServiceClient> {
       Async<&ServiceClient::disconnect_cb>(kServiceProcGone),
       {kServiceAddImageDone, add_image_done, false, sizeof(service_frame_copy_t)},
       Sync<&ServiceClient::DiscardOpenJob>(kDiscardOpenJob),
+      Sync<&ServiceClient::send_jpeg>(kSendJpegAnswered),
   };
 };
 

@@ -20,14 +20,23 @@ void ServiceClient::create_job(service_create_job_t* request) {
     return VX_LOGE("%s: unknown job type %u", __func__, request->type);
   }
   if (!serving_proc()) return VX_LOGE("%s: not connected to the service proc", __func__);
-  if (!AdmitJob(request->type, serving_proc())) return;
+  Admission admitted = Admission::Admit(request->type, serving_proc());
+  if (!admitted) return;
   job_.reset(TryNew<service_job_t>().release());
   if (!job_) return VX_LOGE("%s: malloc job failed", __func__);
   job_->type = request->type;
+  admission_ = std::move(admitted);
   *request->rc = 0;
 }
 
 void ServiceClient::init_job(service_job_init_t* settings) {
+  // A void init_job leaves the job as it was, and if it had no settings yet, of no bytes.
+  const struct Declared {
+    ~Declared() {
+      if (!admission.declared()) admission.Declare(0);
+    }
+    Admission& admission;
+  } declared{admission_};
   if (!settings) return VX_LOGE("%s: param is null", __func__);
   if (settings->frame_count > kServiceMaxFrames) {
     return VX_LOGE("%s: num_src_img is invalid", __func__);
@@ -48,6 +57,7 @@ void ServiceClient::init_job(service_job_init_t* settings) {
   job_->quality = settings->quality;
   job_->watermark = settings->watermark;
   job_->area = settings->area;
+  admission_.Declare(JobRunner::BytesToHold(*job_));
   StartCopyThreads();
 }
 
@@ -76,9 +86,11 @@ void ServiceClient::start_job() {
   last_job_started_ = HandOverJob();
   if (last_job_started_) {
     delete job_.release();  // only the record: what it owned is the process's now
+    admission_.Release();
   } else {
     VX_LOGE("%s: failed to start job", __func__);
     job_.reset();
+    admission_ = {};
   }
 }
 
@@ -91,6 +103,8 @@ bool ServiceClient::HandOverJob() {
     VX_LOGE("start_job: exif is null");
   } else if (!proc()) {
     VX_LOGE("start_job: service_proc is NULL");
+  } else if (!admission_.MoveTo(proc())) {
+    VX_LOGE("start_job: the service proc joined since has no place for the job");
   } else if (!proc_->Send(kServiceProcStartJob, {.start_job = {this, job_.get(), &rc}})) {
     VX_LOGE("start_job: the service proc is being torn down");
   }
@@ -106,6 +120,7 @@ void ServiceClient::DiscardOpenJob() {
   StopCopyThreads();
   if (job_) last_job_started_ = false;
   job_.reset();
+  admission_ = {};
 }
 
 }  // namespace vxcam

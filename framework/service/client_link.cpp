@@ -63,9 +63,17 @@ void ServiceClient::destroy() {
 // A callback is set on the sender's thread: a job that any client starts after it has been sent
 // goes to it, whatever this client's thread is still busy with.
 bool ServiceClient::Take(uint32_t event, void* param) {
+  if (event == kServiceSendJpeg) return PassOnStream(static_cast<service_send_jpeg_t*>(param));
   if (event != kServiceSetCallback) return Module::Take(event, param);
   SetCallback(static_cast<const service_callback_t*>(param));
   return true;
+}
+
+// Refused where the stream will reach no callback that the client could tell of: no live process,
+// no memory for the copy, or a process that no longer takes requests.
+bool ServiceClient::PassOnStream(service_send_jpeg_t* request) {
+  bool passed = false;
+  return thread().Send(kSendJpegAnswered, AnsweredStream{request, &passed}) && passed;
 }
 
 void ServiceClient::SetCallback(const service_callback_t* request) {
@@ -94,7 +102,8 @@ void ServiceClient::disconnect() {
   if (const auto linked = Unlink()) linked->Send(kServiceProcDisconnect, {.disconnect = {this}});
 }
 
-void ServiceClient::send_jpeg(service_send_jpeg_t* request) {
+void ServiceClient::send_jpeg(AnsweredStream* stream) {
+  const service_send_jpeg_t* request = stream->request;
   if (!request || !request->buffer) return VX_LOGE("%s: param is null", __func__);
   if (!proc()) return VX_LOGE("%s: proc is null", __func__);
   VX_LOGI("%s: buf=%p, size=%d", __func__, request->buffer, request->size);
@@ -103,6 +112,9 @@ void ServiceClient::send_jpeg(service_send_jpeg_t* request) {
   std::copy_n(static_cast<const uint8_t*>(request->buffer), request->size, copy.get());
   if (proc_->Send(kServiceProcSendJpeg, {.send_jpeg = {this, copy.get(), request->size}})) {
     copy.release();
+    *stream->passed = true;
+  } else {
+    VX_LOGE("%s: the service proc is being torn down", __func__);
   }
 }
 

@@ -94,29 +94,40 @@ void JobRunner::Stop() {
   post_process_thread_.Stop();
 }
 
-// The output is counted from here, not from when it is lent, so that what waits to run is weighed
-// with all that it will hold.
+uint64_t JobRunner::BytesToHold(const service_job_t& job) {
+  const uint64_t upscale = UpscaleOf(job);
+  return BytesOf(job) + job.bytes_per_frame * upscale * upscale;
+}
+
+// The output is counted from the admission on, not from when it is lent, so that what waits to run
+// is weighed with all that it will hold. A lent frame 0 may take more than bytes_per_frame.
 bool JobRunner::Submit(const service_job_t& job) {
   auto copy = TryNew<service_job_t>(job);
   if (!copy) return false;
   const std::optional<camera_image_t> output = OutputLayout(job, UpscaleOf(job));
   const uint64_t output_bytes = output ? output->total_size : 0;
-  HoldBytes(BytesOf(job) + output_bytes);
-  ++unfinished_;
+  const uint64_t counted = BytesToHold(job) - BytesOf(job);
   const auto priority =
       job.type == kServiceJobDenoise ? EventThread::kUrgent : EventThread::kNormal;
-  if (job_thread_.Send(kRun, Handover{copy.get(), nullptr, output_bytes}, priority)) {
-    return copy.release();
+  HoldBytes(output_bytes);
+  if (!job_thread_.Send(kRun, Handover{copy.get(), nullptr, output_bytes}, priority)) {
+    FreeBytes(output_bytes);
+    return false;
   }
-  --unfinished_;
-  FreeBytes(BytesOf(job) + output_bytes);
-  return false;
+  FreeBytes(counted);
+  return copy.release();
 }
 
 void JobRunner::job_exe(Handover* handover) {
   const EventThread::WorkFor work(ServiceWork(proc_));
+  ++at_work_;
   RunningJob job(handover->job, job_done);
-  JobShare share(&unfinished_, handover->output_bytes);
+  // Before the frames go back, so that a host that has them back finds the job off the thread.
+  const struct LeaveWork {
+    std::atomic<int>& at_work;
+    ~LeaveWork() { --at_work; }
+  } leave_work{at_work_};
+  JobShare share(&places_, handover->output_bytes);
   // The user is waiting for a denoised picture; the other types yield to the preview.
   setpriority(PRIO_PROCESS, 0, job->type == kServiceJobDenoise ? 0 : kBackgroundNice);
 

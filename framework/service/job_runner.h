@@ -18,13 +18,23 @@ class JobRunner {
   // Every job submitted still runs.
   void Stop();
 
-  // On success, takes over all that the job owns, and counts it and its frames and output
-  // (job_share.h) until it ends.
+  // What a job's admission counts from its init_job (admission.h): its frames, and as much for its
+  // output as a copied frame 0 would give, times a SuperPhoto job's upscale in each direction.
+  static uint64_t BytesToHold(const service_job_t& job);
+
+  // On success, takes over all that the job owns, with the place and the bytes that its admission
+  // counted, its output's set to what its layout takes, and holds them (job_share.h) until it ends.
   [[nodiscard]] bool Submit(const service_job_t& job);
 
-  // The unfinished jobs but the one at work: those that wait to run, for the host's post-process,
-  // or for their streams to be encoded and taken by the host's callback.
-  int waiting_jobs() const { return std::max(unfinished_ - 1, 0); }
+  // Admitted and not ended: jobs still open in their clients, and those started.
+  int unfinished_jobs() const { return places_; }
+  void TakePlace() { ++places_; }
+  void GiveUpPlace() { --places_; }
+
+  // The unfinished jobs but the one that the job thread is at work on: those still open, and those
+  // that wait to run, for the host's post-process, or for their streams to be encoded and taken by
+  // the host's callback.
+  int waiting_jobs() const { return std::max(places_ - at_work_, 0); }
 
  private:
   // The handler that receives it owns the job, and the request where there is one; a job that has
@@ -48,9 +58,10 @@ class JobRunner {
 
   service_proc_t* proc_;
   JpegStage* jpeg_;
-  // Started and not ended. The shares that count them end, at the latest, with the JpegStage's
-  // Stop, which the process calls before it lets go of either.
-  std::atomic<int> unfinished_ = 0;
+  // Admitted and not ended. The shares that count the started ones end, at the latest, with the
+  // JpegStage's Stop, which the process calls before it lets go of either.
+  std::atomic<int> places_ = 0;
+  std::atomic<int> at_work_ = 0;  // 1 while the job thread runs a job
   EventThread post_process_thread_;
   EventThread job_thread_;
 };

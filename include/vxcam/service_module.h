@@ -50,11 +50,14 @@ enum {
   kServiceSetCallback = 2,
   kServiceConnect = 3,     // S, result
   kServiceDisconnect = 4,  // A, null: started jobs still run
-  kServiceSendJpeg = 5,    // S, send_jpeg: passes a copy of a stream to the JPEG callback
-  kServiceCreateJob = 6,   // S, create_job: see service_create_job_t for when it is refused
-  kServiceInitJob = 7,     // A, init_job
-  kServiceAddImage = 8,    // A, add_image
-  kServiceAddExif = 9,     // A, add_exif
+  // S, send_jpeg: passes a copy of a stream to the JPEG callback. Refused, with no copy made, by a
+  // client with no live process (never linked, disconnected, or its process torn down), or where
+  // the copy cannot be made or the process no longer takes it
+  kServiceSendJpeg = 5,
+  kServiceCreateJob = 6,  // S, create_job: see service_create_job_t for when it is refused
+  kServiceInitJob = 7,    // A, init_job
+  kServiceAddImage = 8,   // A, add_image
+  kServiceAddExif = 9,    // A, add_exif
   // A, null: a job without EXIF, or whose frames attached are not exactly frame_count, fewer or
   // more, is discarded and gives no stream
   kServiceStartJob = 10,
@@ -227,14 +230,21 @@ typedef struct service_send_jpeg_t {
 // Refused for a type that is not a kServiceJob value, for a client that is not connected to the
 // service (never connected, its connect failed, it disconnected, or it destroyed the process
 // without being its creator), while the client has a job open, when the battery is at 2 % or less
-// or cannot be read, when more than 15 jobs wait (10 for kServiceJobSuperPhotoShortQueue), or when
-// unfinished jobs hold more than 1,250,000,000 bytes (850,000,000 on a device of 4 GiB or less).
-// The waiting jobs and the bytes are those of every client. A started job is unfinished until its
-// stream's callback has returned, or it has ended without a stream; every unfinished job waits but
-// the one at work, whether it waits to run, for the host's post-process, or for the encoder and the
-// callback, so that a host slow to take its streams is refused new jobs rather than the service
-// holding all that it is offered. Its bytes are those of its frames until the job frees or releases
-// them, and from start_job on those of its output.
+// or cannot be read, when 15 jobs are unfinished already (10 for kServiceJobSuperPhotoShortQueue),
+// when unfinished jobs hold more than 1,250,000,000 bytes (850,000,000 on a device of 4 GiB or
+// less), or while a job admitted to another client has yet to say its bytes in init_job, since it
+// cannot be weighed until then. The jobs and the bytes are those of every client, and each decision
+// weighs every job admitted before it, whatever the number of clients and their timing.
+//
+// A job is unfinished from the create_job that admits it until it is discarded, or its stream's
+// callback has returned, or it has ended without a stream. Every unfinished job waits but the one
+// that the job thread is at work on, whether it is still open, waits to run, for the host's
+// post-process, or for the encoder and the callback, so no more than 15 ever wait, and a host slow
+// to take its streams is refused new jobs rather than the service holding all that it is offered.
+// Its bytes are those of its frames from its init_job until the job frees or releases them, and
+// those of its output: from init_job on as much as a copied frame 0 would give (bytes_per_frame,
+// times a SuperPhoto job's upscale in each direction), and from start_job on what its layout
+// takes. So the bytes held pass the limit by no more than the last job admitted.
 typedef struct service_create_job_t {
   uint32_t type;
   int* rc;

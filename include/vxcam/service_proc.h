@@ -84,8 +84,8 @@ VXCAM_EXPORT void service_proc_clean_up(service_proc_t** proc);
 // `param` is a service_proc_param_t.
 VXCAM_EXPORT void service_proc_send_event(service_proc_t* proc, uint32_t id, void* param);
 
-// The jobs that wait and the bytes that unfinished jobs hold, as admission weighs them
-// (service_create_job_t). 0 for a null process.
+// The jobs that wait, open ones among them, and the bytes that unfinished jobs hold, as admission
+// weighs them (service_create_job_t). 0 for a null process.
 VXCAM_EXPORT uint32_t service_proc_get_pending_job_cnt(service_proc_t* proc);
 VXCAM_EXPORT uint32_t service_proc_get_total_buf_size(service_proc_t* proc);
 

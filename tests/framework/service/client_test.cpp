@@ -1,4 +1,7 @@
 // Admitting, filling and discarding jobs.
+#include <barrier>
+#include <thread>
+
 #include "tests/framework/service/service_fixture.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/misfit_frames.h"
@@ -132,9 +135,11 @@ TEST_F(ClientTest, OpensOnlyTheKnownJobTypes) {
   EXPECT_EQ(log.Count("create_job: unknown job type"), 2);
 }
 
-// One job is at work: in the job thread, or as a stream in the host's slow callback. The jobs
-// behind it wait to run, or, once their frames are back, for their streams; either way they count,
-// so that a slow host is refused new jobs rather than the service holding every picture offered.
+// The first job holds the job thread, or its stream the host's slow callback. Every job counts from
+// its admission until its stream has been taken: those behind the first wait to run, or, once
+// their frames are back, for their streams, so that a slow host is refused new jobs rather than the
+// service holding every picture offered. No more than 15 are unfinished, the first among them, and
+// so no more than 15 ever wait.
 TEST_F(ClientTest, LimitsTheJobsThatWaitToRunOrForTheirStreams) {
   Tally slow_host;
   for (const bool for_streams : {true, false}) {
@@ -147,19 +152,96 @@ TEST_F(ClientTest, LimitsTheJobsThatWaitToRunOrForTheirStreams) {
       BlockJobs(host);
     }
     int started = 1;
-    for (int waiting = 0; waiting <= 16; ++waiting) {
-      EXPECT_EQ(Admits(host, kServiceJobSuperPhotoShortQueue), waiting <= 10) << waiting;
+    for (int behind = 0; behind <= 15; ++behind) {
+      EXPECT_EQ(Admits(host, kServiceJobSuperPhotoShortQueue), behind < 9) << behind;
       const bool admitted = host.Submit(Job(kServiceJobCopy));
-      EXPECT_EQ(admitted, waiting <= 15) << waiting;
+      EXPECT_EQ(admitted, behind < 14) << behind;
       started += admitted;
       if (for_streams) {
         ASSERT_TRUE(host.released.Await(started));
       }
+      const ServiceHost::Proc proc = host.Flush();
+      EXPECT_EQ(service_proc_get_pending_job_cnt(proc.get()), uint32_t(started - !for_streams));
     }
     (for_streams ? slow_host : gate).Add();
     host.End();
     EXPECT_EQ(host.delivered.count(), started);
-    EXPECT_EQ(started, 17);
+    EXPECT_EQ(started, 15);
+  }
+}
+
+// Clients that offer jobs at the same moment, round after round until none is admitted, to a
+// service that gives nothing back meanwhile: each job counts from its admission, so however they
+// interleave, the service ends at its limit on jobs, or past its limit on bytes by no more than one
+// job, as one client would, and every job admitted gives its stream. For the jobs, the host takes
+// no stream; for the bytes, whose frames (lent: declared, not taken) are held until their jobs
+// run, the job thread is kept in a job.
+TEST_F(ClientTest, HoldsNoMoreThanItsLimitsWhereClientsOfferJobsAtOnce) {
+  constexpr int kClients = 8;
+  constexpr uint32_t kLimit = 1'250'000'000;
+  const uint32_t output_bytes = PackedLayout(frame.image())->total_size;
+  const struct {
+    const char* limit;
+    uint32_t bytes_per_frame;
+  } cases[] = {{"jobs", frame.image().total_size}, {"bytes", 100'000'000}};
+  for (const auto& [limit, bytes_per_frame] : cases) {
+    SCOPED_TRACE(limit);
+    const TimeLimit time_limit("clients that offer jobs at once");
+    const bool for_jobs = limit == std::string_view("jobs");
+    Tally slow_host;
+    ServiceHost creator;
+    if (for_jobs) {
+      creator.gate = &slow_host;
+    } else {
+      BlockJobs(creator);
+    }
+    std::vector<std::unique_ptr<ServiceHost>> clients;
+    for (int i = 0; i < kClients; ++i) {
+      clients.push_back(std::make_unique<ServiceHost>(ServiceHost::kBystander));
+      ASSERT_TRUE(clients.back()->Ask(kServiceConnect));
+    }
+    std::atomic<int> admitted = 0, in_round = 0;
+    bool full = false;
+    std::barrier round(kClients, [&]() noexcept { full = in_round.exchange(0) == 0; });
+    {
+      std::vector<std::jthread> offers;
+      for (const auto& client : clients) {
+        offers.emplace_back([&, host = client.get()] {
+          TestJob job = Job(kServiceJobCopy);
+          job.settings.bytes_per_frame = bytes_per_frame;
+          int mine = 0;
+          while (!full) {
+            if (host->Submit(job)) {
+              ++mine;
+              ++in_round;
+            }
+            host->Flush();
+            round.arrive_and_wait();
+          }
+          admitted += mine;
+          // A job has left the job thread by the time its frame is back.
+          if (for_jobs) {
+            EXPECT_TRUE(host->released.Await(mine));
+          }
+        });
+      }
+    }
+    const ServiceHost::Proc proc = creator.Flush();
+    const uint32_t held = service_proc_get_total_buf_size(proc.get());
+    const uint32_t waiting = service_proc_get_pending_job_cnt(proc.get());
+    if (for_jobs) {
+      EXPECT_EQ(waiting, 15u);
+      EXPECT_EQ(admitted, 15);
+    } else {
+      EXPECT_GT(held, kLimit);
+      EXPECT_LE(held, kLimit + bytes_per_frame + output_bytes);
+      EXPECT_LT(waiting, 15u);
+    }
+    (for_jobs ? slow_host : gate).Add();
+    creator.End();  // before the clients, whose lent frames the jobs give back
+    clients.clear();
+    EXPECT_EQ(creator.delivered.count(), admitted + (for_jobs ? 0 : 1));
+    EXPECT_EQ(service_proc_get_total_buf_size(proc.get()), 0u);
   }
 }
 
@@ -210,7 +292,7 @@ TEST_F(ClientTest, HoldsTheBytesOfAnOutputUntilItsStreamHasBeenTaken) {
   ASSERT_TRUE(host.arrived.Await() && host.released.Await(2));
   const ServiceHost::Proc proc = host.Flush();
   EXPECT_EQ(service_proc_get_total_buf_size(proc.get()), PackedLayout(frame.image())->total_size);
-  EXPECT_EQ(service_proc_get_pending_job_cnt(proc.get()), 0u);
+  EXPECT_EQ(service_proc_get_pending_job_cnt(proc.get()), 1u);
   slow_host.Add();
   host.End();
   EXPECT_EQ(service_proc_get_total_buf_size(proc.get()), 0u);
@@ -253,6 +335,38 @@ TEST_F(ClientTest, VoidsAJobWhoseFramesAlonePassTheLimitOnHeldBytes) {
     EXPECT_EQ(host.released.count(), by_reference ? int(frames) : 0);
     EXPECT_EQ(host.delivered.count(), taken ? 1 : 0);
   }
+}
+
+// Where the process cannot take a started job for want of memory, the job is discarded with its
+// place: were the place kept, after 15 such every job would be refused.
+TEST_F(ClientTest, AJobThatTheProcessCannotTakeGivesUpItsPlace) {
+  constexpr char kRefused[] = "start_job: malloc failed";
+  // The job's first allocation in the process, counted from the start_job that the host sends.
+  const auto start = [this](ServiceHost& host, int nth) {
+    EXPECT_TRUE(host.Open(kServiceJobCopy));
+    host.Fill(Job(kServiceJobCopy, 1, true));
+    host.AddExif();
+    host.Flush();
+    const ScopedFault fault(Fault::kAllocation, nth);
+    EXPECT_TRUE(host.client.Send(kServiceStartJob));
+    host.Flush();
+  };
+  int nth = 1;
+  for (; log.Count(kRefused) == 0; ++nth) {
+    ASSERT_LT(nth, 8);
+    ServiceHost probe;
+    start(probe, nth);
+  }
+  --nth;
+  ServiceHost host;
+  for (int refused = 1; refused <= 16; ++refused) {
+    start(host, nth);
+    ASSERT_EQ(log.Count(kRefused), 1 + refused);
+  }
+  EXPECT_EQ(host.released.count(), 16);
+  ASSERT_TRUE(host.Submit(Job(kServiceJobCopy)));
+  host.End();
+  EXPECT_EQ(host.delivered.count(), 1);
 }
 
 TEST_F(ClientTest, GivesEveryFrameBackOnceFromAJobThatNeverRuns) {
@@ -461,27 +575,28 @@ TEST_F(ClientTest, RefusesAtOnceASynchronousEventFromAReleaseOnTheClientsThread)
   }
 }
 
-// Clients whose `done`, each on its own client's thread, asks the next client for a job at the same
-// moment: each would wait for the next for ever. The ask that closes the loop is refused at once,
-// and every other is served.
+// Clients whose `done`, each on its own client's thread, passes a stream on through the next client
+// at the same moment: each would wait for the next for ever. The send that closes the loop is
+// refused at once, and every other is served. (A create_job would do as well, but admission may
+// refuse it while another client's job waits for its init_job.)
 TEST_F(ClientTest, RefusesTheAskThatClosesALoopOfClientsWaitingForOneAnother) {
   for (const int count : {2, 3}) {
     SCOPED_TRACE(count);
-    const TimeLimit limit("clients whose callbacks ask one another for a job at once");
+    const TimeLimit limit("clients whose callbacks pass streams on through one another at once");
     log.Clear();
     struct Asker {
       camera_module_t* next;
       Tally* reached;
       int count;
-      int sent = 1, rc = 1;
+      int sent = 1;
     };
     const auto ask_next = [](camera_image_t*, void* cookie) {
       auto& asker = *static_cast<Asker*>(cookie);
       asker.reached->Add();
       asker.reached->Await(asker.count);
-      asker.rc = -1;
-      service_create_job_t request = {kServiceJobCopy, &asker.rc};
-      asker.sent = asker.next->send_event(asker.next, kServiceCreateJob, &request);
+      uint8_t stream[] = {0xff, 0xd8, 0xff, 0xd9};
+      service_send_jpeg_t request = {stream, sizeof stream};
+      asker.sent = asker.next->send_event(asker.next, kServiceSendJpeg, &request);
     };
     Tally reached;
     ServiceHost creator;
@@ -499,7 +614,7 @@ TEST_F(ClientTest, RefusesTheAskThatClosesALoopOfClientsWaitingForOneAnother) {
     }
     for (ServiceHost* host : ring) host->Flush();
     EXPECT_EQ(std::ranges::count_if(askers, [](const Asker& a) { return a.sent == -1; }), 1);
-    for (const Asker& asker : askers) EXPECT_EQ(asker.rc, asker.sent) << asker.sent;
+    for (const Asker& asker : askers) EXPECT_NE(asker.sent, 1);
     EXPECT_EQ(log.Count("a synchronous event whose wait would close a loop of waits"), 1);
   }
 }

@@ -1,6 +1,7 @@
 // The jpeg module, and the settings that reach the encoder.
 #include <dlfcn.h>
 
+#include "platform/host/log_sink.h"
 #include "tests/framework/service/service_fixture.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/scratch_device.h"
@@ -204,6 +205,61 @@ TEST_F(JpegTest, HoldsNoLoanOnceTheStreamsHaveCome) {
   EXPECT_EQ(LentEncoderBuffers(), 0);
 }
 
+// Where the jpeg module cannot take a job's request for want of memory, the job ends as a refused
+// request would: its output buffer goes back to the encoder while the job still holds its output's
+// bytes, so that a host that finds the job ended finds no loan left. The listener reads the bytes
+// as the buffer goes back; the frame's, which the job thread may or may not have given up by then,
+// are a round million apart from the output's.
+TEST_F(JpegTest, GivesBackTheOutputOfARequestThatTheModuleCannotTakeBeforeTheJobEnds) {
+  struct Listener final : LogSink {
+    void Write(LogPriority priority, const char* tag, const char* text) override {
+      const std::string_view line = text;
+      if (line.find("jpeg_encode: the jpeg module did not take the request") != line.npos) {
+        refused = true;
+      } else if (refused && line.find("release_buffer: E") != line.npos) {
+        held_then = service_proc_get_total_buf_size(proc);
+      }
+      forward->Write(priority, tag, text);
+    }
+    LogSink* forward = nullptr;
+    service_proc_t* proc = nullptr;
+    std::atomic<bool> refused = false;
+    std::atomic<uint32_t> held_then = 0;
+  };
+  constexpr uint32_t kFrameBytes = 1'000'000;
+  bool seen = false;
+  for (int nth = 0; !seen; ++nth) {
+    ASSERT_LT(nth, 100);
+    SCOPED_TRACE(nth);
+    Listener listener;
+    listener.forward = SetLogSink(&listener);
+    {
+      ServiceHost host;
+      const ServiceHost::Proc proc = host.Flush();
+      listener.proc = proc.get();
+      ASSERT_TRUE(host.Open(kServiceJobCopy));
+      TestJob job = Job(kServiceJobCopy);
+      job.settings.bytes_per_frame = kFrameBytes;
+      host.Fill(job);
+      host.AddExif();
+      host.Flush();
+      {
+        const ScopedFault fault(Fault::kAllocation, nth);
+        host.client.Send(kServiceStartJob);
+        host.End();
+        ASSERT_TRUE(fault.struck());
+      }
+      seen = listener.refused;
+      if (seen) {
+        EXPECT_EQ(listener.held_then % kFrameBytes, PackedLayout(frame.image())->total_size);
+        EXPECT_EQ(host.delivered.count(), 0);
+      }
+    }
+    SetLogSink(listener.forward);
+  }
+  EXPECT_EQ(LentEncoderBuffers(), -1);
+}
+
 // A process short of memory may not start the encoder's thread; the caller's then encodes.
 TEST_F(JpegTest, EncodesWhereItsOwnThreadCannotStart) {
   const TimeLimit limit("an encode whose thread cannot start");
@@ -284,6 +340,57 @@ TEST_F(JpegTest, EncodesAFrameInALentBufferOnlyWhereTheBufferHoldsIt) {
     std::memset(buffer, 1, lent);
     EXPECT_EQ(StreamsOf(jpeg, placed, buffer), streams);
     EXPECT_EQ(log.Count("encode_image: the frame runs past the buffer that holds it"), 1 - streams);
+  }
+}
+
+// A sender that asks to hear of every end hears once of each request refused, with no stream, and
+// only once the buffer is back with the encoder, whichever check refuses it.
+TEST_F(JpegTest, CallsBackOnceWithNoStreamForEachRequestThatItRefuses) {
+  const camera_image_t layout = *PackedLayout(frame.image());
+  const TestFrame apart = TestFrame::ChromaApart(frame.picture(), 16, 4);
+  enum Frame { kInTheLoan, kApart, kNone };
+  const struct {
+    const char* name;
+    uint32_t lent;
+    Frame frame;
+    const char* line;
+  } cases[] = {
+      {"a frame past its buffer", layout.total_size / 2, kInTheLoan,
+       "encode_image: the frame runs past the buffer that holds it"},
+      {"a frame not in one block", layout.total_size, kApart,
+       "encode_jpeg: the frame is not one block of luma and chroma"},
+      {"no frame", layout.total_size, kNone, "encode_jpeg: jpegPrivData="},
+  };
+  for (const auto& [name, lent, which, line] : cases) {
+    SCOPED_TRACE(name);
+    log.Clear();
+    struct Ending {
+      int calls = 0;
+      bool stream = true;
+      int lent_then = -1;
+    } ending;
+    const auto end = [](void* stream, uint32_t size, void* record) {
+      auto& seen = *static_cast<Ending*>(record);
+      ++seen.calls;
+      seen.stream = stream || size > 0;
+      seen.lent_then = LentEncoderBuffers();
+    };
+    ModuleHandle<jpeg_param_t> jpeg("jpeg");
+    void* buffer = nullptr;
+    jpeg.Send(kJpegGetBuffer, {.get_buffer = {lent, &buffer}});
+    ASSERT_NE(buffer, nullptr);
+    camera_image_t placed = layout, elsewhere = apart.image();
+    PlaceFrame(placed, buffer);
+    camera_image_t* const image[] = {&placed, &elsewhere, nullptr};
+    jpeg.Send(
+        kJpegEncodeImageOrNone,
+        {.encode = {
+             .callback = end, .user_data = &ending, .image = image[which], .buffer = buffer}});
+    End(jpeg);
+    EXPECT_EQ(ending.calls, 1);
+    EXPECT_FALSE(ending.stream);
+    EXPECT_EQ(ending.lent_then, 0);
+    EXPECT_EQ(log.Count(line), 1);
   }
 }
 

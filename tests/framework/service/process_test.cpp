@@ -57,6 +57,22 @@ TEST_F(ProcessTest, IsSharedAndOnlyItsCreatorEndsIt) {
   EXPECT_TRUE(second.Ask(kServiceCreate));
 }
 
+// A stream sent through a client reaches the callback, or send_event says that it will not: once
+// the client's process has been torn down, nothing is left to pass it on.
+TEST_F(ProcessTest, RefusesAStreamThatNoProcessCanPassOn) {
+  char text[] = "abc";
+  service_param_t stream = {.send_jpeg = {text, 3}};
+  ServiceHost creator, client(ServiceHost::kBystander);
+  ASSERT_TRUE(client.Ask(kServiceConnect));
+  camera_module_t* const module = client.client.get();
+  EXPECT_EQ(module->send_event(module, kServiceSendJpeg, &stream), 0);
+  ASSERT_TRUE(creator.delivered.Await());
+  creator.End();
+  client.Flush();
+  EXPECT_EQ(module->send_event(module, kServiceSendJpeg, &stream), -1);
+  EXPECT_EQ(log.Count("send_jpeg: proc is null"), 1);
+}
+
 // Nobody else could end it: it would run on with its threads, where no new client finds it.
 TEST_F(ProcessTest, EndsWithItsCreatorAsDestroyWouldEndIt) {
   ServiceHost creator, other(ServiceHost::kBystander);
