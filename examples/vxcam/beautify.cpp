@@ -58,16 +58,12 @@ Result Beautify(Request& request) {
   if (levels == 0) Fail("the sfb module has no tuning for sensor " + sensor);
   if (level >= levels)
     Fail("sensor " + sensor + " has " + std::to_string(levels) + " levels, counted from 0");
-  // The module does not say why it failed, nor whether it found a face to retouch; the pixels say
-  // the latter. Asked while vxcam still holds what it held during the work.
+  // The module fails a frame that fits only where memory ran short, however briefly, and then may
+  // have retouched it in part. It does not say whether it found a face to retouch; the pixels say
+  // that, and what held the search back is asked while vxcam still holds what it held during the
+  // work.
+  if (rc != 0) Fail("there is not enough memory to beautify the picture");
   const Shortfall shortfall = FindShortfall(kBeautyThreads, kBeautyFrames * picture.bytes.size());
-  if (rc != 0 && shortfall == Shortfall::kMemory)
-    Fail("there is not enough memory to beautify the picture");
-  if (rc != 0) {
-    Fail(shortfall == Shortfall::kThreads
-             ? std::string("the beautification failed: ") + kThreadLimitReached
-             : "the beautification failed");
-  }
   const bool retouched = picture.bytes != *before;
   Result result = {RunJob(kServiceJobCopy, request.frames)};
   if (!retouched) {

@@ -42,6 +42,13 @@ open("vast_profile.jpg", "wb").write(picture[:at] + profile + picture[at:])
   run="$failing=job" expect 1 'there is not enough memory for the job' copy in.jpg -o bad.jpg
   (ulimit -s 8192 -v 82000 && run="$failing=job" expect 1 'there is not enough memory for the job' \
     copy in.jpg -o bad.jpg)
+  # And the small allocations of in.jpg's beautification, in the search for its eyes (a patch of
+  # each size, and two of the hits found) and in its retouch (the reshaping's grid): where one
+  # fails, the picture would be retouched in part, so it is refused and memory named.
+  for size in 1888 14992 5136 10256 9744; do
+    run="$failing=$size" expect 1 'there is not enough memory to beautify the picture' \
+      beautify in.jpg -o bad.jpg
+  done
   # And the stream of the result, as vxcam keeps what the encoder lends and as it puts the first
   # picture's colour profile in: where the first allocation of its size fails, each command says
   # so, and where a later one does, it writes the picture or says so, and ends in no other way.
