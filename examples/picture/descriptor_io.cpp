@@ -43,16 +43,23 @@ BrokenPipeHeld::BrokenPipeHeld() {
 
 BrokenPipeHeld::~BrokenPipeHeld() {
   const int cause = errno;
-  // Only where SIGPIPE was not held already, as then it is this that holds what the write raised.
-  if (broke_ && !sigismember(&before_, SIGPIPE)) {
+  // Only where SIGPIPE was not held already, as then it is the holder outside this one that takes
+  // what was raised. A write to a pipe or socket whose reader has left raises it as sent by this
+  // process itself; any other sender's, as one from another program, comes once it is let through.
+  bool sent_by_another = false;
+  if (!sigismember(&before_, SIGPIPE)) {
     sigset_t pipe;
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     const timespec now = {};
-    while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+    siginfo_t info;
+    for (int taken; (taken = sigtimedwait(&pipe, &info, &now)) >= 0 || errno == EINTR;) {
+      if (taken >= 0 && (info.si_code != SI_USER || info.si_pid != getpid()))
+        sent_by_another = true;
     }
   }
   pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  if (sent_by_another) raise(SIGPIPE);
   errno = cause;
 }
 
@@ -74,7 +81,6 @@ bool WriteWhole(int descriptor, std::span<const uint8_t> bytes, size_t* written)
       break;
     }
   }
-  if (!whole && errno == EPIPE) held.Broke();
   if (written) *written = size - bytes.size();
   return whole;
 }

@@ -22,9 +22,10 @@ ssize_t ReadWaiting(int descriptor, void* to, size_t size);
 bool WriteWhole(int descriptor, std::span<const uint8_t> bytes, size_t* written = nullptr);
 
 // Holds SIGPIPE off this thread while it lives, so that a write to a pipe or socket whose reader
-// has left fails with EPIPE, for the caller to say, rather than ending the program unsaid. Where a
-// write failed so (Broke), the SIGPIPE that it raised is taken away unseen as this ends; one sent
-// by another program meanwhile, without such a write, still comes then.
+// has left fails with EPIPE, for the caller to say, rather than ending the program unsaid. The
+// SIGPIPE that such a write raised is taken away unseen as this ends; one sent by another program
+// meanwhile still comes then. The threads started meanwhile keep SIGPIPE held for good, so that
+// their writes fail so too, and what those raise stays theirs.
 class BrokenPipeHeld {
  public:
   BrokenPipeHeld();
@@ -32,11 +33,8 @@ class BrokenPipeHeld {
   BrokenPipeHeld(const BrokenPipeHeld&) = delete;
   BrokenPipeHeld& operator=(const BrokenPipeHeld&) = delete;
 
-  void Broke() { broke_ = true; }
-
  private:
   sigset_t before_;
-  bool broke_ = false;
 };
 
 // Whether `size` bytes written into a regular file from byte `offset` stay within the limit on a

@@ -70,10 +70,19 @@ void Run(const Command& command, const CommandLine& line) {
     Fail("cannot write " + name + ": " + error);
   std::FILE* const report = SayApartFrom(output);
   Request request = {.options = line.options};
-  LoadFrames(command, line.inputs, request);
-  const auto start = std::chrono::steady_clock::now();
-  Result result = command.run(request);
-  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  Result result;
+  std::chrono::duration<double, std::milli> took;
+  {
+    // A note, or the library's log here and on the threads that the job starts, to a standard
+    // error whose reader has left is lost there rather than ending the job unsaid: the job's line,
+    // which goes elsewhere, and its status still say what it wrote. Another program's SIGPIPE
+    // waits for the job's end.
+    const BrokenPipeHeld held;
+    LoadFrames(command, line.inputs, request);
+    const auto start = std::chrono::steady_clock::now();
+    result = command.run(request);
+    took = std::chrono::steady_clock::now() - start;
+  }
   if (!PutColourProfile(request.colour_profile, result.stream))
     Fail("there is not enough memory for the job");
   std::string error;
@@ -103,10 +112,8 @@ void Run(const Command& command, const CommandLine& line) {
                                       size, without.c_str(), result.unchanged.c_str());
   // A run whose line is lost, to a full or a closed stream, fails, as cp -v fails then: the caller
   // cannot know what was written.
-  if (said < 0 || std::fflush(report) != 0) {
-    if (errno == EPIPE) held.Broke();
+  if (said < 0 || std::fflush(report) != 0)
     Fail("wrote " + name + ", but cannot say so: " + std::strerror(errno));
-  }
   std::exit(status);
 }
 
