@@ -37,10 +37,13 @@ def others():  # the other processes that have the pipe open
                 yield process
         except OSError:  # it has ended, or closed the descriptor
             pass
-def waiting(process):  # whether a thread of it waits in the kernel for a descriptor to be ready
+# Whether a thread of it waits in the kernel for a descriptor to be ready: in poll, select or
+# epoll, by whichever of their functions the build of the kernel names (do_sys_poll, do_select,
+# ep_poll, or poll_schedule_timeout.constprop.0 where that is not inlined).
+def waiting(process):
     try:
-        return any(open(f"/proc/{process}/task/{thread}/wchan").read() in
-                   ("do_sys_poll", "do_select", "do_epoll_wait", "ep_poll")
+        return any(any(word in open(f"/proc/{process}/task/{thread}/wchan").read()
+                       for word in ("poll", "select"))
                    for thread in os.listdir(f"/proc/{process}/task"))
     except OSError:
         return False
