@@ -87,3 +87,13 @@ expect 1 '- is given twice; standard input is read once' hdr - - -o bad.jpg <in.
 run='on_terminal 0' expect 1 'standard input is a terminal; give vxcam a file' copy - -o bad.jpg
 run='on_terminal 1,2' expect 0 'Wrote stdin.jpg' copy - -o stdin.jpg <in.jpg
 cmp stdin.jpg once.jpg
+# Nor is a picture read from the pipe that vxcam's own standard output or error writes into, where
+# vxcam would wait for itself for ever.
+for input in /dev/stdout /dev/stderr /proc/self/fd/2; do
+  { "${vxcam[@]}" copy $input -o bad.jpg 2>&1 || echo "status $?"; } | cat >said
+  if [ "$(cat said)" != "vxcam: $input is the pipe that vxcam's own standard output writes into;"\
+" give vxcam a file or another program's output"$'\n'"status 1" ] || [ -e bad.jpg ]; then
+    echo "vxcam copy $input -o bad.jpg 2>&1 | cat: $(cat said)"
+    exit 1
+  fi
+done
