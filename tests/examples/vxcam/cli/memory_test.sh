@@ -54,7 +54,7 @@ open("vast_profile.jpg", "wb").write(picture[:at] + profile + picture[at:])
   # so, and where a later one does, it writes the picture or says so, and ends in no other way.
   python3 -c '
 picture = open("in.jpg", "rb").read()
-chunk = b"ICC_PROFILE\0\1\1" + bytes(16) + b"RGB " + bytes(3000)
+chunk = b"ICC_PROFILE\0\1\1" + (3020).to_bytes(4, "big") + bytes(12) + b"RGB " + bytes(3000)
 at = 4 + int.from_bytes(picture[4:6], "big")
 segment = b"\xff\xe2" + (len(chunk) + 2).to_bytes(2, "big") + chunk
 open("profiled.jpg", "wb").write(picture[:at] + segment + picture[at:])
