@@ -98,6 +98,14 @@ enum {
 
 enum { kServiceMaxFrames = 10 };
 
+// The most bytes that unfinished jobs hold (service_create_job_t), and that one job's frames may
+// (service_job_init_t): the smaller on a device of kServiceSmallDeviceMiB of memory or less.
+enum {
+  kServiceMaxHeldBytes = 1250000000,
+  kServiceMaxHeldBytesOnSmallDevice = 850000000,
+  kServiceSmallDeviceMiB = 4096,
+};
+
 // After the denoiser, the host itself makes the output from frame 0. Both callbacks run on the
 // service's post-process thread.
 typedef struct service_denoise_area_t {
@@ -221,7 +229,8 @@ typedef struct service_send_jpeg_t {
 // service (never connected, its connect failed, it disconnected, or it destroyed the process
 // without being its creator), while the client has a job open, when the battery is at 2 % or less
 // or cannot be read, when more than 15 jobs wait (10 for kServiceJobSuperPhotoShortQueue), or when
-// unfinished jobs hold more than 1,250,000,000 bytes (850,000,000 on a device of 4 GiB or less).
+// unfinished jobs hold more than kServiceMaxHeldBytes, 1,250,000,000 bytes
+// (kServiceMaxHeldBytesOnSmallDevice, 850,000,000, on a device of 4 GiB or less).
 // The waiting jobs and the bytes are those of every client. A started job is unfinished until its
 // stream's callback has returned, or it has ended without a stream; every unfinished job waits but
 // the one at work, whether it waits to run, for the host's post-process, or for the encoder and the
