@@ -43,7 +43,7 @@ const Command kCommands[] = {
      .min_inputs = 1,
      .max_inputs = kServiceMaxFrames,
      .run = Burst,
-     .take = TakeBurstFrame},
+     .check_size = CheckBurstSize},
     {.name = "beautify",
      .options = {&kSensor, &kLevel},
      .inputs = "IN.jpg",
@@ -95,6 +95,12 @@ void PrintHelp(const Command* only) {
         "sets: so that the longer side loses no more than %d %%, burst refuses frames less than\n"
         "%d pixels high or wide.\n",
         kMostBurstCutPercent, LeastBurstSide());
+    std::printf(
+        "The service holds a job's frames at a byte and a half a pixel, and %s\n"
+        "bytes of them at most (%s on a device of %d MiB or less): burst refuses,\n"
+        "from the first picture's size and before any is decoded, frames that hold more.\n",
+        Grouped(kServiceMaxHeldBytes).c_str(), Grouped(kServiceMaxHeldBytesOnSmallDevice).c_str(),
+        int(kServiceSmallDeviceMiB));
   }
   // What every command does.
   std::puts(

@@ -42,16 +42,22 @@ void LoadFrames(const Command& command, const std::vector<std::string>& paths, R
   const std::string first_name = Named(paths[0], "standard input");
   for (const std::string& path : paths) {
     const std::string name = Named(path, "standard input");
+    // A size that the command cannot take is refused from the file's header, before its pixels,
+    // and those of any other file, are decoded.
+    const auto check_size = [&](int width, int height) {
+      const std::string size = SizeText(width, height);
+      if (first_size.empty()) {
+        first_size = size;
+        if (command.check_size) command.check_size(request, paths.size(), name, width, height);
+      } else if (size != first_size) {
+        Fail(name + " (" + size + ") is not the size of " + first_name + " (" + first_size + ")");
+      }
+    };
     std::string error;
     FileShape file;
     ColourProfile* profile = &path == &paths.front() ? &request.colour_profile : nullptr;
-    std::optional<Picture> frame = LoadJpeg(path, &error, &file, profile);
+    std::optional<Picture> frame = LoadJpeg(path, &error, &file, profile, check_size);
     if (!frame) Fail("cannot read " + name + ": " + error);
-    if (first_size.empty()) first_size = SizeText(*frame);
-    if (SizeText(*frame) != first_size) {
-      Fail(name + " (" + SizeText(*frame) + ") is not the size of " + first_name + " (" +
-           first_size + ")");
-    }
     if (const std::string trimmed = Trimmed(name, file, *frame); !trimmed.empty())
       std::fprintf(stderr, "vxcam: %s\n", trimmed.c_str());
     command.take(request, name, std::move(*frame));
