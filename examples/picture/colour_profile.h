@@ -9,11 +9,11 @@
 
 namespace vxcam {
 
-// The colour profile of a file, where it is one whole profile of the colours that the reader gives
-// (RGB), of a file whose own colours are YCbCr or RGB: its APP2 segments, each as it follows its
-// marker and length ("ICC_PROFILE", a zero byte, its number and the count of them, and its share of
-// the profile), numbered 1 to N in turn under one count N. A profile has at most 255 such chunks,
-// of up to 65,519 bytes of it.
+// The colour profile of a file, where it is one whole profile, every chunk of it and as long as its
+// header says, of the colours that the reader gives (RGB), of a file whose own colours are YCbCr or
+// RGB: its APP2 segments, each as it follows its marker and length ("ICC_PROFILE", a zero byte,
+// its number and the count of them, and its share of the profile), numbered 1 to N in turn under
+// one count N. A profile has at most 255 such chunks, of up to 65,519 bytes of it.
 struct ColourProfile {
   bool operator==(const ColourProfile&) const = default;
 

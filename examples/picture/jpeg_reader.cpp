@@ -43,7 +43,8 @@ bool TurnUpright(int orientation, Picture& picture) {
 // that the jump would have to destroy is alive in here.
 template <typename Attach>
 bool Decode(jpeg_decompress_struct& codec, ErrorTrap& trap, Attach attach, Picture& picture,
-            Colours& colours, FileShape* file_shape, ColourProfile* colour_profile) {
+            Colours& colours, FileShape* file_shape, ColourProfile* colour_profile,
+            const PictureSizeCheck& before_pixels) {
   if (setjmp(trap.jump)) return false;
   jpeg_create_decompress(&codec);  // which fails where there is no memory for its records
   ScanWatch scans;
@@ -73,6 +74,10 @@ bool Decode(jpeg_decompress_struct& codec, ErrorTrap& trap, Attach attach, Pictu
   }
   codec.out_color_space = read_as->first;
   colours = read_as->second;
+  if (before_pixels) {
+    const FileShape upright = UprightShape(width, height, kTurns[orientation - 1]);
+    before_pixels(upright.width, upright.height);
+  }
   codec.do_fancy_upsampling = FALSE;  // 4:2:0 chroma then arrives exactly as stored
   jpeg_start_decompress(&codec);
   if (!MakePicture(width, height, picture))
@@ -93,13 +98,15 @@ bool Decode(jpeg_decompress_struct& codec, ErrorTrap& trap, Attach attach, Pictu
 
 template <typename Attach>
 std::optional<Picture> DecodeFrom(Attach attach, std::string* error, FileShape* file_shape,
-                                  ColourProfile* colour_profile) {
+                                  ColourProfile* colour_profile,
+                                  const PictureSizeCheck& before_pixels = nullptr) {
   ErrorTrap trap("there is not enough memory to read it");
   jpeg_decompress_struct codec = {.err = &trap};
   Picture picture;
   Colours colours = Colours::kYcc;
   if (colour_profile) *colour_profile = {};
-  const bool decoded = Decode(codec, trap, attach, picture, colours, file_shape, colour_profile);
+  const bool decoded =
+      Decode(codec, trap, attach, picture, colours, file_shape, colour_profile, before_pixels);
   jpeg_destroy_decompress(&codec);
   if (decoded) {
     if (colour_profile) FinishProfile(*colour_profile, colours);
@@ -120,7 +127,8 @@ std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* 
 }
 
 std::optional<Picture> LoadJpeg(const std::string& path, std::string* error, FileShape* file_shape,
-                                ColourProfile* colour_profile) {
+                                ColourProfile* colour_profile,
+                                const PictureSizeCheck& before_pixels) {
   const auto fail = [error](const std::string& reason) {
     if (error) *error = reason;
     return std::nullopt;
@@ -140,7 +148,7 @@ std::optional<Picture> LoadJpeg(const std::string& path, std::string* error, Fil
     picture = fail("there is not enough memory to read it");
   } else {
     picture = DecodeFrom([&source](j_decompress_ptr codec) { codec->src = source.get(); }, error,
-                         file_shape, colour_profile);
+                         file_shape, colour_profile, before_pixels);
   }
   close(file);
   return picture;

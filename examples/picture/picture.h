@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -76,10 +77,15 @@ struct FileShape {
 std::optional<Picture> DecodeJpeg(std::span<const uint8_t> stream, std::string* error = nullptr,
                                   FileShape* file_shape = nullptr,
                                   ColourProfile* colour_profile = nullptr);
-// `path` "-" is standard input, read from where it stands.
+// `path` "-" is standard input, read from where it stands. `before_pixels`, when given, is told the
+// size of the picture that the file holds, as it is read (even and upright), once its header has
+// been read and before any of its pixels are decoded, so that a caller who cannot take a picture of
+// that size may end the program there, at little cost.
+using PictureSizeCheck = std::function<void(int width, int height)>;
 std::optional<Picture> LoadJpeg(const std::string& path, std::string* error = nullptr,
                                 FileShape* file_shape = nullptr,
-                                ColourProfile* colour_profile = nullptr);
+                                ColourProfile* colour_profile = nullptr,
+                                const PictureSizeCheck& before_pixels = nullptr);
 
 // Encodes the picture and writes it as SaveFile does; when it returns false, `error` says why.
 bool SaveJpeg(const Picture& picture, const std::string& path, int quality = 95,

@@ -8,8 +8,11 @@ namespace vxcam::decoding {
 namespace {
 
 constexpr size_t kNumberAt = kProfileHeader.size(), kCountAt = kNumberAt + 1;
-// Where the profile's own header names the colour space of the data that it describes.
+// The profile's own header: its length in bytes, big-endian, first; at kColourSpaceAt, the colour
+// space of the data that it describes. A profile holds at least its header.
+constexpr size_t kSizeFieldSize = 4;
 constexpr size_t kColourSpaceAt = 16, kColourSpaceSize = 4;
+constexpr size_t kHeaderBytes = 128;
 constexpr std::string_view kRgbSpace = "RGB ";
 
 std::string Numbered(int number, int count) {
@@ -88,15 +91,25 @@ void FinishProfile(ColourProfile& profile, Colours colours) {
       return;
     }
   }
-  // The first bytes of the profile, across as many chunks as hold them.
+  // The first bytes of the profile, across as many chunks as hold them, and how many it holds.
   std::array<char, kColourSpaceAt + kColourSpaceSize> start;
-  size_t known = 0;
+  size_t known = 0, held = 0;
   for (const ByteBlock& chunk : chunks) {
+    held += chunk.size() - kChunkHeaderSize;
     for (size_t at = kChunkHeaderSize; at < chunk.size() && known < start.size(); ++at)
       start[known++] = char(chunk[at]);
   }
+  uint32_t said_size = 0;
+  for (size_t i = 0; i < kSizeFieldSize && i < known; ++i)
+    said_size = said_size << 8 | uint8_t(start[i]);
   if (known < start.size()) {
     profile.left_out = "it is too short to say what colours it is for";
+  } else if (said_size != held) {
+    profile.left_out = "it says that it is " + std::to_string(said_size) +
+                       " bytes long, but its chunks hold " + std::to_string(held);
+  } else if (held < kHeaderBytes) {
+    profile.left_out = "it is " + std::to_string(held) + " bytes long, shorter than the " +
+                       std::to_string(kHeaderBytes) + " of a profile's header";
   } else if (const std::string_view space(start.data() + kColourSpaceAt, kColourSpaceSize);
              space != kRgbSpace) {
     const std::string printed = Printed(space);

@@ -28,8 +28,9 @@ bool TakeChunk(ColourProfile& profile, std::span<const uint8_t> header);
 void DropCutShortChunk(ColourProfile& profile, std::span<const uint8_t> header);
 
 // Once every chunk has been seen: puts the chunks in their order, or leaves none and says why where
-// they are not the whole of one profile, or not of a profile for RGB colours, or where the file's
-// own `colours` are not RGB or YCbCr, which such a profile does not describe.
+// they are not the whole of one profile (every chunk, and as many bytes as the profile's header
+// says that it has, which are at least a header's), or not of a profile for RGB colours, or where
+// the file's own `colours` are not RGB or YCbCr, which such a profile does not describe.
 void FinishProfile(ColourProfile& profile, Colours colours);
 
 }  // namespace vxcam::decoding

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "examples/vxcam/service_job.h"
+#include "vxcam/service_proc.h"
 
 namespace vxcam::example {
 namespace {
@@ -38,36 +39,41 @@ int LeastBurstSide() {
   return side;
 }
 
-// Refuses, on the first frame, a frame that the library cannot merge, one of which the burst would
-// keep too little, or an enlargement that the library cannot make.
-void TakeBurstFrame(Request& request, std::string name, Picture frame) {
-  if (request.frames.empty()) {
-    const int64_t upscale = Upscale(request);
-    const int64_t width = frame.width * upscale, height = frame.height * upscale;
-    const std::string enlarged = name + " (" + SizeText(frame) + ") at " + std::to_string(upscale) +
-                                 "x would be " + SizeText(width, height) + ", ";
-    if (std::min(frame.width, frame.height) < kMinMergedSide) {
-      Fail(name + " (" + SizeText(frame) + ") is smaller than the library merges: " +
-           std::to_string(kMinMergedSide) + " pixels a side");
-    }
-    if (double cut = 0; CutsTooMuch(frame.width, frame.height, &cut)) {
-      char percent[16];
-      std::snprintf(percent, sizeof(percent), "%.3g %%", cut);
-      Fail(name + " (" + SizeText(frame) + ") is too thin to merge: the burst's picture would " +
-           "leave out " + percent + " of its " +
-           (frame.width >= frame.height ? "width" : "height") +
-           ", where vxcam takes frames of at least " + std::to_string(LeastBurstSide()) +
-           " pixels a side, which lose at most " + std::to_string(kMostBurstCutPercent) + " %");
-    }
-    if (std::max(width, height) > kMaxJpegSide) {
-      Fail(enlarged + (width > kMaxJpegSide ? "wider" : "taller") +
-           " than a JPEG can be: " + Grouped(kMaxJpegSide) + " pixels");
-    }
-    if (width * height > kMaxMergedPixels) {
-      Fail(enlarged + "larger than the library merges: " + Grouped(kMaxMergedPixels) + " pixels");
-    }
+// Refuses frames that the library cannot merge, of which the burst would keep too little, or an
+// enlargement that the library cannot make, and a burst whose frames the service would not hold.
+void CheckBurstSize(const Request& request, size_t frame_count, const std::string& name, int width,
+                    int height) {
+  const std::string size = SizeText(width, height);
+  const int64_t upscale = Upscale(request);
+  const int64_t enlarged_width = width * upscale, enlarged_height = height * upscale;
+  const std::string enlarged = name + " (" + size + ") at " + std::to_string(upscale) +
+                               "x would be " + SizeText(enlarged_width, enlarged_height) + ", ";
+  if (std::min(width, height) < kMinMergedSide) {
+    Fail(name + " (" + size + ") is smaller than the library merges: " +
+         std::to_string(kMinMergedSide) + " pixels a side");
   }
-  TakeEvery(request, std::move(name), std::move(frame));
+  if (double cut = 0; CutsTooMuch(width, height, &cut)) {
+    char percent[16];
+    std::snprintf(percent, sizeof(percent), "%.3g %%", cut);
+    Fail(name + " (" + size + ") is too thin to merge: the burst's picture would leave out " +
+         percent + " of its " + (width >= height ? "width" : "height") +
+         ", where vxcam takes frames of at least " + std::to_string(LeastBurstSide()) +
+         " pixels a side, which lose at most " + std::to_string(kMostBurstCutPercent) + " %");
+  }
+  if (std::max(enlarged_width, enlarged_height) > kMaxJpegSide) {
+    Fail(enlarged + (enlarged_width > kMaxJpegSide ? "wider" : "taller") +
+         " than a JPEG can be: " + Grouped(kMaxJpegSide) + " pixels");
+  }
+  if (enlarged_width * enlarged_height > kMaxMergedPixels) {
+    Fail(enlarged + "larger than the library merges: " + Grouped(kMaxMergedPixels) + " pixels");
+  }
+  // Each frame goes to the service as vxcam holds it: NV21, a byte and a half a pixel.
+  const uint64_t frame_bytes = uint64_t(width) * uint64_t(height) * 3 / 2;
+  if (const uint64_t most = service_proc_get_max_buf_size(); frame_count * frame_bytes > most) {
+    Fail(std::to_string(frame_count) + " frames of " + size + " hold " +
+         Grouped(frame_count * frame_bytes) + " bytes, more than the " + Grouped(most) +
+         " that the service takes in one job");
+  }
 }
 
 Result Burst(Request& request) {

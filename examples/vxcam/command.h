@@ -32,6 +32,12 @@ struct Request {
 using Take = void (*)(Request& request, std::string name, Picture frame);
 void TakeEvery(Request& request, std::string name, Picture frame);
 
+// Told the first frame's size, as it is read (even and upright), and how many frames are given,
+// before any pixel is decoded, so that a command ends the program where it cannot work at that size
+// before the frames cost their time and memory. `name` is the first file's, as printed.
+using SizeCheck = void (*)(const Request& request, size_t frame_count, const std::string& name,
+                           int width, int height);
+
 using Stream = ByteBlock;  // a JPEG file's bytes
 
 struct Result {
@@ -52,7 +58,8 @@ Result Copy(Request& request);
 Result Hdr(Request& request);
 void TakeHdrFrame(Request& request, std::string name, Picture frame);
 Result Burst(Request& request);
-void TakeBurstFrame(Request& request, std::string name, Picture frame);
+void CheckBurstSize(const Request& request, size_t frame_count, const std::string& name, int width,
+                    int height);
 // A burst's picture is its frames less a crop, scaled back by one factor: burst refuses frames of
 // which that would leave out more than this share of the longer side, those with a side shorter
 // than LeastBurstSide().

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "vxcam/service_module.h"
 
@@ -45,7 +46,7 @@ constexpr Command kCommands[] = {
      .min_inputs = 1,
      .max_inputs = kServiceMaxFrames,
      .run = Burst,
-     .take = TakeBurstFrame},
+     .check_size = CheckBurstSize},
     {.name = "beautify",
      .options = kBeautifyOptions,
      .inputs = "IN.jpg",
@@ -102,6 +103,12 @@ void PrintHelp(const Command* only) {
         "sets: so that the longer side loses no more than %d %%, burst refuses frames less than\n"
         "%d pixels high or wide.\n",
         kMostBurstCutPercent, LeastBurstSide());
+    std::printf(
+        "The service holds a job's frames at a byte and a half a pixel, and %s\n"
+        "bytes of them at most (%s on a device of %d MiB or less): burst refuses,\n"
+        "from the first picture's size and before any is decoded, frames that hold more.\n",
+        Grouped(kServiceMaxHeldBytes).c_str(), Grouped(kServiceMaxHeldBytesOnSmallDevice).c_str(),
+        int(kServiceSmallDeviceMiB));
   }
   // What every command does.
   std::puts(
@@ -159,6 +166,24 @@ bool IsTerminal(const std::string& path, int access, int dash) {
   return terminal;
 }
 
+// The name of vxcam's standard output or error where `path`, or standard input for "-", is the
+// pipe or FIFO that it writes into, which a read would wait on for ever, as vxcam itself holds a
+// writing end; otherwise null.
+const char* OwnStreamRead(const std::string& path) {
+  struct stat read_from;
+  if ((path == "-" ? fstat(STDIN_FILENO, &read_from) : stat(path.c_str(), &read_from)) != 0 ||
+      !S_ISFIFO(read_from.st_mode))
+    return nullptr;
+  for (const auto& [descriptor, name] :
+       {std::pair{STDOUT_FILENO, "standard output"}, {STDERR_FILENO, "standard error"}}) {
+    struct stat written;
+    if (fstat(descriptor, &written) == 0 && written.st_dev == read_from.st_dev &&
+        written.st_ino == read_from.st_ino)
+      return name;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // An option's value is taken as it is given, so "-o -h" names the output -h; after "--" every word
@@ -199,6 +224,10 @@ CommandLine Parse(const Command& command, std::span<const std::string> words) {
     if (IsTerminal(input, O_RDONLY, STDIN_FILENO))
       Fail(Named(input, "standard input") +
            " is a terminal; give vxcam a file or a program's output");
+    if (const char* stream = OwnStreamRead(input)) {
+      Fail(Named(input, "standard input") + " is the pipe that vxcam's own " + stream +
+           " writes into; give vxcam a file or another program's output");
+    }
   }
   return line;
 }

@@ -31,6 +31,7 @@ struct Command {
   size_t max_inputs;
   Result (*run)(Request& request);
   Take take = TakeEvery;
+  SizeCheck check_size = nullptr;
 };
 
 // The command of that name, or null.

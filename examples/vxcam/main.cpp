@@ -46,18 +46,24 @@ void LoadFrames(const Command& command, const std::vector<std::string>& paths, R
   const std::string first_name = Named(paths[0], "standard input");
   for (const std::string& path : paths) {
     const std::string name = Named(path, "standard input");
+    // A size that the command cannot take is refused from the file's header, before its pixels,
+    // and those of any other file, are decoded.
+    const auto check_size = [&](int width, int height) {
+      const std::string size = SizeText(width, height);
+      if (first_size.empty()) {
+        first_size = size;
+        if (command.check_size) command.check_size(request, paths.size(), name, width, height);
+      } else if (size != first_size) {
+        Fail(name + " (" + size + ") is not the size of " + first_name + " (" + first_size + ")");
+      }
+    };
     std::string error;
     FileShape file;
     ColourProfile* profile = &path == &paths.front() ? &request.colour_profile : nullptr;
     SayReading(name.c_str());
-    std::optional<Picture> frame = LoadJpeg(path, &error, &file, profile);
+    std::optional<Picture> frame = LoadJpeg(path, &error, &file, profile, check_size);
     SayReading(nullptr);
     if (!frame) Fail("cannot read " + name + ": " + error);
-    if (first_size.empty()) first_size = SizeText(*frame);
-    if (SizeText(*frame) != first_size) {
-      Fail(name + " (" + SizeText(*frame) + ") is not the size of " + first_name + " (" +
-           first_size + ")");
-    }
     if (const std::string trimmed = Trimmed(name, file, *frame); !trimmed.empty())
       std::fprintf(stderr, "vxcam: %s\n", trimmed.c_str());
     command.take(request, name, std::move(*frame));
@@ -78,10 +84,19 @@ void Run(const Command& command, const CommandLine& line) {
     Fail(error);
   std::FILE* const report = SayApartFrom(output);
   Request request = {.options = line.options};
-  LoadFrames(command, line.inputs, request);
-  const auto start = std::chrono::steady_clock::now();
-  Result result = command.run(request);
-  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  Result result;
+  std::chrono::duration<double, std::milli> took;
+  {
+    // A note, or the library's log here and on the threads that the job starts, to a standard
+    // error whose reader has left is lost there rather than ending the job unsaid: the job's line,
+    // which goes elsewhere, and its status still say what it wrote. Another program's SIGPIPE
+    // waits for the job's end.
+    const SignalsHeld held = SignalsHeld::BrokenPipe();
+    LoadFrames(command, line.inputs, request);
+    const auto start = std::chrono::steady_clock::now();
+    result = command.run(request);
+    took = std::chrono::steady_clock::now() - start;
+  }
   if (!PutColourProfile(request.colour_profile, result.stream))
     Fail("there is not enough memory for the job");
   // Room for the reason, made now, so that nothing is allocated as the output is written, where

@@ -17,9 +17,9 @@ namespace {
 constexpr char kLogTag[] = "VXCAMERA_SERVICE";
 
 constexpr int kLowBatteryPercent = 2;
-constexpr int64_t kSmallDeviceMiB = 4096;
-constexpr uint32_t kMaxBufferedBytes = 1'250'000'000;
-constexpr uint32_t kMaxBufferedBytesOnSmallDevice = 850'000'000;
+constexpr int64_t kSmallDeviceMiB = kServiceSmallDeviceMiB;
+constexpr uint32_t kMaxBufferedBytes = kServiceMaxHeldBytes;
+constexpr uint32_t kMaxBufferedBytesOnSmallDevice = kServiceMaxHeldBytesOnSmallDevice;
 // Unfinished jobs of a process, the one at work among them, counted from their admission.
 constexpr int kMaxWaitingJobs = 15;
 constexpr int kMaxWaitingJobsInShortQueue = 10;

@@ -1,5 +1,6 @@
 #include "framework/service/process.h"
 
+#include "framework/service/admission.h"
 #include "platform/log.h"
 
 namespace vxcam {
@@ -123,3 +124,5 @@ uint32_t service_proc_get_pending_job_cnt(service_proc_t* proc) {
 uint32_t service_proc_get_total_buf_size(service_proc_t* proc) {
   return proc ? BufferedBytes() : 0;
 }
+
+uint32_t service_proc_get_max_buf_size() { return BufferedBytesLimit(); }

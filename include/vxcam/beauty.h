@@ -295,7 +295,9 @@ typedef struct SfbEngineOps {
   FbStatus (*get_default_params)(SfbEngine* engine, const FbImage* image, SfbFace* faces,
                                  int32_t count, SfbFaceParams* params);
   // Retouches `image` in place: at most 100 faces, each with its own record when `per_face` is
-  // set, else all with the first.
+  // set, else all with the first. Memory that runs short for any step of it, or of the search
+  // for faces, gives kFbNoMemory, never a success with a step left out: the image may then be
+  // retouched in part.
   FbStatus (*process)(SfbEngine* engine, const FbImage* image, SfbFace* faces, uint32_t count,
                       const SfbFaceParams* params, uint32_t per_face);
   // How faces are expected to be turned, -179 to 180.

@@ -108,6 +108,14 @@ enum {
 
 enum { kServiceMaxFrames = 10 };
 
+// The most bytes that unfinished jobs hold (service_create_job_t), and that one job's frames may
+// (service_job_init_t): the smaller on a device of kServiceSmallDeviceMiB of memory or less.
+enum {
+  kServiceMaxHeldBytes = 1250000000,
+  kServiceMaxHeldBytesOnSmallDevice = 850000000,
+  kServiceSmallDeviceMiB = 4096,
+};
+
 // After the denoiser, the host itself makes the output from frame 0. Both callbacks run on the
 // service's post-process thread.
 typedef struct service_denoise_area_t {
@@ -231,10 +239,11 @@ typedef struct service_send_jpeg_t {
 // service (never connected, its connect failed, it disconnected, or it destroyed the process
 // without being its creator), while the client has a job open, when the battery is at 2 % or less
 // or cannot be read, when 15 jobs are unfinished already (10 for kServiceJobSuperPhotoShortQueue),
-// when unfinished jobs hold more than 1,250,000,000 bytes (850,000,000 on a device of 4 GiB or
-// less), or while a job admitted to another client has yet to say its bytes in init_job, since it
-// cannot be weighed until then. The jobs and the bytes are those of every client, and each decision
-// weighs every job admitted before it, whatever the number of clients and their timing.
+// when unfinished jobs hold more than kServiceMaxHeldBytes, 1,250,000,000 bytes
+// (kServiceMaxHeldBytesOnSmallDevice, 850,000,000, on a device of 4 GiB or less), or while a job
+// admitted to another client has yet to say its bytes in init_job, since it cannot be weighed until
+// then. The jobs and the bytes are those of every client, and each decision weighs every job
+// admitted before it, whatever the number of clients and their timing.
 //
 // A job is unfinished from the create_job that admits it until it is discarded, or its stream's
 // callback has returned, or it has ended without a stream. Every unfinished job waits but the one

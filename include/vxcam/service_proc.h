@@ -88,6 +88,10 @@ VXCAM_EXPORT void service_proc_send_event(service_proc_t* proc, uint32_t id, voi
 // weighs them (service_create_job_t). 0 for a null process.
 VXCAM_EXPORT uint32_t service_proc_get_pending_job_cnt(service_proc_t* proc);
 VXCAM_EXPORT uint32_t service_proc_get_total_buf_size(service_proc_t* proc);
+// The most bytes that unfinished jobs may hold on this device, and one job's frames
+// (service_job_init_t): kServiceMaxHeldBytes, or kServiceMaxHeldBytesOnSmallDevice on a device of
+// kServiceSmallDeviceMiB or less.
+VXCAM_EXPORT uint32_t service_proc_get_max_buf_size(void);
 
 // The callback that the encoder's streams come back through. A null stream or one of size 0 is
 // none: the request has ended, and nothing goes to the host.

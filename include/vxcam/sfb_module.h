@@ -21,7 +21,9 @@ enum {
 
 typedef struct sfb_process_t {
   camera_image_t* image;  // processed in place, laid out any way that fits (camera_image.h)
-  int* rc;                // 0 also when there is no face
+  // 0 also when there is no face. Left as it was where memory ran short, for the search or the
+  // retouch: the frame may then be retouched in part, and is best replaced by a copy kept before.
+  int* rc;
 } sfb_process_t;
 
 typedef struct sfb_level_t {

@@ -35,12 +35,16 @@ class SfbModule final : public Module<SfbModule> {
     image.width &= ~1;
     image.height &= ~1;
 
-    // Beautification is best effort: a picture without it is still a picture.
+    // Beautification is best effort: a picture without it is still a picture. But a search that
+    // memory cut short may have missed faces, which is no picture without a face.
     SfbFace* faces = nullptr;
     int32_t count = 0;
     bool succeeded = true;
     const FbStatus status = engine_->ops->detect_faces(engine_, &image, &faces, &count);
-    if (status != kFbOk && status != kFbNothingDone) {
+    if (status == kFbNoMemory) {
+      VX_LOGE("%s: no memory to detect faces", __func__);
+      succeeded = false;
+    } else if (status != kFbOk && status != kFbNothingDone) {
       VX_LOGE("%s: detect faces failed", __func__);
     } else {
       VX_LOGI("%s: faceCnt=%d", __func__, count);

@@ -103,14 +103,18 @@ struct FaceAnalysis {
   Outcome& outcome;
 };
 
-void AddInnerLips(FbHeap* heap, const PreparedImage& picture, const FbFace& face,
-                  const FaceCache& cache) {
-  if (!face.landmarks || face.landmark_count <= std::ranges::max(kInnerLips)) return;
+// kFbNoMemory where memory ran short to look for them; otherwise the face has them where its
+// landmarks are plausible.
+FbStatus AddInnerLips(FbHeap* heap, const PreparedImage& picture, const FbFace& face,
+                      const FaceCache& cache) {
+  if (!face.landmarks || face.landmark_count <= std::ranges::max(kInnerLips)) return kFbOk;
   FbFaceWork work = {
       .face = face, .landmarks = LoadLandmarks(face), .analysis = cache.Find(face.id)};
   work.landmarks_plausible = LandmarksArePlausible(face, work.landmarks, picture.size);
-  if (FbFacePartGeometry(heap, picture, {&work, 1}, ScaleQ10()) != kFbOk) return;
+  const FbStatus status = FbFacePartGeometry(heap, picture, {&work, 1}, ScaleQ10());
+  if (status != kFbOk) return status == kFbNoMemory ? kFbNoMemory : kFbOk;
   for (const int slot : kInnerLips) face.landmarks[slot] = work.landmarks[slot];
+  return kFbOk;
 }
 
 void RankIds(Faces faces, uint32_t* ids) {
@@ -156,7 +160,9 @@ FbStatus AnalyzeFaces(FbHeap* heap, const PreparedImage& picture, Faces faces, F
   // Without entries the inner lips would only be guessed, and the guess would stay.
   if (!cache.AddMissing(heap, faces)) return kFbNoMemory;
   const FbStatus status = FbAnalyzeFace(heap, picture, faces, kAllFeatures, cache);
-  for (const FbFace& face : faces) AddInnerLips(heap, picture, face, cache);
+  for (const FbFace& face : faces) {
+    if (AddInnerLips(heap, picture, face, cache) == kFbNoMemory) return kFbNoMemory;
+  }
   return status;
 }
 

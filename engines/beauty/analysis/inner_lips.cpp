@@ -21,6 +21,7 @@ HeapArray<FbPoint> EdgeInImage(FbHeap* heap, const MouthPlace& place, std::span<
   FbResampleCurve(rows, depths.span());
 
   auto points = HeapArray<FbPoint>::Allocate(heap, width);
+  if (!points) return {};
   for (int i = 0; i < points.size(); ++i) {
     points[i] = {centre.x - width / 2 + i, centre.y - height / 2 + depths[i]};
   }
@@ -28,29 +29,30 @@ HeapArray<FbPoint> EdgeInImage(FbHeap* heap, const MouthPlace& place, std::span<
   return points;
 }
 
-// Any failure just leaves the slots empty.
-void FindInPicture(FbHeap* heap, const PreparedImage& picture, const FbFace& face,
-                   const FbMouthContourRecord& contours, Landmarks& landmarks) {
-  if (!contours.valid || !FaceFits(face, picture.size)) return;
+// A mouth that is not found leaves the slots empty, for the curve; one that could not be looked for
+// gives kFbNoMemory.
+FbStatus FindInPicture(FbHeap* heap, const PreparedImage& picture, const FbFace& face,
+                       const FbMouthContourRecord& contours, Landmarks& landmarks) {
+  if (!contours.valid || !FaceFits(face, picture.size)) return kFbOk;
   const std::optional<MouthPlace> place = LocateMouth(face, picture.size);
-  if (!place) return;
+  if (!place) return kFbOk;
 
   OwnedPlane band;
   const auto top_rows = HeapArray<int32_t>::Allocate(heap, place->grid.width);
   const auto bottom_rows = HeapArray<int32_t>::Allocate(heap, place->grid.width);
-  if (!top_rows || !bottom_rows ||
-      FindMouthBand(heap, picture.image, *place, contours, &band, top_rows.span(),
-                    bottom_rows.span()) != kFbOk) {
-    return;
-  }
+  if (!top_rows || !bottom_rows) return kFbNoMemory;
+  const FbStatus found = FindMouthBand(heap, picture.image, *place, contours, &band,
+                                       top_rows.span(), bottom_rows.span());
+  if (found != kFbOk) return found == kFbNoMemory ? kFbNoMemory : kFbOk;
 
   const HeapArray<FbPoint> top = EdgeInImage(heap, *place, top_rows.span());
   const HeapArray<FbPoint> bottom = EdgeInImage(heap, *place, bottom_rows.span());
-  if (!top || !bottom) return;
+  if (!top || !bottom) return kFbNoMemory;
   for (const MouthColumn& column : kMouthColumns) {
     FbCurveCrossings(landmarks, column.outer_top, column.outer_bottom, top.span(), bottom.span(),
                      landmarks[column.inner_top], landmarks[column.inner_bottom]);
   }
+  return kFbOk;
 }
 
 // Puts the empty slots of one lip's edge on the curve through the corners and its other slots.
@@ -87,8 +89,9 @@ FbStatus FbFacePartGeometry(FbHeap* heap, const PreparedImage& picture, std::spa
     const auto is_taken = [&](int slot) { return work.landmarks[slot] != FbPoint{}; };
     if (std::ranges::any_of(kInnerLips, is_taken)) continue;
     if (work.analysis) {
-      FindInPicture(heap, picture, ScaledInto(work.face, to_image, picture.size),
-                    work.analysis->mouth, work.landmarks);
+      if (FindInPicture(heap, picture, ScaledInto(work.face, to_image, picture.size),
+                        work.analysis->mouth, work.landmarks) == kFbNoMemory)
+        return kFbNoMemory;
     }
     Interpolate(work.landmarks, &MouthColumn::inner_top);
     Interpolate(work.landmarks, &MouthColumn::inner_bottom);

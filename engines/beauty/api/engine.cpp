@@ -141,7 +141,8 @@ FbStatus SfbEngineGetDefaultParams(SfbEngine* handle, const FbImage* image, SfbF
   const auto params = HeapArray<FbParams>::Allocate(engine->heap, count);
   if (!params) return kFbNoMemory;
   std::for_each_n(faces, count, ApplyRawLandmarks);
-  ClassifyUnfittedFaces(engine->heap, *image, {faces, size_t(count)});
+  if (FbStatus status = ClassifyUnfittedFaces(engine->heap, *image, {faces, size_t(count)}))
+    return status;
   const FbStatus status = WithFbFaces(*engine, *image, {faces, size_t(count)}, [&](Faces list) {
     return engine->beautifier.GetDefaultParams(image, list, params.data());
   });

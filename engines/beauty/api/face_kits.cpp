@@ -149,12 +149,14 @@ FbStatus ClassifyFaces(FbHeap* heap, const FbImage& image, std::span<SfbFace> fa
                   [](const SfbFace& face) { return face.landmarks != nullptr; });
 }
 
-void ClassifyUnfittedFaces(FbHeap* heap, const FbImage& image, std::span<SfbFace> faces) {
+FbStatus ClassifyUnfittedFaces(FbHeap* heap, const FbImage& image, std::span<SfbFace> faces) {
   for (SfbFace& face : faces) {
-    if (face.landmark_count == 0) AllocateLandmarks(heap, face);
+    if (face.landmark_count == 0 && !AllocateLandmarks(heap, face)) return kFbNoMemory;
   }
-  Classify(heap, image, faces,
-           [](const SfbFace& face) { return face.landmarks && face.landmark_count == 0; });
+  const FbStatus status = Classify(heap, image, faces, [](const SfbFace& face) {
+    return face.landmarks && face.landmark_count == 0;
+  });
+  return status == kFbNoMemory ? kFbNoMemory : kFbOk;
 }
 
 }  // namespace vxcam::beauty

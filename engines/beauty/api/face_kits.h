@@ -14,7 +14,9 @@ namespace vxcam::beauty {
 [[nodiscard]] FbStatus ClassifyFaces(FbHeap* heap, const FbImage& image, std::span<SfbFace> faces);
 
 // The same for the faces without landmarks, which get empty arrays to hold their codes. A face
-// that cannot be classified, for whatever reason, is no error.
-void ClassifyUnfittedFaces(FbHeap* heap, const FbImage& image, std::span<SfbFace> faces);
+// that cannot be classified is no error, unless memory ran short for it: then kFbNoMemory, since
+// its suggestions would be those of a face of no known age or gender.
+[[nodiscard]] FbStatus ClassifyUnfittedFaces(FbHeap* heap, const FbImage& image,
+                                             std::span<SfbFace> faces);
 
 }  // namespace vxcam::beauty

@@ -81,7 +81,9 @@ FbStatus AnalyzeAccepted(const RetouchContext& context, FaceCache& cache) {
   return status == kFbNoMemory ? kFbNoMemory : kFbOk;
 }
 
-void AttachAnalysis(RetouchContext& context, const FaceCache& cache) {
+// The stages do without inner lips that are not found, but not without those that could not be
+// looked for.
+FbStatus AttachAnalysis(RetouchContext& context, const FaceCache& cache) {
   context.analyses = cache.entries();
   const ScaleQ10 to_image = context.picture.face_to_image();
   for (FbFaceWork& record : context.faces) {
@@ -89,7 +91,9 @@ void AttachAnalysis(RetouchContext& context, const FaceCache& cache) {
     record.landmarks_plausible = LandmarksArePlausible(FbCopyScaledFace(record.face, to_image),
                                                        record.landmarks, context.picture.size);
   }
-  FbFacePartGeometry(context.heap, context.picture, context.faces, to_image);
+  const FbStatus status =
+      FbFacePartGeometry(context.heap, context.picture, context.faces, to_image);
+  return status == kFbNoMemory ? kFbNoMemory : kFbOk;
 }
 
 }  // namespace
@@ -103,7 +107,7 @@ FbStatus FbRunPipeline(RetouchContext context, const FaceCache& cache, FbResult&
   if (cache.empty()) {
     if (FbStatus status = AnalyzeAccepted(context, own_cache)) return status;
   }
-  AttachAnalysis(context, cache.empty() ? own_cache : cache);
+  if (FbStatus status = AttachAnalysis(context, cache.empty() ? own_cache : cache)) return status;
   for (const auto& [feature, run] : kStages) {
     if (context.settings.level(feature)) result.statuses[feature] = run(context);
   }

@@ -41,7 +41,7 @@ FbStatus FbFaceReshape(const RetouchContext& context) {
     return kFbNothingDone;
   }
   FbMeshWarp mesh(context, nodes);
-  if (!mesh) return kFbFailed;
+  if (!mesh) return kFbNoMemory;
   bool any = false;
   for (const FbFaceWork& face : context.faces) {
     const std::optional<Jaw> jaw = Jaw::Of(context.picture, face);

@@ -11,8 +11,7 @@ Size ReshapeGridSize(const RetouchContext& context);
 
 // Narrows the cheeks and jaw of every face that has a Jaw. Returns kFbOk, or:
 //   kFbNothingDone  level 0, no such face, or an image too elongated for a grid
-//   kFbFailed       no memory for the grid
-//   kFbNoMemory     no memory later on; the faces before stay reshaped
+//   kFbNoMemory     no memory for the grid, or later on; the faces before stay reshaped
 //   kFbBadArgument  a 4:4:4 image
 FbStatus FbFaceReshape(const RetouchContext& context);
 

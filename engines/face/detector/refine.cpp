@@ -95,13 +95,17 @@ void UpdateRoll(Face& face) {
   face.reportRoll = RoundShift(sum * kOneQ10 / rolls.size(), 10);
 }
 
-void RefineFace(Detector& detector, Face& face) {
+// Eyes that are not found leave the face without them; eyes that could not be looked for, for
+// want of memory, end the search.
+FbStatus RefineFace(Detector& detector, Face& face) {
+  FbStatus status;
   {
     const ScopedFrameSwap swap(detector, detector.converted_roi);
-    FdFindEyes(detector, {detector.frame.picture.image.luma()}, face,
-               detector.settings.video() ? SteadyBox(face) : face.det_rect,
-               detector.settings.Has(kFdFlagEyeScores));
+    status = FdFindEyes(detector, {detector.frame.picture.image.luma()}, face,
+                        detector.settings.video() ? SteadyBox(face) : face.det_rect,
+                        detector.settings.Has(kFdFlagEyeScores));
   }
+  if (status == kFbNoMemory) return kFbNoMemory;
   face.eye_verdicts_a.LimitTally();
   face.eye_verdicts_b.LimitTally();
   SquareEyes(face, detector.bounds());
@@ -109,6 +113,7 @@ void RefineFace(Detector& detector, Face& face) {
   face.eye_centre_a_q10 = CentreQ10(face.eyeRectA);
   face.eye_centre_b_q10 = CentreQ10(face.eyeRectB);
   UpdateRoll(face);
+  return kFbOk;
 }
 
 }  // namespace
@@ -122,7 +127,7 @@ FbStatus FdRefineFaces(Detector& detector) {
   if (!detector.settings.Has(kFdFlagEyes | kFdFlagEyeScores)) return kFbOk;
   for (Face& face : detector.faces) {
     if (!IsEligible(detector, face)) continue;
-    RefineFace(detector, face);
+    if (FbStatus status = RefineFace(detector, face)) return status;
     if (detector.progress.Step(1)) return kFbAborted;
   }
   return kFbOk;

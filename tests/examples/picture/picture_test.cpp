@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <string_view>
 #include <vector>
@@ -207,11 +208,16 @@ TEST(Picture, ManyLargeApp1SegmentsCostNoMemory) {
 }
 
 // Chunk `number` of a colour profile of `count` chunks, `size` bytes long with its header. The
-// first holds the profile's header, which says that it is for `space` colours.
-Bytes ProfileChunk(uint8_t number, uint8_t count, size_t size, std::string_view space = "RGB ") {
+// first holds the profile's header, which says that the profile is `length` bytes long, by default
+// that of `count` chunks of this size, and for `space` colours.
+Bytes ProfileChunk(uint8_t number, uint8_t count, size_t size, std::string_view space = "RGB ",
+                   std::optional<uint32_t> length = std::nullopt) {
   Bytes chunk = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, number, count};
   for (size_t i = 0; chunk.size() < size; ++i) chunk.push_back(uint8_t(i * number + i / 251));
-  constexpr size_t kSpaceAt = 14 + 16;
+  constexpr size_t kLengthAt = 14, kSpaceAt = 14 + 16;
+  const uint32_t said = length.value_or(uint32_t(count * (size - kLengthAt)));
+  for (size_t i = 0; number == 1 && i < 4 && kLengthAt + i < size; ++i)
+    chunk[kLengthAt + i] = uint8_t(said >> (24 - 8 * i));
   if (number == 1 && size >= kSpaceAt + space.size())
     std::copy(space.begin(), space.end(), chunk.begin() + kSpaceAt);
   return chunk;
@@ -221,7 +227,8 @@ Bytes ProfileChunk(uint8_t number, uint8_t count, size_t size, std::string_view 
 // put back behind a stream's JFIF segment it is read as it was. A profile read into one that held
 // another is the file's alone, and a refused file gives none.
 TEST(Picture, ColourProfileIsKeptInOrderAndPutBack) {
-  const Bytes first = ProfileChunk(1, 2, 65533), second = ProfileChunk(2, 2, 1000);
+  const Bytes first = ProfileChunk(1, 2, 65533, "RGB ", 65519 + 986),
+              second = ProfileChunk(2, 2, 1000);
   const Bytes pictures_index = {'M', 'P', 'F', 0, 'I', 'I', 42, 0};
   const Bytes file = BehindSegments(Encode({}), {&pictures_index, &first, &pictures_index, &second},
                                     JPEG_APP0 + 2);
@@ -248,11 +255,13 @@ TEST(Picture, ColourProfileIsKeptInOrderAndPutBack) {
   EXPECT_EQ(profile, ColourProfile{});
 }
 
-// The chunks of `count`, as many as `numbers` has, the first of `space`.
+// The chunks of `count`, as many as `numbers` has, the first of `space` and `length`.
 std::vector<Bytes> Chunks(std::initializer_list<uint8_t> numbers, uint8_t count,
-                          std::string_view space = "RGB ") {
+                          std::string_view space = "RGB ",
+                          std::optional<uint32_t> length = std::nullopt) {
   std::vector<Bytes> chunks;
-  for (const uint8_t number : numbers) chunks.push_back(ProfileChunk(number, count, 200, space));
+  for (const uint8_t number : numbers)
+    chunks.push_back(ProfileChunk(number, count, 200, space, length));
   return chunks;
 }
 
@@ -295,6 +304,16 @@ TEST(Picture, ColourProfileIsGivenOnlyWholeAndForRgb) {
        {ProfileChunk(1, 1, 14 + 19)},
        0,
        "it is too short to say what colours it is for"},
+      {"longer than its chunks hold",
+       {ProfileChunk(1, 2, 314, "RGB ", 5000), ProfileChunk(2, 2, 314)},
+       0,
+       "it says that it is 5000 bytes long, but its chunks hold 600"},
+      {"of no length", Chunks({1, 2}, 2, "RGB ", 0), 0,
+       "it says that it is 0 bytes long, but its chunks hold 372"},
+      {"shorter than a profile's header",
+       {ProfileChunk(1, 1, 14 + 20)},
+       0,
+       "it is 20 bytes long, shorter than the 128 of a profile's header"},
       {"of CMYK", Chunks({1, 2}, 2, "CMYK"), 0,
        "it is for CMYK colours, not the RGB of the picture"},
       {"of a space that cannot be printed", Chunks({1}, 1, "\x1b[2J"), 0,
@@ -452,7 +471,7 @@ TEST(Picture, ColourProfileIsGivenOnlyForTheFilesOwnColours) {
 // may end inside one, which is then no chunk: the bytes past the data, which the decoder makes up,
 // are not the profile's. One that ends inside a segment of another kind keeps its profile.
 TEST(Picture, ColourProfileCutShortAfterThePictureIsNotGiven) {
-  const Bytes first = ProfileChunk(1, 2, 200), second = ProfileChunk(2, 2, 300);
+  const Bytes first = ProfileChunk(1, 2, 200, "RGB ", 186 + 286), second = ProfileChunk(2, 2, 300);
   Bytes pictures_index = {'M', 'P', 'F', 0};
   pictures_index.resize(100);
   const Bytes before = BehindSegments(Encode({}), {&first}, JPEG_APP0 + 2);

@@ -278,6 +278,12 @@ TEST_F(ClientTest, LimitsTheBytesThatJobsHoldByTheDevicesMemory) {
     host.End();
     EXPECT_EQ(service_proc_get_total_buf_size(proc.get()), 0u);
   }
+  // And the process tells a host the limit that it weighs.
+  for (const auto& [memory_mib, most] :
+       {std::pair{"4096", 850'000'000u}, {"-1", 1'250'000'000u}, {"4097", 1'250'000'000u}}) {
+    const host::SettingOverride memory("device.memory.mib", memory_mib);
+    EXPECT_EQ(service_proc_get_max_buf_size(), most) << memory_mib;
+  }
 }
 
 // Until the host's callback has taken its stream, or the encoder has given none.

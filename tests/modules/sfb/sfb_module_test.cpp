@@ -70,25 +70,33 @@ TEST(SfbModule, EachPictureIsRetouchedAfresh) {
   }
 }
 
-// The host keeps its own copy of the frame when the module does not report success.
+// The host keeps its own copy of the frame when the module does not report success, so a success
+// is the whole retouch: a face searched without its eyes, or retouched in part, is a failure.
 TEST(SfbModule, AFailedRetouchIsNotReportedAsSuccess) {
   const Picture scene = test::FaceScene({300, 220, 200}, 640, 480);
   for (const char* sensor : {"imx298", "unknown"}) {
     SCOPED_TRACE(sensor);
     Sfb sfb;
     sfb.Configure(sensor);
+    const Picture whole = sfb.Process(scene);
+    ASSERT_NE(whole, scene);
     int refused = 0;
     for (int nth = 0;; nth += 1 + nth / 4) {  // ever more sparsely
       test::LogRecorder log;
       int rc;
+      Picture retouched;
       {
         const test::ScopedFault fault(test::Fault::kAllocation, nth);
-        sfb.Process(scene, &rc);
+        retouched = sfb.Process(scene, &rc);
         if (!fault.struck()) break;
       }
-      const bool failed =
-          log.Count("beautification failed") + log.Count("sfb engine cfg malloc failed") > 0;
+      const bool failed = log.Count("beautification failed") + log.Count("cfg malloc failed") +
+                              log.Count("no memory to detect faces") >
+                          0;
       EXPECT_EQ(rc, failed ? -1 : 0) << nth;
+      if (rc == 0) {
+        EXPECT_EQ(retouched, whole) << nth;
+      }
       refused += failed;
     }
     EXPECT_GT(refused, 0);

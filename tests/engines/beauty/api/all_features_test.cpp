@@ -125,6 +125,8 @@ TEST(AllFeatures, SurviveLandmarksAndEyeSquaresThatLieAnywhere) {
   }
 }
 
+// Some steps can do without an allocation, but a retouch that did without one is said as done only
+// where it made the whole picture.
 TEST(AllFeatures, AFailedAllocationNeverLeaksOrSwapsColours) {
   Portrait portrait = Portrait::Small();
   const auto retouch = [&](TestBeautifier& beautifier) {
@@ -134,11 +136,15 @@ TEST(AllFeatures, AFailedAllocationNeverLeaksOrSwapsColours) {
   TestBeautifier beautifier(kEverything);
   const int blocks = beautifier.heap.live_blocks();
   ASSERT_EQ(retouch(beautifier), kFbOk);
+  const DrawnPicture whole = portrait.after;
   const int allocations = beautifier.heap.allocations() - blocks;
   for (int nth = 0; nth < allocations; nth += 1 + allocations / 50) {
     beautifier.heap.FailAllocation(nth);
     const FbStatus status = retouch(beautifier);
-    EXPECT_TRUE(status == kFbNoMemory || status == kFbOk) << nth;  // some steps can do without
+    EXPECT_TRUE(status == kFbNoMemory || status == kFbOk) << nth;
+    if (status == kFbOk) {
+      EXPECT_TRUE(portrait.after == whole) << nth;
+    }
     EXPECT_EQ(beautifier.heap.live_blocks(), blocks) << nth;
     EXPECT_NEAR(Mean(portrait.after.Cb({0, 0, 40, 40})), DrawnFace::kBackground.cb, 2) << nth;
   }

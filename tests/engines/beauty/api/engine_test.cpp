@@ -209,18 +209,25 @@ TEST(SfbEngine, RepeatedIdsAfterAGoodCallChangeNothing) {
   EXPECT_EQ(picture, retouched);
 }
 
-TEST(SfbEngine, AFailedAllocationNeverLeaksOrSwapsColours) {
+// A road that an allocation failed says so with kFbNoMemory, unless it did without and made the
+// picture of a whole road: a face searched without its eyes, or retouched in part, is no success.
+TEST(SfbEngine, AFailedAllocationIsSaidAndNeverLeaksOrSwapsColours) {
   const Picture original = test::FaceScene({60, 56, 80}, 120, 120);
+  Picture whole = original;
+  const FbStatus done = WholeRoad(FbDefaultHeap(), whole);
+  ASSERT_GE(done, kFbOk);
+  ASSERT_NE(whole, original);
   for (int nth = 0;; ++nth) {
     test::TestHeap heap;
     heap.FailAllocation(nth);
     Picture picture = original;
     const FbStatus status = WholeRoad(&heap, picture);
     EXPECT_LT(test::RmsDifference(test::ChromaOf(picture), test::ChromaOf(original)), 10) << nth;
-    if (heap.has_failed()) continue;
-    EXPECT_GE(status, kFbOk);
-    EXPECT_NE(picture, original);
-    break;
+    if (status != kFbNoMemory) {
+      EXPECT_EQ(status, done) << nth;
+      EXPECT_EQ(picture, whole) << nth;
+    }
+    if (!heap.has_failed()) break;
   }
 }
 

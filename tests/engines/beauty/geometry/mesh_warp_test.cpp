@@ -90,7 +90,7 @@ TEST(FaceReshape, RefusalsLeaveTheImageAlone) {
        kFbNothingDone},
       {[](WarpCall& c) { c.picture.size.height = 30; }, kFbNothingDone},
       {[](WarpCall& c) { c.picture.image.format = kFbFormatYuv444; }, kFbBadArgument},
-      {[](WarpCall& c) { c.heap.FailAllocation(0); }, kFbFailed},
+      {[](WarpCall& c) { c.heap.FailAllocation(0); }, kFbNoMemory},
       {[](WarpCall& c) { c.heap.FailAllocation(1); }, kFbNoMemory},
       {[](WarpCall& c) { c.heap.FailAllocation(3); }, kFbNoMemory}};
   for (int i = 0; const auto& [spoil, status] : kCases) {

@@ -168,7 +168,12 @@ TEST_P(Interface, AnyAllocationMayFailWithoutLosingAFaceUnnoticed) {
   const FdImage image = ImageOf(picture);
   Entry entry = GetParam().With(GetParam().hdr() ? kFdFlagEyes | kFdFlagConfidence : 0);
   entry.params.minFaceSize = 40;
-  const FbRect expected = Finder(entry).Find(picture).at(0).rect;
+  const FdFace expected = Finder(entry).Find(picture).at(0);
+  // The eyes too: a detector that found the face, but not its eyes for want of memory, lost them.
+  const auto found = [](const FdFace& face) {
+    return std::tuple(face.rect, face.eyeRectA, face.eyeRectB);
+  };
+  ASSERT_FALSE(IsEmpty(expected.eyeRectA) && entry.hdr());
   for (int nth = 0;; ++nth) {
     SCOPED_TRACE(nth);
     test::TestHeap heap;
@@ -180,7 +185,7 @@ TEST_P(Interface, AnyAllocationMayFailWithoutLosingAFaceUnnoticed) {
         status = detector->ops->detectStill(detector, &image, nullptr, nullptr);
       }
       ASSERT_EQ(status, kFbOk);
-      EXPECT_EQ(detector->ops->nextFace(detector, nullptr)->rect, expected);
+      EXPECT_EQ(found(*detector->ops->nextFace(detector, nullptr)), found(expected));
       detector->ops->destroy(detector);
     }
     EXPECT_EQ(heap.releases(), entry.hdr());

@@ -25,12 +25,13 @@ if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]]; then
   within 170000 expect 1 'there is not enough memory for the job' copy large.jpg -o bad.jpg
   within 800000 expect 2 'it shows large.jpg as it came; there was not enough memory for the merge.' \
     hdr large.jpg large.jpg -o h.jpg
-  # At the least limits, from where the loader cannot map vxcam's libraries, what runs short is
-  # what the program makes before its first line, and then its first allocations.
+  # At the least limits, from where the loader cannot map vxcam's libraries or make its own records
+  # for them (its "out of memory"), what runs short is what the program makes before its first
+  # line, and then its first allocations.
   for ((limit = 11000; limit <= 12500; limit += 50)); do
     status=0
     (ulimit -v $limit && exec "${vxcam[@]}" copy in.jpg -o bad.jpg) >said 2>&1 || status=$?
-    if ! { [ $status = 127 ] && grep -q 'error while loading shared libraries' said; } &&
+    if ! { [ $status = 127 ] && grep -qE 'error while loading shared libraries|^out of memory$' said; } &&
       ! { [ $status = 1 ] && grep -qx 'vxcam: .*not enough memory.*' said && [ ! -e bad.jpg ]; }; then
       echo "vxcam copy in.jpg under ulimit -v $limit: status $status, and: $(cat said)"
       exit 1
@@ -65,12 +66,19 @@ open("vast_profile.jpg", "wb").write(picture[:at] + profile + picture[at:])
   run="$failing=job" expect 1 'there is not enough memory for the job' copy in.jpg -o bad.jpg
   (ulimit -s 8192 -v 82000 && run="$failing=job" expect 1 'there is not enough memory for the job' \
     copy in.jpg -o bad.jpg)
+  # And the small allocations of in.jpg's beautification, in the search for its eyes (a patch of
+  # each size, and two of the hits found) and in its retouch (the reshaping's grid): where one
+  # fails, the picture would be retouched in part, so it is refused and memory named.
+  for size in 1888 14992 5136 10256 9744; do
+    run="$failing=$size" expect 1 'there is not enough memory to beautify the picture' \
+      beautify in.jpg -o bad.jpg
+  done
   # And the stream of the result, as vxcam keeps what the encoder lends and as it puts the first
   # picture's colour profile in: where the first allocation of its size fails, each command says
   # so, and where a later one does, it writes the picture or says so, and ends in no other way.
   python3 -c '
 picture = open("in.jpg", "rb").read()
-chunk = b"ICC_PROFILE\0\1\1" + bytes(16) + b"RGB " + bytes(3000)
+chunk = b"ICC_PROFILE\0\1\1" + (3020).to_bytes(4, "big") + bytes(12) + b"RGB " + bytes(3000)
 at = 4 + int.from_bytes(picture[4:6], "big")
 segment = b"\xff\xe2" + (len(chunk) + 2).to_bytes(2, "big") + chunk
 open("profiled.jpg", "wb").write(picture[:at] + segment + picture[at:])

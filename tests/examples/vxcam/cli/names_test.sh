@@ -30,7 +30,7 @@ named 1 'unknown sensor \x1B[1m;' beautify --sensor $'\e[1m' in.jpg -o bad.jpg
 python3 -c '
 import sys
 picture = open("mono.jpg", "rb").read()
-chunk = b"ICC_PROFILE\0\1\1" + bytes(16) + b"RGB " + bytes(200)
+chunk = b"ICC_PROFILE\0\1\1" + (220).to_bytes(4, "big") + bytes(12) + b"RGB " + bytes(200)
 at = 4 + int.from_bytes(picture[4:6], "big")
 segment = b"\xff\xe2" + (len(chunk) + 2).to_bytes(2, "big") + chunk
 open(sys.argv[1], "wb").write(picture[:at] + segment + picture[at:])

@@ -6,15 +6,17 @@
 source "$(dirname "$0")/common.sh"
 
 # to_gone COMMAND...: runs COMMAND with its standard output a pipe whose reader has left, and
-# SIGPIPE as a shell leaves it.
-to_gone() {
+# SIGPIPE as a shell leaves it; errors_to_gone, with its standard error so.
+gone_as() {
   python3 -c 'import os, signal, sys
 signal.signal(signal.SIGPIPE, signal.SIG_DFL)
 reader, writer = os.pipe()
 os.close(reader)
-os.dup2(writer, 1)
-os.execvp(sys.argv[1], sys.argv[1:])' "$@"
+os.dup2(writer, int(sys.argv[1]))
+os.execvp(sys.argv[2], sys.argv[2:])' "$@"
 }
+to_gone() { gone_as 1 "$@"; }
+errors_to_gone() { gone_as 2 "$@"; }
 
 # The output is never where vxcam says what it does. Where it is standard error's file, named or
 # as the shell opened it, vxcam's notes (here of an odd size), its failures and the library's log
@@ -131,6 +133,13 @@ CASES
 run=to_gone expect 1 'error writing standard output: Broken pipe' copy in.jpg -o -
 run=to_gone expect 1 'wrote gone.jpg, but cannot say so: Broken pipe' copy in.jpg -o gone.jpg
 cmp gone.jpg once.jpg
+# A note, here of an odd size, or the library's log to a standard error whose reader has left is
+# lost there, and the job goes on: its line, to standard output, and its status say what it wrote.
+run=errors_to_gone expect 0 'Wrote gone.jpg' copy small.jpg -o gone.jpg
+cmp gone.jpg small-out.jpg
+for command in 'copy small.jpg' 'beautify in.jpg' 'burst in.jpg once.jpg'; do
+  VXCAM_VERBOSE=1 run=errors_to_gone expect 0 'Wrote gone.jpg' $command -o gone.jpg
+done
 mkfifo gone.fifo
 python3 -c 'import fcntl, os, termios, struct, select
 pipe = os.open("gone.fifo", os.O_RDONLY)

@@ -9,7 +9,9 @@ python3 -c '
 picture = open("in.jpg", "rb").read()
 chunks = [b"ICC_PROFILE\0" + bytes([n, 2]) + bytes(i * n % 251 for i in range(size))
           for n, size in ((1, 65519), (2, 3000))]
-chunks[0] = chunks[0][:14 + 16] + b"RGB " + chunks[0][14 + 20:]  # the colours it is for
+# Its length, and the colours it is for.
+chunks[0] = chunks[0][:14] + (65519 + 3000).to_bytes(4, "big") + chunks[0][18:14 + 16] + b"RGB " + \
+    chunks[0][14 + 20:]
 profile = b"".join(b"\xff\xe2" + (len(c) + 2).to_bytes(2, "big") + c for c in chunks)
 at = 4 + int.from_bytes(picture[4:6], "big")
 open("profiled.jpg", "wb").write(picture[:at] + profile + picture[at:])

@@ -37,10 +37,13 @@ def others():  # the other processes that have the pipe open
                 yield process
         except OSError:  # it has ended, or closed the descriptor
             pass
-def waiting(process):  # whether a thread of it waits in the kernel for a descriptor to be ready
+# Whether a thread of it waits in the kernel for a descriptor to be ready: in poll, select or
+# epoll, by whichever of their functions the build of the kernel names (do_sys_poll, do_select,
+# ep_poll, or poll_schedule_timeout.constprop.0 where that is not inlined).
+def waiting(process):
     try:
-        return any(open(f"/proc/{process}/task/{thread}/wchan").read() in
-                   ("do_sys_poll", "do_select", "do_epoll_wait", "ep_poll")
+        return any(any(word in open(f"/proc/{process}/task/{thread}/wchan").read()
+                       for word in ("poll", "select"))
                    for thread in os.listdir(f"/proc/{process}/task"))
     except OSError:
         return False
@@ -84,3 +87,13 @@ expect 1 '- is given twice; standard input is read once' hdr - - -o bad.jpg <in.
 run='on_terminal 0' expect 1 'standard input is a terminal; give vxcam a file' copy - -o bad.jpg
 run='on_terminal 1,2' expect 0 'Wrote stdin.jpg' copy - -o stdin.jpg <in.jpg
 cmp stdin.jpg once.jpg
+# Nor is a picture read from the pipe that vxcam's own standard output or error writes into, where
+# vxcam would wait for itself for ever.
+for input in /dev/stdout /dev/stderr /proc/self/fd/2; do
+  { "${vxcam[@]}" copy $input -o bad.jpg 2>&1 || echo "status $?"; } | cat >said
+  if [ "$(cat said)" != "vxcam: $input is the pipe that vxcam's own standard output writes into;"\
+" give vxcam a file or another program's output"$'\n'"status 1" ] || [ -e bad.jpg ]; then
+    echo "vxcam copy $input -o bad.jpg 2>&1 | cat: $(cat said)"
+    exit 1
+  fi
+done
