@@ -56,16 +56,29 @@ IonBuffer AllocateScratch(const char* name, const camera_plane_t& luma) {
   return buffer;
 }
 
+// The library reads every row of pairs, and writes frame 0's, as wide as the luma's rows: of an odd
+// width, half a pair past the pairs. A frame whose rows of pairs lie closer than that is merged
+// from a copy, and frame 0's result laid back from its own.
+constexpr FrameLayout kLibraryReads = FrameLayout::kLumaWideChroma;
+
 void MergeAndClose(denoiser::Context* context, Burst burst, const camera_image_t& first) {
+  const FrameForReader output(first, kLibraryReads);
+  std::optional<FrameForReader> others[kMaxDenoiseImages];
+  for (size_t i = 1; i < burst.size(); ++i) others[i].emplace(*burst[i], kLibraryReads);
+  const auto readable = [&](size_t i) { return i == 0 ? output.get() : others[i]->get(); };
+  for (size_t i = 0; i < burst.size(); ++i) {
+    if (!readable(i)) return VX_LOGE("%s: failed to lay out the frames", kHandler);
+  }
   // The library may keep the records' addresses until it has the result.
-  morpho_ImageData images[kMaxDenoiseImages] = {to_morpho_ImageDataEx(first)};
+  morpho_ImageData images[kMaxDenoiseImages] = {to_morpho_ImageDataEx(*output.get())};
   Succeeded("start", morpho_ImageStabilizer4_startEx(context, &images[0], burst.size()));
   for (size_t i = 0; i < burst.size(); ++i) {
-    images[i] = to_morpho_ImageDataEx(*burst[i]);
+    images[i] = to_morpho_ImageDataEx(*readable(i));
     Succeeded("addImage", morpho_ImageStabilizer4_addImageEx(context, &images[i]));
   }
-  if (!Succeeded("getResult", morpho_ImageStabilizer4_getResult(context))) return;
-  if (!Succeeded("reset", morpho_ImageStabilizer4_reset(context))) return;
+  const bool merged = Succeeded("getResult", morpho_ImageStabilizer4_getResult(context));
+  if (merged) output.Deliver(first);
+  if (!merged || !Succeeded("reset", morpho_ImageStabilizer4_reset(context))) return;
   Succeeded("finalize", morpho_ImageStabilizer4_finalize(context));
 }
 

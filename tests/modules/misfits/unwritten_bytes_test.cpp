@@ -5,28 +5,53 @@
 #include <malloc.h>
 
 #include <deque>
+#include <memory>
+#include <optional>
 
 #include "framework/core/frame.h"
 #include "tests/modules/misfits/doors.h"
+#include "tests/support/guard_page.h"
 #include "tests/support/log_recorder.h"
 
 namespace vxcam::test {
 namespace {
 
-// A picture's top left, one column short so that its width W is odd, in one packed block at a
-// stride of W + 3, its rows of pairs W - 1, W or W + 1 bytes wide. Every other byte holds `fill`,
-// and so does all of an output.
+// How a frame of an odd width W lies: its rows of pairs W + `chroma_excess` bytes wide, at a stride
+// of W + `chroma_stride_excess` (the luma's where that is null), behind the luma's rows at a stride
+// of W + `luma_stride_excess`. Of an odd height H the chroma declares (H + 1) / 2 rows, one for the
+// odd row of luma, which has no pairs of its own.
+struct OddLayout {
+  const char* name;
+  int chroma_excess;
+  std::optional<int> chroma_stride_excess;
+  bool odd_height = false;
+  uint32_t luma_stride_excess = 3;
+
+  // Whether the chroma lies at the luma's stride, as one block.
+  bool OneBlock() const {
+    return !chroma_stride_excess || uint32_t(*chroma_stride_excess) == luma_stride_excess;
+  }
+};
+
+// A picture's top left, one column short so that its width W is odd, and one row short of an odd
+// height, in one block laid out as `layout` says, the chroma's last row against an unreadable page.
+// Every other byte holds `fill`, and so does all of an output.
 class FilledFrame {
  public:
-  FilledFrame(const Picture& picture, int chroma_excess, uint8_t fill, Role role) {
-    const uint32_t width = picture.width - 1, height = picture.height, stride = width + 3;
-    const uint32_t chroma_width = width + chroma_excess, chroma_rows = height / 2;
-    bytes_.assign(size_t{stride} * (height + chroma_rows), fill);
-    image_ = {.planes = {{bytes_.data(), 0, stride, height, width, height, stride * height},
-                         {bytes_.data(), stride * height, stride, chroma_rows, chroma_width,
-                          chroma_rows, stride * chroma_rows}},
-              .buffer = bytes_.data(),
-              .total_size = uint32_t(bytes_.size())};
+  FilledFrame(const Picture& picture, const OddLayout& layout, uint8_t fill, Role role) {
+    const uint32_t width = picture.width - 1, height = picture.height - layout.odd_height;
+    const uint32_t stride = width + layout.luma_stride_excess;
+    const uint32_t chroma_stride =
+        layout.chroma_stride_excess ? width + *layout.chroma_stride_excess : stride;
+    const uint32_t chroma_width = width + layout.chroma_excess, chroma_rows = (height + 1) / 2;
+    const uint32_t luma_bytes = stride * height;
+    bytes_ = std::make_unique<GuardedBytes>(luma_bytes + size_t{chroma_stride} * chroma_rows, fill);
+    uint8_t* const block = bytes_->data();
+    image_ = {.planes = {{block, 0, stride, height, width, height, luma_bytes},
+                         {block, luma_bytes, chroma_stride, chroma_rows, chroma_width, chroma_rows,
+                          chroma_stride * chroma_rows}},
+              .buffer = block,
+              .total_size = uint32_t(bytes_->size())};
     if (role == Role::kOutput) return;
     for (int i : {0, 1}) {
       const camera_plane_t& plane = image_.planes[i];
@@ -40,7 +65,7 @@ class FilledFrame {
   camera_image_t image() const { return image_; }
 
  private:
-  std::vector<uint8_t> bytes_;
+  std::unique_ptr<GuardedBytes> bytes_;
   camera_image_t image_;
 };
 
@@ -51,23 +76,44 @@ void FillFreshMemory(uint8_t fill) { mallopt(M_PERTURB, fill ? fill ^ 0xff : 0);
 
 constexpr uint8_t kFills[] = {0x55, 0xaa};
 
+// The doors whose headers take a frame only where its chroma lies at the luma's stride: the jpeg
+// module's encoder and the device's HDR library.
+bool RefusesChromaAtItsOwnStride(std::string_view door) {
+  return door == "jpeg" || door.starts_with("hdr_device");
+}
+
+Outcome PassLaidOut(const Pass& pass, const OddLayout& layout, uint8_t fill) {
+  FillFreshMemory(fill);
+  std::deque<FilledFrame> frames;
+  Outcome outcome = pass([&](const Picture& picture, Role role) {
+    const camera_image_t frame = frames.emplace_back(picture, layout, fill, role).image();
+    return Laid{frame, frame};
+  });
+  FillFreshMemory(0);
+  return outcome;
+}
+
 class OddWidth : public testing::TestWithParam<Door> {};
 
 TEST_P(OddWidth, GivesOneResultWhateverItsOutputsHeld) {
-  const Pass& pass = GetParam().pass;
-  for (const auto& [chroma_width, excess] : {std::pair("W - 1", -1), {"W", 0}, {"W + 1", 1}}) {
-    Outcome outcomes[2];
-    for (int i : {0, 1}) {
-      FillFreshMemory(kFills[i]);
-      std::deque<FilledFrame> frames;
-      outcomes[i] = pass([&](const Picture& picture, Role role) {
-        const camera_image_t frame = frames.emplace_back(picture, excess, kFills[i], role).image();
-        return Laid{frame, frame};
-      });
-    }
-    FillFreshMemory(0);
-    EXPECT_TRUE(outcomes[0].ok && outcomes[1].ok) << "chroma rows of " << chroma_width;
-    EXPECT_TRUE(outcomes[0].result == outcomes[1].result) << "chroma rows of " << chroma_width;
+  const auto& [door, pass] = GetParam();
+  const OddLayout layouts[] = {
+      {"W - 1", -1, {}},
+      {"W", 0, {}},
+      {"W + 1", 1, {}},
+      // Nothing follows the last pair of the last row: a reader of W bytes a row faults.
+      {"W - 1 at a stride of W - 1", -1, -1},
+      // The declared row is the output's, to be written as much as any.
+      {"W, of an odd height, with a row of pairs for its odd row", 0, {}, true},
+      {"W + 1, of an odd height, with a row of pairs for its odd row", 1, {}, true},
+  };
+  for (const OddLayout& layout : layouts) {
+    const Outcome outcomes[] = {PassLaidOut(pass, layout, kFills[0]),
+                                PassLaidOut(pass, layout, kFills[1])};
+    const bool taken = layout.OneBlock() || !RefusesChromaAtItsOwnStride(door);
+    EXPECT_TRUE(outcomes[0].ok == taken && outcomes[1].ok == taken)
+        << "chroma rows of " << layout.name;
+    EXPECT_TRUE(outcomes[0].result == outcomes[1].result) << "chroma rows of " << layout.name;
   }
 }
 
