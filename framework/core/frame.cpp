@@ -97,11 +97,12 @@ std::optional<camera_image_t> PackedLayout(const camera_image_t& frame, uint32_t
              .scanlines = scaled(luma.scanlines),
              .width = scaled(luma.width),
              .height = scaled(luma.height)};
-  // A wider chroma row holds no more of the picture than the luma's stride. The scaled chroma
-  // covers the scaled picture, an odd one included.
+  // Rows of pairs up to the luma's width, whatever its stride (camera_image.h): of an odd width,
+  // half of a last pair that the frame holds whole, whose second byte a luma's stride of just the
+  // width would not hold. The scaled chroma covers the scaled picture, an odd one included.
   to_chroma = {
       .stride = to_luma.stride,
-      .width = std::max(scaled(std::min(chroma.width, luma.stride)), PairWidth(to_luma.width))};
+      .width = std::max(scaled(std::min(chroma.width, luma.width)), PairWidth(to_luma.width))};
   to_chroma.height = std::max(scaled(chroma.height), ChromaRows(to_luma));
   to_chroma.scanlines = std::max(scaled(chroma.scanlines), to_chroma.height);
   for (camera_plane_t& plane : layout.planes) {

@@ -143,9 +143,9 @@ constexpr bool SamePicture(const camera_image_t& a, const camera_image_t& b) {
 bool SamePixels(const camera_image_t& a, const camera_image_t& b);
 
 // The packed layout of `frame` times `scale`, with its sizes worked out and no memory yet: one
-// block whose chroma has the luma's stride, its own scanlines and picture, and at least the rows of
-// pairs that the scaled luma needs. At scale 1 a frame of one block keeps its geometry. Nothing
-// when a figure would not fit 32 bits.
+// block whose chroma has the luma's stride, its own scanlines and picture, its rows of pairs no
+// wider than the luma's, and at least the rows of pairs that the scaled luma needs. At scale 1 a
+// frame of one block keeps its geometry. Nothing when a figure would not fit 32 bits.
 std::optional<camera_image_t> PackedLayout(const camera_image_t& frame, uint32_t scale = 1);
 
 // Puts a packed layout on `buffer`, which holds its total size: chroma directly after luma.

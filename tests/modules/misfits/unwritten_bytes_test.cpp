@@ -117,6 +117,17 @@ TEST_P(OddWidth, GivesOneResultWhateverItsOutputsHeld) {
   }
 }
 
+// Of an odd width W, the chroma's last pair may be whole where the luma's stride is W, its second
+// byte past that stride: the result is the one that a luma with room for it gives.
+TEST_P(OddWidth, GivesOneResultWhateverTheLumasStride) {
+  const auto& [door, pass] = GetParam();
+  if (RefusesChromaAtItsOwnStride(door)) GTEST_SKIP() << "takes only a chroma at the luma's stride";
+  const Outcome roomy = PassLaidOut(pass, {"W + 1 behind a luma at W + 3", 1, 3}, kFills[0]);
+  const Outcome tight = PassLaidOut(pass, {"W + 1 behind a luma at W", 1, 3, false, 0}, kFills[0]);
+  EXPECT_TRUE(roomy.ok && tight.ok);
+  EXPECT_TRUE(roomy.result == tight.result);
+}
+
 // All but those that take no odd picture: the stabilisers take the sizes of video streams alone,
 // and motion detection compares a frame only with one of its own geometry, where these doors show
 // it after a pair of their own, of the even size.
