@@ -188,12 +188,15 @@ TEST_F(DeviceHdrTest, FallsBackOnTheWholeOfTheReferencesPicture) {
 
 // Of an odd width, the library writes half of the last pair. An output whose rows of pairs hold it
 // whole ends in the pair before it again, or, one pixel wide, where there is none, in the neutral
-// sample; where the library fails, in the reference's last pair. What the output held before shows
+// sample; where the library fails, in the reference's last pair, or past rows of pairs of the
+// reference that hold half of it, in the pair before again. What the output held before shows
 // nowhere.
 TEST_F(DeviceHdrTest, EndsAnOutputThatHoldsTheLastPairWholeInAPairOfItsPictures) {
   for (const auto& [width, height] : {std::pair(1u, 2u), {65u, 64u}}) {
-    for (const bool merged : {true, false}) {
-      SCOPED_TRACE(testing::Message() << width << " x " << height << (merged ? "" : ", failed"));
+    for (const auto& [merged, half_reference] :
+         {std::pair(true, false), {false, false}, {false, true}}) {
+      SCOPED_TRACE(testing::Message() << width << " x " << height << (merged ? "" : ", failed")
+                                      << (half_reference ? ", the reference's pairs half" : ""));
       calls_.Fail(merged ? "" : "init");
       // Rows of pairs of the picture one column wider, which the last pair holds whole.
       std::vector<TestFrame> frames;
@@ -203,6 +206,7 @@ TEST_F(DeviceHdrTest, EndsAnOutputThatHoldsTheLastPairWholeInAPairOfItsPictures)
         images.push_back(frames.back().image());
         images.back().planes[0].width = width;
       }
+      if (half_reference) images[2].planes[1].width = width;
       std::vector<Picture> outputs;
       for (const uint8_t fill : {0x00, 0xff}) {
         std::memset(images[3].buffer, fill, images[3].total_size);
@@ -215,9 +219,9 @@ TEST_F(DeviceHdrTest, EndsAnOutputThatHoldsTheLastPairWholeInAPairOfItsPictures)
       EXPECT_EQ(outputs[0], outputs[1]);
       for (uint32_t y = 0; y < height / 2; ++y) {
         const uint8_t* row = RowOf(images[3].planes[1], y);
-        const int expected = !merged     ? RowOf(images[2].planes[1], y)[width]
-                             : width > 1 ? row[width - 2]
-                                         : 128;
+        const int expected = !merged && !half_reference ? RowOf(images[2].planes[1], y)[width]
+                             : width > 1                ? row[width - 2]
+                                                        : 128;
         EXPECT_EQ(row[width], expected) << "row " << y;
       }
     }
