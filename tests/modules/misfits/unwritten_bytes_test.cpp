@@ -107,6 +107,7 @@ TEST_P(OddWidth, GivesOneResultWhateverItsOutputsHeld) {
       {"W, of an odd height, with a row of pairs for its odd row", 0, {}, true},
       {"W + 1, of an odd height, with a row of pairs for its odd row", 1, {}, true},
   };
+  std::vector<Outcome> firsts;
   for (const OddLayout& layout : layouts) {
     const Outcome outcomes[] = {PassLaidOut(pass, layout, kFills[0]),
                                 PassLaidOut(pass, layout, kFills[1])};
@@ -114,6 +115,12 @@ TEST_P(OddWidth, GivesOneResultWhateverItsOutputsHeld) {
     EXPECT_TRUE(outcomes[0].ok == taken && outcomes[1].ok == taken)
         << "chroma rows of " << layout.name;
     EXPECT_TRUE(outcomes[0].result == outcomes[1].result) << "chroma rows of " << layout.name;
+    firsts.push_back(outcomes[0]);
+  }
+  // The pairs alone give the same picture at whatever stride they lie, which a door that gave up
+  // on one and showed a frame as it came would not.
+  if (firsts[3].ok) {
+    EXPECT_TRUE(firsts[3].result == firsts[0].result) << layouts[3].name;
   }
 }
 
