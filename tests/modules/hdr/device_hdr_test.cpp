@@ -228,6 +228,38 @@ TEST_F(DeviceHdrTest, EndsAnOutputThatHoldsTheLastPairWholeInAPairOfItsPictures)
   }
 }
 
+// The library writes the rows of pairs that the picture has. A row that the output declares for an
+// odd height's last row, which has none of its own, is the last of them again, merged or the
+// reference's: what the output held before shows nowhere.
+TEST_F(DeviceHdrTest, GivesTheRowOfPairsThatAnOddHeightsOutputDeclaresTheLastRowAgain) {
+  for (const auto& [width, height] : {std::pair(2u, 3u), {64u, 63u}}) {
+    for (const bool merged : {true, false}) {
+      SCOPED_TRACE(testing::Message() << width << " x " << height << (merged ? "" : ", failed"));
+      calls_.Fail(merged ? "" : "init");
+      std::vector<TestFrame> frames;
+      std::vector<camera_image_t> images;
+      for (const uint32_t seed : {1, 2, 3, 4}) {
+        frames.emplace_back(TexturedPicture(width, height, seed), 0, 1);
+        images.push_back(frames.back().image());
+      }
+      camera_plane_t& declared = images[3].planes[1];
+      declared.height = (height + 1) / 2;
+      std::vector<Picture> outputs;
+      for (const uint8_t fill : {0x00, 0xff}) {
+        std::memset(images[3].buffer, fill, images[3].total_size);
+        int rc = -1;
+        module_.Send(kHdrProcessImageAnalyzed,
+                     {.burst = {{kHdrTypeDeviceLibrary}, images.data(), 3, &images[3], {}, &rc}});
+        EXPECT_EQ(rc, merged ? kHdrSucceeded : kHdrFailed);
+        outputs.push_back(PictureOf(images[3]));
+      }
+      EXPECT_EQ(outputs[0], outputs[1]);
+      const uint8_t* last = RowOf(declared, declared.height - 2);
+      EXPECT_TRUE(std::equal(last, last + width, RowOf(declared, declared.height - 1)));
+    }
+  }
+}
+
 TEST_F(DeviceHdrTest, AMissingLibraryIsTriedAgain) {
   constexpr char kMemoryLibrary[] = "/system/vendor/lib/libmpbase.so";
   const std::string library = device_.Read(kMemoryLibrary);
