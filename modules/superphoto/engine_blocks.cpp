@@ -79,6 +79,7 @@ EngineOutput::EngineOutput(const camera_image_t& out, int width, int height) : o
 
 void EngineOutput::Deliver() const {
   const auto& [luma, chroma] = out_.planes;
+  // Written in place: the rows of pairs that the output declares past the picture's, if any.
   if (!staged_) return CompleteChroma(out_, chroma.width, height_ / 2);
   const uint32_t width = luma.width;
   for (uint32_t y = 0; y < luma.height; ++y) {
