@@ -31,7 +31,8 @@ enum {
 // dark frame's, gets kHdrFailed, with nothing read or written. Only the output's picture is
 // written, its rows of pairs up to their own width, which may end at the even width below the
 // luma's: where the library fails, it gets the reference's picture, with kHdrFailed. The library
-// writes half of the last pair of an odd width; an output's rows that hold all of it end in the
+// writes half of the last pair of an odd width, which is kept where each frame holds it; an
+// output's rows that hold all of it, or where a frame holds the pairs alone its half, end in the
 // pair before it again (a picture one pixel wide, with none before, in neutral chroma, 128), or
 // where the library fails in the reference's own rows, as far as they go, and then so; a row of
 // pairs that the output declares for the odd row of an odd height is the last row of pairs again,

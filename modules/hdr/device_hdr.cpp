@@ -117,6 +117,14 @@ class ChromaTail {
   const MallocPtr<uint8_t[]> kept_;
 };
 
+// Of `width`, and the rows of pairs of the frames merged: where one holds only the pairs of an odd
+// width, the library's half pair there is that frame's padding.
+uint32_t NarrowestPairs(const Bracket& bracket, uint32_t width) {
+  for (const camera_image_t* frame : {&bracket.dark, &bracket.light, &bracket.reference})
+    width = std::min(width, frame->planes[1].width);
+  return width;
+}
+
 ashdr_image_t ImageOf(const camera_plane_t& geometry, uint8_t* luma, uint8_t* chroma) {
   const int32_t stride = geometry.stride;
   return {.width = int32_t(geometry.width),
@@ -249,9 +257,10 @@ int DeviceHdr::process_image_analyzed_arcsoft(const hdr_burst_t& burst) {
            : kNotAttempted;
   if (status == 0) {
     VX_LOGI("process PASS, result %d", status);
-    // An output that holds the last pair of an odd width whole ends in the pair before it again,
-    // and one that declares a row of pairs for an odd height's last row repeats the row before.
-    CompleteChroma(bracket.out, geometry.width);
+    // The library's half of the last pair of an odd width is the frames' own where each holds
+    // it; else, and in an output that holds that pair whole, the pair before it again. A row of
+    // pairs that the output declares for an odd height's last row repeats the row before.
+    CompleteChroma(bracket.out, NarrowestPairs(bracket, geometry.width));
   } else {
     VX_LOGI("process error %d, use input 0", status);
     CopyReference(bracket);

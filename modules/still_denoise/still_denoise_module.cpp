@@ -77,7 +77,16 @@ void MergeAndClose(denoiser::Context* context, Burst burst, const camera_image_t
     Succeeded("addImage", morpho_ImageStabilizer4_addImageEx(context, &images[i]));
   }
   const bool merged = Succeeded("getResult", morpho_ImageStabilizer4_getResult(context));
-  if (merged) output.Deliver(first);
+  if (merged) {
+    output.Deliver(first);
+    // Where a frame holds only the pairs of an odd width, the half pair that the library merged
+    // into frame 0 holds that frame's padding: frame 0 ends in the pair before it again.
+    const auto narrower = [](const camera_image_t* a, const camera_image_t* b) {
+      return a->planes[1].width < b->planes[1].width;
+    };
+    const uint32_t pairs = std::ranges::min(burst, narrower)->planes[1].width;
+    CompleteChroma(first, pairs, first.planes[1].height);
+  }
   if (!merged || !Succeeded("reset", morpho_ImageStabilizer4_reset(context))) return;
   Succeeded("finalize", morpho_ImageStabilizer4_finalize(context));
 }

@@ -19,13 +19,15 @@ namespace {
 // How a frame of an odd width W lies: its rows of pairs W + `chroma_excess` bytes wide, at a stride
 // of W + `chroma_stride_excess` (the luma's where that is null), behind the luma's rows at a stride
 // of W + `luma_stride_excess`. Of an odd height H the chroma declares (H + 1) / 2 rows, one for the
-// odd row of luma, which has no pairs of its own.
+// odd row of luma, which has no pairs of its own. The frames beside the one under test may have
+// rows of pairs W + `beside_chroma_excess` bytes wide.
 struct OddLayout {
   const char* name;
   int chroma_excess;
   std::optional<int> chroma_stride_excess;
   bool odd_height = false;
   uint32_t luma_stride_excess = 3;
+  std::optional<int> beside_chroma_excess = {};
 
   // Whether the chroma lies at the luma's stride, as one block.
   bool OneBlock() const {
@@ -43,7 +45,10 @@ class FilledFrame {
     const uint32_t stride = width + layout.luma_stride_excess;
     const uint32_t chroma_stride =
         layout.chroma_stride_excess ? width + *layout.chroma_stride_excess : stride;
-    const uint32_t chroma_width = width + layout.chroma_excess, chroma_rows = (height + 1) / 2;
+    const int excess = role == Role::kBeside
+                           ? layout.beside_chroma_excess.value_or(layout.chroma_excess)
+                           : layout.chroma_excess;
+    const uint32_t chroma_width = width + excess, chroma_rows = (height + 1) / 2;
     const uint32_t luma_bytes = stride * height;
     bytes_ = std::make_unique<GuardedBytes>(luma_bytes + size_t{chroma_stride} * chroma_rows, fill);
     uint8_t* const block = bytes_->data();
@@ -106,12 +111,17 @@ TEST_P(OddWidth, GivesOneResultWhateverItsOutputsHeld) {
       // The declared row is the output's, to be written as much as any.
       {"W, of an odd height, with a row of pairs for its odd row", 0, {}, true},
       {"W + 1, of an odd height, with a row of pairs for its odd row", 1, {}, true},
+      // A reader of every frame's half pair finds padding in the others.
+      {"W beside frames of W - 1", 0, {}, false, 3, -1},
   };
   std::vector<Outcome> firsts;
   for (const OddLayout& layout : layouts) {
     const Outcome outcomes[] = {PassLaidOut(pass, layout, kFills[0]),
                                 PassLaidOut(pass, layout, kFills[1])};
-    const bool taken = layout.OneBlock() || !RefusesChromaAtItsOwnStride(door);
+    // Motion detection compares only frames of one geometry, the widths of their planes included.
+    const bool taken =
+        (layout.OneBlock() || !RefusesChromaAtItsOwnStride(door)) &&
+        !(layout.beside_chroma_excess && std::string_view(door).starts_with("motion"));
     EXPECT_TRUE(outcomes[0].ok == taken && outcomes[1].ok == taken)
         << "chroma rows of " << layout.name;
     EXPECT_TRUE(outcomes[0].result == outcomes[1].result) << "chroma rows of " << layout.name;
