@@ -54,6 +54,21 @@ class DeviceHdrTest : public testing::Test {
     return {rc, picture.luma()[0]};
   }
 
+  // Merges dark, light and reference into `burst[3]`, once over each of two fills of its buffer,
+  // which show nowhere in what it gets.
+  void MergeOverEachFill(std::vector<camera_image_t>& burst, int rc_expected) {
+    std::vector<Picture> outputs;
+    for (const uint8_t fill : {0x00, 0xff}) {
+      std::memset(burst[3].buffer, fill, burst[3].total_size);
+      int rc = -1;
+      module_.Send(kHdrProcessImageAnalyzed,
+                   {.burst = {{kHdrTypeDeviceLibrary}, burst.data(), 3, &burst[3], {}, &rc}});
+      EXPECT_EQ(rc, rc_expected);
+      outputs.push_back(PictureOf(burst[3]));
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+  }
+
   ScratchDevice device_;
   LogRecorder log_;
   StandinCalls calls_;
@@ -207,16 +222,7 @@ TEST_F(DeviceHdrTest, EndsAnOutputThatHoldsTheLastPairWholeInAPairOfItsPictures)
         images.back().planes[0].width = width;
       }
       if (half_reference) images[2].planes[1].width = width;
-      std::vector<Picture> outputs;
-      for (const uint8_t fill : {0x00, 0xff}) {
-        std::memset(images[3].buffer, fill, images[3].total_size);
-        int rc = -1;
-        module_.Send(kHdrProcessImageAnalyzed,
-                     {.burst = {{kHdrTypeDeviceLibrary}, images.data(), 3, &images[3], {}, &rc}});
-        EXPECT_EQ(rc, merged ? kHdrSucceeded : kHdrFailed);
-        outputs.push_back(PictureOf(images[3]));
-      }
-      EXPECT_EQ(outputs[0], outputs[1]);
+      MergeOverEachFill(images, merged ? kHdrSucceeded : kHdrFailed);
       for (uint32_t y = 0; y < height / 2; ++y) {
         const uint8_t* row = RowOf(images[3].planes[1], y);
         const int expected = !merged && !half_reference ? RowOf(images[2].planes[1], y)[width]
@@ -244,16 +250,7 @@ TEST_F(DeviceHdrTest, GivesTheRowOfPairsThatAnOddHeightsOutputDeclaresTheLastRow
       }
       camera_plane_t& declared = images[3].planes[1];
       declared.height = (height + 1) / 2;
-      std::vector<Picture> outputs;
-      for (const uint8_t fill : {0x00, 0xff}) {
-        std::memset(images[3].buffer, fill, images[3].total_size);
-        int rc = -1;
-        module_.Send(kHdrProcessImageAnalyzed,
-                     {.burst = {{kHdrTypeDeviceLibrary}, images.data(), 3, &images[3], {}, &rc}});
-        EXPECT_EQ(rc, merged ? kHdrSucceeded : kHdrFailed);
-        outputs.push_back(PictureOf(images[3]));
-      }
-      EXPECT_EQ(outputs[0], outputs[1]);
+      MergeOverEachFill(images, merged ? kHdrSucceeded : kHdrFailed);
       const uint8_t* last = RowOf(declared, declared.height - 2);
       EXPECT_TRUE(std::equal(last, last + width, RowOf(declared, declared.height - 1)));
     }
