@@ -1,6 +1,7 @@
 // Every door gives one result at an odd width whatever its outputs and its frames' padding held
 // before: each byte of a result comes from the pictures that it was given. An odd width's rows of
-// pairs may end at the even width below, hold half of the last pair, or hold it whole.
+// pairs may end at the even width below, at a stride of just those bytes, hold half of the last
+// pair, or hold it whole; an odd height's chroma may declare a row for the odd row of luma.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -35,8 +36,8 @@ struct OddLayout {
   }
 };
 
-// A picture's top left, one column short so that its width W is odd, and one row short of an odd
-// height, in one block laid out as `layout` says, the chroma's last row against an unreadable page.
+// A picture's top left, one column short so that its width W is odd, and for an odd height one row
+// short, in one block laid out as `layout` says, the chroma's last row against an unreadable page.
 // Every other byte holds `fill`, and so does all of an output.
 class FilledFrame {
  public:
@@ -135,7 +136,7 @@ TEST_P(OddWidth, GivesOneResultWhateverItsOutputsHeld) {
 }
 
 // Of an odd width W, the chroma's last pair may be whole where the luma's stride is W, its second
-// byte past that stride: the result is the one that a luma with room for it gives.
+// byte past that stride: the result is the same as where the luma's stride has room for it.
 TEST_P(OddWidth, GivesOneResultWhateverTheLumasStride) {
   const auto& [door, pass] = GetParam();
   if (RefusesChromaAtItsOwnStride(door)) GTEST_SKIP() << "takes only a chroma at the luma's stride";
