@@ -37,6 +37,10 @@ const char* LayoutMisfit(const camera_image_t& frame, FrameLayout need) {
   switch (need) {
     case FrameLayout::kPlanes:
       return nullptr;
+    case FrameLayout::kLumaWideChroma:
+      return frame.planes[1].stride >= frame.planes[0].width
+                 ? nullptr
+                 : "the chroma's rows lie closer than the luma's width";
     case FrameLayout::kAtBuffer:
       return std::ranges::all_of(
                  frame.planes,
@@ -93,11 +97,12 @@ std::optional<camera_image_t> PackedLayout(const camera_image_t& frame, uint32_t
              .scanlines = scaled(luma.scanlines),
              .width = scaled(luma.width),
              .height = scaled(luma.height)};
-  // A wider chroma row holds no more of the picture than the luma's stride. The scaled chroma
-  // covers the scaled picture, an odd one included.
+  // Rows of pairs up to the luma's width, whatever its stride (camera_image.h): of an odd width,
+  // half of a last pair that the frame holds whole, whose second byte a luma's stride of just the
+  // width would not hold. The scaled chroma covers the scaled picture, an odd one included.
   to_chroma = {
       .stride = to_luma.stride,
-      .width = std::max(scaled(std::min(chroma.width, luma.stride)), PairWidth(to_luma.width))};
+      .width = std::max(scaled(std::min(chroma.width, luma.width)), PairWidth(to_luma.width))};
   to_chroma.height = std::max(scaled(chroma.height), ChromaRows(to_luma));
   to_chroma.scanlines = std::max(scaled(chroma.scanlines), to_chroma.height);
   for (camera_plane_t& plane : layout.planes) {
@@ -131,11 +136,20 @@ void CopyPlane(const camera_plane_t& from, const camera_plane_t& to) {
 
 }  // namespace
 
-void RepeatLastPair(const camera_image_t& frame, uint32_t from) {
-  const auto& [luma, chroma] = frame.planes;
-  for (uint32_t y = 0; y < ChromaRows(luma); ++y) {
+void CompleteChroma(const camera_image_t& frame, uint32_t from, uint32_t rows) {
+  const camera_plane_t& chroma = frame.planes[1];
+  rows = std::min(rows, chroma.height);
+  for (uint32_t y = 0; y < rows; ++y) {
     uint8_t* const row = RowOf(chroma, y);
     for (uint32_t x = from; x < chroma.width; ++x) row[x] = x < 2 ? kNeutralChroma : row[x - 2];
+  }
+  for (uint32_t y = rows; y < chroma.height; ++y) {
+    uint8_t* const row = RowOf(chroma, y);
+    if (y == 0) {
+      std::fill_n(row, chroma.width, kNeutralChroma);
+    } else {
+      std::copy_n(RowOf(chroma, y - 1), chroma.width, row);
+    }
   }
 }
 
@@ -155,6 +169,18 @@ FrameCopy CopyInto(const camera_image_t& source, const camera_image_t& layout) {
   FrameCopy copy = PlaceCopy(source, layout, layout.total_size);
   if (copy.pixels) CopyFrame(source, copy.frame);
   return copy;
+}
+
+FrameForReader::FrameForReader(const camera_image_t& frame, FrameLayout need) {
+  if (!LayoutMisfit(frame, need)) {
+    frame_ = &frame;
+  } else if (const auto layout = FrameFits(frame) ? PackedLayout(frame) : std::nullopt) {
+    copy_ = CopyInto(frame, *layout);
+  }
+}
+
+void FrameForReader::Deliver(const camera_image_t& to) const {
+  if (copied()) CopyFrame(copy_.frame, to);
 }
 
 }  // namespace vxcam

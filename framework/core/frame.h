@@ -45,11 +45,18 @@ constexpr uint32_t PairWidth(uint32_t width) { return width & ~1u; }
 // The neutral chroma sample, for a pair that no picture gives.
 inline constexpr uint8_t kNeutralChroma = 128;
 
-// Repeats, in each of `frame`'s picture's rows of pairs, the pair before each byte from `from` up
-// to the chroma's width: for a writer that ends a row short of it, as one that writes only the
-// pairs of an odd width, or half of the last. A byte with no pair before it, in a picture one pixel
-// wide, gets the neutral sample.
-void RepeatLastPair(const camera_image_t& frame, uint32_t from);
+// Completes the chroma of an output whose writer filled its first `rows` rows of pairs only up to
+// the byte `from`: in each of those rows, each byte from there up to the chroma's width repeats the
+// pair before it, as for a writer that writes only the pairs of an odd width, or half of the last;
+// each row past them up to the chroma's height, as one that a host declares for the odd row of an
+// odd height, repeats the row before it. A byte with no pair before it, in a picture one pixel
+// wide, and a row with none before it, of one a row high, get the neutral sample.
+void CompleteChroma(const camera_image_t& frame, uint32_t from, uint32_t rows);
+
+// The same, for a writer of the picture's rows of pairs.
+inline void CompleteChroma(const camera_image_t& frame, uint32_t from) {
+  CompleteChroma(frame, from, ChromaRows(frame.planes[0]));
+}
 
 // A frame laid out as one block from its luma's first row: `luma_rows` rows at `stride`, then
 // `chroma_rows` rows of chroma directly behind them at that stride.
@@ -87,6 +94,10 @@ struct FrameBlock {
 enum class FrameLayout : uint8_t {
   // Each plane at its base + offset, at its own stride: what our own code reads.
   kPlanes,
+  // The same, each row of pairs with room for as many bytes as a row of luma: for a library that
+  // reads or writes every row of pairs as wide as the luma's, of an odd width half a pair past the
+  // pairs, which a chroma that holds the pairs alone at a stride of just those bytes lacks.
+  kLumaWideChroma,
   // The same, with each plane's rows within the buffer: its first row at OffsetInBuffer from
   // `buffer` and stride × scanlines from there within total_size. For a library given only the
   // buffer, which finds each plane from there by the offset and stride that it is told.
@@ -132,9 +143,9 @@ constexpr bool SamePicture(const camera_image_t& a, const camera_image_t& b) {
 bool SamePixels(const camera_image_t& a, const camera_image_t& b);
 
 // The packed layout of `frame` times `scale`, with its sizes worked out and no memory yet: one
-// block whose chroma has the luma's stride, its own scanlines and picture, and at least the rows of
-// pairs that the scaled luma needs. At scale 1 a frame of one block keeps its geometry. Nothing
-// when a figure would not fit 32 bits.
+// block whose chroma has the luma's stride, its own scanlines and picture, its rows of pairs no
+// wider than the luma's, and at least the rows of pairs that the scaled luma needs. At scale 1 a
+// frame of one block keeps its geometry. Nothing when a figure would not fit 32 bits.
 std::optional<camera_image_t> PackedLayout(const camera_image_t& frame, uint32_t scale = 1);
 
 // Puts a packed layout on `buffer`, which holds its total size: chroma directly after luma.
@@ -158,5 +169,25 @@ FrameCopy PlaceCopy(const camera_image_t& source, const camera_image_t& layout, 
 
 // The same block of the layout's size, with the source's pixels copied in.
 FrameCopy CopyInto(const camera_image_t& source, const camera_image_t& layout);
+
+// A host's frame as a reader of one layout takes it: the frame itself where it meets the need, else
+// a packed copy of it, made here, which meets every need but that of another frame's geometry.
+class FrameForReader {
+ public:
+  FrameForReader(const camera_image_t& frame, FrameLayout need);
+  FrameForReader(const FrameForReader&) = delete;
+
+  // Null where the copy that the frame needs found no memory.
+  const camera_image_t* get() const { return copied() ? &copy_.frame : frame_; }
+  bool copied() const { return copy_.pixels != nullptr; }
+
+  // Lays what a writer left in the copy, where there is one, into `to`'s planes: the frame's own,
+  // or another description of its pixels.
+  void Deliver(const camera_image_t& to) const;
+
+ private:
+  const camera_image_t* frame_ = nullptr;  // null where it needs a copy
+  FrameCopy copy_;
+};
 
 }  // namespace vxcam

@@ -27,6 +27,18 @@ typedef struct camera_plane_t {
 // read, and read and write none of it: the event fails as for any bad record, and a frame sent with
 // a callback still gets it, as dropped where the callback can say so. The jpeg module alone drops
 // such a request without a callback (jpeg_module.h).
+//
+// Of an odd width W, rows of pairs that hold the last pair whole are W + 1 bytes: the last lies
+// past the luma's width, and where the luma's stride is W, past its stride. A reader that lays a
+// frame out anew at the luma's stride, as the service does its copies and outputs, keeps each row
+// of pairs up to the luma's width, half of that pair, whatever the luma's stride, so that the
+// result is one; one that reads the frame where it lies may take the whole pair.
+//
+// A frame that receives a result gets every row of both planes as it declares them. Where its
+// chroma declares a row for the odd last row of an odd height, which has no pairs of its own, that
+// row is the last row of pairs again; where its rows of pairs are wider than the pairs that the
+// result has (of an odd width, the last pair whole, or half of it), they end in the pair before
+// again.
 typedef struct camera_image_t {
   camera_plane_t planes[2];  // luma, then half as many rows of Cr Cb pairs
   void* buffer;              // the allocation or handle that owns the pixels

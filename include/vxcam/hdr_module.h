@@ -12,7 +12,10 @@ VXCAM_BEGIN_C
 // width or height is merged as it is, and an output's rows of pairs are written up to their own
 // width, which may end at the even width below the luma's. The last column of an odd width has no
 // pair that is merged: an output's rows that hold half of its pair, or all of it, end in the pair
-// before it again.
+// before it again, and a row of pairs that an output declares for the odd row of an odd height,
+// which has no pairs of its own, is the last row of pairs again. The engine reads each row of pairs
+// as wide as a row of luma, of an odd width half a pair past the pairs: a frame whose rows of pairs
+// lie closer than that, the pairs alone at a stride of just those bytes, is read from a copy.
 enum {
   kHdrProcessImage = 0,          // S, bracket: the engine chooses which exposures to merge
   kHdrProcessImageAnalyzed = 1,  // S, burst
@@ -28,10 +31,13 @@ enum {
 // dark frame's, gets kHdrFailed, with nothing read or written. Only the output's picture is
 // written, its rows of pairs up to their own width, which may end at the even width below the
 // luma's: where the library fails, it gets the reference's picture, with kHdrFailed. The library
-// writes half of the last pair of an odd width; an output's rows that hold all of it end in the
+// writes half of the last pair of an odd width, which is kept where each frame holds it; an
+// output's rows that hold all of it, or where a frame holds the pairs alone its half, end in the
 // pair before it again (a picture one pixel wide, with none before, in neutral chroma, 128), or
-// where the library fails in the reference's own rows, as far as they go, and then so. Its
-// analysis reads each plane where the frame places it.
+// where the library fails in the reference's own rows, as far as they go, and then so; a row of
+// pairs that the output declares for the odd row of an odd height is the last row of pairs again,
+// or where the library fails the reference's own, where it declares one too. Its analysis reads
+// each plane where the frame places it.
 enum { kHdrTypeDeviceLibrary = 2 };
 
 // The result of a burst or an analysis.

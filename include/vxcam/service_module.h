@@ -93,7 +93,9 @@ enum {
 // A job of any type takes frames laid out any way that fits (camera_image.h). Its output, and the
 // copy of a frame, is packed: one block from the first byte of its buffer, the chroma directly
 // behind the luma's scanlines at the luma's stride, with the frame's picture, luma stride and
-// scanlines (frame 0's for the output, times a SuperPhoto job's upscale).
+// scanlines (frame 0's for the output, times a SuperPhoto job's upscale), its rows of pairs no
+// wider than the luma's: of an odd width, half of a last pair that the frame holds whole, whatever
+// the luma's stride (camera_image.h).
 enum {
   kServiceJobDenoise = 0,               // area.denoise; overtakes waiting jobs of other types
   kServiceJobHdr = 1,                   // area.hdr

@@ -11,7 +11,12 @@ enum { kStillDenoiseProcessImage = 0 };  // S
 typedef struct still_denoise_param_t {
   char sensor_name[kCameraSensorNameSize];
   char prefix[kCameraPrefixSize];  // of the dumps
-  camera_image_t** frames;         // `count` pointers; any layout that fits (camera_image.h)
+  // `count` pointers; any layout that fits (camera_image.h). The library reads each row of pairs,
+  // and writes frame 0's, as wide as a row of luma, of an odd width half a pair past the pairs: a
+  // frame whose rows of pairs lie closer than that is merged from a copy, and frame 0's result laid
+  // back into its planes. Where a frame holds the pairs alone, frame 0's rows of pairs end in the
+  // pair before again, rather than in a half pair merged from that frame's padding.
+  camera_image_t** frames;
   // Frame 0 as it is laid out: each plane's first row, stride and picture as frame 0's, or nothing
   // is done and rc is left as it was. The result is merged into frame 0.
   camera_image_t* out;

@@ -18,7 +18,7 @@ enum { kSuperPhotoProcessImage = 0 };  // S
 // left as it was. Only the picture, width x height, is merged: a padded burst gives the unpadded
 // one's picture, and the output's padding is left as it was. The merge takes even sizes: an output
 // of the frames' size whose width or height is odd gets the last column or row as a copy of the one
-// before it.
+// before it, and a row of pairs that it declares for the odd row, the last row of pairs again.
 //
 // A burst of one frame, or of identical clean ones, is denoised, tone mapped and sharpened like any
 // other, and gives rc 0: the output is then no copy of the frame, but a photograph changed by

@@ -117,6 +117,14 @@ class ChromaTail {
   const MallocPtr<uint8_t[]> kept_;
 };
 
+// Of `width`, and the rows of pairs of the frames merged: where one holds only the pairs of an odd
+// width, the library's half pair there is that frame's padding.
+uint32_t NarrowestPairs(const Bracket& bracket, uint32_t width) {
+  for (const camera_image_t* frame : {&bracket.dark, &bracket.light, &bracket.reference})
+    width = std::min(width, frame->planes[1].width);
+  return width;
+}
+
 ashdr_image_t ImageOf(const camera_plane_t& geometry, uint8_t* luma, uint8_t* chroma) {
   const int32_t stride = geometry.stride;
   return {.width = int32_t(geometry.width),
@@ -193,15 +201,16 @@ int Merge(const Bracket& bracket, uint64_t block_size) {
 
 // The reference's picture in the output's, its padding left as it was. The two may be one frame.
 // Where the output's rows of pairs are the wider, at an odd width, they end in the reference's last
-// pair again.
+// pair again, and where it declares more of them, for an odd height's last row, the last again.
 void CopyReference(const Bracket& bracket) {
   const FbImage out = FbImageOf(bracket.out), reference = FbImageOf(bracket.reference);
   CopyPlane(LumaPlane(reference), LumaPlane(out));
-  const Plane pairs = PlaneBytes(out, 1);
-  const uint32_t width = std::min(bracket.reference.planes[1].width, bracket.out.planes[1].width);
-  CopyPlane(PlaneBytes(reference, 1).Crop({0, 0, int(width), pairs.height}),
-            pairs.Crop({0, 0, int(width), pairs.height}));
-  RepeatLastPair(bracket.out, width);
+  const camera_plane_t &from = bracket.reference.planes[1], &to = bracket.out.planes[1];
+  const int width = int(std::min(from.width, to.width));
+  const int rows = int(std::min(from.height, to.height));
+  CopyPlane(Plane(RowOf(from), width, rows, int(from.stride)),
+            Plane(RowOf(to), width, rows, int(to.stride)));
+  CompleteChroma(bracket.out, uint32_t(width), uint32_t(rows));
 }
 
 }  // namespace
@@ -248,8 +257,10 @@ int DeviceHdr::process_image_analyzed_arcsoft(const hdr_burst_t& burst) {
            : kNotAttempted;
   if (status == 0) {
     VX_LOGI("process PASS, result %d", status);
-    // An output that holds the last pair of an odd width whole ends in the pair before it again.
-    RepeatLastPair(bracket.out, geometry.width);
+    // The library's half of the last pair of an odd width is the frames' own where each holds
+    // it; else, and in an output that holds that pair whole, the pair before it again. A row of
+    // pairs that the output declares for an odd height's last row repeats the row before.
+    CompleteChroma(bracket.out, NarrowestPairs(bracket, geometry.width));
   } else {
     VX_LOGI("process error %d, use input 0", status);
     CopyReference(bracket);

@@ -86,14 +86,15 @@ bool EventEngine::MergeInto(const camera_image_t& out) {
   }
   // At an odd width the result's rows of pairs end in half a pair, which the engine makes
   // neutral, where the output's may end at the even width below or hold the last pair whole
-  // (camera_image.h). They take the result's whole pairs, and the last of them again past those.
+  // (camera_image.h). They take the result's whole pairs, and the last of them again past those;
+  // a row that the output declares for an odd height's last row takes the one before it.
   const Plane pairs = PlaneBytes(*result, 1);
   const camera_plane_t& chroma = out.planes[1];
   const int whole_pairs = std::min(int(PairWidth(result->width)), int(chroma.width));
   CopyPlane(LumaPlane(*result), LumaPlane(target));
   CopyPlane(pairs.Crop({0, 0, whole_pairs, pairs.height}),
             Plane(RowOf(chroma), whole_pairs, pairs.height, int(chroma.stride)));
-  RepeatLastPair(out, whole_pairs);
+  CompleteChroma(out, whole_pairs);
   return true;
 }
 

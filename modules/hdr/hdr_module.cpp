@@ -23,11 +23,14 @@ void Dump(const char* prefix, const char* tag, int index, const camera_image_t* 
 
 int ResultOf(bool succeeded) { return succeeded ? kHdrSucceeded : kHdrFailed; }
 
-// Of every eighth row. 0 for a frame that cannot be read: registering it then fails.
+// The engine reads every row of pairs as wide as the luma's rows: of an odd width, half a pair past
+// the pairs. A frame whose rows of pairs lie closer than that is read from a copy.
+constexpr FrameLayout kEngineReads = FrameLayout::kLumaWideChroma;
+
+// Of every eighth row of a frame that fits.
 uint64_t Brightness(const camera_image_t& frame) {
-  const FbImage image = FbImageOf(frame);
-  if (!FbImageIsValid(&image)) return 0;
-  const Plane luma = LumaPlane(image);
+  const camera_plane_t& plane = frame.planes[0];
+  const ConstPlane luma(RowOf(plane), int(plane.width), int(plane.height), int(plane.stride));
   uint64_t sum = 0;
   for (int y = 0; y < luma.height; y += 8)
     sum += std::accumulate(luma.Row(y), luma.Row(y) + luma.width, 0u);
@@ -47,10 +50,16 @@ class HdrModule final : public Module<HdrModule> {
     Dump("", "hdr_light", 0, light);
     Dump("", "hdr_ref", 0, reference);
 
+    const FrameForReader readable[] = {
+        {*reference, kEngineReads}, {*dark, kEngineReads}, {*light, kEngineReads}};
+    if (!std::ranges::all_of(readable, &FrameForReader::get)) {
+      return VX_LOGE("%s: failed to lay out the frames", __func__);
+    }
     EventEngine engine(__func__, Library(__func__), *reference, Detail::kPlain);
     if (!engine) return;
     VX_LOGI("%s: analyze ref image", __func__);
-    if (!RegisterChosen(__func__, engine, *record))
+    if (!RegisterChosen(__func__, engine, *readable[0].get(), *readable[1].get(),
+                        *readable[2].get()))
       return VX_LOGE("%s: register image failed", __func__);
     VX_LOGI("%s: get result", __func__);
     if (!engine.MergeInto(*out)) return;
@@ -59,21 +68,22 @@ class HdrModule final : public Module<HdrModule> {
   }
 
   static bool RegisterChosen(const char* caller, EventEngine& engine,
-                             const hdr_bracket_t& bracket) {
+                             const camera_image_t& reference, const camera_image_t& dark,
+                             const camera_image_t& light) {
     const auto use = [&](const char* choice, const camera_image_t* darker,
                          const camera_image_t* lighter) {
       VX_LOGI("%s: %s", caller, choice);
       return engine.Register(*darker) && (!lighter || engine.Register(*lighter));
     };
-    switch (engine.Evaluate(*bracket.reference)) {
+    switch (engine.Evaluate(reference)) {
       case HDRE_EVAL_NO_HDR:
-        return use("HDRE_EVAL_NO_HDR", bracket.reference, nullptr);
+        return use("HDRE_EVAL_NO_HDR", &reference, nullptr);
       case HDRE_EVAL_USE_DARK_AND_REF:
-        return use("HDRE_EVAL_USE_DARK_AND_REF", bracket.dark, bracket.reference);
+        return use("HDRE_EVAL_USE_DARK_AND_REF", &dark, &reference);
       case HDRE_EVAL_USE_REF_AND_LIGHT:
-        return use("HDRE_EVAL_USE_REF_AND_LIGHT", bracket.reference, bracket.light);
+        return use("HDRE_EVAL_USE_REF_AND_LIGHT", &reference, &light);
       default:
-        return use("HDRE_EVAL_USE_DARK_AND_LIGHT", bracket.dark, bracket.light);
+        return use("HDRE_EVAL_USE_DARK_AND_LIGHT", &dark, &light);
     }
   }
 
@@ -112,7 +122,12 @@ class HdrModule final : public Module<HdrModule> {
     }
     for (size_t i = 0; i < std::min<size_t>(frames.size(), 2); ++i) {
       const auto frame = i == 0 ? darkest : brightest;
-      if (engine.Register(*frame)) continue;
+      const FrameForReader readable(*frame, kEngineReads);
+      if (!readable.get()) {
+        VX_LOGE("%s: failed to lay out image (%d)", __func__, int(frame - frames.begin()));
+        return false;
+      }
+      if (engine.Register(*readable.get())) continue;
       VX_LOGE("%s: register image (%d) failed", __func__, int(frame - frames.begin()));
       return false;
     }
@@ -135,8 +150,10 @@ class HdrModule final : public Module<HdrModule> {
   bool analyze_image_silvermark(const hdr_analysis_t& analysis) {
     if (!analysis.reference) return false;
     Dump(analysis.header.prefix, "hdr_analyze", 0, analysis.reference);
+    const FrameForReader readable(*analysis.reference, kEngineReads);
+    if (!readable.get()) return false;
     EventEngine engine(__func__, Library(__func__), *analysis.reference, Detail::kWithStatus);
-    return engine && engine.Analyze(*analysis.reference, analysis.darker_ev, analysis.brighter_ev);
+    return engine && engine.Analyze(*readable.get(), analysis.darker_ev, analysis.brighter_ev);
   }
 
   HdrLib* Library(const char* caller) {

@@ -56,16 +56,38 @@ IonBuffer AllocateScratch(const char* name, const camera_plane_t& luma) {
   return buffer;
 }
 
+// The library reads every row of pairs, and writes frame 0's, as wide as the luma's rows: of an odd
+// width, half a pair past the pairs. A frame whose rows of pairs lie closer than that is merged
+// from a copy, and frame 0's result laid back from its own.
+constexpr FrameLayout kLibraryReads = FrameLayout::kLumaWideChroma;
+
 void MergeAndClose(denoiser::Context* context, Burst burst, const camera_image_t& first) {
+  const FrameForReader output(first, kLibraryReads);
+  std::optional<FrameForReader> others[kMaxDenoiseImages];
+  for (size_t i = 1; i < burst.size(); ++i) others[i].emplace(*burst[i], kLibraryReads);
+  const auto readable = [&](size_t i) { return i == 0 ? output.get() : others[i]->get(); };
+  for (size_t i = 0; i < burst.size(); ++i) {
+    if (!readable(i)) return VX_LOGE("%s: failed to lay out the frames", kHandler);
+  }
   // The library may keep the records' addresses until it has the result.
-  morpho_ImageData images[kMaxDenoiseImages] = {to_morpho_ImageDataEx(first)};
+  morpho_ImageData images[kMaxDenoiseImages] = {to_morpho_ImageDataEx(*output.get())};
   Succeeded("start", morpho_ImageStabilizer4_startEx(context, &images[0], burst.size()));
   for (size_t i = 0; i < burst.size(); ++i) {
-    images[i] = to_morpho_ImageDataEx(*burst[i]);
+    images[i] = to_morpho_ImageDataEx(*readable(i));
     Succeeded("addImage", morpho_ImageStabilizer4_addImageEx(context, &images[i]));
   }
-  if (!Succeeded("getResult", morpho_ImageStabilizer4_getResult(context))) return;
-  if (!Succeeded("reset", morpho_ImageStabilizer4_reset(context))) return;
+  const bool merged = Succeeded("getResult", morpho_ImageStabilizer4_getResult(context));
+  if (merged) {
+    output.Deliver(first);
+    // Where a frame holds only the pairs of an odd width, the half pair that the library merged
+    // into frame 0 holds that frame's padding: frame 0 ends in the pair before it again.
+    const auto narrower = [](const camera_image_t* a, const camera_image_t* b) {
+      return a->planes[1].width < b->planes[1].width;
+    };
+    const uint32_t pairs = std::ranges::min(burst, narrower)->planes[1].width;
+    CompleteChroma(first, pairs, first.planes[1].height);
+  }
+  if (!merged || !Succeeded("reset", morpho_ImageStabilizer4_reset(context))) return;
   Succeeded("finalize", morpho_ImageStabilizer4_finalize(context));
 }
 

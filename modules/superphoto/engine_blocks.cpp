@@ -78,18 +78,22 @@ EngineOutput::EngineOutput(const camera_image_t& out, int width, int height) : o
 }
 
 void EngineOutput::Deliver() const {
-  if (!staged_) return;
   const auto& [luma, chroma] = out_.planes;
+  // Written in place: the rows of pairs that the output declares past the picture's, if any.
+  if (!staged_) return CompleteChroma(out_, chroma.width, height_ / 2);
   const uint32_t width = luma.width;
   for (uint32_t y = 0; y < luma.height; ++y) {
     const uint8_t* row = staged_.get() + size_t{std::min(y, height_ - 1)} * width_;
     WidenRow(row, width_, 1, RowOf(luma, y), width);
   }
-  // An odd last row of luma has no chroma of its own: both sizes have height_ / 2 rows of pairs.
-  // The chroma of an odd width may end at the even width, its last byte then padding.
+  // An odd last row of luma has no chroma of its own: both sizes have height_ / 2 rows of pairs,
+  // and a row that the output declares for it takes the last of them again. The chroma of an odd
+  // width may end at the even width, its last byte then padding.
   const uint8_t* const pairs = staged_.get() + FrameBlock::OfRows(width_, height_).luma_bytes();
-  for (uint32_t y = 0; y < ChromaRows(luma); ++y)
-    WidenRow(pairs + size_t{y} * width_, width_, 2, RowOf(chroma, y), chroma.width);
+  for (uint32_t y = 0; y < chroma.height; ++y) {
+    const uint8_t* row = pairs + size_t{std::min(y, height_ / 2 - 1)} * width_;
+    WidenRow(row, width_, 2, RowOf(chroma, y), chroma.width);
+  }
 }
 
 }  // namespace vxcam

@@ -42,7 +42,9 @@ struct EngineShape {
 // rows of pairs at the same stride. An output of just that block gets it from its luma's first row.
 // Any other output of that picture, or one column or row larger, laid out in any way that fits,
 // gets the picture through a block of its own, which is then laid into the output's planes with
-// its last column and row repeated; the output's padding is left as it was.
+// its last column and row repeated; the output's padding is left as it was. Either way a row of
+// pairs that the output declares past the picture's, as for an odd height's last row, is the last
+// row of pairs again.
 class EngineOutput {
  public:
   // For an engine whose picture is `width` x `height`. Empty when `out` can take it neither

@@ -54,6 +54,21 @@ class DeviceHdrTest : public testing::Test {
     return {rc, picture.luma()[0]};
   }
 
+  // Merges dark, light and reference into `burst[3]`, once over each of two fills of its buffer,
+  // which show nowhere in what it gets.
+  void MergeOverEachFill(std::vector<camera_image_t>& burst, int rc_expected) {
+    std::vector<Picture> outputs;
+    for (const uint8_t fill : {0x00, 0xff}) {
+      std::memset(burst[3].buffer, fill, burst[3].total_size);
+      int rc = -1;
+      module_.Send(kHdrProcessImageAnalyzed,
+                   {.burst = {{kHdrTypeDeviceLibrary}, burst.data(), 3, &burst[3], {}, &rc}});
+      EXPECT_EQ(rc, rc_expected);
+      outputs.push_back(PictureOf(burst[3]));
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+  }
+
   ScratchDevice device_;
   LogRecorder log_;
   StandinCalls calls_;
@@ -188,12 +203,15 @@ TEST_F(DeviceHdrTest, FallsBackOnTheWholeOfTheReferencesPicture) {
 
 // Of an odd width, the library writes half of the last pair. An output whose rows of pairs hold it
 // whole ends in the pair before it again, or, one pixel wide, where there is none, in the neutral
-// sample; where the library fails, in the reference's last pair. What the output held before shows
+// sample; where the library fails, in the reference's last pair, or past rows of pairs of the
+// reference that hold half of it, in the pair before again. What the output held before shows
 // nowhere.
 TEST_F(DeviceHdrTest, EndsAnOutputThatHoldsTheLastPairWholeInAPairOfItsPictures) {
   for (const auto& [width, height] : {std::pair(1u, 2u), {65u, 64u}}) {
-    for (const bool merged : {true, false}) {
-      SCOPED_TRACE(testing::Message() << width << " x " << height << (merged ? "" : ", failed"));
+    for (const auto& [merged, half_reference] :
+         {std::pair(true, false), {false, false}, {false, true}}) {
+      SCOPED_TRACE(testing::Message() << width << " x " << height << (merged ? "" : ", failed")
+                                      << (half_reference ? ", the reference's pairs half" : ""));
       calls_.Fail(merged ? "" : "init");
       // Rows of pairs of the picture one column wider, which the last pair holds whole.
       std::vector<TestFrame> frames;
@@ -203,23 +221,38 @@ TEST_F(DeviceHdrTest, EndsAnOutputThatHoldsTheLastPairWholeInAPairOfItsPictures)
         images.push_back(frames.back().image());
         images.back().planes[0].width = width;
       }
-      std::vector<Picture> outputs;
-      for (const uint8_t fill : {0x00, 0xff}) {
-        std::memset(images[3].buffer, fill, images[3].total_size);
-        int rc = -1;
-        module_.Send(kHdrProcessImageAnalyzed,
-                     {.burst = {{kHdrTypeDeviceLibrary}, images.data(), 3, &images[3], {}, &rc}});
-        EXPECT_EQ(rc, merged ? kHdrSucceeded : kHdrFailed);
-        outputs.push_back(PictureOf(images[3]));
-      }
-      EXPECT_EQ(outputs[0], outputs[1]);
+      if (half_reference) images[2].planes[1].width = width;
+      MergeOverEachFill(images, merged ? kHdrSucceeded : kHdrFailed);
       for (uint32_t y = 0; y < height / 2; ++y) {
         const uint8_t* row = RowOf(images[3].planes[1], y);
-        const int expected = !merged     ? RowOf(images[2].planes[1], y)[width]
-                             : width > 1 ? row[width - 2]
-                                         : 128;
+        const int expected = !merged && !half_reference ? RowOf(images[2].planes[1], y)[width]
+                             : width > 1                ? row[width - 2]
+                                                        : 128;
         EXPECT_EQ(row[width], expected) << "row " << y;
       }
+    }
+  }
+}
+
+// The library writes the rows of pairs that the picture has. A row that the output declares for an
+// odd height's last row, which has none of its own, is the last of them again, merged or the
+// reference's: what the output held before shows nowhere.
+TEST_F(DeviceHdrTest, GivesTheRowOfPairsThatAnOddHeightsOutputDeclaresTheLastRowAgain) {
+  for (const auto& [width, height] : {std::pair(2u, 3u), {64u, 63u}}) {
+    for (const bool merged : {true, false}) {
+      SCOPED_TRACE(testing::Message() << width << " x " << height << (merged ? "" : ", failed"));
+      calls_.Fail(merged ? "" : "init");
+      std::vector<TestFrame> frames;
+      std::vector<camera_image_t> images;
+      for (const uint32_t seed : {1, 2, 3, 4}) {
+        frames.emplace_back(TexturedPicture(width, height, seed), 0, 1);
+        images.push_back(frames.back().image());
+      }
+      camera_plane_t& declared = images[3].planes[1];
+      declared.height = (height + 1) / 2;
+      MergeOverEachFill(images, merged ? kHdrSucceeded : kHdrFailed);
+      const uint8_t* last = RowOf(declared, declared.height - 2);
+      EXPECT_TRUE(std::equal(last, last + width, RowOf(declared, declared.height - 1)));
     }
   }
 }

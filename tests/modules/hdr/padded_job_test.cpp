@@ -148,8 +148,9 @@ TEST(HdrJob, TheDevicesLibraryMergesNoFrameOfAnotherPictureSize) {
 }
 
 // Our own engine merges a burst of odd width or height at its size, whose last column or row has
-// no chroma of its own. A camera may end the chroma rows at the even width below the luma's, and
-// at a stride of just those bytes.
+// no chroma of its own: an output's half of the last pair is that of the pair before it, which the
+// engine's neutral half pair is not. A camera may end the chroma rows at the even width below the
+// luma's, and at a stride of just those bytes.
 TEST(HdrJob, ABurstOfOddSizeIsMergedAtItsSize) {
   const LogRecorder log;
   const Picture dark = hdr::HalfDarkPicture(1, 642, 480), light = hdr::HalfDarkPicture(4, 642, 480);
@@ -174,6 +175,10 @@ TEST(HdrJob, ABurstOfOddSizeIsMergedAtItsSize) {
     ASSERT_EQ(merge_into(merged.image()), 0);
     const ServiceHost::Stream expected = stream_of({kServiceJobCopy, {merged.image()}});
     if (width % 2) {
+      const camera_plane_t& chroma = merged.image().planes[1];
+      for (uint32_t y = 0; y < chroma.height; ++y) {
+        ASSERT_EQ(RowOf(chroma, y)[width - 1], RowOf(chroma, y)[width - 3]) << "row " << y;
+      }
       const TestFrame pairs =
           TestFrame::PairsOnly(TestFrame::TopLeft(Picture(642, 480, 0), width, height));
       ASSERT_EQ(merge_into(pairs.image()), 0);

@@ -123,7 +123,8 @@ TEST_F(SuperPhotoModuleTest, MergesAndEnlarges) {
 // An odd last column or row is merged as a copy of the one before it, and the rest as the burst
 // without them would be. An output of an odd width whose chroma rows hold the pairs alone, at a
 // stride of their width, gets its pairs and no byte past them. The chroma of an odd height may
-// declare a row for the odd row of luma, which has no pairs of its own: that row is left as it was.
+// declare a row for the odd row of luma, which has no pairs of its own: that row repeats the last
+// row of pairs, and the scanlines past it are left as they were.
 TEST_F(SuperPhotoModuleTest, ABurstOfOddSizeMergesAsItsEvenPart) {
   enum Chroma { kWhole, kPairsOnly, kDeclaresTheOddRow };
   const Shots shots = StillShots(Scene(kOddSceneSize), 3);
@@ -139,11 +140,16 @@ TEST_F(SuperPhotoModuleTest, ABurstOfOddSizeMergesAsItsEvenPart) {
     camera_image_t result = out.image();
     if (chroma == kDeclaresTheOddRow) ++result.planes[1].height;
     const camera_plane_t& pairs = result.planes[1];
-    const uint32_t rows = ChromaRows(result.planes[0]);
+    const uint32_t rows = pairs.height;
     const std::vector<uint8_t> spare(RowOf(pairs, rows), RowOf(pairs, pairs.scanlines));
     EXPECT_EQ(Merge(images, result), 0);
     EXPECT_TRUE(std::equal(spare.begin(), spare.end(), RowOf(pairs, rows)))
-        << "a row of chroma past the picture's " << rows << " rows of pairs was written";
+        << "a row of chroma past the " << rows << " rows that the output declares was written";
+    if (chroma == kDeclaresTheOddRow) {
+      EXPECT_TRUE(std::equal(RowOf(pairs, rows - 2), RowOf(pairs, rows - 2) + pairs.width,
+                             RowOf(pairs, rows - 1)))
+          << "the declared row is not the last row of pairs again";
+    }
     return out;
   };
   for (const auto& [size, chroma] : {std::pair(kOddSizes[0], kWhole),
