@@ -25,18 +25,32 @@ if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]]; then
   within 170000 expect 1 'there is not enough memory for the job' copy large.jpg -o bad.jpg
   within 800000 expect 2 'it shows large.jpg as it came; there was not enough memory for the merge.' \
     hdr large.jpg large.jpg -o h.jpg
-  # At the least limits, from where the loader cannot map vxcam's libraries or make its own records
-  # for them (its "out of memory"), what runs short is what the program makes before its first
-  # line, and then its first allocations.
+  # At the least limits the loader cannot map vxcam's libraries, or make its own records for them,
+  # and says so (127), or faults as it sets up a thread's storage (139), before any code of vxcam's
+  # runs: vxcam without arguments, which makes nothing but its usage line, shows up to where. From a
+  # step past the first limit at which that runs, what runs short is what the program makes before
+  # its first line, and then its first allocations.
+  loaded=
   for ((limit = 11000; limit <= 12500; limit += 50)); do
+    if [ -z "$loaded" ]; then
+      status=0
+      (ulimit -v $limit && exec "${vxcam[@]}") >said 2>&1 || status=$?
+      case $status in 127 | 139) continue ;; esac
+      if [ $status != 1 ]; then
+        echo "vxcam under ulimit -v $limit: status $status, and: $(cat said)"
+        exit 1
+      fi
+      loaded=$limit
+      continue
+    fi
     status=0
     (ulimit -v $limit && exec "${vxcam[@]}" copy in.jpg -o bad.jpg) >said 2>&1 || status=$?
-    if ! { [ $status = 127 ] && grep -qE 'error while loading shared libraries|^out of memory$' said; } &&
-      ! { [ $status = 1 ] && grep -qx 'vxcam: .*not enough memory.*' said && [ ! -e bad.jpg ]; }; then
+    if ! { [ $status = 1 ] && grep -qx 'vxcam: .*not enough memory.*' said && [ ! -e bad.jpg ]; }; then
       echo "vxcam copy in.jpg under ulimit -v $limit: status $status, and: $(cat said)"
       exit 1
     fi
   done
+  [ -n "$loaded" ] || { echo "vxcam does not start under ulimit -v 12500"; exit 1; }
   # The main thread's stack holds no large block: every command works with one of 32 KB.
   for command in 'copy in.jpg' 'hdr gain0.6.jpg gain1.3.jpg' 'burst in.jpg once.jpg' 'beautify in.jpg'; do
     (ulimit -s 32 && expect 0 'Wrote' $command -o stacked.jpg)
