@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -24,6 +25,11 @@ bool WaitFor(int descriptor, short events) {
 
 bool NotReady(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
+// What one write takes at most: a signal that comes as a regular file is written is handled only
+// once the write returns, so a smaller piece lets it act sooner, where a slow filesystem may take
+// seconds for the whole content.
+constexpr size_t kPiece = 64 * 1024;
+
 }  // namespace
 
 ssize_t ReadWaiting(int descriptor, void* to, size_t size) {
@@ -40,7 +46,7 @@ bool WriteWhole(int descriptor, std::span<const uint8_t> bytes, size_t* written)
   const size_t size = bytes.size();
   bool whole = true;
   while (!bytes.empty()) {
-    const ssize_t put = write(descriptor, bytes.data(), bytes.size());
+    const ssize_t put = write(descriptor, bytes.data(), std::min(bytes.size(), kPiece));
     if (put > 0) {
       bytes = bytes.subspan(size_t(put));
     } else if (put == 0) {
@@ -57,6 +63,8 @@ bool WriteWhole(int descriptor, std::span<const uint8_t> bytes, size_t* written)
   if (written) *written = size - bytes.size();
   return whole;
 }
+
+bool Flushed(int descriptor) { return fdatasync(descriptor) == 0 || errno == EINVAL; }
 
 bool FitsSizeLimit(uint64_t offset, size_t size, std::string* why) {
   rlimit limit;

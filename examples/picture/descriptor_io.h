@@ -15,10 +15,16 @@ namespace vxcam {
 // where reading fails.
 ssize_t ReadWaiting(int descriptor, void* to, size_t size);
 
-// Writes every byte where the descriptor is at, or returns false with errno set; `written`, when
+// Writes every byte where the descriptor is at, in pieces of at most 64 KiB, so that a signal is
+// handled within a piece's time, or returns false with errno set; `written`, when
 // given, receives the count of bytes written either way. A pipe or socket whose reader has left
 // fails with EPIPE, and the SIGPIPE that it raised is taken away unseen, for the caller to say.
 bool WriteWhole(int descriptor, std::span<const uint8_t> bytes, size_t* written = nullptr);
+
+// Flushes what was written to `descriptor`'s file to its disk: false, with errno set, where the
+// system says that it could not. A file that its filesystem cannot flush, as a pseudo-file, has
+// nothing to flush.
+bool Flushed(int descriptor);
 
 // Whether `size` bytes written into a regular file from byte `offset` stay within the limit on a
 // file's size (ulimit -f), past which a write fails with EFBIG, or ends the program by SIGXFSZ.

@@ -183,9 +183,33 @@ void Draft::Close() {
 }
 
 bool Draft::Publish(std::span<const uint8_t> content) {
-  const bool published = unnamed_ >= 0 ? PublishUnnamed(content) : PublishNamed(content);
+  bool published = unnamed_ >= 0 ? PublishUnnamed(content) : PublishNamed(content);
+  if (published && !FlushFolder()) published = Fail(Step::kFlush);
   Close();
   return published;
+}
+
+// Whether `name` in the folder is the draft's own file, as after a rename or a link that was done
+// though it reported a failure. errno kept.
+bool Draft::Holds(const char* name) const {
+  const int cause = errno;
+  struct stat named;
+  const bool holds = fstatat(named_.folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                     named.st_dev == made_.st_dev && named.st_ino == made_.st_ino;
+  errno = cause;
+  return holds;
+}
+
+// Flushes the folder, which holds the draft's new name, to its disk. A folder that may not be read,
+// and a filesystem that flushes no folder, let none be flushed, and have nothing to fail.
+bool Draft::FlushFolder() const {
+  const int folder = openat(named_.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return true;
+  const bool flushed = fsync(folder) == 0 || errno == EINVAL || errno == EROFS || errno == EBADF;
+  const int cause = errno;
+  close(folder);
+  errno = cause;
+  return flushed;
 }
 
 // The draft without a name is flushed, linked under a hidden name and renamed over the target at
@@ -193,10 +217,14 @@ bool Draft::Publish(std::span<const uint8_t> content) {
 // made there meanwhile. Its descriptor is closed after: a filesystem that makes files without a
 // name writes them as it writes any file, and reports no failure as they are closed.
 bool Draft::PublishUnnamed(std::span<const uint8_t> content) {
-  if (!WriteWhole(unnamed_, content) || fsync(unnamed_) != 0) return Fail(Step::kWrite);
+  if (!WriteWhole(unnamed_, content) || fsync(unnamed_) != 0 || fstat(unnamed_, &made_) != 0)
+    return Fail(Step::kWrite);
   const std::string unnamed = "/proc/self/fd/" + std::to_string(unnamed_);
   const auto link = [this, &unnamed](const char* name) {
-    return linkat(AT_FDCWD, unnamed.c_str(), named_.folder, name, AT_SYMLINK_FOLLOW);
+    return linkat(AT_FDCWD, unnamed.c_str(), named_.folder, name, AT_SYMLINK_FOLLOW) == 0 ||
+                   Holds(name)
+               ? 0
+               : -1;
   };
   const SignalsHeld held = SignalsHeld::Ending();
   // A new file whose name another has taken meanwhile replaces that, but not in a folder that keeps
@@ -222,7 +250,9 @@ bool Draft::PublishNamed(std::span<const uint8_t> content) {
   }
   if (draft < 0) return Fail(Step::kCreate);
   Step failed = Step::kNone;
-  if (old_ && !TakeOldFile(draft, *old_, old_file_))
+  if (fstat(draft, &made_) != 0)
+    failed = Step::kCreate;
+  else if (old_ && !TakeOldFile(draft, *old_, old_file_))
     failed = Step::kLikeOld;
   else if (!WriteWhole(draft, content) || fsync(draft) != 0)
     failed = Step::kWrite;
@@ -239,7 +269,8 @@ bool Draft::PublishNamed(std::span<const uint8_t> content) {
 
 // Renames the named draft over the target, or removes it. Called with the ending signals held.
 bool Draft::RenameOver() {
-  if (renameat(named_.folder, named_.name, named_.folder, name_.c_str()) == 0) {
+  if (renameat(named_.folder, named_.name, named_.folder, name_.c_str()) == 0 ||
+      Holds(name_.c_str())) {
     ReleaseDraft(&named_);
     return true;
   }

@@ -32,6 +32,7 @@ class Draft {
     kLikeOld,  // the draft could not be given all that the old file has
     kWrite,    // the content could not be written, or flushed, to the draft
     kRename,   // the draft could not be renamed over the old file
+    kFlush,    // the draft took the target's name, but its folder could not be flushed to its disk
   };
 
   Draft() = default;
@@ -54,8 +55,12 @@ class Draft {
   // Whether the draft is one without a name. After Make has succeeded.
   bool unnamed() const { return unnamed_ >= 0; }
   // Writes `content` to the draft, flushes it to its disk, and renames it over the target, or
-  // gives it the target's name where it makes a new file. Once, after Make has succeeded; where it
-  // fails, failed() is the step and errno says why, and no draft is left but left_behind()'s.
+  // gives it the target's name where it makes a new file, and then flushes the folder, where its
+  // filesystem lets a folder be flushed, so that the name too is on the disk. A rename or a link
+  // that reports a failure is taken as done where the name turns out to hold the draft, as a
+  // network filesystem may report one that it retried. Once, after Make has succeeded; where it
+  // fails, failed() is the step and errno says why, and no draft is left but left_behind()'s. Only
+  // where the step is kFlush does the target hold the new content.
   bool Publish(std::span<const uint8_t> content);
   Step failed() const { return failed_; }
   // The name in the folder of a named draft that the folder would not let be removed, or null;
@@ -68,6 +73,8 @@ class Draft {
   bool PublishUnnamed(std::span<const uint8_t> content);
   bool PublishNamed(std::span<const uint8_t> content);
   bool RenameOver();
+  bool Holds(const char* name) const;
+  bool FlushFolder() const;
   void RemoveNamed();
   void Close();  // closes what OpenFolder and Make opened, errno kept
 
@@ -75,8 +82,9 @@ class Draft {
   const struct stat* old_ = nullptr;
   int old_file_ = -1;  // the old file, held open by the caller
   bool keeps_names_ = false;
-  int unnamed_ = -1;  // the draft without a name, where the filesystem makes one
-  DraftName named_;   // the folder, open from OpenFolder to Publish, and the name of a named draft
+  int unnamed_ = -1;       // the draft without a name, where the filesystem makes one
+  struct stat made_ = {};  // the draft's file, once made
+  DraftName named_;  // the folder, open from OpenFolder to Publish, and the name of a named draft
   Step failed_ = Step::kNone;
   int left_behind_ = 0;  // why the named draft could not be removed, where it could not
 };

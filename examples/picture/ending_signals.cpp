@@ -23,14 +23,18 @@ void ForEachEndingSignal(Visit visit) {
 
 std::atomic<const DraftName*> current_draft = nullptr;
 std::atomic<int> in_place = -1;
+std::atomic<size_t> in_place_size = 0;
+std::atomic<void (*)(int, Tidied)> say_tidied = nullptr;
 static_assert(std::atomic<const DraftName*>::is_always_lock_free, "it is read in a signal handler");
 static_assert(std::atomic<int>::is_always_lock_free, "it is read in a signal handler");
+static_assert(std::atomic<size_t>::is_always_lock_free, "it is read in a signal handler");
 
 // The handler is installed to be reset as it is entered, so the signal, raised again, ends the
 // program as soon as the handler returns. A file written in place is written from its start in
 // one pass, so where it stands is how much of the new content it holds.
 void TidyAndEnd(int signal) {
-  TidyOutput();
+  const Tidied tidied = TidyOutput();
+  if (const auto say = say_tidied.load()) say(signal, tidied);
   raise(signal);
 }
 
@@ -43,14 +47,17 @@ sigset_t EndingSignals() {
   return set;
 }
 
-bool TidyOutput() {
+Tidied TidyOutput() {
   if (const DraftName* draft = current_draft.load()) unlinkat(draft->folder, draft->name, 0);
   const int file = in_place.load();
-  if (file < 0) return false;
+  if (file < 0) return Tidied::kAsItWas;
   const off_t written = lseek(file, 0, SEEK_CUR);
-  if (written > 0) (void)ftruncate(file, written);
-  return written > 0;
+  if (written <= 0) return Tidied::kAsItWas;
+  (void)ftruncate(file, written);
+  return size_t(written) >= in_place_size.load() ? Tidied::kWhole : Tidied::kCutShort;
 }
+
+void SayOnEndingSignal(void (*say)(int signal, Tidied tidied)) { say_tidied.store(say); }
 
 void TidyOutputOnEndingSignals() {
   struct sigaction action = {};
@@ -72,6 +79,9 @@ void ClaimDraft(const DraftName* draft) {
 
 void ReleaseDraft(const DraftName* draft) { current_draft.compare_exchange_strong(draft, nullptr); }
 
-void WatchInPlace(int file) { in_place.store(file); }
+void WatchInPlace(int file, size_t size) {
+  in_place_size.store(size);
+  in_place.store(file);
+}
 
 }  // namespace vxcam

@@ -3,6 +3,8 @@
 
 #include <signal.h>
 
+#include <cstddef>
+
 namespace vxcam {
 
 // Where a named draft lies: its folder, and its name there.
@@ -20,19 +22,31 @@ struct DraftName {
 // over the old tail.)
 void TidyOutputOnEndingSignals();
 
+// What tidying left of the output.
+enum class Tidied {
+  kAsItWas,   // no file written in place had been touched: a named draft, if any, is removed
+  kCutShort,  // a file written in place is cut to the part of the new content that was written
+  kWhole,     // a file written in place holds the whole new content, not yet known to be on its
+              // disk
+};
+
 // Tidies the output as the handler does, for a program that ends in another way as it writes it;
-// safe in a signal handler. Whether it left a file written in place cut to a part of the new
-// content, rather than as it was.
-bool TidyOutput();
+// safe in a signal handler.
+Tidied TidyOutput();
+
+// A function, safe in a signal handler, that the handler calls once it has tidied the output and
+// before the signal ends the program, to say what it left; null for none.
+void SayOnEndingSignal(void (*say)(int signal, Tidied tidied));
 
 // The named draft that the handler removes, one at a time: Claim makes `draft` that one where
 // there is none, and Release stops it being so where it is.
 void ClaimDraft(const DraftName* draft);
 void ReleaseDraft(const DraftName* draft);
 
-// The file, open for writing from its start, that the handler cuts to the offset that writing it
-// has reached; -1 for none. An offset of 0 means that nothing was written, and leaves it whole.
-void WatchInPlace(int file);
+// The file, open for writing from its start, that the handler cuts to the offset that writing its
+// new content, of `size` bytes, has reached; -1 for none. An offset of 0 means that nothing was
+// written, and leaves it whole.
+void WatchInPlace(int file, size_t size = 0);
 
 // The signals whose default action ends the program, SIGKILL aside, that the handler sees.
 sigset_t EndingSignals();

@@ -111,23 +111,36 @@ Overwritten OverwriteRegular(int file, const struct stat& kind, std::span<const 
 Overwritten Overwrite(int file, std::span<const uint8_t> content,
                       const std::function<void()>& waiting) {
   Overwritten done;
-  struct stat kind;
+  struct stat kind = {};
   if (fstat(file, &kind) != 0) {
     done.failed = "cannot stat";
   } else if (S_ISREG(kind.st_mode)) {
-    WatchInPlace(file);
+    WatchInPlace(file, content.size());
     done = OverwriteRegular(file, kind, content, waiting);
+    if (done.left == Overwritten::kWhole && !Flushed(file)) {
+      done.left = Overwritten::kUnflushed;
+      done.failed = "cannot flush";
+    }
     WatchInPlace(-1);
   } else if (WriteWhole(file, content, &done.written)) {
     done.left = Overwritten::kWhole;
+    if (S_ISBLK(kind.st_mode) && !Flushed(file)) {
+      done.left = Overwritten::kUnflushed;
+      done.failed = "cannot flush";
+    }
   } else {
     done.failed = "error writing";
     // What a pipe or a character device took has gone to its reader; a block device keeps it.
     if (S_ISBLK(kind.st_mode) && done.written > 0) done.left = Overwritten::kOverPart;
   }
   const int cause = errno;
-  // Whole and of its length, the file holds what was asked for, whatever its close then reports.
-  close(file);
+  // A network filesystem may report only now that the content did not reach its disk.
+  const bool flushable = S_ISREG(kind.st_mode) || S_ISBLK(kind.st_mode);
+  if (close(file) != 0 && errno != EINTR && flushable && done.left == Overwritten::kWhole) {
+    done.left = Overwritten::kUnflushed;
+    done.failed = "error closing";
+    return done;
+  }
   errno = cause;
   return done;
 }

@@ -11,11 +11,13 @@ namespace vxcam {
 // What Overwrite left of a file, and the step that failed where it is not whole.
 struct Overwritten {
   enum Left {
-    kWhole,     // the whole new content, and nothing past it
-    kAsItWas,   // nothing of it changed
-    kCutShort,  // a regular file holds `written` bytes of the new content, and nothing past them
-    kOverPart,  // `written` bytes of the new content lie over the start of what it held, as on a
-                // block device, or in a regular file that cannot be cut
+    kWhole,      // the whole new content, and nothing past it
+    kAsItWas,    // nothing of it changed
+    kCutShort,   // a regular file holds `written` bytes of the new content, and nothing past them
+    kOverPart,   // `written` bytes of the new content lie over the start of what it held, as on a
+                 // block device, or in a regular file that cannot be cut
+    kUnflushed,  // the whole new content as the system shows it, but its disk may hold only a part
+                 // of it over what it held: the flush to the disk, or the close, failed
   };
   Left left = kAsItWas;
   // The step that failed, as a line names it before the file ("cannot lock"), or null.
@@ -35,7 +37,9 @@ struct Overwritten {
 // the filesystem sets none aside, it is written as it comes. A failure as it is written cuts it to
 // what was written; while it is written, so does a signal that ends the program (see
 // TidyOutputOnEndingSignals). A file whose length is right is whole, though a step that would have
-// made it so reports a failure. Anything else, such as a device or a FIFO, is written as it comes.
+// made it so reports a failure. A regular file or a block device is whole only once it has been
+// flushed to its disk and closed without an error, as a network filesystem reports a write-back
+// that failed. Anything else, such as a character device or a FIFO, is written as it comes.
 Overwritten Overwrite(int file, std::span<const uint8_t> content,
                       const std::function<void()>& waiting);
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -217,7 +218,7 @@ Plan OutputFile::OpenRegular(const std::string& target, std::string* error) {
     return OpenInPlace(target, Reason::kNotRegular, error);
   }
   // A folder that keeps its names would keep the draft too, beside the old file.
-  if (!draft_.OpenFolder(target)) return Refuse("cannot create", error);
+  if (!draft_.OpenFolder(target)) return Refuse("cannot open the folder of", error);
   if (draft_.keeps_names()) return TurnInPlace(Reason::kFolderKeepsNames, error);
   if (draft_.Make(&identity_, file_)) {
     plan_ = {How::kReplace, Reason::kDraftFits};
@@ -225,7 +226,7 @@ Plan OutputFile::OpenRegular(const std::string& target, std::string* error) {
   }
   if (const Reason reason = InPlaceFor(draft_, errno, false); reason != Reason::kNone)
     return TurnInPlace(reason, error);
-  return Refuse("cannot create", error);
+  return Refuse("cannot create a draft beside", error);
 }
 
 // The old file, held open since Open, is to be written in place: where it was opened only for
@@ -294,7 +295,7 @@ Result OutputFile::Write(std::span<const uint8_t> content, std::string* error) {
   std::string why;
   uint64_t offset;
   if (StartsInRegularFile(&offset) && !FitsSizeLimit(offset, content.size(), &why))
-    return Fail(Result::kUntouched, "cannot write", why, error);
+    return Fail(Result::kUntouched, "cannot write", {" ", why}, error);
   const How how = std::exchange(plan_.how, How::kNone);
   switch (how) {
     case How::kReplace:
@@ -306,19 +307,55 @@ Result OutputFile::Write(std::span<const uint8_t> content, std::string* error) {
     case How::kNone:
       break;
   }
-  return Fail(Result::kUntouched, "cannot write", std::strerror(EBADF), error);
+  return Fail(Result::kUntouched, "cannot write", {" ", std::strerror(EBADF)}, error);
 }
 
 // Closes what is left open, so that Write is once, and says which step failed and why, in `error`,
-// which allocates nothing where it has room for the line.
-Result OutputFile::Fail(Result result, const char* step, std::string_view why, std::string* error) {
+// which allocates nothing where it has room for the line: once a file has changed, a lack of
+// memory could no longer be said with what it holds.
+Result OutputFile::Fail(Result result, const char* step,
+                        std::initializer_list<std::string_view> why, std::string* error) {
   Close();
   if (error) {
     error->assign(step);
-    error->append(" ").append(name_).append(": ").append(why);
+    error->append(" ").append(name_).append(":");
+    for (const std::string_view piece : why) error->append(piece);
   }
   return result;
 }
+
+namespace {
+
+// What a file that shows the new content, though its flush or its close failed, may hold on its
+// disk.
+constexpr std::string_view kMayHoldPart =
+    "; it shows the new content, but its disk may hold only a part of it over what it held";
+
+// A count of bytes as text, in `digits`, with nothing allocated.
+std::string_view CountText(size_t count, std::span<char, 24> digits) {
+  const auto [end, failed] = std::to_chars(digits.data(), digits.data() + digits.size(), count);
+  return {digits.data(), size_t(end - digits.data())};
+}
+
+// Why a regular file was written in place, as a line says it after "in place, as".
+const char* InPlaceWhy(Reason reason) {
+  switch (reason) {
+    case Reason::kNoName:
+      return "it has no name to be replaced under";
+    case Reason::kFolderKeepsNames:
+      return "its folder keeps its names";
+    case Reason::kFolderRefusesDraft:
+      return "its folder takes no draft of it";
+    case Reason::kDraftUnlike:
+      return "no draft could have its owner, attributes and flags";
+    case Reason::kRenameRefused:
+      return "its folder would not let a draft be renamed over it";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
 
 // The draft is renamed over the file, or made as the new one; where the old file turns out not to
 // be renamed over, it is written in place.
@@ -328,18 +365,21 @@ Result OutputFile::WriteReplacing(std::span<const uint8_t> content, std::string*
     return Result::kWritten;
   }
   const int cause = errno;
+  if (draft_.failed() == Draft::Step::kFlush) {
+    return Fail(
+        Result::kUnflushed, "cannot flush the folder of",
+        {" ", std::strerror(cause),
+         file_ >= 0 ? "; it shows the new content, but after a power cut it may hold the old"
+                    : "; it shows the new content, but after a power cut it may be gone"},
+        error);
+  }
   if (file_ >= 0) {
     if (const Reason reason = InPlaceFor(draft_, cause, true); reason != Reason::kNone) {
       if (!TurnInPlace(reason, error)) return Result::kUntouched;
       return WriteInPlace(content, error);
     }
   }
-  std::string why = std::strerror(cause);
-  if (const char* left = draft_.left_behind()) {
-    why += std::string("; cannot remove its draft ") + left +
-           " beside it: " + std::strerror(draft_.left_behind_error());
-  }
-  const char* step = "cannot create";
+  const char* step = file_ >= 0 ? "cannot create a draft beside" : "cannot create";
   switch (draft_.failed()) {
     case Draft::Step::kWrite:
       step = "error writing";
@@ -350,7 +390,12 @@ Result OutputFile::WriteReplacing(std::span<const uint8_t> content, std::string*
     default:
       break;
   }
-  return Fail(Result::kUntouched, step, why, error);
+  const char* const left = draft_.left_behind();
+  if (!left) return Fail(Result::kUntouched, step, {" ", std::strerror(cause)}, error);
+  return Fail(Result::kUntouched, step,
+              {" ", std::strerror(cause), "; cannot remove its draft ", left,
+               " beside it: ", std::strerror(draft_.left_behind_error())},
+              error);
 }
 
 // Carries out Overwrite, and says what it left. A new file that is written in place is made only
@@ -362,47 +407,66 @@ Result OutputFile::WriteInPlace(std::span<const uint8_t> content, std::string* e
     file_ = open(target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     made = file_ >= 0;
     if (file_ < 0 && errno == EEXIST) file_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (file_ < 0) return Fail(Result::kUntouched, "cannot create", std::strerror(errno), error);
+    if (file_ < 0)
+      return Fail(Result::kUntouched, "cannot create", {" ", std::strerror(errno)}, error);
   }
+  in_place_because_ = InPlaceWhy(plan_.reason);
   const Overwritten done = Overwrite(std::exchange(file_, -1), content, [this] { Waiting(); });
   if (done.left == Overwritten::kWhole) return Result::kWritten;
   const char* const step = done.failed ? done.failed : "cannot write";
-  std::string why = std::strerror(errno);
+  const std::string_view why = std::strerror(errno);
+  std::array<char, 24> digits;
   switch (done.left) {
     case Overwritten::kWhole:
     case Overwritten::kAsItWas:
-      if (!made) return Fail(Result::kUntouched, step, why, error);
-      return Fail(Result::kCutShort, step, why + "; it is left empty", error);
+      if (!made) return Fail(Result::kUntouched, step, {" ", why}, error);
+      return Fail(Result::kCutShort, step, {" ", why, "; it is left empty"}, error);
     case Overwritten::kCutShort:
-      return Fail(Result::kCutShort, step, why + "; it is left cut short", error);
+      return Fail(Result::kCutShort, step, {" ", why, "; it is left cut short"}, error);
+    case Overwritten::kUnflushed:
+      return Fail(Result::kUnflushed, step, {" ", why, kMayHoldPart}, error);
     case Overwritten::kOverPart:
       break;
   }
-  why += done.written == content.size()
-             ? "; it holds the whole new content, and after it the rest of what it held"
-             : "; its first " + std::to_string(done.written) +
-                   " bytes are of the new content, and the rest is what it held";
-  return Fail(Result::kCutShort, step, why, error);
+  if (done.written == content.size()) {
+    return Fail(
+        Result::kCutShort, step,
+        {" ", why, "; it holds the whole new content, and after it the rest of what it held"},
+        error);
+  }
+  return Fail(Result::kCutShort, step,
+              {" ", why, "; its first ", CountText(done.written, digits),
+               " bytes are of the new content, and the rest is what it held"},
+              error);
 }
 
 // Written where it stands, and not cut: a shell's > has cut it, and >> or <> may keep what it
 // holds. A regular file that a failure leaves holding a part of the content is cut short, and a
 // block device holds that part over what it held; what a pipe or a character device took is gone
-// to its reader.
+// to its reader. A regular file or a block device is flushed to its disk, and its close checked.
 Result OutputFile::WriteStream(std::span<const uint8_t> content, std::string* error) {
   size_t written = 0;
+  const bool flushable = S_ISREG(identity_.st_mode) || S_ISBLK(identity_.st_mode);
   if (WriteWhole(file_, content, &written)) {
-    Close();
+    if (flushable && !Flushed(file_))
+      return Fail(Result::kUnflushed, "cannot flush", {" ", std::strerror(errno), kMayHoldPart},
+                  error);
+    const int file = std::exchange(file_, -1);
+    if (close(file) != 0 && errno != EINTR && flushable)
+      return Fail(Result::kUnflushed, "error closing", {" ", std::strerror(errno), kMayHoldPart},
+                  error);
     return Result::kWritten;
   }
-  std::string why = std::strerror(errno);
-  if (written == 0 || !(S_ISREG(identity_.st_mode) || S_ISBLK(identity_.st_mode)))
-    return Fail(Result::kUntouched, "error writing", why, error);
-  why += S_ISREG(identity_.st_mode)
-             ? "; it is left cut short"
-             : "; its first " + std::to_string(written) +
-                   " bytes are of the new content, and the rest is what it held";
-  return Fail(Result::kCutShort, "error writing", why, error);
+  const std::string_view why = std::strerror(errno);
+  std::array<char, 24> digits;
+  if (written == 0 || !flushable)
+    return Fail(Result::kUntouched, "error writing", {" ", why}, error);
+  if (S_ISREG(identity_.st_mode))
+    return Fail(Result::kCutShort, "error writing", {" ", why, "; it is left cut short"}, error);
+  return Fail(Result::kCutShort, "error writing",
+              {" ", why, "; its first ", CountText(written, digits),
+               " bytes are of the new content, and the rest is what it held"},
+              error);
 }
 
 bool SaveFile(std::span<const uint8_t> content, const std::string& path, std::string* error) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,6 +68,9 @@ class OutputFile {
     kCutShort,   // a file or a block device holds a part of the new content, or a file holds the
                  // new content before the old content's rest, or a new file is left empty; the
                  // old content is lost
+    kUnflushed,  // the file shows the whole new content, but the system could not say that it
+                 // reached its disk: after a power cut it may hold the old content, or a part of
+                 // the new over it, or, for a new file, nothing
   };
 
   OutputFile() = default;
@@ -88,9 +92,15 @@ class OutputFile {
   // anything else said through it would land in the content. Between Open and Write.
   bool Shares(int descriptor) const;
   // Once, after Open has succeeded; where the content is not written whole, `error` is the line
-  // that names the step that failed and, where a file changed, what it holds. Nothing is allocated
-  // once the content is touched and written whole, nor for the line where `error` has room for it.
+  // that names the step that failed and, where a file changed, what it holds. The content is
+  // written only once the system has said that it is on its disk: a regular file or a block device
+  // written in place or through a stream is flushed and its close checked, and a folder into which
+  // a draft took its name is flushed where its filesystem lets it be. Nothing is allocated once
+  // the content is touched, nor for the line where `error` has room for it.
   Result Write(std::span<const uint8_t> content, std::string* error = nullptr);
+  // Why Write wrote a regular file in place, as a line says it after "in place, as" ("its folder
+  // keeps its names"); null where it did not, and for a device or a FIFO, which nothing replaces.
+  const char* InPlaceBecause() const { return in_place_because_; }
 
  private:
   Plan OpenRegular(const std::string& target, std::string* error);
@@ -104,7 +114,8 @@ class OutputFile {
   Result WriteReplacing(std::span<const uint8_t> content, std::string* error);
   Result WriteInPlace(std::span<const uint8_t> content, std::string* error);
   Result WriteStream(std::span<const uint8_t> content, std::string* error);
-  Result Fail(Result result, const char* step, std::string_view why, std::string* error);
+  Result Fail(Result result, const char* step, std::initializer_list<std::string_view> why,
+              std::string* error);
   void Close();
 
   Plan plan_;
@@ -120,6 +131,7 @@ class OutputFile {
   struct stat identity_ = {};  // of `file_`, where it is open
   std::function<void()> waiting_;
   bool waited_ = false;
+  const char* in_place_because_ = nullptr;
 };
 
 // Opens `path` as an OutputFile and writes `content` to it: whether it wrote it whole.

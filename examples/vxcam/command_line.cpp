@@ -139,7 +139,8 @@ void PrintHelp(const Command* only) {
       "the whole picture of one. Only a kill -9, or a file system that will not cut the file,\n"
       "which vxcam then says, leaves the start of the new picture over the rest of the old. A\n"
       "picture larger than the limit on a file's size (ulimit -f) is refused before the file is\n"
-      "touched.\n"
+      "touched. vxcam says a file written in place, and why, in its line, and says that it\n"
+      "wrote OUT.jpg only once the file system has said that the picture is on its disk.\n"
       "vxcam's own lines, and the library's log, never go into OUT.jpg: where it is standard\n"
       "error's file they go to standard output, and where it is both streams' file, nowhere.\n"
       "OUT.jpg is made ready before any picture is read, so that a run that cannot write it\n"
@@ -148,7 +149,8 @@ void PrintHelp(const Command* only) {
       "came, as after a merge that failed or when there was no face to retouch; 1 when\n"
       "nothing was written, or when vxcam could not print the line that says what it wrote; 3\n"
       "when OUT.jpg was left cut short: a file written in place, or a regular file that\n"
-      "standard output or error has open, or when a block device holds a part of it.\n"
+      "standard output or error has open, or when a block device holds a part of it, or when\n"
+      "the file system could not say that what it wrote reached its disk.\n"
       "\nvxcam says what it did in one line; set VXCAM_VERBOSE=1 to see the library's whole log.");
 }
 

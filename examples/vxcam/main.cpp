@@ -112,6 +112,7 @@ void Run(const Command& command, const CommandLine& line) {
       SetOutputHeld(OutputHeld::kAsItWas);
       Fail(error);
     case OutputFile::Result::kCutShort:
+    case OutputFile::Result::kUnflushed:
       SetOutputHeld(OutputHeld::kCutShort);
       Fail(error, kLeftCutShort);
   }
@@ -124,13 +125,18 @@ void Run(const Command& command, const CommandLine& line) {
                                   ? ""
                                   : " without " + Named(line.inputs[0], "standard input") +
                                         "'s colour profile (" + left_out + ")";
+  // A file written in place is not replaced whole at once, so the user hears why it was.
+  const char* const in_place = output.InPlaceBecause();
+  const char* const as = in_place ? " in place, as " : "";
   // A reader that has left fails the line as a full stream does, rather than ending vxcam unsaid.
   SignalsHeld held = SignalsHeld::BrokenPipe();
-  const int said = result.unchanged.empty()
-                       ? std::fprintf(report, "Wrote %s (%zu bytes)%s; the job took %.0f ms.\n",
-                                      name.c_str(), size, without.c_str(), took.count())
-                       : std::fprintf(report, "Wrote %s (%zu bytes)%s, but %s.\n", name.c_str(),
-                                      size, without.c_str(), result.unchanged.c_str());
+  const int said =
+      result.unchanged.empty()
+          ? std::fprintf(report, "Wrote %s (%zu bytes)%s%s%s; the job took %.0f ms.\n",
+                         name.c_str(), size, as, in_place ? in_place : "", without.c_str(),
+                         took.count())
+          : std::fprintf(report, "Wrote %s (%zu bytes)%s%s%s, but %s.\n", name.c_str(), size, as,
+                         in_place ? in_place : "", without.c_str(), result.unchanged.c_str());
   // A run whose line is lost, to a full or a closed stream, fails, as cp -v fails then: the caller
   // cannot know what was written.
   if (said < 0 || std::fflush(report) != 0) {

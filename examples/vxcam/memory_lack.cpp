@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 #include <unistd.h>
 
+#include <string.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -20,6 +21,10 @@ std::atomic<const char*> g_reading = nullptr;
 std::atomic<const char*> g_output = nullptr;
 std::atomic<OutputHeld> g_held = OutputHeld::kAsItWas;
 std::terminate_handler g_before = nullptr;
+
+// What a file written in place holds where the run ended after its last byte was written, but
+// before it was known to be on its disk.
+constexpr const char* kWholeUnflushed = "; it holds the new content, which may not be on its disk";
 
 // What operator new throws where it finds no memory, std::bad_alloc and the one derived from it,
 // by their mangled names, as the program has no type information of its own. Where memory is so
@@ -63,8 +68,19 @@ void Say(std::initializer_list<const char*> pieces) {
   const char* const named = g_output.load();
   const char* const output = named ? named : "the output";
   OutputHeld held = g_held.load();
-  if (held == OutputHeld::kWriting)
-    held = TidyOutput() ? OutputHeld::kCutShort : OutputHeld::kAsItWas;
+  if (held == OutputHeld::kWriting) {
+    switch (TidyOutput()) {
+      case Tidied::kAsItWas:
+        held = OutputHeld::kAsItWas;
+        break;
+      case Tidied::kCutShort:
+        held = OutputHeld::kCutShort;
+        break;
+      case Tidied::kWhole:
+        Say({"vxcam: cannot write ", output, ": ", kShort, kWholeUnflushed});
+        _exit(kLeftCutShort);
+    }
+  }
   if (held == OutputHeld::kCutShort) {
     Say({"vxcam: cannot write ", output, ": ", kShort, "; it is left cut short"});
     _exit(kLeftCutShort);
@@ -79,6 +95,29 @@ void Say(std::initializer_list<const char*> pieces) {
   _exit(kNothingWritten);
 }
 
+// Says what a signal that ends the run as the output is written left of it; the signal then ends
+// the run. In the handler of the ending signals.
+void SayTidied(int signal, Tidied tidied) {
+  if (g_held.load() != OutputHeld::kWriting) return;
+  const char* const named = g_output.load();
+  const char* const output = named ? named : "the output";
+  const char* const abbreviation = sigabbrev_np(signal);
+  const char* const name = abbreviation ? abbreviation : "a signal";
+  const char* const prefix = abbreviation ? "SIG" : "";
+  switch (tidied) {
+    case Tidied::kAsItWas:
+      Say({"vxcam: ended by ", prefix, name, " before ", output,
+           " was written; it is left as it was"});
+      break;
+    case Tidied::kCutShort:
+      Say({"vxcam: ended by ", prefix, name, " as it wrote ", output, "; it is left cut short"});
+      break;
+    case Tidied::kWhole:
+      Say({"vxcam: ended by ", prefix, name, " as it wrote ", output, kWholeUnflushed});
+      break;
+  }
+}
+
 void OnTerminate() {
   if (LacksMemory()) EndForLackOfMemory();
   if (g_before) g_before();
@@ -87,7 +126,10 @@ void OnTerminate() {
 
 }  // namespace
 
-void EndWhereMemoryRunsShort() { g_before = std::set_terminate(OnTerminate); }
+void EndWhereMemoryRunsShort() {
+  g_before = std::set_terminate(OnTerminate);
+  SayOnEndingSignal(SayTidied);
+}
 
 void SayReading(const char* input) { g_reading.store(input); }
 void SayOutput(const char* output) { g_output.store(output); }

@@ -1,6 +1,7 @@
 // How vxcam ends where an allocation that cannot say that it failed, as a string's, a vector's or a
 // map's, finds no memory: in one line that says that memory ran short, with the status of what
-// the output then holds, as every other failure ends it.
+// the output then holds, as every other failure ends it. A signal that ends the run as the output
+// is written is said in one line of what it left, too, before it ends the run.
 #pragma once
 
 namespace vxcam::example {
@@ -13,8 +14,9 @@ enum class OutputHeld {
   kCutShort,  // a part of it, the old content lost
 };
 
-// Lets a lack of memory end the program as above, on whatever thread it falls; any other uncaught
-// failure ends it as before. Once, as main starts.
+// Lets a lack of memory end the program as above, on whatever thread it falls, and has the handler
+// of the ending signals say what it left; any other uncaught failure ends it as before. Once, as
+// main starts, before TidyOutputOnEndingSignals.
 void EndWhereMemoryRunsShort();
 
 // What the line names: the input being read (null between inputs), and the output, from the time

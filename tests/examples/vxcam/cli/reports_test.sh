@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# reports_test.sh VXCAM FLAT_JPEG RECODE_JPEG [EMULATOR...]: what vxcam says where the filesystem
+# reports a failure of a step that it did, or fails to flush what it wrote, and what a file written
+# in place is told to hold.
+source "$(dirname "$0")/common.sh"
+
+# false_reports.so makes a call that succeeded report an error, as FALSE_REPORT=CALL:ERROR asks,
+# for a descriptor whose path ends with FALSE_REPORT_FILE where that is set (sanitizers would have
+# their own runtime preloaded first, and an emulator would preload it into itself).
+if [ $# != 3 ] || [[ $(ldd "$1") == *lib[at]san* ]]; then
+  echo "skipped: false reports need a build without sanitizers or an emulator"
+  exit 0
+fi
+shim=$(dirname "$2")/false_reports.so
+# reported CALL:ERROR FILE: a run prefix under which vxcam alone has CALL report ERROR.
+reported() { echo "env FALSE_REPORT=$1 FALSE_REPORT_FILE=$2 LD_PRELOAD=$shim"; }
+reporting() {
+  timeout --verbose -k 10 100 env FALSE_REPORT="$1" FALSE_REPORT_FILE="$2" LD_PRELOAD="$shim" \
+    "${program[@]}" "${@:3}"
+}
+
+# A rename or a link that was done, though it reported a failure, is said as done: the new picture
+# has the name, and no draft is left under a hidden one. A rename that was not done leaves the old
+# file, and no draft.
+cp grey.jpg old.jpg
+for report in renameat:ENOENT renameat:EIO renameat:ESTALE linkat:EEXIST linkat:EIO; do
+  for out in old.jpg new.jpg; do
+    [ "$out" = old.jpg ] && cp grey.jpg old.jpg || rm -f new.jpg
+    status=0
+    reporting "$report" "" copy in.jpg -o "$out" >said 2>&1 || status=$?
+    if [ $status != 0 ] || ! grep -qF "Wrote $out (" said || ! cmp -s "$out" once.jpg ||
+      compgen -G '.vxcam.*' >/dev/null; then
+      echo "vxcam copy in.jpg -o $out, its $report reported though done: status $status," \
+        "$(compgen -G '.vxcam.*' | wc -l) drafts left, and: $(cat said)"
+      exit 1
+    fi
+  done
+done
+
+# The folder is flushed once the draft has its name, so that the name is on the disk too; where that
+# flush fails, the picture is there, but the line says what a power cut may leave.
+mkdir flushing
+for out in old new; do
+  [ $out = new ] || cp grey.jpg flushing/$out.jpg
+  case $out in
+    old) after='after a power cut it may hold the old' ;;
+    new) after='after a power cut it may be gone' ;;
+  esac
+  run="$(reported fsync:EIO /flushing)" expect 3 \
+    "cannot flush the folder of flushing/$out.jpg: Input/output error; it shows the new content, but $after" \
+    copy in.jpg -o flushing/$out.jpg
+  cmp flushing/$out.jpg once.jpg
+done
+
+# A draft that cannot be made beside an existing file is named as the step that failed, as where
+# the folder has no inodes left.
+if command -v strace >/dev/null && strace -qq -o /dev/null true; then
+  mkdir full
+  cp grey.jpg full/old.jpg
+  run="strace -f -qq -o /dev/null -P $PWD/full -e trace=openat -e inject=openat:error=ENOSPC:when=1" \
+    expect 1 'cannot create a draft beside full/old.jpg: No space left on device' \
+    copy in.jpg -o full/old.jpg
+  cmp full/old.jpg grey.jpg
+fi
+
+# A file given as standard output is flushed to its disk, and its close checked, as a network
+# filesystem reports a write-back that failed: where either fails, vxcam says what it may hold,
+# with status 3.
+for report in fdatasync:EIO close:EIO close:ESTALE; do
+  status=0
+  reporting "$report" /streamed.jpg copy in.jpg -o - >streamed.jpg 2>said || status=$?
+  if [ $status != 3 ] || ! grep -qF 'standard output: ' said ||
+    ! grep -qF 'it shows the new content, but its disk may hold only a part of it' said; then
+    echo "vxcam copy in.jpg -o - >streamed.jpg, its $report reported: status $status, and: $(cat said)"
+    exit 1
+  fi
+done
+
+# What follows writes files in place, in a folder that keeps its names, which needs root.
+if [ "$(id -u)" != 0 ] || ! mkdir kept || ! chattr +a kept 2>/dev/null; then
+  echo "skipped files written in place: they need root, and chattr on this filesystem"
+  exit 0
+fi
+trap 'chattr -a "$folder/kept" 2>/dev/null; rm -rf "$folder"' EXIT
+head -c 5000 /dev/urandom >old
+cp old kept/out.jpg
+# Such a file is not replaced whole at once, and the line says why it was written in place.
+expect 0 'bytes) in place, as its folder keeps its names; the job took' copy in.jpg -o kept/out.jpg
+cmp kept/out.jpg once.jpg
+# It is flushed to its disk and its close checked: where either fails, it is not said as written.
+# CALL:ERROR STEP
+while read -r report step; do
+  cp old kept/out.jpg
+  run="$(reported "$report" /kept/out.jpg)" expect 3 \
+    "$step kept/out.jpg: $(python3 -c 'import errno, os, sys; print(os.strerror(getattr(errno, sys.argv[1])))' "${report#*:}"); it shows the new content, but its disk may hold only a part of it" \
+    copy in.jpg -o kept/out.jpg
+done <<'CASES'
+fdatasync:EIO cannot flush
+close:EIO error closing
+close:EDQUOT error closing
+close:ENOSPC error closing
+close:ESTALE error closing
+CASES
+
+# A signal that ends the run as the picture is written acts within a piece of the write, not after
+# the whole picture, and the run says what it left before the signal ends it: strace sends it as the
+# first piece is written, or as the whole is flushed, or as a draft is flushed, before it is named.
+# OUT CALL LEFT
+if command -v strace >/dev/null && strace -qq -o /dev/null true; then
+  while read -r out call left; do
+    cp old "$out"
+    status=0
+    # The subshell waits for it, so that it, and not this shell, tells of the signal.
+    (strace -f -qq -o /dev/null $([ $call = fsync ] || echo -P "$PWD/$out") -e trace=$call \
+      -e inject=$call:signal=TERM:when=1 env --default-signal "${program[@]}" copy in.jpg \
+      -o "$out" >said 2>&1 || exit) 2>/dev/null || status=$?
+    size=$(stat -c %s "$out")
+    case $left in
+      cut) line="as it wrote $out; it is left cut short"
+        cmp -s -n "$size" "$out" once.jpg && [ "$size" -gt 0 ] && [ "$size" -lt "$(stat -c %s once.jpg)" ] ;;
+      whole) line="as it wrote $out; it holds the new content, which may not be on its disk"
+        cmp -s "$out" once.jpg ;;
+      old) line="before $out was written; it is left as it was"
+        cmp -s "$out" old ;;
+    esac || left="not $left"
+    if [ $status != 143 ] || [ "$left" != "${left#not }" ] ||
+      [ "$(cat said)" != "vxcam: ended by SIGTERM $line" ]; then
+      echo "vxcam copy in.jpg -o $out, sent SIGTERM at its $call: status $status, the file $left" \
+        "($size bytes), and: $(cat said)"
+      exit 1
+    fi
+  done <<'CASES'
+kept/out.jpg write cut
+kept/out.jpg fdatasync whole
+replaced.jpg fsync old
+CASES
+fi
+
+# Once a write has changed the file, a lack of memory is said with what the file holds, never as a
+# job that wrote nothing: strace has the second piece find the disk full, after the first was
+# written, and each of the run's last allocations fails in turn, after the write among them.
+if command -v strace >/dev/null && strace -qq -o /dev/null true; then
+  preload=$(dirname "$2")/failing_malloc.so
+  # cut_short N: one run with its Nth allocation failed (none for 0), counted in tally.
+  cut_short() {
+    cp old kept/out.jpg
+    timeout --verbose -k 10 100 strace -f -qq -o /dev/null -P "$PWD/kept/out.jpg" -e trace=write \
+      -e inject=write:error=ENOSPC:when=2 \
+      env FAILING_MALLOC=@"$1" FAILING_MALLOC_TALLY=tally LD_PRELOAD="$preload" \
+      "${program[@]}" copy in.jpg -o kept/out.jpg >said 2>&1
+  }
+  status=0
+  cut_short 0 || status=$?
+  [ $status = 3 ] && grep -qF 'error writing kept/out.jpg: No space left on device; it is left cut short' said ||
+    { echo "vxcam copy in.jpg -o kept/out.jpg, cut short: status $status, and: $(cat said)"; exit 1; }
+  total=$(cat tally)
+  for ((n = total - 40; n <= total; ++n)); do
+    status=0
+    cut_short $n || status=$?
+    if ! cmp -s kept/out.jpg old && { [ $status != 3 ] || ! grep -qF 'cut short' said; }; then
+      echo "vxcam copy in.jpg -o kept/out.jpg, cut short, allocation $n of $total failed:" \
+        "status $status, and: $(cat said)"
+      exit 1
+    fi
+  done
+fi

@@ -1,0 +1,97 @@
+// Preloaded into vxcam, makes calls that did what they were asked report that they failed, as a
+// network file system may report a rename or a link that it retried, or a write-back that failed
+// only as the file is flushed or closed. FALSE_REPORT names the call and the error that it then
+// reports, as "renameat:ENOENT"; one of renameat, linkat, fsync, fdatasync and close. Where
+// FALSE_REPORT_FILE is set, only a call on a descriptor whose file's path ends with it reports a
+// failure; every renameat or linkat does.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct FalseReport {
+  char call[16] = "";
+  int error = 0;
+};
+
+// Read once; getenv allocates nothing.
+const FalseReport& Chosen() {
+  static const FalseReport chosen = [] {
+    FalseReport report;
+    const char* named = std::getenv("FALSE_REPORT");
+    const char* colon = named ? std::strchr(named, ':') : nullptr;
+    if (!colon || size_t(colon - named) >= sizeof report.call) return report;
+    std::memcpy(report.call, named, size_t(colon - named));
+    constexpr struct {
+      const char* name;
+      int error;
+    } kErrors[] = {{"EIO", EIO},       {"ENOENT", ENOENT}, {"ESTALE", ESTALE},
+                   {"EEXIST", EEXIST}, {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}};
+    for (const auto& [name, error] : kErrors) {
+      if (std::strcmp(colon + 1, name) == 0) report.error = error;
+    }
+    return report;
+  }();
+  return chosen;
+}
+
+// Whether the call `call`, on `descriptor` (or -1 for none), is to report a failure.
+bool Reports(const char* call, int descriptor) {
+  const FalseReport& chosen = Chosen();
+  if (chosen.error == 0 || std::strcmp(chosen.call, call) != 0) return false;
+  const char* file = std::getenv("FALSE_REPORT_FILE");
+  if (descriptor < 0 || !file) return true;
+  char link[32], path[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+  const ssize_t length = readlink(link, path, sizeof path - 1);
+  if (length < 0) return false;
+  path[length] = '\0';
+  const size_t wanted = std::strlen(file);
+  return size_t(length) >= wanted && std::strcmp(path + length - wanted, file) == 0;
+}
+
+// Makes the call through `real`, and where it succeeded and is chosen, reports the chosen error
+// instead.
+template <typename Call, typename... Arguments>
+int Misreported(Call real, const char* name, int descriptor, Arguments... arguments) {
+  const bool reports = Reports(name, descriptor);
+  const int done = real(arguments...);
+  if (done != 0 || !reports) return done;
+  errno = Chosen().error;
+  return -1;
+}
+
+// The call of the system's library that `name` names, looked up once for each.
+#define REAL(name)                                                                       \
+  [] {                                                                                   \
+    static const auto real = reinterpret_cast<decltype(&name)>(dlsym(RTLD_NEXT, #name)); \
+    return real;                                                                         \
+  }()
+
+}  // namespace
+
+extern "C" {
+[[gnu::visibility("default")]] int renameat(int from_folder, const char* from, int to_folder,
+                                            const char* to) {
+  return Misreported(REAL(renameat), "renameat", -1, from_folder, from, to_folder, to);
+}
+[[gnu::visibility("default")]] int linkat(int from_folder, const char* from, int to_folder,
+                                          const char* to, int flags) {
+  return Misreported(REAL(linkat), "linkat", -1, from_folder, from, to_folder, to, flags);
+}
+[[gnu::visibility("default")]] int fsync(int descriptor) {
+  return Misreported(REAL(fsync), "fsync", descriptor, descriptor);
+}
+[[gnu::visibility("default")]] int fdatasync(int descriptor) {
+  return Misreported(REAL(fdatasync), "fdatasync", descriptor, descriptor);
+}
+[[gnu::visibility("default")]] int close(int descriptor) {
+  return Misreported(REAL(close), "close", descriptor, descriptor);
+}
+}
