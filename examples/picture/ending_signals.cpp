@@ -24,10 +24,12 @@ void ForEachEndingSignal(Visit visit) {
 std::atomic<const DraftName*> current_draft = nullptr;
 std::atomic<int> in_place = -1;
 std::atomic<size_t> in_place_size = 0;
+std::atomic<bool> stream = false;
 std::atomic<void (*)(int, Tidied)> say_tidied = nullptr;
 static_assert(std::atomic<const DraftName*>::is_always_lock_free, "it is read in a signal handler");
 static_assert(std::atomic<int>::is_always_lock_free, "it is read in a signal handler");
 static_assert(std::atomic<size_t>::is_always_lock_free, "it is read in a signal handler");
+static_assert(std::atomic<bool>::is_always_lock_free, "it is read in a signal handler");
 
 // The handler is installed to be reset as it is entered, so the signal, raised again, ends the
 // program as soon as the handler returns. A file written in place is written from its start in
@@ -49,6 +51,7 @@ sigset_t EndingSignals() {
 
 Tidied TidyOutput() {
   if (const DraftName* draft = current_draft.load()) unlinkat(draft->folder, draft->name, 0);
+  if (stream.load()) return Tidied::kStream;
   const int file = in_place.load();
   if (file < 0) return Tidied::kAsItWas;
   const off_t written = lseek(file, 0, SEEK_CUR);
@@ -78,6 +81,8 @@ void ClaimDraft(const DraftName* draft) {
 }
 
 void ReleaseDraft(const DraftName* draft) { current_draft.compare_exchange_strong(draft, nullptr); }
+
+void WatchStream(bool writing) { stream.store(writing); }
 
 void WatchInPlace(int file, size_t size) {
   in_place_size.store(size);

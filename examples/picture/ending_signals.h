@@ -28,6 +28,7 @@ enum class Tidied {
   kCutShort,  // a file written in place is cut to the part of the new content that was written
   kWhole,     // a file written in place holds the whole new content, not yet known to be on its
               // disk
+  kStream,    // a stream, which is never cut, was being written, and may hold a part of it
 };
 
 // Tidies the output as the handler does, for a program that ends in another way as it writes it;
@@ -47,6 +48,9 @@ void ReleaseDraft(const DraftName* draft);
 // new content, of `size` bytes, has reached; -1 for none. An offset of 0 means that nothing was
 // written, and leaves it whole.
 void WatchInPlace(int file, size_t size = 0);
+
+// Whether a stream is being written, which the handler leaves as it stands.
+void WatchStream(bool writing);
 
 // The signals whose default action ends the program, SIGKILL aside, that the handler sees.
 sigset_t EndingSignals();

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "examples/picture/descriptor_io.h"
+#include "examples/picture/ending_signals.h"
 #include "examples/picture/in_place.h"
 
 namespace vxcam {
@@ -447,7 +448,10 @@ Result OutputFile::WriteInPlace(std::span<const uint8_t> content, std::string* e
 Result OutputFile::WriteStream(std::span<const uint8_t> content, std::string* error) {
   size_t written = 0;
   const bool flushable = S_ISREG(identity_.st_mode) || S_ISBLK(identity_.st_mode);
-  if (WriteWhole(file_, content, &written)) {
+  WatchStream(true);
+  const bool whole = WriteWhole(file_, content, &written);
+  WatchStream(false);
+  if (whole) {
     if (flushable && !Flushed(file_))
       return Fail(Result::kUnflushed, "cannot flush", {" ", std::strerror(errno), kMayHoldPart},
                   error);

@@ -71,6 +71,7 @@ void Say(std::initializer_list<const char*> pieces) {
   if (held == OutputHeld::kWriting) {
     switch (TidyOutput()) {
       case Tidied::kAsItWas:
+      case Tidied::kStream:
         held = OutputHeld::kAsItWas;
         break;
       case Tidied::kCutShort:
@@ -114,6 +115,10 @@ void SayTidied(int signal, Tidied tidied) {
       break;
     case Tidied::kWhole:
       Say({"vxcam: ended by ", prefix, name, " as it wrote ", output, kWholeUnflushed});
+      break;
+    case Tidied::kStream:
+      Say({"vxcam: ended by ", prefix, name, " as it wrote ", output,
+           "; it may hold a part of the new content"});
       break;
   }
 }

@@ -5,15 +5,16 @@
 source "$(dirname "$0")/common.sh"
 
 # false_reports.so makes a call that succeeded report an error, as FALSE_REPORT=CALL:ERROR asks,
-# for a descriptor whose path ends with FALSE_REPORT_FILE where that is set (sanitizers would have
-# their own runtime preloaded first, and an emulator would preload it into itself).
-if [ $# != 3 ] || [[ $(ldd "$1") == *lib[at]san* ]]; then
-  echo "skipped: false reports need a build without sanitizers or an emulator"
+# for a descriptor whose path ends with FALSE_REPORT_FILE where that is set. A sanitizer's runtime
+# is preloaded before it, as it must come first (an emulator would preload it into itself).
+if [ $# != 3 ]; then
+  echo "skipped: false reports need a build that runs without an emulator"
   exit 0
 fi
-shim=$(dirname "$2")/false_reports.so
+sanitizer=$(ldd "$1" | awk '/lib[at]san/ { print $3 }')
+shim="${sanitizer:+$sanitizer }$(dirname "$2")/false_reports.so"
 # reported CALL:ERROR FILE: a run prefix under which vxcam alone has CALL report ERROR.
-reported() { echo "env FALSE_REPORT=$1 FALSE_REPORT_FILE=$2 LD_PRELOAD=$shim"; }
+reported() { echo "env FALSE_REPORT=$1 FALSE_REPORT_FILE=$2 LD_PRELOAD=${shim// /:}"; }
 reporting() {
   timeout --verbose -k 10 100 env FALSE_REPORT="$1" FALSE_REPORT_FILE="$2" LD_PRELOAD="$shim" \
     "${program[@]}" "${@:3}"
@@ -57,7 +58,8 @@ done
 if command -v strace >/dev/null && strace -qq -o /dev/null true; then
   mkdir full
   cp grey.jpg full/old.jpg
-  run="strace -f -qq -o /dev/null -P $PWD/full -e trace=openat -e inject=openat:error=ENOSPC:when=1" \
+  run="strace -f -qq -o /dev/null -P $PWD/full -e trace=openat -e inject=openat:error=ENOSPC:when=1
+    env LSAN_OPTIONS=detect_leaks=0" \
     expect 1 'cannot create a draft beside full/old.jpg: No space left on device' \
     copy in.jpg -o full/old.jpg
   cmp full/old.jpg grey.jpg
@@ -104,25 +106,34 @@ CASES
 
 # A signal that ends the run as the picture is written acts within a piece of the write, not after
 # the whole picture, and the run says what it left before the signal ends it: strace sends it as the
-# first piece is written, or as the whole is flushed, or as a draft is flushed, before it is named.
-# OUT CALL LEFT
+# first piece is written, in place or to standard output's file (which is never cut), or as the
+# whole is flushed, or as a draft is flushed, before it is named.
+# OUT CALL LEFT, where an OUT of - is standard output, sent to streamed.jpg
 if command -v strace >/dev/null && strace -qq -o /dev/null true; then
   while read -r out call left; do
-    cp old "$out"
+    file=$out
+    [ "$out" != - ] || file=streamed.jpg
+    cp old "$file"
     status=0
     # The subshell waits for it, so that it, and not this shell, tells of the signal.
-    (strace -f -qq -o /dev/null $([ $call = fsync ] || echo -P "$PWD/$out") -e trace=$call \
-      -e inject=$call:signal=TERM:when=1 env --default-signal "${program[@]}" copy in.jpg \
-      -o "$out" >said 2>&1 || exit) 2>/dev/null || status=$?
-    size=$(stat -c %s "$out")
+    (strace -f -qq -o /dev/null $([ $call = fsync ] || echo -P "$PWD/$file") -e trace=$call \
+      -e inject=$call:signal=TERM:when=1 env --default-signal LSAN_OPTIONS=detect_leaks=0 \
+      "${program[@]}" copy in.jpg \
+      -o "$out" 2>said >"$([ "$out" = - ] && echo "$file" || echo said.out)" || exit) 2>/dev/null ||
+      status=$?
+    size=$(stat -c %s "$file")
     case $left in
-      cut) line="as it wrote $out; it is left cut short"
-        cmp -s -n "$size" "$out" once.jpg && [ "$size" -gt 0 ] && [ "$size" -lt "$(stat -c %s once.jpg)" ] ;;
-      whole) line="as it wrote $out; it holds the new content, which may not be on its disk"
-        cmp -s "$out" once.jpg ;;
-      old) line="before $out was written; it is left as it was"
-        cmp -s "$out" old ;;
+      cut | part) cmp -s -n "$size" "$file" once.jpg && [ "$size" -gt 0 ] &&
+        [ "$size" -lt "$(stat -c %s once.jpg)" ] ;;
+      whole) cmp -s "$file" once.jpg ;;
+      old) cmp -s "$file" old ;;
     esac || left="not $left"
+    case $left in
+      cut) line="as it wrote $out; it is left cut short" ;;
+      part) line="as it wrote standard output; it may hold a part of the new content" ;;
+      whole) line="as it wrote $out; it holds the new content, which may not be on its disk" ;;
+      old) line="before $out was written; it is left as it was" ;;
+    esac
     if [ $status != 143 ] || [ "$left" != "${left#not }" ] ||
       [ "$(cat said)" != "vxcam: ended by SIGTERM $line" ]; then
       echo "vxcam copy in.jpg -o $out, sent SIGTERM at its $call: status $status, the file $left" \
@@ -131,6 +142,7 @@ if command -v strace >/dev/null && strace -qq -o /dev/null true; then
     fi
   done <<'CASES'
 kept/out.jpg write cut
+- write part
 kept/out.jpg fdatasync whole
 replaced.jpg fsync old
 CASES
@@ -138,8 +150,9 @@ fi
 
 # Once a write has changed the file, a lack of memory is said with what the file holds, never as a
 # job that wrote nothing: strace has the second piece find the disk full, after the first was
-# written, and each of the run's last allocations fails in turn, after the write among them.
-if command -v strace >/dev/null && strace -qq -o /dev/null true; then
+# written, and each of the run's last allocations fails in turn, after the write among them
+# (sanitizers keep their own allocators).
+if [ -z "$sanitizer" ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then
   preload=$(dirname "$2")/failing_malloc.so
   # cut_short N: one run with its Nth allocation failed (none for 0), counted in tally.
   cut_short() {
