@@ -216,18 +216,20 @@ TEST_F(ProcessTest, ServesOrRefusesAtOnceEverySynchronousEventThatTheJpegCallbac
   const TimeLimit limit("clients and a JPEG callback that sends to them", std::chrono::minutes(2));
   constexpr int kPhotographers = 3, kJobsEach = 20, kNextJobs = 10;
   static constexpr char kPassedOn[] = "passed on";
+  // The creator's job, and it alone, is of this level: its stream is the one held.
+  static constexpr int kHeldLevel = kLevel + 100, kLevelTolerance = 20;
   struct App {
     std::vector<ServiceHost*> clients;  // the creator first
     ServiceHost* next_jobs;
     TestJob job;
     std::atomic<int> next_jobs_left = kNextJobs;
-    std::atomic<bool> hold = false;
     Tally encoded, passed_on, held, gate;
   };
   const auto on_stream = [](void* jpeg, uint32_t size, void* cookie) {
     App& app = *static_cast<App*>(cookie);
     const bool passed_on = size == sizeof(kPassedOn) && !std::memcmp(jpeg, kPassedOn, size);
-    if (!passed_on && app.hold.exchange(false)) {
+    const auto* bytes = static_cast<const uint8_t*>(jpeg);
+    if (!passed_on && std::abs(LevelOf({bytes, bytes + size}) - kHeldLevel) < kLevelTolerance) {
       app.held.Add();
       app.gate.Await();
     }
@@ -273,8 +275,9 @@ TEST_F(ProcessTest, ServesOrRefusesAtOnceEverySynchronousEventThatTheJpegCallbac
       });
     }
   }
-  app.hold = true;
-  while (!creator.Submit(Job(kServiceJobCopy))) continue;  // until the jobs in flight let it in
+  const TestFrame held_frame{Picture(32, 16, kHeldLevel), 16, 4};
+  const TestJob held_job = {kServiceJobCopy, {held_frame.image()}};
+  while (!creator.Submit(held_job)) continue;  // until the jobs in flight let it in
   ASSERT_TRUE(app.held.Await());
   creator.client.Send(kServiceDestroy);
   app.gate.Add();
