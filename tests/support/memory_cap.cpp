@@ -1,5 +1,7 @@
 #include "tests/support/memory_cap.h"
 
+#include "tests/support/running_test.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -53,11 +55,11 @@ class ResidentWatch {
     while (!changed_.wait_for(lock, kPeriod, [&] { return ended_; })) {
       const uint64_t resident = ResidentBytes();
       if (resident <= cap_) continue;
-      const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+      char test[512];
+      CopyRunningTestName(test, sizeof(test));
       std::fprintf(stderr,
-                   "%s.%s: the program's resident memory, %llu MiB, passed its cap of %llu MiB\n",
-                   test ? test->test_suite_name() : "", test ? test->name() : "",
-                   static_cast<unsigned long long>(resident / kMiB),
+                   "%s: the program's resident memory, %llu MiB, passed its cap of %llu MiB\n",
+                   test, static_cast<unsigned long long>(resident / kMiB),
                    static_cast<unsigned long long>(cap_ / kMiB));
       std::fflush(stderr);
       std::abort();

@@ -544,9 +544,27 @@ TEST(TestProgram, CannotGrowPastItsMemoryCap) {
     }
     std::_Exit(0);
   };
-  EXPECT_DEATH(
-      grow(),
-      "CannotGrowPastItsMemoryCap: the program's resident memory, [0-9]+ MiB, passed its cap of");
+  // Its own line comes first: a watch that read what the test's thread writes would show first as
+  // a data race under ThreadSanitizer.
+  EXPECT_DEATH(grow(),
+               "^TestProgram\\.CannotGrowPastItsMemoryCap: the program's resident memory, [0-9]+ "
+               "MiB, passed its cap of");
+}
+
+TEST(TestProgram, NamesTheRunThatOutlivesItsTimeLimit) {
+#ifdef VXCAM_TESTS_EMULATED
+  GTEST_SKIP() << "a fresh process, which an emulator cannot start";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto outlive = [] {
+    const TimeLimit limit("a run that waits for what never comes", std::chrono::seconds(1));
+    const Tally never;
+    (void)never.Await();
+    std::_Exit(0);
+  };
+  EXPECT_DEATH(outlive(),
+               "^TestProgram\\.NamesTheRunThatOutlivesItsTimeLimit: a run that waits for what "
+               "never comes has not ended within 1 s");
 }
 
 TEST_F(ProcessTest, LeavesNothingBehindWhenItCannotBeMade) {
