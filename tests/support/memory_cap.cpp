@@ -88,7 +88,10 @@ class CappedMemory : public testing::Environment {
     }
     rlimit limit = {};
     if (getrlimit(RLIMIT_AS, &limit) == 0) {
-      limit.rlim_cur = std::min<rlim_t>({cap_.address_bytes, limit.rlim_cur, limit.rlim_max});
+      // In 64 bits: a 32-bit rlim_t cannot hold a cap of 4 GiB, and an unlimited one is its
+      // largest value, so the least of the three fits it.
+      limit.rlim_cur = rlim_t(std::min<uint64_t>(
+          {cap_.address_bytes, uint64_t{limit.rlim_cur}, uint64_t{limit.rlim_max}}));
       if (setrlimit(RLIMIT_AS, &limit) == 0) return;
     }
     ADD_FAILURE() << "the cap on the program's address space could not be set";
