@@ -521,6 +521,49 @@ TEST_F(ProcessTest, SaysThatMemoryRanOutWhereAStreamIsLostForIt) {
   }
 }
 
+// A host may set its callback again while streams come: each reaches the one set before it or the
+// one set after it, once, as ThreadSanitizer holds.
+TEST_F(ProcessTest, DeliversEachStreamOnceWhileTheCallbackChanges) {
+  constexpr int kJobs = 20;
+  ServiceHost creator;
+  Tally elsewhere;
+  std::atomic<bool> submitting = true;
+  std::jthread changer([&] {
+    const auto count = [](void*, uint32_t, void* tally) { Tally::AddTo(tally); };
+    while (submitting) {
+      creator.client.Send(kServiceSetCallback, {.set_callback = {count, &elsewhere}});
+      creator.Listen();
+    }
+  });
+  for (int started = 0; started < kJobs;) started += creator.Submit(Job(kServiceJobCopy));
+  submitting = false;
+  changer.join();
+  creator.End();
+  EXPECT_EQ(creator.delivered.count() + elsewhere.count(), kJobs);
+}
+
+// Whichever allocation of a stream's way on to the host fails, the stream reaches the callback or
+// is dropped and freed, as LeakSanitizer holds: also where the JPEG stage's thread cannot take it.
+TEST_F(ProcessTest, DeliversOrFreesAStreamPassedOnWhereMemoryRunsShort) {
+  int dropped = 0;
+  for (int nth = 0;; ++nth) {
+    SCOPED_TRACE(nth);
+    ServiceHost host;
+    log.Clear();
+    char text[] = "abc";
+    const ScopedFault fault(Fault::kAllocation, nth);
+    host.client.Send(kServiceSendJpeg, {.send_jpeg = {text, 3}});
+    host.End();
+    dropped += log.Count("send_jpeg: the stream cannot be passed on");
+    if (!fault.struck()) {
+      ASSERT_EQ(host.streams.size(), 1u);
+      EXPECT_EQ(host.streams[0], (ServiceHost::Stream{'a', 'b', 'c'}));
+      break;
+    }
+  }
+  EXPECT_GE(dropped, 1);
+}
+
 // A fault that lets the program grow, as one of admission did, fails the program at once rather
 // than starve every other one on the machine.
 TEST(TestProgram, CannotGrowPastItsMemoryCap) {
