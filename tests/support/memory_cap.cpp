@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -86,6 +87,10 @@ class CappedMemory : public testing::Environment {
 #endif
       return;
     }
+    // glibc reserves 64 MiB of address space for each heap that a thread may take, up to eight a
+    // core: on a machine of 15 cores the service's tests spanned some 2 GiB of it, against 293 MiB
+    // with four heaps, and so a cap there would weigh the machine's cores rather than the tests.
+    mallopt(M_ARENA_MAX, kHeaps);
     rlimit limit = {};
     if (getrlimit(RLIMIT_AS, &limit) == 0) {
       // In 64 bits: a 32-bit rlim_t cannot hold a cap of 4 GiB, and an unlimited one is its
@@ -100,6 +105,8 @@ class CappedMemory : public testing::Environment {
   void TearDown() override { watch_.reset(); }
 
  private:
+  static constexpr int kHeaps = 4;
+
   const MemoryCap cap_;
   std::optional<ResidentWatch> watch_;
 };
