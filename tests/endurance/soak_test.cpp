@@ -14,7 +14,7 @@ namespace vxcam {
 namespace {
 
 // The program's own memory, some twice what its tests take beside other work: they peak at 652 MiB
-// of address space in a plain build, 304 MiB resident under AddressSanitizer (153 MiB under
+// of address space in a plain build, 309 MiB resident under AddressSanitizer (153 MiB under
 // ThreadSanitizer) and 2,283 MiB under the emulator.
 [[maybe_unused]] const bool kMemoryCapped = test::CapMemory({.address_bytes = 1280 * test::kMiB,
                                                              .resident_bytes = 640 * test::kMiB,
