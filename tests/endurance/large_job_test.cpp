@@ -1,4 +1,6 @@
 // The phone has a 32-bit address space, and the ARM build shows whether its largest pictures fit.
+#include <chrono>
+
 #include "tests/support/log_recorder.h"
 #include "tests/support/measure.h"
 #include "tests/support/scenes.h"
@@ -9,6 +11,10 @@ namespace {
 
 constexpr int kWidth = 4608;
 constexpr int kHeight = 3456;
+
+// The five jobs together took 53 s under the emulator beside other work, but one job alone took
+// over 180 s on a busy machine: some four times that, within the program's own limit of 1,260 s.
+constexpr std::chrono::seconds kJobLimit = std::chrono::minutes(15);
 
 TEST(LargeJob, SixteenMegapixelsOfEachTypeComplete) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -39,7 +45,7 @@ TEST(LargeJob, SixteenMegapixelsOfEachTypeComplete) {
       job.settings.area.superphoto = {
           .beautify = 1, .beauty_level = 5, .upscale = uint32_t(upscale)};
     }
-    const std::optional<Picture> result = test::ServiceHost::Run(job);
+    const std::optional<Picture> result = test::ServiceHost::Run(job, kJobLimit);
     ASSERT_TRUE(result) << type;
     EXPECT_EQ(result->width, kWidth * upscale);
     EXPECT_GT(test::Deviation(test::LumaOf(*result).Crop({1000, 1000, 500, 500})), 30) << type;

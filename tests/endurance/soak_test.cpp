@@ -13,10 +13,11 @@
 namespace vxcam {
 namespace {
 
-// The program's own memory. Its tests peak at 1,286 MiB of address space in a plain build,
-// 297 MiB resident under a sanitizer and 2,203 MiB under the emulator.
-[[maybe_unused]] const bool kMemoryCapped = test::CapMemory({.address_bytes = 4096 * test::kMiB,
-                                                             .resident_bytes = 1024 * test::kMiB,
+// The program's own memory, some twice what its tests take beside other work: they peak at 652 MiB
+// of address space in a plain build, 309 MiB resident under AddressSanitizer (153 MiB under
+// ThreadSanitizer) and 2,283 MiB under the emulator.
+[[maybe_unused]] const bool kMemoryCapped = test::CapMemory({.address_bytes = 1280 * test::kMiB,
+                                                             .resident_bytes = 640 * test::kMiB,
                                                              .emulated_bytes = 4608 * test::kMiB});
 
 using test::ServiceHost;

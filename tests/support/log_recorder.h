@@ -1,11 +1,12 @@
-// Collects the log for as long as it lives, and keeps it off stderr.
+// Collects the log for as long as it lives, and keeps it off stderr. Each distinct line is kept
+// once, with the number of times it was written, so that a test that is refused over and over,
+// as a host may be, does not grow by every refusal's lines.
 #pragma once
 
-#include <algorithm>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "platform/host/log_sink.h"
 
@@ -36,19 +37,22 @@ class LogRecorder final : LogSink {
 
  private:
   int CountLocked(std::string_view text) const {
-    return int(
-        std::ranges::count_if(lines_, [&](auto& line) { return line.find(text) != line.npos; }));
+    int count = 0;
+    for (const auto& [line, times] : lines_) {
+      if (line.find(text) != line.npos) count += times;
+    }
+    return count;
   }
 
   void Write(LogPriority, const char* tag, const char* text) override {
     const std::lock_guard lock(mutex_);
-    lines_.push_back(std::string(tag) + ": " + text);
+    ++lines_[std::string(tag) + ": " + text];
     written_.notify_all();
   }
 
   mutable std::mutex mutex_;
   mutable std::condition_variable written_;
-  std::vector<std::string> lines_;
+  std::map<std::string, int, std::less<>> lines_;  // each line, with the times it was written
   LogSink* previous_;
 };
 

@@ -1,7 +1,10 @@
 #include "tests/support/memory_cap.h"
 
+#include "tests/support/running_test.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -53,11 +56,11 @@ class ResidentWatch {
     while (!changed_.wait_for(lock, kPeriod, [&] { return ended_; })) {
       const uint64_t resident = ResidentBytes();
       if (resident <= cap_) continue;
-      const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+      char test[512];
+      CopyRunningTestName(test, sizeof(test));
       std::fprintf(stderr,
-                   "%s.%s: the program's resident memory, %llu MiB, passed its cap of %llu MiB\n",
-                   test ? test->test_suite_name() : "", test ? test->name() : "",
-                   static_cast<unsigned long long>(resident / kMiB),
+                   "%s: the program's resident memory, %llu MiB, passed its cap of %llu MiB\n",
+                   test, static_cast<unsigned long long>(resident / kMiB),
                    static_cast<unsigned long long>(cap_ / kMiB));
       std::fflush(stderr);
       std::abort();
@@ -84,9 +87,16 @@ class CappedMemory : public testing::Environment {
 #endif
       return;
     }
+    // glibc reserves 64 MiB of address space for each heap that a thread may take, up to eight a
+    // core: on a machine of 15 cores the service's tests spanned some 2 GiB of it, against 293 MiB
+    // with four heaps, and so a cap there would weigh the machine's cores rather than the tests.
+    mallopt(M_ARENA_MAX, kHeaps);
     rlimit limit = {};
     if (getrlimit(RLIMIT_AS, &limit) == 0) {
-      limit.rlim_cur = std::min<rlim_t>({cap_.address_bytes, limit.rlim_cur, limit.rlim_max});
+      // In 64 bits: a 32-bit rlim_t cannot hold a cap of 4 GiB, and an unlimited one is its
+      // largest value, so the least of the three fits it.
+      limit.rlim_cur = rlim_t(std::min<uint64_t>(
+          {cap_.address_bytes, uint64_t{limit.rlim_cur}, uint64_t{limit.rlim_max}}));
       if (setrlimit(RLIMIT_AS, &limit) == 0) return;
     }
     ADD_FAILURE() << "the cap on the program's address space could not be set";
@@ -95,6 +105,8 @@ class CappedMemory : public testing::Environment {
   void TearDown() override { watch_.reset(); }
 
  private:
+  static constexpr int kHeaps = 4;
+
   const MemoryCap cap_;
   std::optional<ResidentWatch> watch_;
 };

@@ -18,11 +18,11 @@ inline constexpr uint64_t kMiB = uint64_t{1} << 20;
 #endif
 
 // In a plain build on the machine itself the cap is a limit on the address space (RLIMIT_AS), past
-// which allocations fail. The sanitizers reserve terabytes of address space, and an emulator keeps
-// no such limit for its guest, so there the cap is on resident memory instead: a watch reads it
-// every few milliseconds and ends the program, naming the test that runs, once it passes. The
-// emulator's own resident memory, its guest's among it, is several times a sanitizer's, and so is
-// capped apart.
+// which allocations fail, and malloc keeps four heaps for the program's threads. The sanitizers
+// reserve terabytes of address space, and an emulator keeps no such limit for its guest, so there
+// the cap is on resident memory instead: a watch reads it every few milliseconds and ends the
+// program, naming the test that runs, once it passes. The emulator's own resident memory, its
+// guest's among it, is several times a sanitizer's, and so is capped apart.
 #if defined(VXCAM_TEST_SANITIZED) || defined(VXCAM_TESTS_EMULATED)
 inline constexpr bool kResidentCap = true;
 #else

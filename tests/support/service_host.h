@@ -26,6 +26,9 @@ class ServiceHost {
   using Stream = std::vector<uint8_t>;
   enum Role { kCreator, kBystander };
 
+  // For a teardown that waits for jobs of test frames.
+  static constexpr std::chrono::seconds kTeardownLimit = std::chrono::minutes(3);
+
   // A creator makes the process, connects and sets the callback. A bystander does nothing yet.
   explicit ServiceHost(Role role = kCreator) {
     if (role == kBystander) return;
@@ -34,11 +37,12 @@ class ServiceHost {
   }
   ~ServiceHost() { End(); }
 
-  // One job from start to end. Nothing when it gave no stream.
-  static std::optional<Picture> Run(const TestJob& job) {
+  // One job from start to end, within `limit`. Nothing when it gave no stream.
+  static std::optional<Picture> Run(const TestJob& job,
+                                    std::chrono::seconds limit = kTeardownLimit) {
     ServiceHost host;
     EXPECT_TRUE(host.Submit(job));
-    host.End();
+    host.End(limit);
     if (host.streams.empty()) return std::nullopt;
     return DecodeJpeg(host.streams[0]);
   }
@@ -102,12 +106,13 @@ class ServiceHost {
   // The client's process, once every event sent so far has run.
   Proc Flush() { return Proc(service_client_get_proc(client.get())); }
 
-  // A creator's End waits for every job; `streams` and the tallies are final afterwards.
-  void End() {
+  // A creator's End waits for every job, within `limit`; `streams` and the tallies are final
+  // afterwards.
+  void End(std::chrono::seconds limit = kTeardownLimit) {
     if (!client) return;
-    const TimeLimit limit(
+    const TimeLimit time_limit(
         "a teardown of the service that waits for its jobs, their streams and the encoder's thread",
-        std::chrono::minutes(3));
+        limit);
     client.Send(kServiceDisconnect);
     client.Send(kServiceDestroy);
     client.reset();

@@ -1,6 +1,8 @@
 // A count that threads add to and wait on.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -24,10 +26,16 @@ class Tally {
     return count_;
   }
 
-  // False when it has not got that far within a minute.
+  // False, and the running test failed, when it has not got that far within a minute: a wait
+  // that runs out is a fault wherever it is, on the test's thread or in a callback of the
+  // library's.
   bool Await(int count = 1) const {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::minutes(1), [&] { return count_ >= count; });
+    if (changed_.wait_for(lock, std::chrono::minutes(1), [&] { return count_ >= count; })) {
+      return true;
+    }
+    ADD_FAILURE() << "a wait for a count of " << count << " ran out at " << count_;
+    return false;
   }
 
  private:

@@ -3,8 +3,6 @@
 // timeout, without a word of which run hung.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -12,6 +10,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "tests/support/running_test.h"
 
 namespace vxcam::test {
 
@@ -35,9 +35,9 @@ class TimeLimit {
   void Watch(std::chrono::seconds limit) {
     std::unique_lock lock(mutex_);
     if (changed_.wait_for(lock, limit, [&] { return ended_; })) return;
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::fprintf(stderr, "%s.%s: %s has not ended within %lld s\n",
-                 test ? test->test_suite_name() : "", test ? test->name() : "", run_.c_str(),
+    char test[512];
+    CopyRunningTestName(test, sizeof(test));
+    std::fprintf(stderr, "%s: %s has not ended within %lld s\n", test, run_.c_str(),
                  static_cast<long long>(limit.count()));
     std::fflush(stderr);
     std::abort();

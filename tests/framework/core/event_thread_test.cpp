@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "framework/core/event_thread.h"
 #include "tests/support/fault_injection.h"
@@ -191,7 +193,7 @@ TEST(EventThreadHandOnTest, HandsARecordOnWithoutMemoryOrKeepsIt) {
 // at once, and no other.
 class WaitLoopTest : public testing::Test {
  protected:
-  enum : uint32_t { kSendOn, kServe, kGatedWaitFor };
+  enum : uint32_t { kSendOn, kServe, kGatedWaitFor, kSendOnNow };
   static constexpr char kLoop[] = "a synchronous event whose wait would close a loop of waits";
   static constexpr char kWork = 0;
 
@@ -217,6 +219,13 @@ class WaitLoopTest : public testing::Test {
   }
   static void Serve(void*, void* context) { static_cast<Node*>(context)->round->served.Add(); }
 
+  // Sends kServe to the next at once.
+  static void SendOnNow(void*, void* context) {
+    Node& node = *static_cast<Node*>(context);
+    node.sent = node.next->thread.Send(kServe) ? 1 : -1;
+    node.round->sent.Add();
+  }
+
   // A teardown: once the gate opens, waits for the work to be done.
   static void GatedWaitFor(void*, void* context) {
     Node& node = *static_cast<Node*>(context);
@@ -228,7 +237,8 @@ class WaitLoopTest : public testing::Test {
 
   static constexpr EventRow kEvents[] = {{kSendOn, SendOn, false, 0},
                                          {kServe, Serve, true, 0},
-                                         {kGatedWaitFor, GatedWaitFor, false, 0}};
+                                         {kGatedWaitFor, GatedWaitFor, false, 0},
+                                         {kSendOnNow, SendOnNow, false, 0}};
 
   // A ring of `count` threads, each sending to the next.
   static std::vector<std::unique_ptr<Node>> Ring(Round& round, int count) {
@@ -309,8 +319,68 @@ TEST_F(WaitLoopTest, ALoopThroughAWaitForIsRefusedWhereverItCloses) {
     });
     after.join();
     EXPECT_EQ(round.served.count(), 3);
+    // B, refused, waits for nothing any more.
+    a.thread.Send(kSendOnNow);
+    ASSERT_TRUE(round.sent.Await(2));
+    EXPECT_EQ(a.sent, 1);
     for (const auto& node : nodes) node->thread.Stop();
   }
+}
+
+// B's handler sends to A as A stops, behind a handler of A's that still runs: it is refused, and
+// waits for A no more, so that A's handler may then send to B and be served.
+TEST_F(WaitLoopTest, ASenderRefusedByAStoppingThreadWaitsForItNoMore) {
+  const TimeLimit limit("a thread that stops while another sends to it");
+  Round round{2};  // A's handler and the test
+  auto nodes = Ring(round, 2);
+  Node &a = *nodes[0], &b = *nodes[1];
+  a.thread.Send(kSendOn);
+  ASSERT_TRUE(round.in_send_on.Await());
+  std::thread stopper([&] { a.thread.Stop(); });
+  while (a.thread.running()) std::this_thread::yield();
+  b.thread.Send(kSendOnNow);
+  ASSERT_TRUE(round.sent.Await());
+  EXPECT_EQ(b.sent, -1);
+  round.in_send_on.Add();
+  ASSERT_TRUE(round.sent.Await(2));
+  EXPECT_EQ(a.sent, 1);
+  stopper.join();
+  EXPECT_EQ(log.Count(kLoop), 0);
+}
+
+// A handler waits for work and works, again and again, while other threads send to its thread:
+// each change to the waits is made under the lock under which every send decides on them, as
+// ThreadSanitizer holds it.
+TEST(WaitGraphTest, ChangesOnlyUnderTheLockThatSendsDecideUnder) {
+  const TimeLimit limit("senders to a thread whose handler waits for work and works");
+  enum : uint32_t { kWaitAndWork, kServe };
+  static constexpr char kAwaited = 0, kDone = 0;
+  constexpr int kSenders = 4;
+  struct Busy {
+    EventThread thread;
+    Tally started;
+  };
+  const auto wait_and_work = [](void*, void* context) {
+    Busy& busy = *static_cast<Busy*>(context);
+    busy.started.Add();
+    while (busy.thread.pending() < kSenders) {
+      const EventThread::WaitFor teardown(busy.thread, &kAwaited);
+      const EventThread::WorkFor work(&kDone);
+    }
+  };
+  const EventRow events[] = {{kWaitAndWork, wait_and_work, false, 0},
+                             {kServe, [](void*, void*) {}, true, 0}};
+  Busy busy;
+  ASSERT_TRUE(busy.thread.Start("busy", events, &busy));
+  busy.thread.Send(kWaitAndWork);
+  ASSERT_TRUE(busy.started.Await());
+  {
+    std::vector<std::jthread> senders;
+    for (int i = 0; i < kSenders; ++i) {
+      senders.emplace_back([&] { EXPECT_TRUE(busy.thread.Send(kServe)); });
+    }
+  }
+  busy.thread.Stop();
 }
 
 }  // namespace

@@ -216,18 +216,20 @@ TEST_F(ProcessTest, ServesOrRefusesAtOnceEverySynchronousEventThatTheJpegCallbac
   const TimeLimit limit("clients and a JPEG callback that sends to them", std::chrono::minutes(2));
   constexpr int kPhotographers = 3, kJobsEach = 20, kNextJobs = 10;
   static constexpr char kPassedOn[] = "passed on";
+  // The creator's job, and it alone, is of this level: its stream is the one held.
+  static constexpr int kHeldLevel = kLevel + 100, kLevelTolerance = 20;
   struct App {
     std::vector<ServiceHost*> clients;  // the creator first
     ServiceHost* next_jobs;
     TestJob job;
     std::atomic<int> next_jobs_left = kNextJobs;
-    std::atomic<bool> hold = false;
     Tally encoded, passed_on, held, gate;
   };
   const auto on_stream = [](void* jpeg, uint32_t size, void* cookie) {
     App& app = *static_cast<App*>(cookie);
     const bool passed_on = size == sizeof(kPassedOn) && !std::memcmp(jpeg, kPassedOn, size);
-    if (!passed_on && app.hold.exchange(false)) {
+    const auto* bytes = static_cast<const uint8_t*>(jpeg);
+    if (!passed_on && std::abs(LevelOf({bytes, bytes + size}) - kHeldLevel) < kLevelTolerance) {
       app.held.Add();
       app.gate.Await();
     }
@@ -273,8 +275,9 @@ TEST_F(ProcessTest, ServesOrRefusesAtOnceEverySynchronousEventThatTheJpegCallbac
       });
     }
   }
-  app.hold = true;
-  while (!creator.Submit(Job(kServiceJobCopy))) continue;  // until the jobs in flight let it in
+  const TestFrame held_frame{Picture(32, 16, kHeldLevel), 16, 4};
+  const TestJob held_job = {kServiceJobCopy, {held_frame.image()}};
+  while (!creator.Submit(held_job)) continue;  // until the jobs in flight let it in
   ASSERT_TRUE(app.held.Await());
   creator.client.Send(kServiceDestroy);
   app.gate.Add();
@@ -518,6 +521,49 @@ TEST_F(ProcessTest, SaysThatMemoryRanOutWhereAStreamIsLostForIt) {
   }
 }
 
+// A host may set its callback again while streams come: each reaches the one set before it or the
+// one set after it, once, as ThreadSanitizer holds.
+TEST_F(ProcessTest, DeliversEachStreamOnceWhileTheCallbackChanges) {
+  constexpr int kJobs = 20;
+  ServiceHost creator;
+  Tally elsewhere;
+  std::atomic<bool> submitting = true;
+  std::jthread changer([&] {
+    const auto count = [](void*, uint32_t, void* tally) { Tally::AddTo(tally); };
+    while (submitting) {
+      creator.client.Send(kServiceSetCallback, {.set_callback = {count, &elsewhere}});
+      creator.Listen();
+    }
+  });
+  for (int started = 0; started < kJobs;) started += creator.Submit(Job(kServiceJobCopy));
+  submitting = false;
+  changer.join();
+  creator.End();
+  EXPECT_EQ(creator.delivered.count() + elsewhere.count(), kJobs);
+}
+
+// Whichever allocation of a stream's way on to the host fails, the stream reaches the callback or
+// is dropped and freed, as LeakSanitizer holds: also where the JPEG stage's thread cannot take it.
+TEST_F(ProcessTest, DeliversOrFreesAStreamPassedOnWhereMemoryRunsShort) {
+  int dropped = 0;
+  for (int nth = 0;; ++nth) {
+    SCOPED_TRACE(nth);
+    ServiceHost host;
+    log.Clear();
+    char text[] = "abc";
+    const ScopedFault fault(Fault::kAllocation, nth);
+    host.client.Send(kServiceSendJpeg, {.send_jpeg = {text, 3}});
+    host.End();
+    dropped += log.Count("send_jpeg: the stream cannot be passed on");
+    if (!fault.struck()) {
+      ASSERT_EQ(host.streams.size(), 1u);
+      EXPECT_EQ(host.streams[0], (ServiceHost::Stream{'a', 'b', 'c'}));
+      break;
+    }
+  }
+  EXPECT_GE(dropped, 1);
+}
+
 // A fault that lets the program grow, as one of admission did, fails the program at once rather
 // than starve every other one on the machine.
 TEST(TestProgram, CannotGrowPastItsMemoryCap) {
@@ -541,9 +587,27 @@ TEST(TestProgram, CannotGrowPastItsMemoryCap) {
     }
     std::_Exit(0);
   };
-  EXPECT_DEATH(
-      grow(),
-      "CannotGrowPastItsMemoryCap: the program's resident memory, [0-9]+ MiB, passed its cap of");
+  // Its own line comes first: a watch that read what the test's thread writes would show first as
+  // a data race under ThreadSanitizer.
+  EXPECT_DEATH(grow(),
+               "^TestProgram\\.CannotGrowPastItsMemoryCap: the program's resident memory, [0-9]+ "
+               "MiB, passed its cap of");
+}
+
+TEST(TestProgram, NamesTheRunThatOutlivesItsTimeLimit) {
+#ifdef VXCAM_TESTS_EMULATED
+  GTEST_SKIP() << "a fresh process, which an emulator cannot start";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto outlive = [] {
+    const TimeLimit limit("a run that waits for what never comes", std::chrono::seconds(1));
+    const Tally never;
+    (void)never.Await();
+    std::_Exit(0);
+  };
+  EXPECT_DEATH(outlive(),
+               "^TestProgram\\.NamesTheRunThatOutlivesItsTimeLimit: a run that waits for what "
+               "never comes has not ended within 1 s");
 }
 
 TEST_F(ProcessTest, LeavesNothingBehindWhenItCannotBeMade) {

@@ -11,10 +11,11 @@
 
 namespace vxcam::test {
 
-// The program's own memory. Its tests peak at 1,231 MiB of address space in a plain build,
-// 272 MiB resident under a sanitizer and 960 MiB under the emulator.
+// The program's own memory, some twice what its tests take beside other work: they peak at 296 MiB
+// of address space in a plain build, 287 MiB resident under AddressSanitizer (91 MiB under
+// ThreadSanitizer) and 1,048 MiB under the emulator.
 inline constexpr MemoryCap kServiceTestMemory = {
-    .address_bytes = 4096 * kMiB, .resident_bytes = 1024 * kMiB, .emulated_bytes = 2048 * kMiB};
+    .address_bytes = 640 * kMiB, .resident_bytes = 576 * kMiB, .emulated_bytes = 2048 * kMiB};
 
 class ServiceTest : public testing::Test {
  public:
