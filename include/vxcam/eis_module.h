@@ -45,7 +45,9 @@ enum {
   kEisProcessImageDone = 102,  // A, a frame that the engine has finished with
 };
 
-// Called once for each frame, on the module's thread, at the latest during deinit_module. With
+// Called once for each frame, on the module's thread, in every case: also where memory runs short,
+// and for the refiner's results, which it makes on a thread of its own. At the latest it is called
+// during deinit_module. With
 // `dropped` 1 the buffer holds no result. It is the latest prepare's, also for the frames of an
 // earlier stream. Frames sent before the first prepare come back dropped. While no prepare has
 // given a callback, frames wait for one; if the module ends first, they are the host's again,

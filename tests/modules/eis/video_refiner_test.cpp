@@ -1,3 +1,10 @@
+#include <pthread.h>
+
+#include <atomic>
+#include <string_view>
+#include <thread>
+#include <vector>
+
 #include "modules/eis/gyro_queue.h"
 #include "platform/clock.h"
 #include "platform/host/sensor_feed.h"
@@ -225,11 +232,18 @@ TEST_F(VideoRefiner, WithoutItsLibraryTheGyroscopeIsOffAndFramesAreDropped) {
 
 class VideoRefinerFaults : public VideoRefiner, public testing::WithParamInterface<Fault> {};
 
-TEST_P(VideoRefinerFaults, LoseNoFrame) {
+// Each frame also comes back on the module's thread, as the header says, where a host may end the
+// instance: on the refiner's own thread that end would wait for itself.
+TEST_P(VideoRefinerFaults, LoseNoFrameAndCallBackOnTheModulesThread) {
   static Tally returned[5];
+  static std::atomic<int> elsewhere;
+  elsewhere = 0;
   std::vector<TestFrame> frames;
   for (size_t i = 0; i < std::size(returned); ++i) frames.emplace_back(Picture(48, 32));
   const eis_frame_callback_t callback = [](void* tally, uint64_t, uint32_t) {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    if (std::string_view(name) != "vx_eis") ++elsewhere;
     Tally::AddTo(tally);
   };
   for (int nth = 0;; ++nth) {
@@ -242,6 +256,7 @@ TEST_P(VideoRefinerFaults, LoseNoFrame) {
     }
     module_.reset();
     for (const Tally& tally : returned) ASSERT_EQ(tally.count(), before + 1) << nth;
+    ASSERT_EQ(elsewhere, 0) << nth;
     if (!fault.struck()) break;
   }
 }
