@@ -18,9 +18,10 @@
 // "Veltrix") it drops every frame.
 //
 // Each frame is given the gyroscope's readings up to its own time, on the monotonic clock, that no
-// frame before it took. Those of later times wait for their frame: at most the newest 1000, five
-// seconds of them at 200 a second, so that where the frames' times lag far behind the sensor's
-// clock, memory stays fixed and the readings older than those are lost.
+// frame before it took, in the order that they came. Those of later times wait for their frame,
+// each on its own, so that one stamped ahead of the others holds none of them back: at most the
+// newest 1000 wait, five seconds of them at 200 a second, so that where the frames' times lag far
+// behind the sensor's clock, memory stays fixed and the readings that came before those are lost.
 //
 // Every frame has come back when deinit_module returns, but some of the module's own objects may
 // outlive it for a moment, so a host that checks for leaks at once may see them. A deinit_module
