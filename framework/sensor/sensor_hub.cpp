@@ -37,7 +37,7 @@ bool SensorHub::Start() {
     VX_LOGE("add_listener: listener thread init failed");
     return false;
   }
-  thread_.SetName("sensor_listener");
+  if (!thread_.SetName("sensor_listener")) VX_LOGW("add_listener: the thread's name is refused");
   return true;
 }
 

@@ -84,7 +84,7 @@ class MotionModule final : public Module<MotionModule> {
   };
 
   bool OnStart() override {
-    if (!worker_.Start<&MotionModule::process_motion_detection>("vx_motion_detection_proc", this)) {
+    if (!worker_.Start<&MotionModule::process_motion_detection>("vx_motion_proc", this)) {
       return false;
     }
     if (gyro_.Start()) return true;
@@ -240,7 +240,7 @@ class MotionModule final : public Module<MotionModule> {
  public:
   using Param = md_param_t;
   static constexpr char kLogTag[] = "VXCAMERA_MOTION_DETECTION";
-  static constexpr char kThreadName[] = "vx_motion_detection";
+  static constexpr char kThreadName[] = "vx_motion";
   // From a host they would give a callback a result that no frame had, or stop the worker for good.
   static constexpr std::array<uint32_t, 2> kOwnEvents = {kMotionProcessImageCbDone,
                                                          kMotionDeinitProcessThread};
