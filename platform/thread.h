@@ -41,6 +41,28 @@ inline int CreateThread(pthread_t* handle, void* (*main)(void*), void* argument)
   return error;
 }
 
+// A thread's name. The system refuses one of more than 15 characters whole, and the thread keeps
+// its maker's, so a longer name of the library's own does not compile.
+class ThreadName {
+ public:
+  static constexpr size_t kMaxLength = 15;
+
+  template <size_t kSize>
+  consteval ThreadName(const char (&name)[kSize]) : text_(name) {  // NOLINT: a literal converts
+    static_assert(kSize - 1 <= kMaxLength, "the system refuses a thread name this long");
+  }
+
+  // A name that a host gives, which the system may refuse.
+  static ThreadName Given(const char* name) { return ThreadName(name); }
+
+  const char* text() const { return text_; }
+
+ private:
+  explicit constexpr ThreadName(const char* name) : text_(name) {}
+
+  const char* text_;
+};
+
 class Thread {
  public:
   Thread() = default;
@@ -62,9 +84,10 @@ class Thread {
     if (std::exchange(joinable_, false)) pthread_join(handle_, nullptr);
   }
 
-  // The system ignores a name of more than 15 characters.
-  void SetName(const char* name) {
-    if (joinable_ && name) pthread_setname_np(handle_, name);
+  // False where the system refused it, as it refuses a host's name that is too long: the thread
+  // then keeps its maker's name. A null name is no name to set.
+  [[nodiscard]] bool SetName(ThreadName name) {
+    return !name.text() || (joinable_ && pthread_setname_np(handle_, name.text()) == 0);
   }
 
   // Lets the thread outlive this object. On failure it stays joinable.

@@ -42,7 +42,9 @@ camera_thread_t* camera_thread_init(const char* name, const camera_event_t* tabl
     if (!event.handler) return FailInit("invalid event func");
     state->table[row] = {event.id, event.handler, event.sync != 0, 0};  // the senders give sizes
   }
-  if (!state->thread.Start(name, {state->table.get(), rows}, ctx)) return nullptr;
+  if (!state->thread.Start(ThreadName::Given(name), {state->table.get(), rows}, ctx)) {
+    return nullptr;
+  }
   *object = {camera_thread_send_event,
              camera_thread_send_priority_event,
              camera_thread_pending_event_cnt,
@@ -97,7 +99,8 @@ int camera_thread_onetime_event(const char* name, void (*func)(void*, void*), vo
     VX_LOGE("%s:pthread_create failed", __func__);
     return 1;
   }
-  thread.SetName(name);
+  if (!thread.SetName(ThreadName::Given(name)))
+    VX_LOGW("%s: the name %s is refused", __func__, name);
   if (!thread.Detach()) VX_LOGE("%s:failed to detach thread", __func__);
   return 0;
 }

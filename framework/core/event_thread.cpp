@@ -91,7 +91,7 @@ void EventThread::EndWait(Waiter& waiter, bool for_thread) {
   *link = waiter.next;
 }
 
-bool EventThread::Start(const char* name, std::span<const EventRow> events, void* context) {
+bool EventThread::Start(ThreadName name, std::span<const EventRow> events, void* context) {
   const std::lock_guard lock(mutex_);
   events_ = events;
   context_ = context;
@@ -99,7 +99,7 @@ bool EventThread::Start(const char* name, std::span<const EventRow> events, void
     VX_LOGE("camera_thread_init:pthread_create failed");
     return false;
   }
-  thread_.SetName(name);
+  if (!thread_.SetName(name)) VX_LOGW("camera_thread_init: the name %s is refused", name.text());
   state_ = State::kRunning;
   return true;
 }

@@ -38,8 +38,9 @@ class EventThread {
   EventThread() = default;
   ~EventThread() { Stop(); }
 
-  // `events` must outlive the thread. `context` is the object whose methods they name.
-  [[nodiscard]] bool Start(const char* name, std::span<const EventRow> events, void* context);
+  // `events` must outlive the thread. `context` is the object whose methods they name. A name that
+  // the system refuses is logged, and the thread runs without it.
+  [[nodiscard]] bool Start(ThreadName name, std::span<const EventRow> events, void* context);
 
   // Runs the events already sent and joins the thread, which may then be started again. Not from
   // one of its own handlers.

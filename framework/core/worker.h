@@ -12,7 +12,7 @@ class Worker {
   explicit Worker(const char* log_tag) : log_tag_(log_tag) {}
 
   template <auto kWork>
-  [[nodiscard]] bool Start(const char* name, void* owner,
+  [[nodiscard]] bool Start(ThreadName name, void* owner,
                            const char* failure = "init_module: process thread create fail") {
     static constexpr EventRow kEvents[] = {Async<kWork>(kWorkEvent)};
     if (thread_.Start(name, kEvents, owner)) return true;

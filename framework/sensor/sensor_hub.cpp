@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <span>
 
 #include "platform/log.h"
 
@@ -37,11 +38,11 @@ bool SensorHub::Start() {
     VX_LOGE("add_listener: listener thread init failed");
     return false;
   }
-  thread_.SetName("sensor_listener");
+  if (!thread_.SetName("sensor_listener")) VX_LOGW("add_listener: the thread's name is refused");
   return true;
 }
 
-void SensorHub::RemoveClient(EventThread* client) {
+void SensorHub::RemoveClient(SensorClient* client) {
   Semaphore removed;
   Post({.kind = Command::kRemoveClient, .client = client, .done = &removed});
   removed.Wait();
@@ -79,7 +80,7 @@ void SensorHub::FanOut() {
   for (const auto& event : std::span(events, count)) {
     if (event.type >= kSensorTypeCount) continue;
     clients_.ForEach([&](const Client& client) {
-      if (client.subscriptions[event.type] > 0) client.thread->Send(kSensorListenerData, event);
+      if (client.subscriptions[event.type] > 0) client.client->Hear(event);
     });
   }
 }
@@ -114,7 +115,7 @@ bool SensorHub::ServeCommand() {
 
 void SensorHub::Subscribe(Client& client, uint32_t sensor, uint32_t rate_ms) {
   if (!InUse(sensor)) {
-    VX_LOGI("listener_func: enable sensor=%d priv=%p", sensor, client.thread);
+    VX_LOGI("listener_func: enable sensor=%d priv=%p", sensor, client.client);
     sensor_listener_enable(g_listener, sensor, int(rate_ms));
   }
   ++client.subscriptions[sensor];
@@ -123,7 +124,7 @@ void SensorHub::Subscribe(Client& client, uint32_t sensor, uint32_t rate_ms) {
 void SensorHub::Unsubscribe(Client& client, uint32_t sensor, int count) {
   client.subscriptions[sensor] = std::max(client.subscriptions[sensor] - count, 0);
   if (InUse(sensor)) return;
-  VX_LOGI("listener_func: disable sensor=%d priv=%p", sensor, client.thread);
+  VX_LOGI("listener_func: disable sensor=%d priv=%p", sensor, client.client);
   sensor_listener_disable(g_listener, sensor);
 }
 

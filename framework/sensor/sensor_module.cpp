@@ -1,8 +1,12 @@
 // The sensor module: each instance keeps its subscribers and is one client of the shared hub.
 #include "vxcam/sensor_module.h"
 
+#include <optional>
+
 #include "framework/core/module.h"
 #include "framework/sensor/sensor_hub.h"
+#include "framework/sensor/subscriptions.h"
+#include "framework/sensor/waiting_readings.h"
 
 namespace vxcam {
 namespace {
@@ -13,21 +17,26 @@ std::mutex g_lifecycle_mutex;
 SensorHub* g_hub = nullptr;
 int g_hub_users = 0;
 
-class SensorModule final : public Module<SensorModule> {
+class SensorModule final : public Module<SensorModule>, SensorClient {
   bool OnStart() override {
     if (g_hub) VX_LOGI("init_module: get listener");
     add_listener();
     return true;
   }
 
-  // The readings that are queued already reach nobody.
   void OnLeave() override { leaving_ = true; }
 
   void OnStop() override {
+    leaving_ = true;
+    DropReadings();
     if (!hub_) return;
     thread().Send(kSensorRemoveListener);  // behind the subscriptions that are still queued
     if (--g_hub_users == 0) delete std::exchange(g_hub, nullptr);
   }
+
+  // Whether the instance is being ended: from then on no callback starts, and the readings that
+  // wait reach nobody, so that the end waits for no more than the callback that runs.
+  bool Ending() const { return leaving_; }
 
   // An instance that gets no hub still takes subscriptions, to no effect.
   void add_listener() {
@@ -39,56 +48,103 @@ class SensorModule final : public Module<SensorModule> {
     }
     ++g_hub_users;
     hub_ = g_hub;
-    hub_->AddClient(&thread());
+    hub_->AddClient(this);
     VX_LOGI("%s: listener=(%p, %p)", __func__, hub_, this);
   }
 
   void remove_listener() {
-    if (hub_) std::exchange(hub_, nullptr)->RemoveClient(&thread());
+    if (hub_) std::exchange(hub_, nullptr)->RemoveClient(this);
+  }
+
+  // A subscription, or its withdrawal, is made on the sender's thread once the event is taken, so
+  // that a withdrawal holds from then on; the instance's thread tells the hub, in the order sent.
+  bool Take(uint32_t event, void* param) override {
+    if (!Module::Take(event, param)) return false;
+    const uint32_t sensor = event / 2;
+    if (!param || sensor >= kSensorTypeCount) return true;
+    const sensor_param_t& request = *static_cast<const sensor_param_t*>(param);
+    if (event % 2 == 1) {
+      subscriptions_.Withdraw(sensor, request.disable.cookie);
+    } else if (!subscriptions_.Add(sensor, request.enable)) {
+      VX_LOGE("%s_enable: malloc fail", kSensorNames[sensor]);
+    }
+    return true;
   }
 
   // Without a record these two only switch the sensor.
   template <uint32_t kSensor>
   void enable(sensor_enable_t* request) {
-    if (hub_) hub_->Enable(&thread(), kSensor, request ? request->rate_ms : 0);
-    if (request && !subscribers_[kSensor].Add(request->cookie, *request)) {
-      VX_LOGE("%s_enable: malloc fail", kSensorNames[kSensor]);
-    }
+    if (hub_) hub_->Enable(this, kSensor, request ? request->rate_ms : 0);
   }
 
   template <uint32_t kSensor>
-  void disable(sensor_disable_t* request) {
-    if (hub_) hub_->Disable(&thread(), kSensor);
-    if (request) subscribers_[kSensor].Take(request->cookie);
+  void disable(sensor_disable_t*) {
+    if (hub_) hub_->Disable(this, kSensor);
   }
 
-  void send_listener_data(sensor_listener_interface_event_t* event) {
-    if (!event || event->type >= kSensorTypeCount || leaving_) return;
-    const bool vector = event->type == kSensorAccelerometer || event->type == kSensorGyroscope;
-    const float* values = event->values;
-    subscribers_[event->type].ForEach([&](const sensor_enable_t& subscriber) {
+  // On the hub's thread. One event at a time calls the subscribers back for whatever waits.
+  void Hear(const sensor_listener_interface_event_t& reading) override {
+    const std::lock_guard lock(readings_mutex_);
+    if (Ending()) return;
+    if (!readings_.Add(reading) && !std::exchange(giving_way_, true)) {
+      VX_LOGW("%s: %d readings of a sensor wait for their callbacks; the oldest give way",
+              "send_listener_data", int(kSensorReadingsKept));
+    }
+    if (!delivering_) delivering_ = thread().Send(kSensorListenerData);
+  }
+
+  void send_listener_data() {
+    while (const std::optional<sensor_listener_interface_event_t> reading = NextReading()) {
+      Deliver(*reading);
+    }
+  }
+
+  std::optional<sensor_listener_interface_event_t> NextReading() {
+    const std::lock_guard lock(readings_mutex_);
+    std::optional<sensor_listener_interface_event_t> next;
+    if (!Ending()) next = readings_.TakeOldest();
+    if (!next) delivering_ = giving_way_ = false;
+    return next;
+  }
+
+  void Deliver(const sensor_listener_interface_event_t& reading) {
+    const bool vector = reading.type == kSensorAccelerometer || reading.type == kSensorGyroscope;
+    const float* values = reading.values;
+    subscriptions_.ForEach(reading.type, [&](const sensor_enable_t& subscriber) {
+      if (Ending()) return;
       const sensor_callback_t callback = subscriber.callback;
       if (vector && callback.vector) {
-        callback.vector(values[0], values[1], values[2], event->timestamp_ns, subscriber.cookie);
+        callback.vector(values[0], values[1], values[2], reading.timestamp_ns, subscriber.cookie);
       } else if (!vector && callback.scalar) {
-        callback.scalar(values[0], event->timestamp_ns, subscriber.cookie);
+        callback.scalar(values[0], reading.timestamp_ns, subscriber.cookie);
       }
     });
+  }
+
+  void DropReadings() {
+    const std::lock_guard lock(readings_mutex_);
+    if (const int dropped = readings_.Clear()) {
+      VX_LOGI("deinit_module: %d readings wait; they reach nobody", dropped);
+    }
   }
 
   static constexpr const char* kSensorNames[] = {"accelerometer", "gyroscope", "light",
                                                  "proximity"};
 
   SensorHub* hub_ = nullptr;
-  std::atomic<bool> leaving_ = false;                            // see OnLeave
-  IdentityList<sensor_enable_t> subscribers_[kSensorTypeCount];  // by cookie
+  std::atomic<bool> leaving_ = false;  // see Ending
+  Subscriptions subscriptions_;
+  std::mutex readings_mutex_;  // they come on the hub's thread
+  WaitingReadings readings_;
+  bool delivering_ = false;  // an event to call the subscribers back is queued, or runs
+  bool giving_way_ = false;  // since the last was delivered, a reading gave way
 
  public:
   using Param = sensor_param_t;
   static constexpr const char* kLogTag = kSensorLogTag;
   static constexpr char kThreadName[] = "vx_sensor";
   // From a host the first would leave the instance out of the hub's count, and the hub would never
-  // end; the second would fan a made-up reading out to the subscribers.
+  // end; the second would call the subscribers back out of turn.
   static constexpr std::array<uint32_t, 2> kOwnEvents = {kSensorRemoveListener,
                                                          kSensorListenerData};
   static constexpr EventRow kEvents[] = {
@@ -105,8 +161,8 @@ class SensorModule final : public Module<SensorModule> {
   };
 
   ~SensorModule() override {
-    VX_LOGI("deinit_module: (%p, %p, %p, %p)", subscribers_[0].head(), subscribers_[1].head(),
-            subscribers_[2].head(), subscribers_[3].head());
+    VX_LOGI("deinit_module: (%p, %p, %p, %p)", subscriptions_.head(0), subscriptions_.head(1),
+            subscriptions_.head(2), subscriptions_.head(3));
   }
 
   // Also where an instance is ended from its own callback, on a thread of its own.

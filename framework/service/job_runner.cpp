@@ -80,11 +80,11 @@ const camera_image_t& UnmergedFrame(const service_job_t& job) {
 }  // namespace
 
 bool JobRunner::Start() {
-  if (!post_process_thread_.Start("vxcam_service_pp", kPostProcessEvents, this)) {
+  if (!post_process_thread_.Start("vxcam_svc_pp", kPostProcessEvents, this)) {
     VX_LOGE("service_proc_create: pp thread init fail");
     return false;
   }
-  if (job_thread_.Start("vxcam_service_job", kJobEvents, this)) return true;
+  if (job_thread_.Start("vxcam_svc_job", kJobEvents, this)) return true;
   VX_LOGE("service_proc_create: job thread init fail");
   return false;
 }

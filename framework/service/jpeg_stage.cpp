@@ -46,7 +46,7 @@ bool JpegStage::Start() {
     VX_LOGE("service_proc_create: jpeg module init fail");
     return false;
   }
-  if (thread_.Start("vxcam_service_jpeg", kEvents, this)) return true;
+  if (thread_.Start("vxcam_svc_jpeg", kEvents, this)) return true;
   VX_LOGE("service_proc_create: jpeg thread init fail");
   return false;
 }

@@ -24,7 +24,7 @@ ServiceProc* ServiceProc::Create(void* owner) {
 
 bool ServiceProc::Start() {
   if (!jpeg_.Start() || !jobs_.Start()) return false;
-  if (thread_.Start("vxcam_service_proc", kEvents, this)) return true;
+  if (thread_.Start("vxcam_svc_proc", kEvents, this)) return true;
   VX_LOGE("service_proc_create: event thread init fail");
   return false;
 }

@@ -23,7 +23,8 @@ struct camera_thread_t {
 };
 
 // Copies the table and starts the thread, with a stack of 1 MiB; null on failure. Every handler
-// receives `ctx`. A name that is null or longer than 15 characters is not applied.
+// receives `ctx`. A name that is null is not applied, nor is one longer than 15 characters, which
+// the system refuses: that is logged, and the thread runs with its maker's name.
 VXCAM_EXPORT camera_thread_t* camera_thread_init(const char* name, const camera_event_t* table,
                                                  uint32_t rows, void* ctx);
 
@@ -46,7 +47,8 @@ VXCAM_EXPORT int camera_thread_in_processing(camera_thread_t* thread);
 // Runs the events already sent, then joins and frees the thread.
 VXCAM_EXPORT void camera_thread_deinit(camera_thread_t* thread);
 
-// Runs func(a1, a2) on a new, detached thread. 0 on success, 1 on failure.
+// Runs func(a1, a2) on a new, detached thread, named as camera_thread_init names one. 0 on success,
+// 1 on failure.
 VXCAM_EXPORT int camera_thread_onetime_event(const char* name, void (*func)(void*, void*), void* a1,
                                              void* a2);
 

@@ -18,9 +18,10 @@
 // "Veltrix") it drops every frame.
 //
 // Each frame is given the gyroscope's readings up to its own time, on the monotonic clock, that no
-// frame before it took. Those of later times wait for their frame: at most the newest 1000, five
-// seconds of them at 200 a second, so that where the frames' times lag far behind the sensor's
-// clock, memory stays fixed and the readings older than those are lost.
+// frame before it took, in the order that they came. Those of later times wait for their frame,
+// each on its own, so that one stamped ahead of the others holds none of them back: at most the
+// newest 1000 wait, five seconds of them at 200 a second, so that where the frames' times lag far
+// behind the sensor's clock, memory stays fixed and the readings that came before those are lost.
 //
 // Every frame has come back when deinit_module returns, but some of the module's own objects may
 // outlive it for a moment, so a host that checks for leaks at once may see them. A deinit_module
@@ -45,7 +46,9 @@ enum {
   kEisProcessImageDone = 102,  // A, a frame that the engine has finished with
 };
 
-// Called once for each frame, on the module's thread, at the latest during deinit_module. With
+// Called once for each frame, on the module's thread, in every case: also where memory runs short,
+// and for the refiner's results, which it makes on a thread of its own. At the latest it is called
+// during deinit_module. With
 // `dropped` 1 the buffer holds no result. It is the latest prepare's, also for the frames of an
 // earlier stream. Frames sent before the first prepare come back dropped. While no prepare has
 // given a callback, frames wait for one; if the module ends first, they are the host's again,

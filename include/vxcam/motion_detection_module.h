@@ -2,8 +2,9 @@
 // library.
 //
 // Its deinit_module does not wait for the teardown. Send kMotionStopCallback first, and no callback
-// comes after it. Sent from a callback of the instance's without that, the answers that still wait
-// come at once, each with kMotionNoResult.
+// comes after it. Without that, from any thread and from a callback of the instance's own alike,
+// the answers that still wait come at once, each with kMotionNoResult: from the start of the end
+// on, the library is asked for none of them.
 #pragma once
 
 #include "vxcam/camera_image.h"
@@ -48,13 +49,13 @@ typedef struct md_process_t {
 // called: send_event refuses one more with -1, so that a slow callback cannot pile up stale answers
 // behind it. Each process_cb that send_event takes is answered once, unless kMotionStopCallback is
 // sent first or while it waits; one that it refuses, never. The stop holds from the moment it is
-// sent: no callback starts after that, the answers that wait are dropped, and send_event returns
-// once the callback that runs, if one does, has returned, so within one callback's time whatever
-// was asked before. Sent from a callback of the instance's own, where the wait could never end, it
-// holds all the same, and send_event returns -1.
+// sent: no callback starts after that, the answers that wait are dropped without the library being
+// asked for them, and send_event returns once the callback that runs, if one does, has returned,
+// so within one callback's time whatever was asked before. Sent from a callback of the instance's
+// own, where the wait could never end, it holds all the same, and send_event returns -1.
 typedef struct md_process_cb_t {
   void* unread;
-  // On the module's thread, or on its worker where memory for the module's thread runs short.
+  // On the module's thread, in every case: also where memory runs short.
   void (*callback)(int result, void* cookie);
   void* cookie;
 } md_process_cb_t;

@@ -1,4 +1,5 @@
-// "sensor": delivers the device's sensor events to callbacks, on the instance's thread.
+// "sensor": delivers the device's sensor events to callbacks, on the instance's thread, and only
+// there, in the order that the readings came.
 #pragma once
 
 #include "vxcam/camera_module.h"
@@ -7,9 +8,17 @@ VXCAM_BEGIN_C
 
 // All asynchronous. A sensor is on while anyone is subscribed, at the rate of the first to be.
 // Each enable is a subscription of its own, also under a cookie that is subscribed already: its
-// callback then runs once for each. A disable withdraws one of them, the oldest. Ending an instance
-// withdraws its subscriptions; ended from one of its callbacks, the readings that wait reach
-// nobody. An event that send_event refuses (camera_module.h) subscribes or withdraws nothing.
+// callback then runs once for each. A disable withdraws one of them, the oldest, from the moment
+// that send_event takes it: no callback of it starts after that, whatever waits, though one that
+// runs on the instance's thread meanwhile may end. An event that send_event refuses
+// (camera_module.h) subscribes or withdraws nothing.
+//
+// Behind a slow callback, the readings that wait are bounded: the newest kSensorReadingsKept of
+// each sensor, and each new one past that takes the place of its sensor's oldest, which no one
+// hears. Ending an instance, from any thread or from one of its callbacks, withdraws its
+// subscriptions and drops the readings that wait: deinit_module waits for no more than the
+// callback that runs, if one does.
+enum { kSensorReadingsKept = 32 };
 enum {
   kSensorAccelerometerEnable = 0,   // enable, with a vector callback
   kSensorAccelerometerDisable = 1,  // disable
@@ -24,7 +33,7 @@ enum {
 // The library sends these to an instance's own thread; send_event refuses them from a host.
 enum {
   kSensorRemoveListener = 102,  // S, null: from deinit_module; withdraws all its subscriptions
-  kSensorListenerData = 104,    // A, a sensor_listener_interface_event_t (sensor_listener.h)
+  kSensorListenerData = 104,    // A, null: calls the subscribers back for the readings that wait
 };
 
 typedef union sensor_callback_t {

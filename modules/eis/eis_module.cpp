@@ -70,10 +70,14 @@ class EisModule final : public Module<EisModule>, EisCompletions {
         {*frame, gyro_ ? gyro_->TakeUntil(time_us) : GyroSamples::OneZeroSample()});
   }
 
-  // Without memory for the event, the wrong thread is better than a frame that never returns.
+  // Without memory for the event, the frame is called back here. That is the module's thread
+  // wherever the engine gives a frame back without HandOnCompletion: on this thread, or in the
+  // engine's destructor, which runs on it.
   void eng_eis_callback(eis_done_t done) override {
     if (!thread().Send(kEisProcessImageDone, done)) process_image_done(&done);
   }
+
+  bool HandOnCompletion() override { return EventThread::HandOn(thread(), kEisProcessImageDone); }
 
   // Before the first prepare there is no callback to return a frame through, so it waits for one.
   void process_image_done(eis_done_t* done) {

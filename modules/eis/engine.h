@@ -30,6 +30,12 @@ class EisCompletions {
   // From any thread.
   virtual void eng_eis_callback(eis_done_t done) = 0;
 
+  // From an asynchronous handler of an engine's own event thread, whose record begins with the
+  // eis_done_t: hands that record on to the module's thread, needing no memory, so that a frame is
+  // called back there however short memory runs. Once it has returned true, the handler must not
+  // touch its record; false, and it is still the handler's.
+  virtual bool HandOnCompletion() = 0;
+
  protected:
   ~EisCompletions() = default;
 };

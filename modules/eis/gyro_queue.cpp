@@ -40,12 +40,20 @@ GyroSamples GyroQueue::TakeUntil(int64_t time_us) {
   // Without memory, the readings wait for the next frame. Meanwhile more may come, and the oldest
   // give way, but never fewer wait.
   GyroSamples taken = {TryCalloc<gyro_sample_t>(waiting)};
+  if (!taken.samples) return taken;
+  // A reading stamped after the frame waits for a later one, but holds back none behind it: the
+  // ring is closed up over those taken, in their order.
   const std::lock_guard lock(mutex_);
-  while (taken.samples && taken.count < waiting && ring_[first_].time_us <= time_us) {
-    taken.samples[taken.count++] = ring_[first_];
-    first_ = (first_ + 1) % kCapacity;
-    --count_;
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < count_; ++i) {
+    const gyro_sample_t& reading = ring_[(first_ + i) % kCapacity];
+    if (taken.count < waiting && reading.time_us <= time_us) {
+      taken.samples[taken.count++] = reading;
+    } else {
+      ring_[(first_ + kept++) % kCapacity] = reading;
+    }
   }
+  count_ = kept;
   if (taken.count) giving_way_ = false;
   return taken;
 }

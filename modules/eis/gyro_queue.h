@@ -26,10 +26,10 @@ struct GyroSamples {
   uint32_t count = 0;
 };
 
-// The readings come on the sensor's thread and wait, in the order of their times, for the first
-// frame of a later time. Where the frames' times lag the sensor's clock, or no frame comes, few or
-// none are ever taken: the queue keeps the newest kCapacity, and the oldest gives way to each
-// reading past that, so that its memory stays fixed.
+// The readings come on the sensor's thread and wait, in the order that they came, each for the
+// first frame of its time or later. Where the frames' times lag the sensor's clock, or no frame
+// comes, few or none are ever taken: the queue keeps the newest kCapacity, and the oldest gives way
+// to each reading past that, so that its memory stays fixed.
 class GyroQueue {
  public:
   // Five seconds of readings at the default rate of 200 a second, in 32,000 bytes.
@@ -41,7 +41,8 @@ class GyroQueue {
   // Logs a failure in the name of `caller`.
   [[nodiscard]] bool Start(const char* caller);
 
-  // Takes the readings up to and including that time. From one thread only.
+  // Takes the readings up to and including that time, wherever they lie among later ones. From one
+  // thread only.
   GyroSamples TakeUntil(int64_t time_us);
 
   void gyro_callback(float x, float y, float z, int64_t timestamp_ns);

@@ -148,13 +148,16 @@ class VideoRefiner final : public eis_engine_t {
     const eis_done_t dropped = eis_done_t::Dropped(request.frame);
     auto queued =
         work_ && Fits(request.frame.image) ? TryNew<eis_request_t>(std::move(request)) : nullptr;
-    Handover handover = {queued.get()};
+    Handover handover = {.request = queued.get()};
     if (queued && worker_.Post(__func__, handover) && queued.release()) return;
     completions_.eng_eis_callback(dropped);
   }
 
  private:
+  // The worker's record. It goes on to the module's thread as the completion of the oldest frame,
+  // which is why that comes first.
   struct Handover {
+    eis_done_t completion;
     eis_request_t* request;
   };
   enum Age { kOldest, kDelayed2, kDelayed1, kHeldFrames };
@@ -176,7 +179,8 @@ class VideoRefiner final : public eis_engine_t {
     const std::unique_ptr<eis_request_t> request(handover->request);
     if (held_[kOldest]) {
       Refine(*request);
-      completions_.eng_eis_callback({held_[kOldest]->handle, request->frame.timestamp_ns, 0});
+      handover->completion = {held_[kOldest]->handle, request->frame.timestamp_ns, 0};
+      if (!completions_.HandOnCompletion()) completions_.eng_eis_callback(handover->completion);
     } else {
       VX_LOGI("process not ready, skip process");
     }

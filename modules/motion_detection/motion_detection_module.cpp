@@ -84,16 +84,21 @@ class MotionModule final : public Module<MotionModule> {
   };
 
   bool OnStart() override {
-    if (!worker_.Start<&MotionModule::process_motion_detection>("vx_motion_detection_proc", this)) {
+    if (!worker_.Start<&MotionModule::process_motion_detection>("vx_motion_proc", this)) {
       return false;
     }
     if (gyro_.Start()) return true;
     VX_LOGE("%s: sensor init failed", "init_module");
     return false;
   }
-  void OnStop() override { thread().Send(kMotionDeinitProcessThread); }
-  // The answers that still wait come, but with no result.
-  void OnLeave() override { leaving_ = true; }
+  void OnStop() override {
+    in_flight_.GiveBack();
+    thread().Send(kMotionDeinitProcessThread);
+  }
+  void OnLeave() override { in_flight_.GiveBack(); }
+  // From the start of an end on, the answers that still wait come at once, with no result: the
+  // library is asked nothing more for a host that will not see it.
+  bool Ending() const { return in_flight_.giving_back(); }
   void deinit_process_thread() { worker_.Stop("mdPrivData"); }
 
   void preprocess_previous_image(md_preprocess_t* record) {
@@ -165,27 +170,28 @@ class MotionModule final : public Module<MotionModule> {
   void process_image_cb(md_process_cb_t* record) {
     if (!Given(__func__, record)) return;
     Answer answer = {kMotionNoResult, record->callback, record->cookie};
-    if (stopped_ || !worker_.Post(__func__, answer)) {
+    if (stopped_ || Ending() || !worker_.Post(__func__, answer)) {
       process_image_cb_done(&answer);
     }
   }
 
-  // On the worker.
+  // On the worker. The answer goes back to the module's thread in this event's own record, which
+  // needs no memory, so that its callback runs there however short memory runs. After a stop it
+  // only stops counting, which it may do here.
   void process_motion_detection(Answer* answer) {
-    if (!stopped_) {
+    if (!stopped_ && !Ending()) {
       const std::lock_guard lock(library_mutex_);
-      if (Answers() && !leaving_) {
-        answer->result = Motion_Detection_Process(library_, result_buffer_);
-      }
+      if (Answers()) answer->result = Motion_Detection_Process(library_, result_buffer_);
     }
-    if (stopped_ || !thread().Send(kMotionProcessImageCbDone, *answer)) {
+    if (stopped_ || !EventThread::HandOn(thread(), kMotionProcessImageCbDone)) {
       process_image_cb_done(answer);
     }
   }
 
-  // An answer may have been on its way when the host asked for no more.
+  // An answer may have been on its way when the host asked for no more, or ended the instance.
   void process_image_cb_done(Answer* answer) {
     if (!answer) return;
+    if (Ending()) answer->result = kMotionNoResult;
     in_flight_.Return([&] {
       if (answer->callback && !stopped_) answer->callback(answer->result, answer->cookie);
     });
@@ -231,8 +237,7 @@ class MotionModule final : public Module<MotionModule> {
   // offered was refused, or came before the library was set up anew.
   std::array<bool, 2> stale_ = {};
   std::atomic<bool> stopped_ = false;                               // set on the host's thread
-  std::atomic<bool> leaving_ = false;                               // see OnLeave
-  FramesInFlight in_flight_{kLogTag, "requests"};                   // of process_cb
+  FramesInFlight in_flight_{kLogTag, "requests"};                   // of process_cb; see Ending
   alignas(8) uint8_t result_buffer_[kMotionResultBufferSize] = {};  // the worker's
   GyroSums gyro_;
   Worker worker_{kLogTag};
@@ -240,7 +245,7 @@ class MotionModule final : public Module<MotionModule> {
  public:
   using Param = md_param_t;
   static constexpr char kLogTag[] = "VXCAMERA_MOTION_DETECTION";
-  static constexpr char kThreadName[] = "vx_motion_detection";
+  static constexpr char kThreadName[] = "vx_motion";
   // From a host they would give a callback a result that no frame had, or stop the worker for good.
   static constexpr std::array<uint32_t, 2> kOwnEvents = {kMotionProcessImageCbDone,
                                                          kMotionDeinitProcessThread};

@@ -156,7 +156,7 @@ class StillDenoiseModule final : public Module<StillDenoiseModule> {
  public:
   using Param = still_denoise_param_t;
   static constexpr const char* kLogTag = vxcam::kLogTag;
-  static constexpr char kThreadName[] = "vx_still_denoise";
+  static constexpr char kThreadName[] = "vx_denoise";
   static constexpr EventRow kEvents[] = {
       Sync<&StillDenoiseModule::process_image>(kStillDenoiseProcessImage),
   };

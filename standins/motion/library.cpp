@@ -79,6 +79,7 @@ void Motion_Detection_Preprocess_Current_Frame(void* handle, void* buffer, MD_3A
 }
 
 int Motion_Detection_Process(void* handle, void*) {
+  Report("process");
   auto& detector = *static_cast<Detector*>(handle);
   const InCall call(detector);
   const auto& [previous, current] = detector.grids;

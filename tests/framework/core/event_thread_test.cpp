@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -109,6 +112,30 @@ TEST_F(EventThreadTest, LogsAndDropsWhatItRefuses) {
                            "camera_thread_init:pthread_create failed", "thread_obj is NULL"}) {
     EXPECT_EQ(log.Count(line), 1) << line;
   }
+}
+
+// The system refuses a name of more than 15 characters whole: the library's own threads each have
+// one within that, and a host's that is refused is said.
+TEST(ThreadNames, AreSetWithinTheSystemsLimitOrSaidToBeRefused) {
+  const LogRecorder log;
+  const auto name_of = [](const char* given) {
+    static std::string seen;
+    const camera_event_t table[] = {{0,
+                                     [](void*, void*) {
+                                       char name[16] = {};
+                                       pthread_getname_np(pthread_self(), name, sizeof(name));
+                                       seen = name;
+                                     },
+                                     1}};
+    camera_thread_t* thread = camera_thread_init(given, table, 1, nullptr);
+    thread->send_event(thread, 0, nullptr, 0);
+    thread->deinit(thread);
+    return seen;
+  };
+  EXPECT_EQ(name_of("fifteen_letters"), "fifteen_letters");
+  EXPECT_EQ(log.Count("is refused"), 0);
+  EXPECT_NE(name_of("sixteen_letters_"), "sixteen_letters_");
+  EXPECT_EQ(log.Count("camera_thread_init: the name sixteen_letters_ is refused"), 1);
 }
 
 TEST_F(EventThreadTest, RunsAOneTimeEvent) {

@@ -71,7 +71,7 @@ TEST(SensorModule, FansEachEventOutOnceAndKeepsASensorOnWhileAnyoneListens) {
   FeedSensorEvent(2, 11, 9);  // not a sensor of ours
   FeedSensorEvent(android::kSensorAccelerometer, 12, 9);
   FeedSensorEvent(kLight, 13, 400);
-  ASSERT_TRUE(light.events.Await());
+  ASSERT_TRUE(light.events.Await() && one.events.Await());  // heard before it withdraws
   first.Send(kSensorGyroscopeDisable, {.disable = {&one}});
   Settle(first);
   FeedSensorEvent(kGyro, 20, 4, 5, 6);
@@ -114,6 +114,88 @@ TEST(SensorModule, ASubscriberThatWithdrawsHearsNoMoreOfItsSensor) {
     EXPECT_EQ(gone.events.count(), 0) << kind.sensor;
     instance.Send(kind.enable + 1, {.disable = {&stays}});
     EXPECT_TRUE(AwaitSensor(kind.sensor, false));
+  }
+}
+
+// Its first callback waits until the gate opens. It keeps the x of what it hears.
+struct SlowSubscriber {
+  sensor_param_t Vector() {
+    const auto callback = [](float x, float, float, int64_t, void* self) {
+      auto& slow = *static_cast<SlowSubscriber*>(self);
+      slow.heard.push_back(x);
+      HeldCallback::Return(&slow.held);
+    };
+    return {.enable = {{.vector = callback}, this, 5}};
+  }
+
+  std::vector<float> heard;  // on the instance's thread only
+  HeldCallback held;
+};
+
+// A slow and a fast instance, made in that order, so that the hub hands each reading to the slow
+// one first.
+struct SlowAndFast {
+  SlowAndFast() {
+    slow.Send(kSensorGyroscopeEnable, slow_subscriber.Vector());
+    fast.Send(kSensorGyroscopeEnable, fast_subscriber.Vector(5));
+    Settle(slow);
+    Settle(fast);
+  }
+  ~SlowAndFast() {
+    slow_subscriber.held.gate.Add();
+    fast.Send(kSensorGyroscopeDisable, {.disable = {&fast_subscriber}});
+  }  // and the slow instance's end withdraws its subscriber
+
+  // Reading 0, whose callback the slow subscriber holds, and readings 1 to `count` behind it, each
+  // of which the slow instance has had once the fast one has heard it.
+  void FeedBehindTheHeldCallback(int count) {
+    FeedSensorEvent(kGyro, 0, 0);
+    ASSERT_TRUE(slow_subscriber.held.reached.Await());
+    for (int i = 1; i <= count; ++i) {
+      FeedSensorEvent(kGyro, i, float(i));
+      ASSERT_TRUE(fast_subscriber.events.Await(i + 1));
+    }
+  }
+
+  SlowSubscriber slow_subscriber;
+  Subscriber fast_subscriber;
+  Instance slow{init_vx_sensor_module()};
+  Instance fast{init_vx_sensor_module()};
+};
+
+// Else each reading would wait behind the one before it, for as long as the callback takes.
+TEST(SensorModule, KeepsTheNewestReadingsOfASensorBehindASlowCallback) {
+  const LogRecorder log;
+  SlowAndFast hosts;
+  constexpr int kFed = 3 * kSensorReadingsKept;
+  hosts.FeedBehindTheHeldCallback(kFed);
+  hosts.slow_subscriber.held.gate.Add();
+  Settle(hosts.slow);  // behind the readings that wait
+  std::vector<float> newest = {0};
+  for (int i = kFed - kSensorReadingsKept + 1; i <= kFed; ++i) newest.push_back(float(i));
+  EXPECT_EQ(hosts.slow_subscriber.heard, newest);
+  EXPECT_EQ(log.Count("readings of a sensor wait for their callbacks; the oldest give way"), 1);
+}
+
+// Else a withdrawn subscriber would hear every reading that waited behind its slow callback, and
+// an end would wait for all of them.
+TEST(SensorModule, NoCallbackStartsOnceItsSubscriptionIsWithdrawnOrItsInstanceEnds) {
+  for (const bool end : {false, true}) {
+    SCOPED_TRACE(end ? "an end" : "a disable");
+    const LogRecorder log;
+    SlowAndFast hosts;
+    hosts.FeedBehindTheHeldCallback(10);
+    if (end) {
+      std::thread ender([&] { hosts.slow.reset(); });
+      EXPECT_TRUE(log.Await("deinit_module: 10 readings wait; they reach nobody"));
+      hosts.slow_subscriber.held.gate.Add();
+      ender.join();
+    } else {
+      hosts.slow.Send(kSensorGyroscopeDisable, {.disable = {&hosts.slow_subscriber}});
+      hosts.slow_subscriber.held.gate.Add();
+      Settle(hosts.slow);
+    }
+    EXPECT_EQ(hosts.slow_subscriber.heard, std::vector<float>{0});
   }
 }
 

@@ -1,3 +1,10 @@
+#include <pthread.h>
+
+#include <atomic>
+#include <string_view>
+#include <thread>
+#include <vector>
+
 #include "modules/eis/gyro_queue.h"
 #include "platform/clock.h"
 #include "platform/host/sensor_feed.h"
@@ -188,6 +195,49 @@ TEST(GyroQueue, AReadingAtTheFramesTimeGoesWithItAndALaterOneWaits) {
   EXPECT_EQ(queue.TakeUntil(1000).count, 0u);
 }
 
+// One reading stamped ahead of the others would otherwise hold back every later one until the
+// queue had filled behind it, some five seconds of frames without readings.
+TEST(GyroQueue, AReadingStampedAheadHoldsNoOtherBack) {
+  GyroQueue queue(/*clock_offset_us=*/0);
+  ASSERT_TRUE(queue.Start("test"));
+  for (const int64_t time_us : {1000, 9'000'000, 1001, 1002}) {
+    queue.gyro_callback(float(time_us), 0, 0, time_us * 1000);
+  }
+  const GyroSamples now = queue.TakeUntil(2000);
+  ASSERT_EQ(now.count, 3u);
+  EXPECT_EQ(now.view()[0].time_us, 1000);
+  EXPECT_EQ(now.view()[1].time_us, 1001);
+  EXPECT_EQ(now.view()[2].time_us, 1002);
+  const GyroSamples later = queue.TakeUntil(9'000'000);
+  ASSERT_EQ(later.count, 1u);
+  EXPECT_EQ(later.view()[0].x, 9'000'000);
+}
+
+// The readings come on the sensor's thread while frames take them on the module's: each is taken
+// once, in order, and none is lost or torn.
+TEST(GyroQueue, TakesEachReadingOnceWhileMoreArrive) {
+  constexpr int kReadings = int(GyroQueue::kCapacity) / 2;
+  GyroQueue queue(/*clock_offset_us=*/0);
+  ASSERT_TRUE(queue.Start("test"));
+  std::thread sensor([&] {
+    for (int i = 1; i <= kReadings; ++i) queue.gyro_callback(float(i), float(-i), 0, i * 1000);
+  });
+  std::vector<gyro_sample_t> taken;
+  for (int64_t until = 0; until < kReadings; until = taken.empty() ? 0 : taken.back().time_us) {
+    const GyroSamples some = queue.TakeUntil(kReadings);
+    for (const gyro_sample_t& sample : some.view()) {
+      if (sample.time_us != 0) taken.push_back(sample);  // not the one sample of zero
+    }
+  }
+  sensor.join();
+  ASSERT_EQ(taken.size(), size_t(kReadings));
+  for (int i = 0; i < kReadings; ++i) {
+    EXPECT_EQ(taken[i].time_us, i + 1);
+    EXPECT_EQ(taken[i].x, i + 1);
+    EXPECT_EQ(taken[i].y, -(i + 1));
+  }
+}
+
 // Readings that no frame takes, as where the frames' times lag the sensor's clock, would otherwise
 // pile up without end.
 TEST(GyroQueue, KeepsTheNewestReadingsUpToItsCapacity) {
@@ -225,11 +275,18 @@ TEST_F(VideoRefiner, WithoutItsLibraryTheGyroscopeIsOffAndFramesAreDropped) {
 
 class VideoRefinerFaults : public VideoRefiner, public testing::WithParamInterface<Fault> {};
 
-TEST_P(VideoRefinerFaults, LoseNoFrame) {
+// Each frame also comes back on the module's thread, as the header says, where a host may end the
+// instance: on the refiner's own thread that end would wait for itself.
+TEST_P(VideoRefinerFaults, LoseNoFrameAndCallBackOnTheModulesThread) {
   static Tally returned[5];
+  static std::atomic<int> elsewhere;
+  elsewhere = 0;
   std::vector<TestFrame> frames;
   for (size_t i = 0; i < std::size(returned); ++i) frames.emplace_back(Picture(48, 32));
   const eis_frame_callback_t callback = [](void* tally, uint64_t, uint32_t) {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    if (std::string_view(name) != "vx_eis") ++elsewhere;
     Tally::AddTo(tally);
   };
   for (int nth = 0;; ++nth) {
@@ -242,6 +299,7 @@ TEST_P(VideoRefinerFaults, LoseNoFrame) {
     }
     module_.reset();
     for (const Tally& tally : returned) ASSERT_EQ(tally.count(), before + 1) << nth;
+    ASSERT_EQ(elsewhere, 0) << nth;
     if (!fault.struck()) break;
   }
 }

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <atomic>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "framework/core/module_handle.h"
 #include "framework/core/worker.h"
@@ -52,6 +57,7 @@ class Motion : public testing::Test {
   bool Ask() {
     const auto callback = [](int result, void* cookie) {
       static_cast<Motion*>(cookie)->answer_ = result;
+      static_cast<Motion*>(cookie)->results_.push_back(result);
       static_cast<Motion*>(cookie)->answers_.Add();
     };
     return module_.Send(kMotionProcessImageCb, {.process_cb = {nullptr, callback, this}});
@@ -66,6 +72,7 @@ class Motion : public testing::Test {
   StandinCalls calls_;
   Tally answers_;
   int answer_ = -1;
+  std::vector<int> results_;  // of the answers, in order
   Module module_{init_vx_motion_detection_module()};
 };
 
@@ -205,6 +212,66 @@ TEST_F(Motion, NoCallbackComesAfterTheStop) {
   Ask();
   EndAndWait(module_, log_);
   EXPECT_EQ(answers_.count(), answered);
+}
+
+// The host can use no answer that is worked out after it has asked for no more: after a stop none
+// comes, and at an end those that wait come at once, without a result.
+TEST_F(Motion, WorksOutNoAnswerThatWaitsAtAStopOrAnEnd) {
+  for (const bool end : {false, true}) {
+    SCOPED_TRACE(end ? "an end" : "a stop");
+    if (!module_) module_ = Module(init_vx_motion_detection_module());
+    Show(kMotionPreprocessPrevious, 1);
+    Show(kMotionPreprocessCurrent, 2);
+    calls_.Take();
+    results_.clear();
+    const int before = answers_.count();
+    calls_.Hold("process");
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Ask());
+    ASSERT_TRUE(calls_.AwaitHeld());  // the first, on the worker
+    if (end) {
+      log_.Clear();
+      module_.reset();
+      ASSERT_TRUE(log_.Await("deinit_module: 3 requests in flight"));
+    } else {
+      EXPECT_TRUE(module_.Send(kMotionStopCallback));
+    }
+    calls_.LetAll();
+    if (end) {
+      EXPECT_TRUE(answers_.Await(before + 3));
+      EXPECT_TRUE(log_.Await("deinit_defer: module="));
+      EXPECT_EQ(results_, std::vector<int>(3, kMotionNoResult));
+    } else {
+      EndAndWait(module_, log_);
+      EXPECT_EQ(answers_.count(), before);
+    }
+    EXPECT_EQ(calls_.Take("process").size(), 1u);
+  }
+}
+
+// The header names the module's thread, where a stop from the callback is refused as one that
+// could never be served; on the worker it would be taken, and the stop said to hold where a result
+// may still be on its way.
+TEST_F(Motion, AnswersOnTheModulesThreadHoweverShortMemoryRuns) {
+  static std::atomic<int> elsewhere;
+  static Tally answered;
+  elsewhere = 0;
+  const auto callback = [](int, void*) {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    if (std::string_view(name) != "vx_motion") ++elsewhere;
+    answered.Add();
+  };
+  Show(kMotionPreprocessPrevious, 1);
+  Show(kMotionPreprocessCurrent, 2);
+  for (int nth = 0;; ++nth) {
+    const int before = answered.count();
+    const ScopedFault fault(Fault::kAllocation, nth);
+    if (module_.Send(kMotionProcessImageCb, {.process_cb = {nullptr, callback, nullptr}})) {
+      ASSERT_TRUE(answered.Await(before + 1)) << nth;
+    }
+    ASSERT_EQ(elsewhere, 0) << nth;
+    if (!fault.struck()) break;
+  }
 }
 
 // A slow host: the callback of the first answer waits until the gate opens.
