@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -50,14 +51,16 @@ constexpr uint32_t LimitFor(bool small_device) {
 
 // Every decision that lets the service hold more, and so no two at once.
 std::mutex g_admission_mutex;
-// Admitted jobs that have yet to say their bytes. Guarded by the mutex.
-int g_undeclared = 0;
+// Until it says its bytes, a job counts as many as the last job that said any, since hosts offer
+// bursts of the same sizes, but no more than a share of the limit, so that a client that stalls
+// before its init_job leaves the others most of it. Before any job has said its bytes, the share.
+constexpr uint32_t kUnsaidShareOfLimit = 4;  // a quarter
+uint64_t g_last_declared = UINT64_MAX;       // none yet. Guarded by the mutex
 
 }  // namespace
 
 Admission::~Admission() {
   if (!proc_) return;
-  EndUndeclared();
   FreeBytes(bytes_);
   proc_->GiveUpPlace();
 }
@@ -70,55 +73,53 @@ Admission Admission::Admit(uint32_t type, ServiceProc* proc) {
 
   const bool small_device = check_total_ram();
   const std::lock_guard lock(g_admission_mutex);
-  // It could not be weighed: its bytes may be any.
-  if (g_undeclared > 0) {
-    VX_LOGI("[create_job] a job admitted to another client has yet to say its size");
-    return {};
-  }
   const uint32_t buffered = service_proc_get_total_buf_size(proc);
   VX_LOGI("[create_job] is_4G_RAM = %d, gTotalBufSize=%d", small_device, buffered);
-  if (!proc || buffered > LimitFor(small_device)) return {};
+  if (!proc || BufferedBytes() > LimitFor(small_device)) return {};
 
   // The job counts among the waiting from now on, so the places are weighed with it.
   VX_LOGI("[create_job] pending job cnt=%d", proc->waiting_jobs());
   const bool short_queue = type == kServiceJobSuperPhotoShortQueue;
   const int places = short_queue ? kMaxWaitingJobsInShortQueue : kMaxWaitingJobs;
-  if (proc->unfinished_jobs() >= places) return {};
-  proc->TakePlace();
-  ++g_undeclared;
+  if (!proc->TakePlace(places)) return {};
   Admission admitted;
   admitted.proc_ = proc->Share();
   admitted.places_ = places;
+  admitted.bytes_ =
+      std::min<uint64_t>(g_last_declared, LimitFor(small_device) / kUnsaidShareOfLimit);
+  HoldBytes(admitted.bytes_);
   return admitted;
 }
 
-void Admission::Declare(uint64_t bytes) {
-  if (!proc_) return;
+bool Admission::Declare(uint64_t bytes) {
+  if (!proc_) return false;
+  const std::lock_guard lock(g_admission_mutex);
+  if (bytes > bytes_ && BufferedBytes() - bytes_ > BufferedBytesLimit()) return false;
   HoldBytes(bytes);
   FreeBytes(std::exchange(bytes_, bytes));
-  EndUndeclared();
+  declared_ = true;
+  if (bytes > 0) g_last_declared = bytes;
+  return true;
 }
 
-void Admission::EndUndeclared() {
-  if (std::exchange(declared_, true)) return;
-  const std::lock_guard lock(g_admission_mutex);
-  --g_undeclared;
+void Admission::DeclareVoid() {
+  if (!proc_ || std::exchange(declared_, true)) return;
+  FreeBytes(std::exchange(bytes_, 0));
 }
 
 bool Admission::MoveTo(ServiceProc* proc) {
   if (!proc_ || !proc) return false;
   if (proc_.get() == proc) return true;
-  const std::lock_guard lock(g_admission_mutex);
-  if (proc->unfinished_jobs() >= places_) return false;
-  proc->TakePlace();
+  if (!proc->TakePlace(places_)) return false;
   proc_->GiveUpPlace();
   proc_ = proc->Share();
   return true;
 }
 
+// What the job was weighed at before it said its bytes is no part of it.
 void Admission::Release() {
   if (!proc_) return;
-  EndUndeclared();
+  if (!declared_) FreeBytes(bytes_);
   proc_.reset();
   bytes_ = 0;
 }

@@ -6,12 +6,15 @@
 namespace vxcam {
 
 // A job that create_job has admitted and that has not started: its place among the unfinished jobs
-// of the process that admitted it, and from init_job on the bytes that it will hold. Admissions are
-// decided under one lock over what all jobs hold, and none while an admitted job has yet to say
-// its bytes, so that each sees every job admitted before it, whichever client admitted it, and the
-// bytes held pass the limit by no more than the last job admitted, whatever the clients' timing.
-// Ending it gives both up; once the process has taken the job (JobRunner::Submit), Release leaves
-// them to the job.
+// of the process that admitted it, and the bytes that it will hold. Until its init_job says them,
+// it is weighed as holding what the last job to say its bytes declared, up to a quarter of the
+// limit, so that clients admitted at once are weighed against one another and none waits for
+// another's init_job. Each decision
+// that lets the jobs hold more, an admission or an init_job that says more than was counted, is
+// taken under one lock over what all jobs hold, and only where the other jobs hold no more than
+// the limit: the bytes held then pass it by no more than the last job taken, whatever the clients'
+// timing. Ending it gives both up; once the process has taken the job (JobRunner::Submit), Release
+// leaves them to the job.
 class Admission {
  public:
   Admission() = default;
@@ -22,16 +25,19 @@ class Admission {
   }
   ~Admission();
 
-  // Weighs the battery, the places taken in `proc`, which may be null, the bytes held by every
-  // process and the admitted jobs that have yet to say theirs, and logs the figures. Empty when
-  // the job is refused.
+  // Weighs the battery, the places taken in `proc`, which may be null, and the bytes held by every
+  // process, and logs the figures. Empty when the job is refused.
   static Admission Admit(uint32_t type, ServiceProc* proc);
 
   explicit operator bool() const { return proc_ != nullptr; }
 
-  // Counts `bytes` (JobRunner::BytesToHold) for the job in place of those counted so far, and lets
-  // other jobs be admitted again.
-  void Declare(uint64_t bytes);
+  // Counts `bytes` (JobRunner::BytesToHold) for the job in place of those counted so far. False,
+  // and the count unchanged, where that is more and the other jobs already hold more than the
+  // limit.
+  [[nodiscard]] bool Declare(uint64_t bytes);
+  // An init_job is void: a job that has said no bytes yet counts none, one that has keeps its
+  // count.
+  void DeclareVoid();
   bool declared() const { return declared_; }
 
   // Moves the place to `proc`, where the client has joined another process since the admission.
@@ -48,7 +54,6 @@ class Admission {
     std::swap(places_, other.places_);
     std::swap(declared_, other.declared_);
   }
-  void EndUndeclared();
 
   ServiceProc::Reference proc_;
   uint64_t bytes_ = 0;

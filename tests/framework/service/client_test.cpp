@@ -245,6 +245,93 @@ TEST_F(ClientTest, HoldsNoMoreThanItsLimitsWhereClientsOfferJobsAtOnce) {
   }
 }
 
+// A job that has yet to say its bytes counts as the last job that said them, so a client that
+// stalls between create_job and init_job, wherever it stalls, keeps no other client out.
+TEST_F(ClientTest, AClientThatHasYetToFillItsJobKeepsNoOtherClientOut) {
+  const TimeLimit time_limit("a client admitted beside one that stalls");
+  struct Stalled {
+    std::unique_ptr<ServiceHost>& creator;
+    HeldCallback held;
+    ServiceHost host{ServiceHost::kBystander};
+  };
+  const struct {
+    const char* stall;
+    std::function<void(Stalled&)> stall_it;
+  } cases[] = {
+      {"pausing", [](Stalled&) {}},
+      {"in a done callback with its cancel_job queued behind",
+       [this](Stalled& stalled) {
+         const auto done = [](camera_image_t*, void* held) { HeldCallback::Return(held); };
+         stalled.host.client.Send(kServiceAddImage,
+                                  {.add_image = {frame.image(), done, &stalled.held}});
+         stalled.host.client.Send(kServiceCancelJob);
+         ASSERT_TRUE(stalled.held.reached.Await());
+       }},
+      {"disconnected",
+       [](Stalled& stalled) {
+         stalled.host.client.Send(kServiceDisconnect);
+         stalled.host.Flush();
+       }},
+      {"its process destroyed and another made",
+       [](Stalled& stalled) {
+         stalled.creator->End();
+         stalled.creator = std::make_unique<ServiceHost>();
+       }},
+  };
+  for (const auto& [stall, stall_it] : cases) {
+    SCOPED_TRACE(stall);
+    auto creator = std::make_unique<ServiceHost>();
+    Stalled stalled{.creator = creator};
+    ServiceHost other(ServiceHost::kBystander);
+    ASSERT_TRUE(stalled.host.Ask(kServiceConnect) && stalled.host.Open(kServiceJobCopy));
+    stall_it(stalled);
+    ASSERT_TRUE(other.Ask(kServiceConnect));
+    EXPECT_TRUE(other.Submit(Job(kServiceJobCopy)));
+    stalled.held.gate.Add();
+    other.End();
+    stalled.host.End();
+    creator->End();
+    EXPECT_EQ(creator->delivered.count(), 1);
+  }
+}
+
+// Jobs admitted together are weighed at the size of the last job that said its own, so one that
+// then says more may only grow where the others hold no more than the limit: as admission weighs,
+// and so no more than the limit and the last job taken. Otherwise its init_job is void.
+TEST_F(ClientTest, VoidsAnInitJobThatGrowsPastTheLimitThatOtherJobsPassAlready) {
+  constexpr uint32_t kLarge = 700'000'000, kSmall = 100'000'000;  // each counted twice, with output
+  for (const bool large_first : {true, false}) {
+    SCOPED_TRACE(large_first ? "the large job first" : "the small job first");
+    log.Clear();
+    ServiceHost creator, large(ServiceHost::kBystander), small(ServiceHost::kBystander);
+    ASSERT_TRUE(creator.Submit(Job(kServiceJobCopy)));  // the last size said: one tiny frame
+    ASSERT_TRUE(large.Ask(kServiceConnect) && small.Ask(kServiceConnect));
+    ASSERT_TRUE(large.Open(kServiceJobCopy) && small.Open(kServiceJobCopy));
+    const auto fill = [this](ServiceHost& host, uint32_t bytes_per_frame) {
+      TestJob job = Job(kServiceJobCopy);
+      job.settings.bytes_per_frame = bytes_per_frame;
+      host.Fill(job);
+      host.Flush();
+    };
+    ServiceHost& first = large_first ? large : small;
+    ServiceHost& second = large_first ? small : large;
+    fill(first, large_first ? kLarge : kSmall);
+    fill(second, large_first ? kSmall : kLarge);
+    for (ServiceHost* host : {&large, &small}) {
+      host->AddExif();
+      host->client.Send(kServiceStartJob);
+    }
+    large.End();
+    small.End();
+    creator.End();
+    EXPECT_EQ(log.Count("init_job: the jobs admitted hold more than the limit"),
+              large_first ? 1 : 0);
+    EXPECT_EQ(large.released.count(), 1);
+    EXPECT_EQ(small.released.count(), 1);
+    EXPECT_EQ(creator.delivered.count(), large_first ? 2 : 3);
+  }
+}
+
 // A job holds its frames' bytes and, from start_job on, those of its output: here the job that
 // holds the job thread holds them all.
 TEST_F(ClientTest, LimitsTheBytesThatJobsHoldByTheDevicesMemory) {
