@@ -332,6 +332,80 @@ TEST_F(ClientTest, VoidsAnInitJobThatGrowsPastTheLimitThatOtherJobsPassAlready) 
   }
 }
 
+// What an open job counts from its init_job: its frames, and for its output as much as a copied
+// frame 0 would take, times a SuperPhoto job's upscale in each direction. A later init_job's count
+// replaces it, unless that init_job is void; a void first one counts nothing.
+TEST_F(ClientTest, CountsForAnOpenJobWhatItsLastInitJobSays) {
+  constexpr uint32_t kBytes = 1'000'000;
+  struct InitJob {
+    uint32_t frames;
+    uint32_t upscale = 1;
+    uint32_t bytes_per_frame = kBytes;
+  };
+  const struct {
+    const char* init_jobs;
+    uint32_t type;
+    std::vector<InitJob> init_jobs_sent;
+    uint64_t counted;
+  } cases[] = {
+      {"a copy", kServiceJobCopy, {{2, 3}}, 3 * kBytes},
+      {"a SuperPhoto", kServiceJobSuperPhoto, {{2}}, 3 * kBytes},
+      {"upscaled 3 times", kServiceJobSuperPhoto, {{2, 3}}, (2 + 9) * kBytes},
+      {"upscaled past 4", kServiceJobSuperPhotoShortQueue, {{1, 7}}, (1 + 16) * kBytes},
+      {"twice", kServiceJobSuperPhoto, {{4}, {1, 3}}, (1 + 9) * kBytes},
+      {"once more with too many frames", kServiceJobCopy, {{4}, {11}}, 5 * kBytes},
+      {"with too many frames", kServiceJobCopy, {{11}}, 0},
+      {"with frames that alone pass the limit", kServiceJobCopy, {{2, 1, 700'000'000}}, 0},
+  };
+  ServiceHost host;
+  for (const auto& [init_jobs, type, init_jobs_sent, counted] : cases) {
+    SCOPED_TRACE(init_jobs);
+    ASSERT_EQ(service_proc_get_total_buf_size(host.Flush().get()), 0u);
+    ASSERT_TRUE(host.Open(type));
+    for (const auto& [frames, upscale, bytes_per_frame] : init_jobs_sent) {
+      service_param_t param = {
+          .init_job = {.frame_count = frames, .bytes_per_frame = bytes_per_frame}};
+      param.init_job.area.superphoto.upscale = upscale;
+      host.client.Send(kServiceInitJob, param);
+    }
+    EXPECT_EQ(service_proc_get_total_buf_size(host.Flush().get()), counted);
+    host.client.Send(kServiceCancelJob);
+  }
+}
+
+// A job opened before its client joined the process that it starts in takes a place there, where
+// one is left, and gives up the one that it took in the process that admitted it.
+TEST_F(ClientTest, AJobStartedInAProcessJoinedSinceItsAdmissionTakesAPlaceThere) {
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "full" : "with room");
+    log.Clear();
+    auto creator = std::make_unique<ServiceHost>();
+    ServiceHost client(ServiceHost::kBystander);
+    ASSERT_TRUE(client.Ask(kServiceConnect) && client.Open(kServiceJobCopy));
+    const ServiceHost::Proc admitting = creator->Flush();
+    creator->End();
+    creator = std::make_unique<ServiceHost>();
+    ASSERT_TRUE(client.Ask(kServiceConnect));
+    int started = 0;
+    if (full) {
+      BlockJobs(*creator);
+      for (started = 1; creator->Submit(Job(kServiceJobCopy));) ++started;
+    }
+    client.Fill(Job(kServiceJobCopy));
+    client.AddExif();
+    client.client.Send(kServiceStartJob);
+    client.Flush();
+    EXPECT_EQ(service_proc_get_pending_job_cnt(admitting.get()), 0u);
+    EXPECT_EQ(log.Count("start_job: the service proc joined since has no place for the job"),
+              full ? 1 : 0);
+    if (full) gate.Add();
+    client.End();
+    creator->End();
+    EXPECT_EQ(client.released.count(), 1);
+    EXPECT_EQ(creator->delivered.count(), started + (full ? 0 : 1));
+  }
+}
+
 // A job holds its frames' bytes and, from start_job on, those of its output: here the job that
 // holds the job thread holds them all.
 TEST_F(ClientTest, LimitsTheBytesThatJobsHoldByTheDevicesMemory) {
