@@ -51,16 +51,20 @@ constexpr uint32_t LimitFor(bool small_device) {
 
 // Every decision that lets the service hold more, and so no two at once.
 std::mutex g_admission_mutex;
-// Until it says its bytes, a job counts as many as the last job that said any, since hosts offer
-// bursts of the same sizes, but no more than a share of the limit, so that a client that stalls
-// before its init_job leaves the others most of it. Before any job has said its bytes, the share.
+// What the admitted jobs that have yet to say their bytes count: each a share of the limit, enough
+// for the bursts that hosts offer, and small enough that a client that stalls before its init_job
+// leaves the others most of it. Guarded by the mutex.
 constexpr uint32_t kUnsaidShareOfLimit = 4;  // a quarter
-uint64_t g_last_declared = UINT64_MAX;       // none yet. Guarded by the mutex
+uint64_t g_unsaid_bytes = 0;
+
+// What the jobs hold and the unsaid count. The mutex must be held.
+uint64_t WeighedBytes() { return BufferedBytes() + g_unsaid_bytes; }
 
 }  // namespace
 
 Admission::~Admission() {
   if (!proc_) return;
+  EndUnsaid();
   FreeBytes(bytes_);
   proc_->GiveUpPlace();
 }
@@ -73,9 +77,10 @@ Admission Admission::Admit(uint32_t type, ServiceProc* proc) {
 
   const bool small_device = check_total_ram();
   const std::lock_guard lock(g_admission_mutex);
-  const uint32_t buffered = service_proc_get_total_buf_size(proc);
-  VX_LOGI("[create_job] is_4G_RAM = %d, gTotalBufSize=%d", small_device, buffered);
-  if (!proc || BufferedBytes() > LimitFor(small_device)) return {};
+  const uint64_t weighed = proc ? WeighedBytes() : 0;
+  VX_LOGI("[create_job] is_4G_RAM = %d, gTotalBufSize=%u", small_device,
+          uint32_t(std::min<uint64_t>(weighed, UINT32_MAX)));
+  if (!proc || weighed > LimitFor(small_device)) return {};
 
   // The job counts among the waiting from now on, so the places are weighed with it.
   VX_LOGI("[create_job] pending job cnt=%d", proc->waiting_jobs());
@@ -85,26 +90,30 @@ Admission Admission::Admit(uint32_t type, ServiceProc* proc) {
   Admission admitted;
   admitted.proc_ = proc->Share();
   admitted.places_ = places;
-  admitted.bytes_ =
-      std::min<uint64_t>(g_last_declared, LimitFor(small_device) / kUnsaidShareOfLimit);
-  HoldBytes(admitted.bytes_);
+  admitted.bytes_ = LimitFor(small_device) / kUnsaidShareOfLimit;
+  g_unsaid_bytes += admitted.bytes_;
   return admitted;
 }
 
 bool Admission::Declare(uint64_t bytes) {
   if (!proc_) return false;
   const std::lock_guard lock(g_admission_mutex);
-  if (bytes > bytes_ && BufferedBytes() - bytes_ > BufferedBytesLimit()) return false;
+  if (bytes > bytes_ && WeighedBytes() - bytes_ > BufferedBytesLimit()) return false;
+  if (declared_) {
+    FreeBytes(bytes_);
+  } else {
+    g_unsaid_bytes -= bytes_;
+  }
   HoldBytes(bytes);
-  FreeBytes(std::exchange(bytes_, bytes));
+  bytes_ = bytes;
   declared_ = true;
-  if (bytes > 0) g_last_declared = bytes;
   return true;
 }
 
-void Admission::DeclareVoid() {
+void Admission::EndUnsaid() {
   if (!proc_ || std::exchange(declared_, true)) return;
-  FreeBytes(std::exchange(bytes_, 0));
+  const std::lock_guard lock(g_admission_mutex);
+  g_unsaid_bytes -= std::exchange(bytes_, 0);
 }
 
 bool Admission::MoveTo(ServiceProc* proc) {
@@ -118,10 +127,14 @@ bool Admission::MoveTo(ServiceProc* proc) {
 
 // What the job was weighed at before it said its bytes is no part of it.
 void Admission::Release() {
-  if (!proc_) return;
-  if (!declared_) FreeBytes(bytes_);
+  EndUnsaid();
   proc_.reset();
   bytes_ = 0;
+}
+
+uint64_t CountedBytes() {
+  const std::lock_guard lock(g_admission_mutex);
+  return WeighedBytes();
 }
 
 uint32_t BufferedBytesLimit() { return LimitFor(check_total_ram()); }

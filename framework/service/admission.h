@@ -7,14 +7,12 @@ namespace vxcam {
 
 // A job that create_job has admitted and that has not started: its place among the unfinished jobs
 // of the process that admitted it, and the bytes that it will hold. Until its init_job says them,
-// it is weighed as holding what the last job to say its bytes declared, up to a quarter of the
-// limit, so that clients admitted at once are weighed against one another and none waits for
-// another's init_job. Each decision
-// that lets the jobs hold more, an admission or an init_job that says more than was counted, is
-// taken under one lock over what all jobs hold, and only where the other jobs hold no more than
-// the limit: the bytes held then pass it by no more than the last job taken, whatever the clients'
-// timing. Ending it gives both up; once the process has taken the job (JobRunner::Submit), Release
-// leaves them to the job.
+// it counts a quarter of the limit, so that clients admitted at once are weighed against one
+// another and none waits for another's init_job. Each decision that lets the jobs count more, an
+// admission or an init_job that says more than was counted, is taken under one lock over what all
+// jobs count, and only where the other jobs count no more than the limit: the bytes counted then
+// pass it by no more than the last job taken, whatever the clients' timing. Ending it gives both
+// up; once the process has taken the job (JobRunner::Submit), Release leaves them to the job.
 class Admission {
  public:
   Admission() = default;
@@ -37,7 +35,7 @@ class Admission {
   [[nodiscard]] bool Declare(uint64_t bytes);
   // An init_job is void: a job that has said no bytes yet counts none, one that has keeps its
   // count.
-  void DeclareVoid();
+  void DeclareVoid() { EndUnsaid(); }
   bool declared() const { return declared_; }
 
   // Moves the place to `proc`, where the client has joined another process since the admission.
@@ -55,13 +53,20 @@ class Admission {
     std::swap(declared_, other.declared_);
   }
 
+  // What it counted before its init_job is given up, and it counts nothing until one is taken.
+  void EndUnsaid();
+
   ServiceProc::Reference proc_;
-  uint64_t bytes_ = 0;
-  int places_ = 0;  // that the job's type allows in a process, its own among them
+  uint64_t bytes_ = 0;  // declared, or what it counts until it is
+  int places_ = 0;      // that the job's type allows in a process, its own among them
   bool declared_ = false;
 };
 
 // The bytes that the frames of unfinished jobs may hold, by the device's memory.
 uint32_t BufferedBytesLimit();
+
+// What admission weighs: the bytes that jobs hold (job_share.h), and what the jobs that have yet
+// to say theirs count.
+uint64_t CountedBytes();
 
 }  // namespace vxcam

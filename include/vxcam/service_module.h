@@ -255,13 +255,12 @@ typedef struct service_send_jpeg_t {
 // Its bytes are those of its frames from its init_job until the job frees or releases them, and
 // those of its output: from init_job on as much as a copied frame 0 would give (bytes_per_frame,
 // times a SuperPhoto job's upscale in each direction), and from start_job on what its layout
-// takes. Before its init_job it counts what the last job of any client to say its bytes counted,
-// but no more than a quarter of the limit (a quarter before any job has said its bytes), and an
-// init_job that says more is taken only where the other jobs hold no more than the limit
-// (service_job_init_t). So the bytes held pass the limit by no more than the last job taken, and a
-// client that pauses between create_job and init_job, disconnects or loses its process keeps
-// another client's job out only as any open job does, by one place and at most a quarter of the
-// limit, until it sends init_job, cancel_job or start_job, or is ended.
+// takes. Before its init_job it counts a quarter of the limit, and an init_job that says more is
+// taken only where the other jobs hold no more than the limit (service_job_init_t). So the bytes
+// held pass the limit by no more than the last job taken, and a client that pauses between
+// create_job and init_job, disconnects or loses its process keeps another client's job out only as
+// any open job does, by one place and at most a quarter of the limit, until it sends init_job,
+// cancel_job or start_job, or is ended.
 typedef struct service_create_job_t {
   uint32_t type;
   int* rc;

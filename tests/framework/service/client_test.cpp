@@ -245,8 +245,8 @@ TEST_F(ClientTest, HoldsNoMoreThanItsLimitsWhereClientsOfferJobsAtOnce) {
   }
 }
 
-// A job that has yet to say its bytes counts as the last job that said them, so a client that
-// stalls between create_job and init_job, wherever it stalls, keeps no other client out.
+// A job that has yet to say its bytes counts a quarter of the limit, so a client that stalls
+// between create_job and init_job, wherever it stalls, keeps no other client out.
 TEST_F(ClientTest, AClientThatHasYetToFillItsJobKeepsNoOtherClientOut) {
   const TimeLimit time_limit("a client admitted beside one that stalls");
   struct Stalled {
@@ -295,16 +295,16 @@ TEST_F(ClientTest, AClientThatHasYetToFillItsJobKeepsNoOtherClientOut) {
   }
 }
 
-// Jobs admitted together are weighed at the size of the last job that said its own, so one that
-// then says more may only grow where the others hold no more than the limit: as admission weighs,
-// and so no more than the limit and the last job taken. Otherwise its init_job is void.
+// A job admitted before its init_job counts a quarter of the limit, so one that then says more may
+// grow only where the others hold no more than the limit: as admission weighs, and so no more than
+// the limit and the last job taken. Otherwise its init_job is void.
 TEST_F(ClientTest, VoidsAnInitJobThatGrowsPastTheLimitThatOtherJobsPassAlready) {
-  constexpr uint32_t kLarge = 700'000'000, kSmall = 100'000'000;  // each counted twice, with output
+  // Each counted twice, with its output, and both more than a quarter of the limit.
+  constexpr uint32_t kLarge = 700'000'000, kSmall = 200'000'000;
   for (const bool large_first : {true, false}) {
     SCOPED_TRACE(large_first ? "the large job first" : "the small job first");
     log.Clear();
     ServiceHost creator, large(ServiceHost::kBystander), small(ServiceHost::kBystander);
-    ASSERT_TRUE(creator.Submit(Job(kServiceJobCopy)));  // the last size said: one tiny frame
     ASSERT_TRUE(large.Ask(kServiceConnect) && small.Ask(kServiceConnect));
     ASSERT_TRUE(large.Open(kServiceJobCopy) && small.Open(kServiceJobCopy));
     const auto fill = [this](ServiceHost& host, uint32_t bytes_per_frame) {
@@ -328,7 +328,7 @@ TEST_F(ClientTest, VoidsAnInitJobThatGrowsPastTheLimitThatOtherJobsPassAlready) 
               large_first ? 1 : 0);
     EXPECT_EQ(large.released.count(), 1);
     EXPECT_EQ(small.released.count(), 1);
-    EXPECT_EQ(creator.delivered.count(), large_first ? 2 : 3);
+    EXPECT_EQ(creator.delivered.count(), large_first ? 1 : 2);
   }
 }
 
