@@ -23,8 +23,8 @@ class Admission {
   }
   ~Admission();
 
-  // Weighs the battery, the places taken in `proc`, which may be null, and the bytes held by every
-  // process, and logs the figures. Empty when the job is refused.
+  // Weighs the battery, the places taken in `proc`, which may be null, and the bytes that the jobs
+  // of every process count, and logs the figures. Empty when the job is refused.
   static Admission Admit(uint32_t type, ServiceProc* proc);
 
   explicit operator bool() const { return proc_ != nullptr; }
@@ -36,10 +36,10 @@ class Admission {
   // An init_job is void: a job that has said no bytes yet counts none, one that has keeps its
   // count.
   void DeclareVoid() { EndUnsaid(); }
-  bool declared() const { return declared_; }
 
   // Moves the place to `proc`, where the client has joined another process since the admission.
-  // False where `proc` has no place left.
+  // False where `proc` has no place left. A place is checked and taken in one step (job_runner.h),
+  // so this needs no lock.
   [[nodiscard]] bool MoveTo(ServiceProc* proc);
 
   // The process has taken over the job's place and bytes.
