@@ -76,22 +76,29 @@ Admission Admission::Admit(uint32_t type, ServiceProc* proc) {
   }
 
   const bool small_device = check_total_ram();
-  const std::lock_guard lock(g_admission_mutex);
-  const uint64_t weighed = proc ? WeighedBytes() : 0;
-  VX_LOGI("[create_job] is_4G_RAM = %d, gTotalBufSize=%u", small_device,
-          uint32_t(std::min<uint64_t>(weighed, UINT32_MAX)));
-  if (!proc || weighed > LimitFor(small_device)) return {};
-
-  // The job counts among the waiting from now on, so the places are weighed with it.
-  VX_LOGI("[create_job] pending job cnt=%d", proc->waiting_jobs());
+  const uint32_t limit = LimitFor(small_device);
   const bool short_queue = type == kServiceJobSuperPhotoShortQueue;
   const int places = short_queue ? kMaxWaitingJobsInShortQueue : kMaxWaitingJobs;
-  if (!proc->TakePlace(places)) return {};
   Admission admitted;
-  admitted.proc_ = proc->Share();
-  admitted.places_ = places;
-  admitted.bytes_ = LimitFor(small_device) / kUnsaidShareOfLimit;
-  g_unsaid_bytes += admitted.bytes_;
+  uint64_t weighed = 0;
+  int waiting = 0;
+  {
+    // No log under the lock: a host may read the count (service_proc_get_total_buf_size) from its
+    // log sink, under the log's own lock.
+    const std::lock_guard lock(g_admission_mutex);
+    weighed = proc ? WeighedBytes() : 0;
+    waiting = proc ? proc->waiting_jobs() : 0;
+    // The job counts among the waiting from now on, so the places are weighed with it.
+    if (proc && weighed <= limit && proc->TakePlace(places)) {
+      admitted.proc_ = proc->Share();
+      admitted.places_ = places;
+      admitted.bytes_ = limit / kUnsaidShareOfLimit;
+      g_unsaid_bytes += admitted.bytes_;
+    }
+  }
+  VX_LOGI("[create_job] is_4G_RAM = %d, gTotalBufSize=%u", small_device,
+          uint32_t(std::min<uint64_t>(weighed, UINT32_MAX)));
+  if (proc && weighed <= limit) VX_LOGI("[create_job] pending job cnt=%d", waiting);
   return admitted;
 }
 
