@@ -259,12 +259,13 @@ TEST_F(ClientTest, AClientThatHasYetToFillItsJobKeepsNoOtherClientOut) {
     std::function<void(Stalled&)> stall_it;
   } cases[] = {
       {"pausing", [](Stalled&) {}},
-      {"in a done callback with its cancel_job queued behind",
+      {"as the creator, in a done callback with its cancel_job queued behind",
        [this](Stalled& stalled) {
+         ServiceHost& creator = *stalled.creator;
+         ASSERT_TRUE(creator.Open(kServiceJobCopy));
          const auto done = [](camera_image_t*, void* held) { HeldCallback::Return(held); };
-         stalled.host.client.Send(kServiceAddImage,
-                                  {.add_image = {frame.image(), done, &stalled.held}});
-         stalled.host.client.Send(kServiceCancelJob);
+         creator.client.Send(kServiceAddImage, {.add_image = {frame.image(), done, &stalled.held}});
+         creator.client.Send(kServiceCancelJob);
          ASSERT_TRUE(stalled.held.reached.Await());
        }},
       {"disconnected",
