@@ -28,10 +28,9 @@ class JobRunner {
   // counted, its output's set to what its layout takes, and holds them (job_share.h) until it ends.
   [[nodiscard]] bool Submit(const service_job_t& job);
 
-  // Admitted and not ended: jobs still open in their clients, and those started.
-  int unfinished_jobs() const { return places_; }
-  // Takes a place where fewer than `most` are taken, in one step with the check, so that of two
-  // jobs that find the last place only one takes it.
+  // Places among the unfinished jobs, those admitted and not ended: still open in their clients,
+  // or started. One is taken where fewer than `most` are, in one step with the check, so that of
+  // two jobs that find the last place only one takes it.
   [[nodiscard]] bool TakePlace(int most) {
     for (int taken = places_; taken < most;) {
       if (places_.compare_exchange_weak(taken, taken + 1)) return true;
