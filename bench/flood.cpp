@@ -197,7 +197,8 @@ int main(int argc, char** argv) {
               continue;
             }
             ++refused;
-            // Another client's job, admitted and not yet sized, refuses this one for a moment.
+            // Jobs that other clients have offered, and not yet counted here as started, may refuse
+            // this one for a moment.
             if (started == 0 && ++idle_refusals < kIdleRefusals) {
               std::this_thread::sleep_for(std::chrono::milliseconds(1));
               continue;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -50,14 +51,20 @@ constexpr uint32_t LimitFor(bool small_device) {
 
 // Every decision that lets the service hold more, and so no two at once.
 std::mutex g_admission_mutex;
-// Admitted jobs that have yet to say their bytes. Guarded by the mutex.
-int g_undeclared = 0;
+// What the admitted jobs that have yet to say their bytes count: each a share of the limit, enough
+// for the bursts that hosts offer, and small enough that a client that stalls before its init_job
+// leaves the others most of it. Guarded by the mutex.
+constexpr uint32_t kUnsaidShareOfLimit = 4;  // a quarter
+uint64_t g_unsaid_bytes = 0;
+
+// What the jobs hold and the unsaid count. The mutex must be held.
+uint64_t WeighedBytes() { return BufferedBytes() + g_unsaid_bytes; }
 
 }  // namespace
 
 Admission::~Admission() {
   if (!proc_) return;
-  EndUndeclared();
+  EndUnsaid();
   FreeBytes(bytes_);
   proc_->GiveUpPlace();
 }
@@ -69,58 +76,72 @@ Admission Admission::Admit(uint32_t type, ServiceProc* proc) {
   }
 
   const bool small_device = check_total_ram();
-  const std::lock_guard lock(g_admission_mutex);
-  // It could not be weighed: its bytes may be any.
-  if (g_undeclared > 0) {
-    VX_LOGI("[create_job] a job admitted to another client has yet to say its size");
-    return {};
-  }
-  const uint32_t buffered = service_proc_get_total_buf_size(proc);
-  VX_LOGI("[create_job] is_4G_RAM = %d, gTotalBufSize=%d", small_device, buffered);
-  if (!proc || buffered > LimitFor(small_device)) return {};
-
-  // The job counts among the waiting from now on, so the places are weighed with it.
-  VX_LOGI("[create_job] pending job cnt=%d", proc->waiting_jobs());
+  const uint32_t limit = LimitFor(small_device);
   const bool short_queue = type == kServiceJobSuperPhotoShortQueue;
   const int places = short_queue ? kMaxWaitingJobsInShortQueue : kMaxWaitingJobs;
-  if (proc->unfinished_jobs() >= places) return {};
-  proc->TakePlace();
-  ++g_undeclared;
   Admission admitted;
-  admitted.proc_ = proc->Share();
-  admitted.places_ = places;
+  uint64_t weighed = 0;
+  int waiting = 0;
+  {
+    // No log under the lock: a host may read the count (service_proc_get_total_buf_size) from its
+    // log sink, under the log's own lock.
+    const std::lock_guard lock(g_admission_mutex);
+    weighed = proc ? WeighedBytes() : 0;
+    waiting = proc ? proc->waiting_jobs() : 0;
+    // The job counts among the waiting from now on, so the places are weighed with it.
+    if (proc && weighed <= limit && proc->TakePlace(places)) {
+      admitted.proc_ = proc->Share();
+      admitted.places_ = places;
+      admitted.bytes_ = limit / kUnsaidShareOfLimit;
+      g_unsaid_bytes += admitted.bytes_;
+    }
+  }
+  VX_LOGI("[create_job] is_4G_RAM = %d, gTotalBufSize=%u", small_device,
+          uint32_t(std::min<uint64_t>(weighed, UINT32_MAX)));
+  if (proc && weighed <= limit) VX_LOGI("[create_job] pending job cnt=%d", waiting);
   return admitted;
 }
 
-void Admission::Declare(uint64_t bytes) {
-  if (!proc_) return;
+bool Admission::Declare(uint64_t bytes) {
+  if (!proc_) return false;
+  const std::lock_guard lock(g_admission_mutex);
+  if (bytes > bytes_ && WeighedBytes() - bytes_ > BufferedBytesLimit()) return false;
+  if (declared_) {
+    FreeBytes(bytes_);
+  } else {
+    g_unsaid_bytes -= bytes_;
+  }
   HoldBytes(bytes);
-  FreeBytes(std::exchange(bytes_, bytes));
-  EndUndeclared();
+  bytes_ = bytes;
+  declared_ = true;
+  return true;
 }
 
-void Admission::EndUndeclared() {
-  if (std::exchange(declared_, true)) return;
+void Admission::EndUnsaid() {
+  if (!proc_ || std::exchange(declared_, true)) return;
   const std::lock_guard lock(g_admission_mutex);
-  --g_undeclared;
+  g_unsaid_bytes -= std::exchange(bytes_, 0);
 }
 
 bool Admission::MoveTo(ServiceProc* proc) {
   if (!proc_ || !proc) return false;
   if (proc_.get() == proc) return true;
-  const std::lock_guard lock(g_admission_mutex);
-  if (proc->unfinished_jobs() >= places_) return false;
-  proc->TakePlace();
+  if (!proc->TakePlace(places_)) return false;
   proc_->GiveUpPlace();
   proc_ = proc->Share();
   return true;
 }
 
+// What the job was weighed at before it said its bytes is no part of it.
 void Admission::Release() {
-  if (!proc_) return;
-  EndUndeclared();
+  EndUnsaid();
   proc_.reset();
   bytes_ = 0;
+}
+
+uint64_t CountedBytes() {
+  const std::lock_guard lock(g_admission_mutex);
+  return WeighedBytes();
 }
 
 uint32_t BufferedBytesLimit() { return LimitFor(check_total_ram()); }

@@ -30,13 +30,14 @@ void ServiceClient::create_job(service_create_job_t* request) {
 }
 
 void ServiceClient::init_job(service_job_init_t* settings) {
-  // A void init_job leaves the job as it was, and if it had no settings yet, of no bytes.
-  const struct Declared {
-    ~Declared() {
-      if (!admission.declared()) admission.Declare(0);
-    }
+  // A void init_job leaves the job as it was, and if it had said no bytes yet, of none.
+  struct VoidUnlessTaken {
     Admission& admission;
-  } declared{admission_};
+    bool taken = false;
+    ~VoidUnlessTaken() {
+      if (!taken) admission.DeclareVoid();
+    }
+  } outcome{admission_};
   if (!settings) return VX_LOGE("%s: param is null", __func__);
   if (settings->frame_count > kServiceMaxFrames) {
     return VX_LOGE("%s: num_src_img is invalid", __func__);
@@ -47,6 +48,14 @@ void ServiceClient::init_job(service_job_init_t* settings) {
                    settings->frame_count, settings->bytes_per_frame);
   }
   if (!job_) return VX_LOGE("%s: job is null", __func__);
+  const uint64_t bytes = JobRunner::BytesToHold(job_->type, *settings);
+  if (!admission_.Declare(bytes)) {
+    return VX_LOGE(
+        "%s: the jobs admitted hold more than the limit on held bytes already: %llu more "
+        "are not taken",
+        __func__, static_cast<unsigned long long>(bytes));
+  }
+  outcome.taken = true;
   std::ranges::copy(settings->sensor_name, job_->sensor_name);
   std::ranges::copy(settings->prefix, job_->prefix);
   job_->frame_count = settings->frame_count;
@@ -57,7 +66,6 @@ void ServiceClient::init_job(service_job_init_t* settings) {
   job_->quality = settings->quality;
   job_->watermark = settings->watermark;
   job_->area = settings->area;
-  admission_.Declare(JobRunner::BytesToHold(*job_));
   StartCopyThreads();
 }
 

@@ -38,18 +38,26 @@ void job_done(service_job_t* job) {
 
 using RunningJob = std::unique_ptr<service_job_t, decltype(&job_done)>;
 
-bool IsSuperPhoto(const service_job_t& job) {
-  return job.type == kServiceJobSuperPhoto || job.type == kServiceJobSuperPhotoShortQueue;
+bool IsSuperPhoto(uint32_t type) {
+  return type == kServiceJobSuperPhoto || type == kServiceJobSuperPhotoShortQueue;
 }
 
-uint32_t UpscaleOf(const service_job_t& job) {
-  return IsSuperPhoto(job) ? std::clamp(job.area.superphoto.upscale, 1u, kMaxUpscale) : 1;
+uint32_t UpscaleFor(uint32_t type, const service_job_area_t& area) {
+  return IsSuperPhoto(type) ? std::clamp(area.superphoto.upscale, 1u, kMaxUpscale) : 1;
+}
+
+uint32_t UpscaleOf(const service_job_t& job) { return UpscaleFor(job.type, job.area); }
+
+uint64_t Counted(uint32_t type, uint32_t frames, uint32_t bytes_per_frame,
+                 const service_job_area_t& area) {
+  const uint64_t upscale = UpscaleFor(type, area);
+  return uint64_t{frames} * bytes_per_frame + bytes_per_frame * upscale * upscale;
 }
 
 // Also corrects the factor in the job.
 uint32_t CorrectUpscale(service_job_t& job) {
   const uint32_t factor = UpscaleOf(job);
-  if (IsSuperPhoto(job) && job.area.superphoto.upscale != 1) {
+  if (IsSuperPhoto(job.type) && job.area.superphoto.upscale != 1) {
     job.area.superphoto.upscale = factor;
     VX_LOGI("job_exe: image upscale %d", factor);
   }
@@ -95,8 +103,11 @@ void JobRunner::Stop() {
 }
 
 uint64_t JobRunner::BytesToHold(const service_job_t& job) {
-  const uint64_t upscale = UpscaleOf(job);
-  return BytesOf(job) + job.bytes_per_frame * upscale * upscale;
+  return Counted(job.type, job.frame_count, job.bytes_per_frame, job.area);
+}
+
+uint64_t JobRunner::BytesToHold(uint32_t type, const service_job_init_t& settings) {
+  return Counted(type, settings.frame_count, settings.bytes_per_frame, settings.area);
 }
 
 // The output is counted from the admission on, not from when it is lent, so that what waits to run

@@ -21,14 +21,22 @@ class JobRunner {
   // What a job's admission counts from its init_job (admission.h): its frames, and as much for its
   // output as a copied frame 0 would give, times a SuperPhoto job's upscale in each direction.
   static uint64_t BytesToHold(const service_job_t& job);
+  // The same for the job of `type` that `settings` would make.
+  static uint64_t BytesToHold(uint32_t type, const service_job_init_t& settings);
 
   // On success, takes over all that the job owns, with the place and the bytes that its admission
   // counted, its output's set to what its layout takes, and holds them (job_share.h) until it ends.
   [[nodiscard]] bool Submit(const service_job_t& job);
 
-  // Admitted and not ended: jobs still open in their clients, and those started.
-  int unfinished_jobs() const { return places_; }
-  void TakePlace() { ++places_; }
+  // Places among the unfinished jobs, those admitted and not ended: still open in their clients,
+  // or started. One is taken where fewer than `most` are, in one step with the check, so that of
+  // two jobs that find the last place only one takes it.
+  [[nodiscard]] bool TakePlace(int most) {
+    for (int taken = places_; taken < most;) {
+      if (places_.compare_exchange_weak(taken, taken + 1)) return true;
+    }
+    return false;
+  }
   void GiveUpPlace() { --places_; }
 
   // The unfinished jobs but the one that the job thread is at work on: those still open, and those

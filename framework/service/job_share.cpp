@@ -1,7 +1,5 @@
 #include "framework/service/job_share.h"
 
-#include <algorithm>
-
 namespace vxcam {
 namespace {
 
@@ -9,7 +7,7 @@ std::atomic<uint64_t> g_buffered_bytes = 0;
 
 }  // namespace
 
-uint32_t BufferedBytes() { return uint32_t(std::min<uint64_t>(g_buffered_bytes, UINT32_MAX)); }
+uint64_t BufferedBytes() { return g_buffered_bytes; }
 
 void HoldBytes(uint64_t bytes) { g_buffered_bytes += bytes; }
 

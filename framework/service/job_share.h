@@ -9,7 +9,7 @@ namespace vxcam {
 
 // The bytes that the jobs of every process hold: each job's frames from its init_job until they are
 // freed, and its output from start_job until its stream has been taken or none will come.
-uint32_t BufferedBytes();
+uint64_t BufferedBytes();
 void HoldBytes(uint64_t bytes);
 void FreeBytes(uint64_t bytes);
 

@@ -1,5 +1,7 @@
 #include "framework/service/process.h"
 
+#include <algorithm>
+
 #include "framework/service/admission.h"
 #include "platform/log.h"
 
@@ -122,7 +124,7 @@ uint32_t service_proc_get_pending_job_cnt(service_proc_t* proc) {
 }
 
 uint32_t service_proc_get_total_buf_size(service_proc_t* proc) {
-  return proc ? BufferedBytes() : 0;
+  return proc ? uint32_t(std::min<uint64_t>(CountedBytes(), UINT32_MAX)) : 0;
 }
 
 uint32_t service_proc_get_max_buf_size() { return BufferedBytesLimit(); }

@@ -51,8 +51,7 @@ class ServiceProc final : public service_proc_t {
   bool alive() const { return alive_; }
   int waiting_jobs() const { return jobs_.waiting_jobs(); }
   // Places among the unfinished jobs (job_runner.h), which admission takes and gives up.
-  int unfinished_jobs() const { return jobs_.unfinished_jobs(); }
-  void TakePlace() { jobs_.TakePlace(); }
+  [[nodiscard]] bool TakePlace(int most) { return jobs_.TakePlace(most); }
   void GiveUpPlace() { jobs_.GiveUpPlace(); }
   void SetCallback(service_callback_t callback) { jpeg_.SetCallback(callback); }
 

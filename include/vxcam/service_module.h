@@ -192,7 +192,8 @@ typedef struct service_job_init_t {
   // At least the luma's stride * the scanlines of both planes of a copied frame, as its packed copy
   // takes (the job types above); each copy is given this many bytes. Where frame_count times this
   // passes the limit on the bytes that jobs hold (service_create_job_t), the init_job is void, as
-  // for too many frames.
+  // for too many frames; so is one that would have its job count more bytes than it did while the
+  // other unfinished jobs hold more than that limit already.
   uint32_t bytes_per_frame;
   uint32_t thumbnail_width;  // 320 x 240 when either is 0
   uint32_t thumbnail_height;
@@ -242,10 +243,9 @@ typedef struct service_send_jpeg_t {
 // without being its creator), while the client has a job open, when the battery is at 2 % or less
 // or cannot be read, when 15 jobs are unfinished already (10 for kServiceJobSuperPhotoShortQueue),
 // when unfinished jobs hold more than kServiceMaxHeldBytes, 1,250,000,000 bytes
-// (kServiceMaxHeldBytesOnSmallDevice, 850,000,000, on a device of 4 GiB or less), or while a job
-// admitted to another client has yet to say its bytes in init_job, since it cannot be weighed until
-// then. The jobs and the bytes are those of every client, and each decision weighs every job
-// admitted before it, whatever the number of clients and their timing.
+// (kServiceMaxHeldBytesOnSmallDevice, 850,000,000, on a device of 4 GiB or less). The jobs and the
+// bytes are those of every client, and each decision weighs every job admitted before it, whatever
+// the number of clients and their timing.
 //
 // A job is unfinished from the create_job that admits it until it is discarded, or its stream's
 // callback has returned, or it has ended without a stream. Every unfinished job waits but the one
@@ -255,7 +255,12 @@ typedef struct service_send_jpeg_t {
 // Its bytes are those of its frames from its init_job until the job frees or releases them, and
 // those of its output: from init_job on as much as a copied frame 0 would give (bytes_per_frame,
 // times a SuperPhoto job's upscale in each direction), and from start_job on what its layout
-// takes. So the bytes held pass the limit by no more than the last job admitted.
+// takes. Before its init_job it counts a quarter of the limit, and an init_job that says more is
+// taken only where the other jobs hold no more than the limit (service_job_init_t). So the bytes
+// held pass the limit by no more than the last job taken, and a client that pauses between
+// create_job and init_job, disconnects or loses its process keeps another client's job out only as
+// any open job does, by one place and at most a quarter of the limit, until it sends init_job,
+// cancel_job or start_job, or is ended.
 typedef struct service_create_job_t {
   uint32_t type;
   int* rc;

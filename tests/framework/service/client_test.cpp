@@ -245,6 +245,168 @@ TEST_F(ClientTest, HoldsNoMoreThanItsLimitsWhereClientsOfferJobsAtOnce) {
   }
 }
 
+// A job that has yet to say its bytes counts a quarter of the limit, so a client that stalls
+// between create_job and init_job, wherever it stalls, keeps no other client out.
+TEST_F(ClientTest, AClientThatHasYetToFillItsJobKeepsNoOtherClientOut) {
+  const TimeLimit time_limit("a client admitted beside one that stalls");
+  struct Stalled {
+    std::unique_ptr<ServiceHost>& creator;
+    HeldCallback held;
+    ServiceHost host{ServiceHost::kBystander};
+  };
+  const struct {
+    const char* stall;
+    std::function<void(Stalled&)> stall_it;
+  } cases[] = {
+      {"pausing", [](Stalled&) {}},
+      {"as the creator, in a done callback with its cancel_job queued behind",
+       [this](Stalled& stalled) {
+         ServiceHost& creator = *stalled.creator;
+         ASSERT_TRUE(creator.Open(kServiceJobCopy));
+         const auto done = [](camera_image_t*, void* held) { HeldCallback::Return(held); };
+         creator.client.Send(kServiceAddImage, {.add_image = {frame.image(), done, &stalled.held}});
+         creator.client.Send(kServiceCancelJob);
+         ASSERT_TRUE(stalled.held.reached.Await());
+       }},
+      {"disconnected",
+       [](Stalled& stalled) {
+         stalled.host.client.Send(kServiceDisconnect);
+         stalled.host.Flush();
+       }},
+      {"its process destroyed and another made",
+       [](Stalled& stalled) {
+         stalled.creator->End();
+         stalled.creator = std::make_unique<ServiceHost>();
+       }},
+  };
+  for (const auto& [stall, stall_it] : cases) {
+    SCOPED_TRACE(stall);
+    auto creator = std::make_unique<ServiceHost>();
+    Stalled stalled{.creator = creator};
+    ServiceHost other(ServiceHost::kBystander);
+    ASSERT_TRUE(stalled.host.Ask(kServiceConnect) && stalled.host.Open(kServiceJobCopy));
+    stall_it(stalled);
+    ASSERT_TRUE(other.Ask(kServiceConnect));
+    EXPECT_TRUE(other.Submit(Job(kServiceJobCopy)));
+    stalled.held.gate.Add();
+    other.End();
+    stalled.host.End();
+    creator->End();
+    EXPECT_EQ(creator->delivered.count(), 1);
+  }
+}
+
+// A job admitted before its init_job counts a quarter of the limit, so one that then says more may
+// grow only where the others hold no more than the limit: as admission weighs, and so no more than
+// the limit and the last job taken. Otherwise its init_job is void.
+TEST_F(ClientTest, VoidsAnInitJobThatGrowsPastTheLimitThatOtherJobsPassAlready) {
+  // Each counted twice, with its output, and both more than a quarter of the limit.
+  constexpr uint32_t kLarge = 700'000'000, kSmall = 200'000'000;
+  for (const bool large_first : {true, false}) {
+    SCOPED_TRACE(large_first ? "the large job first" : "the small job first");
+    log.Clear();
+    ServiceHost creator, large(ServiceHost::kBystander), small(ServiceHost::kBystander);
+    ASSERT_TRUE(large.Ask(kServiceConnect) && small.Ask(kServiceConnect));
+    ASSERT_TRUE(large.Open(kServiceJobCopy) && small.Open(kServiceJobCopy));
+    const auto fill = [this](ServiceHost& host, uint32_t bytes_per_frame) {
+      TestJob job = Job(kServiceJobCopy);
+      job.settings.bytes_per_frame = bytes_per_frame;
+      host.Fill(job);
+      host.Flush();
+    };
+    ServiceHost& first = large_first ? large : small;
+    ServiceHost& second = large_first ? small : large;
+    fill(first, large_first ? kLarge : kSmall);
+    fill(second, large_first ? kSmall : kLarge);
+    for (ServiceHost* host : {&large, &small}) {
+      host->AddExif();
+      host->client.Send(kServiceStartJob);
+    }
+    large.End();
+    small.End();
+    creator.End();
+    EXPECT_EQ(log.Count("init_job: the jobs admitted hold more than the limit"),
+              large_first ? 1 : 0);
+    EXPECT_EQ(large.released.count(), 1);
+    EXPECT_EQ(small.released.count(), 1);
+    EXPECT_EQ(creator.delivered.count(), large_first ? 1 : 2);
+  }
+}
+
+// What an open job counts from its init_job: its frames, and for its output as much as a copied
+// frame 0 would take, times a SuperPhoto job's upscale in each direction. A later init_job's count
+// replaces it, unless that init_job is void; a void first one counts nothing.
+TEST_F(ClientTest, CountsForAnOpenJobWhatItsLastInitJobSays) {
+  constexpr uint32_t kBytes = 1'000'000;
+  struct InitJob {
+    uint32_t frames;
+    uint32_t upscale = 1;
+    uint32_t bytes_per_frame = kBytes;
+  };
+  const struct {
+    const char* init_jobs;
+    uint32_t type;
+    std::vector<InitJob> init_jobs_sent;
+    uint64_t counted;
+  } cases[] = {
+      {"a copy", kServiceJobCopy, {{2, 3}}, 3 * kBytes},
+      {"a SuperPhoto", kServiceJobSuperPhoto, {{2}}, 3 * kBytes},
+      {"upscaled 3 times", kServiceJobSuperPhoto, {{2, 3}}, (2 + 9) * kBytes},
+      {"upscaled past 4", kServiceJobSuperPhotoShortQueue, {{1, 7}}, (1 + 16) * kBytes},
+      {"twice", kServiceJobSuperPhoto, {{4}, {1, 3}}, (1 + 9) * kBytes},
+      {"once more with too many frames", kServiceJobCopy, {{4}, {11}}, 5 * kBytes},
+      {"with too many frames", kServiceJobCopy, {{11}}, 0},
+      {"with frames that alone pass the limit", kServiceJobCopy, {{2, 1, 700'000'000}}, 0},
+  };
+  ServiceHost host;
+  for (const auto& [init_jobs, type, init_jobs_sent, counted] : cases) {
+    SCOPED_TRACE(init_jobs);
+    ASSERT_EQ(service_proc_get_total_buf_size(host.Flush().get()), 0u);
+    ASSERT_TRUE(host.Open(type));
+    for (const auto& [frames, upscale, bytes_per_frame] : init_jobs_sent) {
+      service_param_t param = {
+          .init_job = {.frame_count = frames, .bytes_per_frame = bytes_per_frame}};
+      param.init_job.area.superphoto.upscale = upscale;
+      host.client.Send(kServiceInitJob, param);
+    }
+    EXPECT_EQ(service_proc_get_total_buf_size(host.Flush().get()), counted);
+    host.client.Send(kServiceCancelJob);
+  }
+}
+
+// A job opened before its client joined the process that it starts in takes a place there, where
+// one is left, and gives up the one that it took in the process that admitted it.
+TEST_F(ClientTest, AJobStartedInAProcessJoinedSinceItsAdmissionTakesAPlaceThere) {
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "full" : "with room");
+    log.Clear();
+    auto creator = std::make_unique<ServiceHost>();
+    ServiceHost client(ServiceHost::kBystander);
+    ASSERT_TRUE(client.Ask(kServiceConnect) && client.Open(kServiceJobCopy));
+    const ServiceHost::Proc admitting = creator->Flush();
+    creator->End();
+    creator = std::make_unique<ServiceHost>();
+    ASSERT_TRUE(client.Ask(kServiceConnect));
+    int started = 0;
+    if (full) {
+      BlockJobs(*creator);
+      for (started = 1; creator->Submit(Job(kServiceJobCopy));) ++started;
+    }
+    client.Fill(Job(kServiceJobCopy));
+    client.AddExif();
+    client.client.Send(kServiceStartJob);
+    client.Flush();
+    EXPECT_EQ(service_proc_get_pending_job_cnt(admitting.get()), 0u);
+    EXPECT_EQ(log.Count("start_job: the service proc joined since has no place for the job"),
+              full ? 1 : 0);
+    if (full) gate.Add();
+    client.End();
+    creator->End();
+    EXPECT_EQ(client.released.count(), 1);
+    EXPECT_EQ(creator->delivered.count(), started + (full ? 0 : 1));
+  }
+}
+
 // A job holds its frames' bytes and, from start_job on, those of its output: here the job that
 // holds the job thread holds them all.
 TEST_F(ClientTest, LimitsTheBytesThatJobsHoldByTheDevicesMemory) {
