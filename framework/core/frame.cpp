@@ -41,6 +41,10 @@ const char* LayoutMisfit(const camera_image_t& frame, FrameLayout need) {
       return frame.planes[1].stride >= frame.planes[0].width
                  ? nullptr
                  : "the chroma's rows lie closer than the luma's width";
+    case FrameLayout::kLumaWidePairs:
+      return frame.planes[1].width >= frame.planes[0].width
+                 ? nullptr
+                 : "the chroma's rows are narrower than the luma's";
     case FrameLayout::kAtBuffer:
       return std::ranges::all_of(
                  frame.planes,
@@ -180,7 +184,14 @@ FrameForReader::FrameForReader(const camera_image_t& frame, FrameLayout need) {
 }
 
 void FrameForReader::Deliver(const camera_image_t& to) const {
-  if (copied()) CopyFrame(copy_.frame, to);
+  if (!copied()) return;
+  for (int i = 0; i < 2; ++i) {
+    const camera_plane_t &from = copy_.frame.planes[i], &plane = to.planes[i];
+    const uint32_t width = std::min(from.width, plane.width);
+    for (uint32_t y = 0; y < std::min(from.height, plane.height); ++y) {
+      std::copy_n(RowOf(from, y), width, RowOf(plane, y));
+    }
+  }
 }
 
 }  // namespace vxcam

@@ -98,6 +98,11 @@ enum class FrameLayout : uint8_t {
   // reads or writes every row of pairs as wide as the luma's, of an odd width half a pair past the
   // pairs, which a chroma that holds the pairs alone at a stride of just those bytes lacks.
   kLumaWideChroma,
+  // The same, each row of pairs declared as wide as a row of luma: for a library that writes every
+  // row of pairs as wide as the luma's, so that it writes only bytes of the frame's planes. Of an
+  // odd width, rows of pairs that hold the pairs alone leave its last byte outside them, in
+  // padding, or where the rows of pairs lie in the luma's padding, on the luma's picture.
+  kLumaWidePairs,
   // The same, with each plane's rows within the buffer: its first row at OffsetInBuffer from
   // `buffer` and stride × scanlines from there within total_size. For a library given only the
   // buffer, which finds each plane from there by the offset and stride that it is told.
@@ -181,8 +186,8 @@ class FrameForReader {
   const camera_image_t* get() const { return copied() ? &copy_.frame : frame_; }
   bool copied() const { return copy_.pixels != nullptr; }
 
-  // Lays what a writer left in the copy, where there is one, into `to`'s planes: the frame's own,
-  // or another description of its pixels.
+  // Lays what a writer left in the copy's pictures, where there is one, into `to`'s: the frame's
+  // own, or another description of its pixels. Nothing else of `to` changes, its padding included.
   void Deliver(const camera_image_t& to) const;
 
  private:
