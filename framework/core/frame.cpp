@@ -4,6 +4,32 @@
 
 namespace vxcam {
 
+namespace {
+
+// Whether any of the `length` bytes from the address `first` is a byte of `plane`'s picture.
+bool TouchesPicture(uint64_t first, uint64_t length, const camera_plane_t& plane) {
+  if (length == 0 || plane.width == 0 || plane.height == 0) return false;
+  const uint64_t start = FirstRowAddress(plane), end = first + length;
+  if (first < start) return start < end;
+  // The last row that starts at or before `first`, then the one after it.
+  const uint64_t row = std::min<uint64_t>((first - start) / plane.stride, plane.height - 1);
+  const uint64_t row_start = start + row * plane.stride;
+  return row_start + plane.width > first ||
+         (row + 1 < plane.height && row_start + plane.stride < end);
+}
+
+// Whether a row of pairs lies on the luma's picture. Of a frame whose planes fit.
+bool ChromaOverLuma(const camera_image_t& frame) {
+  const auto& [luma, chroma] = frame.planes;
+  for (uint32_t y = 0; y < chroma.height; ++y) {
+    if (TouchesPicture(FirstRowAddress(chroma) + uint64_t{y} * chroma.stride, chroma.width, luma))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 const char* FrameMisfit(const camera_image_t& frame) {
   for (const camera_plane_t& plane : frame.planes) {
     if (!plane.base) return "a plane has no base";
@@ -17,6 +43,7 @@ const char* FrameMisfit(const camera_image_t& frame) {
   if (chroma.width < PairWidth(luma.width) || chroma.height < ChromaRows(luma)) {
     return "the chroma does not cover the picture";
   }
+  if (ChromaOverLuma(frame)) return "the chroma lies over the luma's picture";
   return nullptr;
 }
 

@@ -28,7 +28,8 @@ constexpr uint64_t ScanlineBytes(const camera_plane_t& plane) {
 
 // Why `frame` does not fit the buffer that it describes, or null when it fits. Each plane needs a
 // base, rows no wider than its stride, a height within its scanlines, and offset + stride ×
-// scanlines within total_size; the chroma's rows of pairs cover the luma's picture. Every door
+// scanlines within total_size; the chroma's rows of pairs cover the luma's picture and lie on none
+// of its bytes, though they may lie in the padding of its rows. Every door
 // that takes a host's frame asks this before anything reads or writes the frame.
 const char* FrameMisfit(const camera_image_t& frame);
 inline bool FrameFits(const camera_image_t& frame) { return !FrameMisfit(frame); }

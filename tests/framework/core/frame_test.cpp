@@ -24,6 +24,37 @@ TEST(FrameMisfit, TakesEveryLayoutThatACameraDeliversAndRefusesEachMisfit) {
   }
 }
 
+// Rows of pairs may lie anywhere in the buffer but on a byte of the luma's picture, its padding
+// included. A picture 5 x 4 in a buffer of rows of 9 bytes.
+TEST(FrameMisfit, RefusesRowsOfPairsOverTheLumasPictureAndTakesThemInItsPadding) {
+  static uint8_t bytes[64];
+  const auto frame = [](uint32_t chroma_offset, uint32_t chroma_stride, uint32_t chroma_width) {
+    return camera_image_t{
+        .planes = {{bytes, 0, 9, 4, 5, 4, 36},
+                   {bytes, chroma_offset, chroma_stride, 2, chroma_width, 2, chroma_stride * 2}},
+        .buffer = bytes,
+        .total_size = sizeof(bytes)};
+  };
+  const struct {
+    const char* name;
+    camera_image_t image;
+    bool fits;
+  } cases[] = {
+      {"pairs in the padding of the luma's rows", frame(5, 9, 4), true},
+      {"pairs behind the luma's last row, in its padding", frame(32, 9, 4), true},
+      {"pairs behind the luma", frame(36, 9, 4), true},
+      {"pairs over the first pixel of the luma's next row", frame(5, 9, 5), false},
+      {"pairs over the luma's last pixel", frame(4, 9, 4), false},
+      {"a second row of pairs over the luma's third row", frame(5, 13, 4), false},
+      {"the last row of pairs over the luma's last row", frame(5, 22, 4), false},
+      {"pairs at the luma's first row", frame(0, 9, 4), false},
+      {"pairs wider than the luma's stride, over its next row", frame(23, 16, 14), false},
+  };
+  for (const auto& [name, image, fits] : cases) {
+    EXPECT_EQ(FrameMisfit(image) == nullptr, fits) << name;
+  }
+}
+
 // Only the descriptor is scaled: nothing is read. A 16384-square frame's block of 384 MiB times 9
 // fits 32 bits; times 16, its luma alone is 2^32 bytes.
 TEST(PackedLayout, RefusesAScaledLayoutPastThirtyTwoBits) {

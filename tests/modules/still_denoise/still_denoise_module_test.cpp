@@ -193,7 +193,8 @@ TEST_F(StillDenoise, TakesAnOutputOnlyWhereItShowsFrameZero) {
   for (camera_plane_t& plane : apart.planes) plane.base = RowOf(plane), plane.offset = 0;
   camera_image_t earlier = *burst.frames()[0];
   for (camera_plane_t& plane : earlier.planes) plane.offset -= 2048;
-  // The same first rows, but the luma's others elsewhere: it still ends within the buffer.
+  // The same first rows, but the luma's others elsewhere: it still ends within the buffer, though
+  // its last rows lie on the chroma's.
   camera_image_t wider = *burst.frames()[0];
   wider.planes[0].stride += SharedBaseFrames::kWidth / 2;
 
@@ -202,7 +203,8 @@ TEST_F(StillDenoise, TakesAnOutputOnlyWhereItShowsFrameZero) {
     EXPECT_EQ(rc_, -1);
     EXPECT_TRUE(burst.FirstHolds(10, 100));
   }
-  EXPECT_EQ(log_.Count("morpho lib need 1st input buffer as output buffer"), 2);
+  EXPECT_EQ(log_.Count("morpho lib need 1st input buffer as output buffer"), 1);
+  EXPECT_EQ(log_.Count("the chroma lies over the luma's picture"), 1);
   module_.Send(kStillDenoiseProcessImage, {"imx179", "", burst.frames(), &apart, 0, 2, &rc_});
   EXPECT_EQ(rc_, 0);
   EXPECT_TRUE(burst.FirstHolds(20, 110));
