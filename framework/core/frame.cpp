@@ -188,6 +188,17 @@ void CopyFrame(const camera_image_t& source, const camera_image_t& destination) 
   for (int i = 0; i < 2; ++i) CopyPlane(source.planes[i], destination.planes[i]);
 }
 
+void CopyPicture(const camera_image_t& source, const camera_image_t& destination) {
+  uint32_t width = 0, rows = 0;
+  for (int i = 0; i < 2; ++i) {
+    const camera_plane_t &from = source.planes[i], &to = destination.planes[i];
+    width = std::min(from.width, to.width);
+    rows = std::min(from.height, to.height);
+    for (uint32_t y = 0; y < rows; ++y) std::copy_n(RowOf(from, y), width, RowOf(to, y));
+  }
+  CompleteChroma(destination, width, rows);
+}
+
 FrameCopy PlaceCopy(const camera_image_t& source, const camera_image_t& layout, uint64_t bytes) {
   FrameCopy copy = {layout, TryCalloc<uint8_t>(std::max<uint64_t>(bytes, layout.total_size))};
   if (!copy.pixels) return {};

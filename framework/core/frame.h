@@ -161,6 +161,11 @@ void PlaceFrame(camera_image_t& layout, void* buffer);
 // strides hold. The frames show pictures of the same size.
 void CopyFrame(const camera_image_t& source, const camera_image_t& destination);
 
+// The picture of `source` into that of `destination`, which shows one of the same size, and no
+// other byte of it: every row of luma, and the rows of pairs as far as both declare them, each as
+// wide as both, completed by CompleteChroma where the destination declares more.
+void CopyPicture(const camera_image_t& source, const camera_image_t& destination);
+
 // A copy of a frame in a packed layout, on a block of its own.
 struct FrameCopy {
   camera_image_t frame = {};
