@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/guard_page.h"
 #include "tests/support/misfit_frames.h"
 #include "tests/support/scenes.h"
 #include "tests/support/test_frame.h"
@@ -53,6 +54,47 @@ TEST(FrameMisfit, RefusesRowsOfPairsOverTheLumasPictureAndTakesThemInItsPadding)
   for (const auto& [name, image, fits] : cases) {
     EXPECT_EQ(FrameMisfit(image) == nullptr, fits) << name;
   }
+}
+
+// A 5 x 5 picture whose chroma declares a row of pairs for its odd last row, its last row against a
+// page that faults.
+struct OddHeightFrame {
+  OddHeightFrame() : bytes(6 * 5 + 6 * 3) {
+    image = {.planes = {{bytes.data(), 0, 6, 5, 5, 5, 30}, {bytes.data(), 30, 6, 3, 6, 3, 18}},
+             .buffer = bytes.data(),
+             .total_size = uint32_t(bytes.size())};
+    for (size_t i = 0; i < bytes.size(); ++i) bytes.data()[i] = uint8_t(i);
+  }
+  const uint8_t* row_of_pairs(uint32_t y) const { return RowOf(image.planes[1], y); }
+
+  GuardedBytes bytes;
+  camera_image_t image;
+};
+
+// A writer may have filled fewer or more rows than the chroma declares: the rows past its own are
+// the last of its rows again, and no row past the plane is written.
+TEST(CompleteChroma, RepeatsTheWritersLastRowAndPairAndWritesNoRowPastThePlane) {
+  for (const uint32_t rows : {2u, 3u, 8u}) {
+    OddHeightFrame frame;
+    CompleteChroma(frame.image, 4, rows);
+    const uint8_t first_row[] = {30, 31, 32, 33, 32, 33};
+    EXPECT_TRUE(std::equal(first_row, first_row + 6, frame.row_of_pairs(0))) << rows;
+    const uint8_t* last_written = frame.row_of_pairs(std::min(rows, 3u) - 1);
+    EXPECT_TRUE(std::equal(last_written, last_written + 6, frame.row_of_pairs(2))) << rows;
+  }
+}
+
+// A frame that does not fit is neither read where it lies nor copied: a reader gets nothing.
+TEST(FrameForReader, CopiesNoFrameThatDoesNotFit) {
+  OddHeightFrame frame;
+  // The chroma's rows at a stride below the luma's width, which a reader of rows of pairs as wide
+  // as the luma's takes from a copy; its last row a byte past the buffer.
+  camera_image_t misfit = frame.image;
+  misfit.planes[1].offset = 31;
+  misfit.planes[1].stride = misfit.planes[1].width = 4;
+  misfit.planes[1].scanlines = 5;
+  ASSERT_NE(FrameMisfit(misfit), nullptr);
+  EXPECT_EQ(FrameForReader(misfit, FrameLayout::kLumaWideChroma).get(), nullptr);
 }
 
 // Only the descriptor is scaled: nothing is read. A 16384-square frame's block of 384 MiB times 9

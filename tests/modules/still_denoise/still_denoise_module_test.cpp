@@ -218,6 +218,9 @@ TEST_F(StillDenoise, TakesAnOutputOnlyWhereItShowsFrameZero) {
 struct FlatLayout {
   const char* name;
   uint32_t width, height, stride, chroma_offset, chroma_width, chroma_rows;
+  uint32_t chroma_stride = 0;  // 0: the luma's
+
+  uint32_t pairs_stride() const { return chroma_stride ? chroma_stride : stride; }
 };
 
 class FlatFrame {
@@ -226,13 +229,14 @@ class FlatFrame {
 
   FlatFrame(const FlatLayout& layout, uint8_t luma, uint8_t cr, uint8_t cb, bool first)
       : bytes_(std::max(layout.stride * layout.height,
-                        layout.chroma_offset + layout.stride * layout.chroma_rows),
+                        layout.chroma_offset + layout.pairs_stride() * layout.chroma_rows),
                kPadding) {
-    const auto& [name, width, height, stride, chroma_offset, chroma_width, chroma_rows] = layout;
+    const auto& [name, width, height, stride, chroma_offset, chroma_width, chroma_rows, _] = layout;
+    const uint32_t chroma_stride = layout.pairs_stride();
     uint8_t* const base = bytes_.data();
     image_ = {.planes = {{base, 0, stride, height, width, height, stride * height},
-                         {base, chroma_offset, stride, chroma_rows, chroma_width, chroma_rows,
-                          stride * chroma_rows}},
+                         {base, chroma_offset, chroma_stride, chroma_rows, chroma_width,
+                          chroma_rows, chroma_stride * chroma_rows}},
               .buffer = base,
               .total_size = uint32_t(bytes_.size())};
     for (uint32_t y = 0; y < height; ++y) std::memset(RowOf(image_.planes[0], y), luma, width);
@@ -311,6 +315,29 @@ TEST_F(StillDenoise, MergesEveryDeclaredByteOfFrameZeroAndNoOther) {
     EXPECT_EQ(first.Differences(first.Expected(110, 150, 70)), "") << first_layout.name;
     EXPECT_EQ(second.Differences(other), "") << first_layout.name;
   }
+}
+
+// Frame 0 is merged from a copy, for its rows of pairs are narrower than the luma's, and so is
+// frame 1, whose rows of pairs lie closer than that. Where either copy finds no memory, nothing is
+// merged and frame 0 is as it was.
+TEST_F(StillDenoise, LeavesFrameZeroAsItWasWhereACopyFindsNoMemory) {
+  for (int nth = 0;; ++nth) {
+    FlatFrame first({"pairs in the luma's padding", 5, 4, 9, 5, 4, 2}, 100, 140, 60, true);
+    FlatFrame second({"pairs at a stride of their width", 5, 4, 9, 36, 4, 2, 4}, 120, 160, 80,
+                     false);
+    const std::vector<uint8_t> before = first.Bytes();
+    camera_image_t* frames[] = {first.image(), second.image()};
+    rc_ = -1;
+    const ScopedFault fault(Fault::kAllocation, nth);
+    module_.Send(kStillDenoiseProcessImage, {"imx298", "", frames, frames[0], 0, 2, &rc_});
+    EXPECT_EQ(rc_, 0);
+    if (!fault.struck()) {
+      EXPECT_EQ(first.Differences(first.Expected(110, 150, 70)), "");
+      break;
+    }
+    EXPECT_EQ(first.Differences(before), "") << "allocation " << nth;
+  }
+  EXPECT_GE(log_.Count("failed to lay out the frames"), 2);
 }
 
 TEST(ImageData, OwnsItsPixelsUnlessItWraps) {
