@@ -142,8 +142,9 @@ typedef struct service_hdr_area_t {
   // frame 0's packed, its chroma given at least half the luma's scanlines, each copy's rows of
   // pairs declared as its frame's, so that of one that holds the pairs alone of an odd width the
   // output's half pair is the pair before again. A frame of another picture size fails the merge.
-  // A merge that fails shows the reference's picture, every byte that the output declares given
-  // from it as the device library's own fallback gives it (hdr_module.h). Else our own engine
+  // A merge that fails shows the reference's picture (frame 0's, where the reference is of another
+  // size), every byte that the output declares given from it as the device library's own fallback
+  // gives it (hdr_module.h). Else our own engine
   uint32_t hdr_type;
   uint32_t beautify;
   uint32_t beauty_level;  // 0 to 80: the face_beauty module's level (fb_level_t); more is passed on
