@@ -188,15 +188,25 @@ void CopyFrame(const camera_image_t& source, const camera_image_t& destination) 
   for (int i = 0; i < 2; ++i) CopyPlane(source.planes[i], destination.planes[i]);
 }
 
-void CopyPicture(const camera_image_t& source, const camera_image_t& destination) {
-  uint32_t width = 0, rows = 0;
+namespace {
+
+// Each plane's picture, as far as both planes hold it.
+void CopyPictures(const camera_image_t& source, const camera_image_t& destination) {
   for (int i = 0; i < 2; ++i) {
     const camera_plane_t &from = source.planes[i], &to = destination.planes[i];
-    width = std::min(from.width, to.width);
-    rows = std::min(from.height, to.height);
-    for (uint32_t y = 0; y < rows; ++y) std::copy_n(RowOf(from, y), width, RowOf(to, y));
+    const uint32_t width = std::min(from.width, to.width);
+    for (uint32_t y = 0; y < std::min(from.height, to.height); ++y) {
+      std::copy_n(RowOf(from, y), width, RowOf(to, y));
+    }
   }
-  CompleteChroma(destination, width, rows);
+}
+
+}  // namespace
+
+void CopyPicture(const camera_image_t& source, const camera_image_t& destination) {
+  CopyPictures(source, destination);
+  const camera_plane_t &from = source.planes[1], &to = destination.planes[1];
+  CompleteChroma(destination, std::min(from.width, to.width), std::min(from.height, to.height));
 }
 
 FrameCopy PlaceCopy(const camera_image_t& source, const camera_image_t& layout, uint64_t bytes) {
@@ -222,14 +232,7 @@ FrameForReader::FrameForReader(const camera_image_t& frame, FrameLayout need) {
 }
 
 void FrameForReader::Deliver(const camera_image_t& to) const {
-  if (!copied()) return;
-  for (int i = 0; i < 2; ++i) {
-    const camera_plane_t &from = copy_.frame.planes[i], &plane = to.planes[i];
-    const uint32_t width = std::min(from.width, plane.width);
-    for (uint32_t y = 0; y < std::min(from.height, plane.height); ++y) {
-      std::copy_n(RowOf(from, y), width, RowOf(plane, y));
-    }
-  }
+  if (copied()) CopyPictures(copy_.frame, to);
 }
 
 }  // namespace vxcam
