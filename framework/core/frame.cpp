@@ -4,6 +4,32 @@
 
 namespace vxcam {
 
+namespace {
+
+// Whether any of the `length` bytes from the address `first` is a byte of `plane`'s picture.
+bool TouchesPicture(uint64_t first, uint64_t length, const camera_plane_t& plane) {
+  if (length == 0 || plane.width == 0 || plane.height == 0) return false;
+  const uint64_t start = FirstRowAddress(plane), end = first + length;
+  if (first < start) return start < end;
+  // The last row that starts at or before `first`, then the one after it.
+  const uint64_t row = std::min<uint64_t>((first - start) / plane.stride, plane.height - 1);
+  const uint64_t row_start = start + row * plane.stride;
+  return row_start + plane.width > first ||
+         (row + 1 < plane.height && row_start + plane.stride < end);
+}
+
+// Whether a row of pairs lies on the luma's picture. Of a frame whose planes fit.
+bool ChromaOverLuma(const camera_image_t& frame) {
+  const auto& [luma, chroma] = frame.planes;
+  for (uint32_t y = 0; y < chroma.height; ++y) {
+    if (TouchesPicture(FirstRowAddress(chroma) + uint64_t{y} * chroma.stride, chroma.width, luma))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 const char* FrameMisfit(const camera_image_t& frame) {
   for (const camera_plane_t& plane : frame.planes) {
     if (!plane.base) return "a plane has no base";
@@ -17,6 +43,7 @@ const char* FrameMisfit(const camera_image_t& frame) {
   if (chroma.width < PairWidth(luma.width) || chroma.height < ChromaRows(luma)) {
     return "the chroma does not cover the picture";
   }
+  if (ChromaOverLuma(frame)) return "the chroma lies over the luma's picture";
   return nullptr;
 }
 
@@ -41,6 +68,10 @@ const char* LayoutMisfit(const camera_image_t& frame, FrameLayout need) {
       return frame.planes[1].stride >= frame.planes[0].width
                  ? nullptr
                  : "the chroma's rows lie closer than the luma's width";
+    case FrameLayout::kLumaWidePairs:
+      return frame.planes[1].width >= frame.planes[0].width
+                 ? nullptr
+                 : "the chroma's rows are narrower than the luma's";
     case FrameLayout::kAtBuffer:
       return std::ranges::all_of(
                  frame.planes,
@@ -157,6 +188,27 @@ void CopyFrame(const camera_image_t& source, const camera_image_t& destination) 
   for (int i = 0; i < 2; ++i) CopyPlane(source.planes[i], destination.planes[i]);
 }
 
+namespace {
+
+// Each plane's picture, as far as both planes hold it.
+void CopyPictures(const camera_image_t& source, const camera_image_t& destination) {
+  for (int i = 0; i < 2; ++i) {
+    const camera_plane_t &from = source.planes[i], &to = destination.planes[i];
+    const uint32_t width = std::min(from.width, to.width);
+    for (uint32_t y = 0; y < std::min(from.height, to.height); ++y) {
+      std::copy_n(RowOf(from, y), width, RowOf(to, y));
+    }
+  }
+}
+
+}  // namespace
+
+void CopyPicture(const camera_image_t& source, const camera_image_t& destination) {
+  CopyPictures(source, destination);
+  const camera_plane_t &from = source.planes[1], &to = destination.planes[1];
+  CompleteChroma(destination, std::min(from.width, to.width), std::min(from.height, to.height));
+}
+
 FrameCopy PlaceCopy(const camera_image_t& source, const camera_image_t& layout, uint64_t bytes) {
   FrameCopy copy = {layout, TryCalloc<uint8_t>(std::max<uint64_t>(bytes, layout.total_size))};
   if (!copy.pixels) return {};
@@ -180,7 +232,7 @@ FrameForReader::FrameForReader(const camera_image_t& frame, FrameLayout need) {
 }
 
 void FrameForReader::Deliver(const camera_image_t& to) const {
-  if (copied()) CopyFrame(copy_.frame, to);
+  if (copied()) CopyPictures(copy_.frame, to);
 }
 
 }  // namespace vxcam

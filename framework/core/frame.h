@@ -28,7 +28,8 @@ constexpr uint64_t ScanlineBytes(const camera_plane_t& plane) {
 
 // Why `frame` does not fit the buffer that it describes, or null when it fits. Each plane needs a
 // base, rows no wider than its stride, a height within its scanlines, and offset + stride ×
-// scanlines within total_size; the chroma's rows of pairs cover the luma's picture. Every door
+// scanlines within total_size; the chroma's rows of pairs cover the luma's picture and lie on none
+// of its bytes, though they may lie in the padding of its rows. Every door
 // that takes a host's frame asks this before anything reads or writes the frame.
 const char* FrameMisfit(const camera_image_t& frame);
 inline bool FrameFits(const camera_image_t& frame) { return !FrameMisfit(frame); }
@@ -98,6 +99,11 @@ enum class FrameLayout : uint8_t {
   // reads or writes every row of pairs as wide as the luma's, of an odd width half a pair past the
   // pairs, which a chroma that holds the pairs alone at a stride of just those bytes lacks.
   kLumaWideChroma,
+  // The same, each row of pairs declared as wide as a row of luma: for a library that writes every
+  // row of pairs as wide as the luma's, so that it writes only bytes of the frame's planes. Of an
+  // odd width, rows of pairs that hold the pairs alone leave its last byte outside them, in
+  // padding, or where the rows of pairs lie in the luma's padding, on the luma's picture.
+  kLumaWidePairs,
   // The same, with each plane's rows within the buffer: its first row at OffsetInBuffer from
   // `buffer` and stride × scanlines from there within total_size. For a library given only the
   // buffer, which finds each plane from there by the offset and stride that it is told.
@@ -155,6 +161,11 @@ void PlaceFrame(camera_image_t& layout, void* buffer);
 // strides hold. The frames show pictures of the same size.
 void CopyFrame(const camera_image_t& source, const camera_image_t& destination);
 
+// The picture of `source` into that of `destination`, which shows one of the same size, and no
+// other byte of it: every row of luma, and the rows of pairs as far as both declare them, each as
+// wide as both, completed by CompleteChroma where the destination declares more.
+void CopyPicture(const camera_image_t& source, const camera_image_t& destination);
+
 // A copy of a frame in a packed layout, on a block of its own.
 struct FrameCopy {
   camera_image_t frame = {};
@@ -181,8 +192,8 @@ class FrameForReader {
   const camera_image_t* get() const { return copied() ? &copy_.frame : frame_; }
   bool copied() const { return copy_.pixels != nullptr; }
 
-  // Lays what a writer left in the copy, where there is one, into `to`'s planes: the frame's own,
-  // or another description of its pixels.
+  // Lays what a writer left in the copy's pictures, where there is one, into `to`'s: the frame's
+  // own, or another description of its pixels. Nothing else of `to` changes, its padding included.
   void Deliver(const camera_image_t& to) const;
 
  private:

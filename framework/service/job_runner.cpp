@@ -187,7 +187,8 @@ bool JobRunner::Develop(service_job_t& job, camera_image_t& out) {
 
   switch (job.type) {
     case kServiceJobHdr:
-      if (do_hdr(&job, &out, proc_) != 0) CopyFrame(UnmergedFrame(job), out);
+      // Another frame than frame 0 may lie otherwise than the output, which frame 0 lays out.
+      if (do_hdr(&job, &out, proc_) != 0) CopyPicture(UnmergedFrame(job), out);
       beautify(job.area.hdr);
       break;
     case kServiceJobSuperPhoto:

@@ -60,10 +60,10 @@ class PackedFrames {
     for (uint32_t i = 0; i < count; ++i) {
       frames_[i] = frames[i];
       if (!frames[i] || !NeedsCopy(*frames[i])) continue;
-      if (!(copies_[i] = CopyInto(*frames[i], *shared_)).pixels) return false;
+      if (!(copies_[i] = CopyOf(*frames[i])).pixels) return false;
       frames_[i] = &copies_[i].frame;
     }
-    return !NeedsCopy(out) || (out_ = CopyInto(out, *shared_)).pixels;
+    return !NeedsCopy(out) || (out_ = CopyOf(out)).pixels;
   }
 
   camera_image_t** frames() { return frames_; }
@@ -82,6 +82,17 @@ class PackedFrames {
     camera_plane_t& chroma = deeper.planes[1];
     chroma.scanlines = std::max(chroma.scanlines, ChromaRows(first.planes[0].scanlines));
     return PackedLayout(deeper);
+  }
+
+  // `frame` in the shared layout, declaring its own rows of pairs as far as the layout's hold them:
+  // of an odd width, a frame that holds the pairs alone keeps its half pair undeclared, so that the
+  // library's half pair merged from it is not taken for the frame's.
+  FrameCopy CopyOf(const camera_image_t& frame) const {
+    FrameCopy copy = CopyInto(frame, *shared_);
+    camera_plane_t& chroma = copy.frame.planes[1];
+    chroma.width = std::min(frame.planes[1].width, chroma.stride);
+    chroma.height = std::min(frame.planes[1].height, chroma.scanlines);
+    return copy;
   }
 
   bool NeedsCopy(const camera_image_t& frame) const {

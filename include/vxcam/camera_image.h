@@ -22,11 +22,12 @@ typedef struct camera_plane_t {
 //
 // A frame fits its buffer when each plane has a base, a width within its stride, a height within
 // its scanlines and offset + stride * scanlines within total_size, and the chroma's rows of pairs
-// cover the picture: its width rounded down to even, and height / 2 rows. The service and every
-// module refuse a frame that does not fit, one that is to receive a result as much as one to be
-// read, and read and write none of it: the event fails as for any bad record, and a frame sent with
-// a callback still gets it, as dropped where the callback can say so. The jpeg module alone drops
-// such a request without a callback (jpeg_module.h).
+// cover the picture, its width rounded down to even and height / 2 rows, and lie on no byte of the
+// luma's picture: they may lie in the padding of its rows, between its pictured bytes. The service
+// and every module refuse a frame that does not fit, one that is to receive a result as much as one
+// to be read, and read and write none of it: the event fails as for any bad record, and a frame
+// sent with a callback still gets it, as dropped where the callback can say so. The jpeg module
+// alone drops such a request without a callback (jpeg_module.h).
 //
 // Of an odd width W, rows of pairs that hold the last pair whole are W + 1 bytes: the last lies
 // past the luma's width, and where the luma's stride is W, past its stride. A reader that lays a

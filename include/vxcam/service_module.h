@@ -139,8 +139,12 @@ typedef struct service_hdr_area_t {
   float ev[2];  // of frames 0 and 1
   // kHdrTypeDeviceLibrary (hdr_module.h): the device's library, which the job hands each frame of
   // frame 0's picture size that it cannot read in place, copied or lent, as a copy in one layout:
-  // frame 0's packed, its chroma given at least half the luma's scanlines. A frame of another
-  // picture size fails the merge. Else our own engine
+  // frame 0's packed, its chroma given at least half the luma's scanlines, each copy's rows of
+  // pairs declared as its frame's, so that of one that holds the pairs alone of an odd width the
+  // output's half pair is the pair before again. A frame of another picture size fails the merge.
+  // A merge that fails shows the reference's picture (frame 0's, where the reference is of another
+  // size), every byte that the output declares given from it as the device library's own fallback
+  // gives it (hdr_module.h). Else our own engine
   uint32_t hdr_type;
   uint32_t beautify;
   uint32_t beauty_level;  // 0 to 80: the face_beauty module's level (fb_level_t); more is passed on

@@ -13,9 +13,12 @@ typedef struct still_denoise_param_t {
   char prefix[kCameraPrefixSize];  // of the dumps
   // `count` pointers; any layout that fits (camera_image.h). The library reads each row of pairs,
   // and writes frame 0's, as wide as a row of luma, of an odd width half a pair past the pairs: a
-  // frame whose rows of pairs lie closer than that is merged from a copy, and frame 0's result laid
-  // back into its planes. Where a frame holds the pairs alone, frame 0's rows of pairs end in the
-  // pair before again, rather than in a half pair merged from that frame's padding.
+  // frame whose rows of pairs lie closer than that is merged from a copy, and so is frame 0 where
+  // its rows of pairs are narrower than that, and frame 0's result is laid back into its planes.
+  // Nothing of frame 0 outside its planes changes, and every byte that they declare gets the
+  // merge: where a frame holds the pairs alone, and past the half pair that the library writes,
+  // frame 0's rows of pairs end in the pair before again, and a row of pairs that it declares past
+  // the picture's, as for an odd height's last row, is the last row again.
   camera_image_t** frames;
   // Frame 0 as it is laid out: each plane's first row, stride and picture as frame 0's, or nothing
   // is done and rc is left as it was. The result is merged into frame 0.

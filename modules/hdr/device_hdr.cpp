@@ -5,12 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "engines/common/image.h"
 #include "engines/common/plane.h"
 #include "framework/core/allocation.h"
 #include "framework/core/frame.h"
 #include "framework/core/frame_dump.h"
-#include "modules/fb_image_of.h"
 #include "modules/hdr/calibration_pack.h"
 #include "modules/hdr/device_debug.h"
 #include "modules/hdr/device_libraries.h"
@@ -202,16 +200,7 @@ int Merge(const Bracket& bracket, uint64_t block_size) {
 // The reference's picture in the output's, its padding left as it was. The two may be one frame.
 // Where the output's rows of pairs are the wider, at an odd width, they end in the reference's last
 // pair again, and where it declares more of them, for an odd height's last row, the last again.
-void CopyReference(const Bracket& bracket) {
-  const FbImage out = FbImageOf(bracket.out), reference = FbImageOf(bracket.reference);
-  CopyPlane(LumaPlane(reference), LumaPlane(out));
-  const camera_plane_t &from = bracket.reference.planes[1], &to = bracket.out.planes[1];
-  const int width = int(std::min(from.width, to.width));
-  const int rows = int(std::min(from.height, to.height));
-  CopyPlane(Plane(RowOf(from), width, rows, int(from.stride)),
-            Plane(RowOf(to), width, rows, int(to.stride)));
-  CompleteChroma(bracket.out, uint32_t(width), uint32_t(rows));
-}
+void CopyReference(const Bracket& bracket) { CopyPicture(bracket.reference, bracket.out); }
 
 }  // namespace
 

@@ -56,13 +56,15 @@ IonBuffer AllocateScratch(const char* name, const camera_plane_t& luma) {
   return buffer;
 }
 
-// The library reads every row of pairs, and writes frame 0's, as wide as the luma's rows: of an odd
-// width, half a pair past the pairs. A frame whose rows of pairs lie closer than that is merged
-// from a copy, and frame 0's result laid back from its own.
+// The library reads every row of pairs as wide as the luma's rows, of an odd width half a pair past
+// the pairs, and writes frame 0's so. A frame whose rows of pairs lie closer than that is merged
+// from a copy, and so is frame 0 where its rows of pairs are narrower than that: the byte past them
+// is not its to write. The copy's result is laid back into frame 0's planes.
 constexpr FrameLayout kLibraryReads = FrameLayout::kLumaWideChroma;
+constexpr FrameLayout kLibraryWrites = FrameLayout::kLumaWidePairs;
 
 void MergeAndClose(denoiser::Context* context, Burst burst, const camera_image_t& first) {
-  const FrameForReader output(first, kLibraryReads);
+  const FrameForReader output(first, kLibraryWrites);
   std::optional<FrameForReader> others[kMaxDenoiseImages];
   for (size_t i = 1; i < burst.size(); ++i) others[i].emplace(*burst[i], kLibraryReads);
   const auto readable = [&](size_t i) { return i == 0 ? output.get() : others[i]->get(); };
@@ -79,13 +81,16 @@ void MergeAndClose(denoiser::Context* context, Burst burst, const camera_image_t
   const bool merged = Succeeded("getResult", morpho_ImageStabilizer4_getResult(context));
   if (merged) {
     output.Deliver(first);
-    // Where a frame holds only the pairs of an odd width, the half pair that the library merged
-    // into frame 0 holds that frame's padding: frame 0 ends in the pair before it again.
+    // The library writes the picture's rows of pairs, each as wide as the luma's. Where a frame
+    // holds only the pairs of an odd width, the half pair that it merged holds that frame's
+    // padding: frame 0 ends in the pair before it again, as past what the library wrote.
     const auto narrower = [](const camera_image_t* a, const camera_image_t* b) {
       return a->planes[1].width < b->planes[1].width;
     };
-    const uint32_t pairs = std::ranges::min(burst, narrower)->planes[1].width;
-    CompleteChroma(first, pairs, first.planes[1].height);
+    const camera_plane_t& luma = first.planes[0];
+    const uint32_t written =
+        std::min(luma.width, std::ranges::min(burst, narrower)->planes[1].width);
+    CompleteChroma(first, written, ChromaRows(luma));
   }
   if (!merged || !Succeeded("reset", morpho_ImageStabilizer4_reset(context))) return;
   Succeeded("finalize", morpho_ImageStabilizer4_finalize(context));

@@ -63,6 +63,11 @@ inline std::vector<MisfitFrame> MisfitsOf(const camera_image_t& fitting) {
       {"width one past the stride", changed([](P& l, P&, I&) { l.width = l.stride + 1; })},
       {"luma a row past its scanlines, the chroma covering it",
        changed([](P& l, P&, I&) { l.height = l.scanlines + 1; })},
+      // Each plane within the buffer, but a writer of either would change the other's picture.
+      {"chroma over the luma's picture", changed([](P& l, P& c, I&) {
+         c.base = l.base;
+         c.offset = l.offset;
+       })},
   };
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/guard_page.h"
 #include "tests/support/misfit_frames.h"
 #include "tests/support/scenes.h"
 #include "tests/support/test_frame.h"
@@ -22,6 +23,78 @@ TEST(FrameMisfit, TakesEveryLayoutThatACameraDeliversAndRefusesEachMisfit) {
   for (const auto& [name, image] : MisfitsOf(TestFrame(picture).image())) {
     EXPECT_NE(FrameMisfit(image), nullptr) << name;
   }
+}
+
+// Rows of pairs may lie anywhere in the buffer but on a byte of the luma's picture, its padding
+// included. A picture 5 x 4 in a buffer of rows of 9 bytes.
+TEST(FrameMisfit, RefusesRowsOfPairsOverTheLumasPictureAndTakesThemInItsPadding) {
+  static uint8_t bytes[64];
+  const auto frame = [](uint32_t chroma_offset, uint32_t chroma_stride, uint32_t chroma_width) {
+    return camera_image_t{
+        .planes = {{bytes, 0, 9, 4, 5, 4, 36},
+                   {bytes, chroma_offset, chroma_stride, 2, chroma_width, 2, chroma_stride * 2}},
+        .buffer = bytes,
+        .total_size = sizeof(bytes)};
+  };
+  const struct {
+    const char* name;
+    camera_image_t image;
+    bool fits;
+  } cases[] = {
+      {"pairs in the padding of the luma's rows", frame(5, 9, 4), true},
+      {"pairs behind the luma's last row, in its padding", frame(32, 9, 4), true},
+      {"pairs behind the luma", frame(36, 9, 4), true},
+      {"pairs over the first pixel of the luma's next row", frame(5, 9, 5), false},
+      {"pairs over the luma's last pixel", frame(4, 9, 4), false},
+      {"a second row of pairs over the luma's third row", frame(5, 13, 4), false},
+      {"the last row of pairs over the luma's last row", frame(5, 22, 4), false},
+      {"pairs at the luma's first row", frame(0, 9, 4), false},
+      {"pairs wider than the luma's stride, over its next row", frame(23, 16, 14), false},
+  };
+  for (const auto& [name, image, fits] : cases) {
+    EXPECT_EQ(FrameMisfit(image) == nullptr, fits) << name;
+  }
+}
+
+// A 5 x 5 picture whose chroma declares a row of pairs for its odd last row, its last row against a
+// page that faults.
+struct OddHeightFrame {
+  OddHeightFrame() : bytes(6 * 5 + 6 * 3) {
+    image = {.planes = {{bytes.data(), 0, 6, 5, 5, 5, 30}, {bytes.data(), 30, 6, 3, 6, 3, 18}},
+             .buffer = bytes.data(),
+             .total_size = uint32_t(bytes.size())};
+    for (size_t i = 0; i < bytes.size(); ++i) bytes.data()[i] = uint8_t(i);
+  }
+  const uint8_t* row_of_pairs(uint32_t y) const { return RowOf(image.planes[1], y); }
+
+  GuardedBytes bytes;
+  camera_image_t image;
+};
+
+// A writer may have filled fewer or more rows than the chroma declares: the rows past its own are
+// the last of its rows again, and no row past the plane is written.
+TEST(CompleteChroma, RepeatsTheWritersLastRowAndPairAndWritesNoRowPastThePlane) {
+  for (const uint32_t rows : {2u, 3u, 8u}) {
+    OddHeightFrame frame;
+    CompleteChroma(frame.image, 4, rows);
+    const uint8_t first_row[] = {30, 31, 32, 33, 32, 33};
+    EXPECT_TRUE(std::equal(first_row, first_row + 6, frame.row_of_pairs(0))) << rows;
+    const uint8_t* last_written = frame.row_of_pairs(std::min(rows, 3u) - 1);
+    EXPECT_TRUE(std::equal(last_written, last_written + 6, frame.row_of_pairs(2))) << rows;
+  }
+}
+
+// A frame that does not fit is neither read where it lies nor copied: a reader gets nothing.
+TEST(FrameForReader, CopiesNoFrameThatDoesNotFit) {
+  OddHeightFrame frame;
+  // The chroma's rows at a stride below the luma's width, which a reader of rows of pairs as wide
+  // as the luma's takes from a copy; its last row a byte past the buffer.
+  camera_image_t misfit = frame.image;
+  misfit.planes[1].offset = 31;
+  misfit.planes[1].stride = misfit.planes[1].width = 4;
+  misfit.planes[1].scanlines = 5;
+  ASSERT_NE(FrameMisfit(misfit), nullptr);
+  EXPECT_EQ(FrameForReader(misfit, FrameLayout::kLumaWideChroma).get(), nullptr);
 }
 
 // Only the descriptor is scaled: nothing is read. A 16384-square frame's block of 384 MiB times 9

@@ -1,9 +1,12 @@
 // What the service does with a started job, and what it asks of the processing modules.
+#include <malloc.h>
+
 #include <thread>
 
 #include "platform/host/settings.h"
 #include "tests/framework/service/service_fixture.h"
 #include "tests/support/scenes.h"
+#include "vxcam/hdr_module.h"
 #include "vxcam/still_denoise_module.h"
 #include "vxcam/superphoto_module.h"
 #include "vxcam/vfb_module.h"
@@ -59,6 +62,42 @@ struct PostProcessor {
   int done = 1;  // left from an earlier job
   Tally timeouts;
 };
+
+// Of an odd width W, the output holds half of the last pair where frame 0 does. Where a frame of
+// the burst holds the pairs alone at a stride of just those bytes, it has no half pair to give: the
+// output's, merged or the reference's, is the pair before it again, whatever the output's buffer
+// held before, as beautification finds it.
+TEST_F(JobTest, GivesAnOddWidthsHalfPairFromTheJobWhereAFrameHoldsThePairsAlone) {
+  constexpr uint32_t kW = 65, kH = 48;
+  const auto frame_of = [](uint32_t seed) {
+    return TestFrame::TopLeft(TexturedPicture(kW + 1, kH, seed), kW, kH);
+  };
+  const TestFrame dark = frame_of(1), light = TestFrame::PairsOnly(frame_of(2)),
+                  reference = TestFrame::PairsOnly(frame_of(3));
+  for (const bool merged : {true, false}) {
+    if (!merged)
+      modules["hdr"] = [](uint32_t, void* param) { *static_cast<hdr_burst_t*>(param)->rc = 1; };
+    for (const uint8_t fill : {0x00, 0xff}) {
+      SCOPED_TRACE(testing::Message() << (merged ? "merged" : "failed") << ", fill " << int(fill));
+      int rows = 0;
+      Script<fb_param_t>("face_beauty", [&](uint32_t event, fb_param_t& param) {
+        if (event != kFaceBeautyProcessSnapshot) return;
+        const camera_plane_t& chroma = param.process.frame->planes[1];
+        EXPECT_EQ(chroma.width, kW);
+        for (uint32_t y = 0; y < chroma.height; ++y, ++rows) {
+          EXPECT_EQ(RowOf(chroma, y)[kW - 1], RowOf(chroma, y)[kW - 3]) << "row " << y;
+        }
+        *param.process.rc = 0;
+      });
+      TestJob job = {kServiceJobHdr, {dark.image(), light.image(), reference.image()}};
+      job.settings.area.hdr = {.hdr_type = kHdrTypeDeviceLibrary, .beautify = 1};
+      mallopt(M_PERTURB, fill ^ 0xff);
+      EXPECT_TRUE(ServiceHost::Run(job));
+      mallopt(M_PERTURB, 0);
+      EXPECT_EQ(rows, int(kH / 2));
+    }
+  }
+}
 
 TEST_F(JobTest, ShowsFrameZeroWhereNoStepWritesTheOutput) {
   const TestFrame other(Picture(32, 16, 200), 16, 4);

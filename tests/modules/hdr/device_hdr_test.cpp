@@ -257,6 +257,61 @@ TEST_F(DeviceHdrTest, GivesTheRowOfPairsThatAnOddHeightsOutputDeclaresTheLastRow
   }
 }
 
+// Of an odd width W, the library merges half of the last pair from each frame. One that holds the
+// pairs alone has padding there: the output's half pair is then the pair before it again, whatever
+// that padding holds, whichever frame it is.
+TEST_F(DeviceHdrTest, TakesNoHalfPairFromTheFrameThatHoldsThePairsAlone) {
+  constexpr uint32_t kW = 65, kH = 48;
+  for (const int alone : {0, 1, 2}) {
+    SCOPED_TRACE(testing::Message() << "frame " << alone << " holds the pairs alone");
+    std::vector<TestFrame> frames;
+    std::vector<camera_image_t> images;
+    for (const uint32_t seed : {1, 2, 3, 4}) {
+      frames.push_back(TestFrame::TopLeft(TexturedPicture(kW + 1, kH, seed), kW, kH));
+      images.push_back(frames.back().image());
+    }
+    camera_plane_t& pairs = images[alone].planes[1];
+    pairs.width = kW - 1;
+    std::vector<Picture> outputs;
+    for (const uint8_t padding : {0x00, 0xff}) {
+      for (uint32_t y = 0; y < pairs.height; ++y) RowOf(pairs, y)[kW - 1] = padding;
+      int rc = -1;
+      module_.Send(kHdrProcessImageAnalyzed,
+                   {.burst = {{kHdrTypeDeviceLibrary}, images.data(), 3, &images[3], {}, &rc}});
+      EXPECT_EQ(rc, kHdrSucceeded);
+      outputs.push_back(PictureOf(images[3]));
+      for (uint32_t y = 0; y < kH / 2; ++y) {
+        const uint8_t* row = RowOf(images[3].planes[1], y);
+        EXPECT_EQ(row[kW - 1], row[kW - 3]) << "row " << y;
+      }
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+  }
+}
+
+// An output may declare rows of pairs past those of the reference, which the library does not
+// write: merged or the reference laid in, they are the last row again.
+TEST_F(DeviceHdrTest, GivesTheOutputsRowsOfPairsPastTheReferencesTheLastAgain) {
+  constexpr uint32_t kW = 64, kH = 48;
+  for (const bool merged : {true, false}) {
+    SCOPED_TRACE(merged ? "merged" : "failed");
+    calls_.Fail(merged ? "" : "init");
+    std::vector<TestFrame> frames;
+    std::vector<camera_image_t> images;
+    for (const uint32_t seed : {1, 2, 3, 4}) {
+      frames.push_back(TestFrame(TexturedPicture(kW, kH, seed), 0, 4));
+      images.push_back(frames.back().image());
+    }
+    camera_plane_t& declared = images[3].planes[1];
+    declared.height = kH / 2 + 2;
+    MergeOverEachFill(images, merged ? kHdrSucceeded : kHdrFailed);
+    const uint8_t* last = RowOf(declared, kH / 2 - 1);
+    for (uint32_t y = kH / 2; y < declared.height; ++y) {
+      EXPECT_TRUE(std::equal(last, last + kW, RowOf(declared, y))) << "row " << y;
+    }
+  }
+}
+
 TEST_F(DeviceHdrTest, AMissingLibraryIsTriedAgain) {
   constexpr char kMemoryLibrary[] = "/system/vendor/lib/libmpbase.so";
   const std::string library = device_.Read(kMemoryLibrary);

@@ -2,7 +2,9 @@
 
 #include "framework/core/module_handle.h"
 #include "tests/engines/hdr/fixture.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/log_recorder.h"
+#include "tests/support/test_frame.h"
 
 namespace vxcam {
 namespace {
@@ -74,6 +76,34 @@ TEST_F(HdrModuleTest, FailuresAreReportedAndLeaveTheOutputAlone) {
   EXPECT_EQ(out, Picture(320, 240));
   EXPECT_EQ(log_.Count("creat hdr engine failed status=-10"), 1);
   EXPECT_EQ(log_.Count("need to resize for hdr result"), 1);
+}
+
+// Of an odd width, rows of pairs at a stride of just their bytes are read from a copy: where that
+// finds no memory, the merge fails and nothing is registered.
+TEST_F(HdrModuleTest, RegistersNoFrameWhoseCopyFindsNoMemory) {
+  const auto pairs_only = [](int gain) {
+    return test::TestFrame::PairsOnly(test::TestFrame::TopLeft(Exposure(gain), 97, 72));
+  };
+  const test::TestFrame reference = pairs_only(2), dark = pairs_only(1), light = pairs_only(4);
+  for (const bool bracket : {true, false}) {
+    for (int nth = 0;; ++nth) {
+      const test::TestFrame out = test::TestFrame::TopLeft(Picture(98, 72), 97, 72);
+      camera_image_t frames[] = {reference.image(), dark.image(), light.image(), out.image()};
+      int rc = -1;
+      const test::ScopedFault fault(test::Fault::kAllocation, nth);
+      if (bracket) {
+        module_.Send(kHdrProcessImage,
+                     {.bracket = {frames, frames + 1, frames + 2, frames + 3, &rc}});
+      } else {
+        module_.Send(kHdrProcessImageAnalyzed, {.burst = {{}, frames + 1, 2, frames + 3, {}, &rc}});
+      }
+      if (!fault.struck()) {
+        EXPECT_EQ(rc, 0) << (bracket ? "bracket" : "burst");
+        break;
+      }
+    }
+  }
+  EXPECT_GE(log_.Count("failed to lay out"), 4);
 }
 
 TEST_F(HdrModuleTest, SuggestsExposures) {

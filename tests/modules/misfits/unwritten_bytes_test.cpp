@@ -21,7 +21,9 @@ namespace {
 // of W + `chroma_stride_excess` (the luma's where that is null), behind the luma's rows at a stride
 // of W + `luma_stride_excess`. Of an odd height H the chroma declares (H + 1) / 2 rows, one for the
 // odd row of luma, which has no pairs of its own. The frames beside the one under test may have
-// rows of pairs W + `beside_chroma_excess` bytes wide.
+// rows of pairs W + `beside_chroma_excess` bytes wide. Rows of pairs `in_luma_padding` lie instead
+// in the padding of the luma's first rows, which is just as wide, each directly behind the luma's
+// pictured bytes, where a byte written past them is the next luma row's first.
 struct OddLayout {
   const char* name;
   int chroma_excess;
@@ -29,33 +31,38 @@ struct OddLayout {
   bool odd_height = false;
   uint32_t luma_stride_excess = 3;
   std::optional<int> beside_chroma_excess = {};
+  bool in_luma_padding = false;
 
   // Whether the chroma lies at the luma's stride, as one block.
   bool OneBlock() const {
-    return !chroma_stride_excess || uint32_t(*chroma_stride_excess) == luma_stride_excess;
+    return !in_luma_padding &&
+           (!chroma_stride_excess || uint32_t(*chroma_stride_excess) == luma_stride_excess);
   }
 };
 
 // A picture's top left, one column short so that its width W is odd, and for an odd height one row
-// short, in one block laid out as `layout` says, the chroma's last row against an unreadable page.
-// Every other byte holds `fill`, and so does all of an output.
+// short, in one block laid out as `layout` says, its last byte against an unreadable page. Every
+// other byte holds `fill`, and so does all of an output.
 class FilledFrame {
  public:
   FilledFrame(const Picture& picture, const OddLayout& layout, uint8_t fill, Role role) {
     const uint32_t width = picture.width - 1, height = picture.height - layout.odd_height;
-    const uint32_t stride = width + layout.luma_stride_excess;
-    const uint32_t chroma_stride =
-        layout.chroma_stride_excess ? width + *layout.chroma_stride_excess : stride;
     const int excess = role == Role::kBeside
                            ? layout.beside_chroma_excess.value_or(layout.chroma_excess)
                            : layout.chroma_excess;
     const uint32_t chroma_width = width + excess, chroma_rows = (height + 1) / 2;
+    const uint32_t stride =
+        layout.in_luma_padding ? width + chroma_width : width + layout.luma_stride_excess;
+    const uint32_t chroma_stride =
+        layout.chroma_stride_excess ? width + *layout.chroma_stride_excess : stride;
     const uint32_t luma_bytes = stride * height;
-    bytes_ = std::make_unique<GuardedBytes>(luma_bytes + size_t{chroma_stride} * chroma_rows, fill);
+    const uint32_t chroma_offset = layout.in_luma_padding ? width : luma_bytes;
+    bytes_ = std::make_unique<GuardedBytes>(
+        std::max<size_t>(luma_bytes, chroma_offset + size_t{chroma_stride} * chroma_rows), fill);
     uint8_t* const block = bytes_->data();
     image_ = {.planes = {{block, 0, stride, height, width, height, luma_bytes},
-                         {block, luma_bytes, chroma_stride, chroma_rows, chroma_width, chroma_rows,
-                          chroma_stride * chroma_rows}},
+                         {block, chroma_offset, chroma_stride, chroma_rows, chroma_width,
+                          chroma_rows, chroma_stride * chroma_rows}},
               .buffer = block,
               .total_size = uint32_t(bytes_->size())};
     if (role == Role::kOutput) return;
@@ -80,7 +87,13 @@ class FilledFrame {
 // allocator does not take the setting. 0 turns it off.
 void FillFreshMemory(uint8_t fill) { mallopt(M_PERTURB, fill ? fill ^ 0xff : 0); }
 
-constexpr uint8_t kFills[] = {0x55, 0xaa};
+// What the frames' and outputs' bytes outside the pictures hold, and fresh memory: glibc's setting
+// cannot make fresh memory 0xff.
+struct Fill {
+  uint8_t frames;
+  uint8_t fresh;
+};
+constexpr Fill kFills[] = {{0x00, 0x55}, {0xff, 0xaa}};
 
 // The doors whose headers take a frame only where its chroma lies at the luma's stride: the jpeg
 // module's encoder and the device's HDR library.
@@ -88,11 +101,11 @@ bool RefusesChromaAtItsOwnStride(std::string_view door) {
   return door == "jpeg" || door.starts_with("hdr_device");
 }
 
-Outcome PassLaidOut(const Pass& pass, const OddLayout& layout, uint8_t fill) {
-  FillFreshMemory(fill);
+Outcome PassLaidOut(const Pass& pass, const OddLayout& layout, Fill fill) {
+  FillFreshMemory(fill.fresh);
   std::deque<FilledFrame> frames;
   Outcome outcome = pass([&](const Picture& picture, Role role) {
-    const camera_image_t frame = frames.emplace_back(picture, layout, fill, role).image();
+    const camera_image_t frame = frames.emplace_back(picture, layout, fill.frames, role).image();
     return Laid{frame, frame};
   });
   FillFreshMemory(0);
@@ -114,6 +127,8 @@ TEST_P(OddWidth, GivesOneResultWhateverItsOutputsHeld) {
       {"W + 1, of an odd height, with a row of pairs for its odd row", 1, {}, true},
       // A reader of every frame's half pair finds padding in the others.
       {"W beside frames of W - 1", 0, {}, false, 3, -1},
+      // A writer of rows of pairs as wide as the luma's would write on the luma's picture.
+      {"W - 1 in the padding of the luma's rows", -1, {}, false, 3, {}, true},
   };
   std::vector<Outcome> firsts;
   for (const OddLayout& layout : layouts) {
@@ -130,8 +145,12 @@ TEST_P(OddWidth, GivesOneResultWhateverItsOutputsHeld) {
   }
   // The pairs alone give the same picture at whatever stride they lie, which a door that gave up
   // on one and showed a frame as it came would not.
-  if (firsts[3].ok) {
-    EXPECT_TRUE(firsts[3].result == firsts[0].result) << layouts[3].name;
+  for (const std::string_view elsewhere :
+       {"W - 1 at a stride of W - 1", "W - 1 in the padding of the luma's rows"}) {
+    const size_t i = std::ranges::find(layouts, elsewhere, &OddLayout::name) - layouts;
+    if (firsts[i].ok) {
+      EXPECT_TRUE(firsts[i].result == firsts[0].result) << elsewhere;
+    }
   }
 }
 

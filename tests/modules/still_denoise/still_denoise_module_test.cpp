@@ -193,7 +193,8 @@ TEST_F(StillDenoise, TakesAnOutputOnlyWhereItShowsFrameZero) {
   for (camera_plane_t& plane : apart.planes) plane.base = RowOf(plane), plane.offset = 0;
   camera_image_t earlier = *burst.frames()[0];
   for (camera_plane_t& plane : earlier.planes) plane.offset -= 2048;
-  // The same first rows, but the luma's others elsewhere: it still ends within the buffer.
+  // The same first rows, but the luma's others elsewhere: it still ends within the buffer, though
+  // its last rows lie on the chroma's.
   camera_image_t wider = *burst.frames()[0];
   wider.planes[0].stride += SharedBaseFrames::kWidth / 2;
 
@@ -202,10 +203,141 @@ TEST_F(StillDenoise, TakesAnOutputOnlyWhereItShowsFrameZero) {
     EXPECT_EQ(rc_, -1);
     EXPECT_TRUE(burst.FirstHolds(10, 100));
   }
-  EXPECT_EQ(log_.Count("morpho lib need 1st input buffer as output buffer"), 2);
+  EXPECT_EQ(log_.Count("morpho lib need 1st input buffer as output buffer"), 1);
+  EXPECT_EQ(log_.Count("the chroma lies over the luma's picture"), 1);
   module_.Send(kStillDenoiseProcessImage, {"imx179", "", burst.frames(), &apart, 0, 2, &rc_});
   EXPECT_EQ(rc_, 0);
   EXPECT_TRUE(burst.FirstHolds(20, 110));
+}
+
+// A flat frame of an odd or even picture in one buffer of `kPadding` bytes elsewhere: its luma at
+// `stride`, its rows of pairs `chroma_width` bytes wide at `chroma_offset` from the buffer, at the
+// luma's stride, `chroma_rows` of them. Frame 0's declared bytes of pairs past those that the
+// library reads, W a row of the picture's rows of pairs, hold `kOwn`, so that a byte that the merge
+// leaves shows.
+struct FlatLayout {
+  const char* name;
+  uint32_t width, height, stride, chroma_offset, chroma_width, chroma_rows;
+  uint32_t chroma_stride = 0;  // 0: the luma's
+
+  uint32_t pairs_stride() const { return chroma_stride ? chroma_stride : stride; }
+};
+
+class FlatFrame {
+ public:
+  static constexpr uint8_t kPadding = 0xee, kOwn = 7;
+
+  FlatFrame(const FlatLayout& layout, uint8_t luma, uint8_t cr, uint8_t cb, bool first)
+      : bytes_(std::max(layout.stride * layout.height,
+                        layout.chroma_offset + layout.pairs_stride() * layout.chroma_rows),
+               kPadding) {
+    const auto& [name, width, height, stride, chroma_offset, chroma_width, chroma_rows, _] = layout;
+    const uint32_t chroma_stride = layout.pairs_stride();
+    uint8_t* const base = bytes_.data();
+    image_ = {.planes = {{base, 0, stride, height, width, height, stride * height},
+                         {base, chroma_offset, chroma_stride, chroma_rows, chroma_width,
+                          chroma_rows, chroma_stride * chroma_rows}},
+              .buffer = base,
+              .total_size = uint32_t(bytes_.size())};
+    for (uint32_t y = 0; y < height; ++y) std::memset(RowOf(image_.planes[0], y), luma, width);
+    for (uint32_t y = 0; y < chroma_rows; ++y) {
+      uint8_t* const row = RowOf(image_.planes[1], y);
+      for (uint32_t x = 0; x < chroma_width; ++x) {
+        const bool pictured = x < width && y < height / 2;
+        row[x] = first && !pictured ? kOwn : x % 2 == 0 ? cr : cb;
+      }
+    }
+  }
+
+  camera_image_t* image() { return &image_; }
+
+  // The bytes expected where the frame holds `luma` and each of its rows of pairs `cr` and `cb`,
+  // the rest as it was.
+  std::vector<uint8_t> Expected(uint8_t luma, uint8_t cr, uint8_t cb) const {
+    std::vector<uint8_t> expected(bytes_.data(), bytes_.data() + bytes_.size());
+    const auto at = [&](const camera_plane_t& plane, uint32_t y) {
+      return expected.data() + (RowOf(plane, y) - bytes_.data());
+    };
+    const auto& [l, c] = image_.planes;
+    for (uint32_t y = 0; y < l.height; ++y) std::memset(at(l, y), luma, l.width);
+    for (uint32_t y = 0; y < c.height; ++y) {
+      for (uint32_t x = 0; x < c.width; ++x) at(c, y)[x] = x % 2 == 0 ? cr : cb;
+    }
+    return expected;
+  }
+
+  std::vector<uint8_t> Bytes() const {
+    return std::vector(bytes_.data(), bytes_.data() + bytes_.size());
+  }
+
+  // Each byte that is not as expected, as "offset: held (expected)".
+  std::string Differences(const std::vector<uint8_t>& expected) const {
+    std::string differences;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      if (bytes_.data()[i] == expected[i]) continue;
+      differences += std::to_string(i) + ": " + std::to_string(bytes_.data()[i]) + " (" +
+                     std::to_string(expected[i]) + ") ";
+    }
+    return differences;
+  }
+
+ private:
+  GuardedBytes bytes_;
+  camera_image_t image_;
+};
+
+// The library writes every row of pairs as wide as a row of luma, the picture's rows of pairs
+// alone: frame 0 gets the merge in every byte that it declares, the odd width's last pair and the
+// odd height's row of pairs included, and nothing else.
+TEST_F(StillDenoise, MergesEveryDeclaredByteOfFrameZeroAndNoOther) {
+  const struct {
+    FlatLayout first;
+    FlatLayout second;
+  } cases[] = {
+      // The rows of pairs in the padding of the luma's first two rows, where a row of pairs
+      // written as wide as the luma's ends on the first pixel of the next luma row.
+      {{"pairs in the luma's padding", 5, 4, 9, 5, 4, 2}, {"behind", 5, 4, 9, 36, 4, 2}},
+      {{"W + 1", 5, 4, 9, 36, 6, 2}, {"W + 1", 5, 4, 9, 36, 6, 2}},
+      {{"W + 3", 5, 4, 9, 36, 8, 2}, {"W + 3", 5, 4, 9, 36, 8, 2}},
+      {{"W + 1 of an odd height", 5, 5, 9, 45, 6, 3}, {"W + 1", 5, 5, 9, 45, 6, 3}},
+      {{"W + 1 and a row past the picture's", 6, 4, 9, 36, 6, 3}, {"W", 6, 4, 9, 36, 6, 2}},
+      // A half pair merged from the other frame's padding.
+      {{"W beside W - 1", 5, 4, 9, 36, 5, 2}, {"W - 1", 5, 4, 9, 36, 4, 2}},
+  };
+  for (const auto& [first_layout, second_layout] : cases) {
+    FlatFrame first(first_layout, 100, 140, 60, true);
+    FlatFrame second(second_layout, 120, 160, 80, false);
+    const std::vector<uint8_t> other = second.Bytes();
+    camera_image_t* frames[] = {first.image(), second.image()};
+    rc_ = -1;
+    module_.Send(kStillDenoiseProcessImage, {"imx298", "", frames, frames[0], 0, 2, &rc_});
+    EXPECT_EQ(rc_, 0) << first_layout.name;
+    EXPECT_EQ(first.Differences(first.Expected(110, 150, 70)), "") << first_layout.name;
+    EXPECT_EQ(second.Differences(other), "") << first_layout.name;
+  }
+}
+
+// Frame 0 is merged from a copy, for its rows of pairs are narrower than the luma's, and so is
+// frame 1, whose rows of pairs lie closer than that. Where either copy finds no memory, nothing is
+// merged and frame 0 is as it was.
+TEST_F(StillDenoise, LeavesFrameZeroAsItWasWhereACopyFindsNoMemory) {
+  for (int nth = 0;; ++nth) {
+    FlatFrame first({"pairs in the luma's padding", 5, 4, 9, 5, 4, 2}, 100, 140, 60, true);
+    FlatFrame second({"pairs at a stride of their width", 5, 4, 9, 36, 4, 2, 4}, 120, 160, 80,
+                     false);
+    const std::vector<uint8_t> before = first.Bytes();
+    camera_image_t* frames[] = {first.image(), second.image()};
+    rc_ = -1;
+    const ScopedFault fault(Fault::kAllocation, nth);
+    module_.Send(kStillDenoiseProcessImage, {"imx298", "", frames, frames[0], 0, 2, &rc_});
+    EXPECT_EQ(rc_, 0);
+    if (!fault.struck()) {
+      EXPECT_EQ(first.Differences(first.Expected(110, 150, 70)), "");
+      break;
+    }
+    EXPECT_EQ(first.Differences(before), "") << "allocation " << nth;
+  }
+  EXPECT_GE(log_.Count("failed to lay out the frames"), 2);
 }
 
 TEST(ImageData, OwnsItsPixelsUnlessItWraps) {

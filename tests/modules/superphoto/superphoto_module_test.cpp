@@ -120,6 +120,25 @@ TEST_F(SuperPhotoModuleTest, MergesAndEnlarges) {
   EXPECT_TRUE(std::filesystem::is_empty(device_.Path("/data/misc/camera")));
 }
 
+// An enlarged output of just the engine's block is written in place. A row of pairs that it
+// declares past the picture's is the last row again, whatever it held.
+TEST_F(SuperPhotoModuleTest, GivesARowOfPairsThatAnOutputInPlaceDeclaresPastThePictureTheLast) {
+  Shots shots = StillShots(Scene());
+  std::vector<camera_image_t> frames;
+  for (Picture& shot : shots) frames.push_back(shot.frame());
+  test::TestFrame out =
+      test::TestFrame::Placed(test::TestFrame(Picture(1280, 960)), {.chroma_scanlines = 481});
+  camera_image_t result = out.image();
+  camera_plane_t& declared = result.planes[1];
+  declared.height = 481;
+  for (const uint8_t fill : {0x00, 0xff}) {
+    std::memset(result.buffer, fill, result.total_size);
+    ASSERT_EQ(Merge(frames, result), 0);
+    const uint8_t* last = RowOf(declared, 479);
+    EXPECT_TRUE(std::equal(last, last + declared.width, RowOf(declared, 480))) << int(fill);
+  }
+}
+
 // An odd last column or row is merged as a copy of the one before it, and the rest as the burst
 // without them would be. An output of an odd width whose chroma rows hold the pairs alone, at a
 // stride of their width, gets its pairs and no byte past them. The chroma of an odd height may
