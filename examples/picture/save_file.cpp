@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,6 +85,21 @@ bool NameThroughLink(const std::string& path, const struct stat& file, std::stri
   struct stat named;
   if (stat(at.c_str(), &named) == 0 && SameFile(named, file)) *name = at;
   return true;
+}
+
+// Whether `file` lies on a file system through which the kernel is spoken to, as /proc and /sys
+// are: a write there is taken as a command, and its file keeps nothing of a picture, though it may
+// take every byte and report success (/proc/self/comm keeps the first 15 as the process's name).
+bool OfTheKernel(int file) {
+  constexpr decltype(statfs::f_type) kKernelInterfaces[] = {
+      PROC_SUPER_MAGIC, SYSFS_MAGIC,        DEBUGFS_MAGIC,      TRACEFS_MAGIC,
+      SECURITYFS_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC};
+  struct statfs system;
+  if (fstatfs(file, &system) != 0) return false;
+  for (const auto kind : kKernelInterfaces) {
+    if (system.f_type == kind) return true;
+  }
+  return false;
 }
 
 // Whether the descriptor is open for writing.
@@ -212,6 +229,8 @@ Plan OutputFile::OpenRegular(const std::string& target, std::string* error) {
   writable_ = file_ < 0 && errno == EACCES;
   if (writable_) file_ = OpenRegularFile(target, O_WRONLY);
   if (file_ < 0 || fstat(file_, &identity_) != 0) return Refuse("cannot open", error);
+  if (OfTheKernel(file_))
+    return Refuse("cannot write", error, "it is a file of the kernel's, which keeps no picture");
   if (!S_ISREG(identity_.st_mode)) {
     Close();
     return OpenInPlace(target, Reason::kNotRegular, error);

@@ -97,6 +97,8 @@ TEST_F(OutputFileTest, RefusalNamesTheStepThatFailed) {
       {In("folder.jpg"), "cannot open " + In("folder.jpg") + ": Is a directory"},
       {In("none/new.jpg"), "cannot create " + In("none/new.jpg") + ": No such file or directory"},
       {reading, "cannot write " + reading + ": Bad file descriptor"},
+      {"/proc/self/comm",
+       "cannot write /proc/self/comm: it is a file of the kernel's, which keeps no picture"},
   };
   for (const auto& [path, said] : cases) {
     SCOPED_TRACE(path);
