@@ -191,6 +191,9 @@ Plan OutputFile::OpenStream(int descriptor, std::string* error) {
   file_ = fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
   if (file_ < 0 || fstat(file_, &identity_) != 0) return Refuse("cannot write", error);
   writable_ = true;
+  const bool seeks = S_ISREG(identity_.st_mode) || S_ISBLK(identity_.st_mode);
+  if (const int flags = fcntl(file_, F_GETFL); seeks && flags >= 0 && !(flags & O_APPEND))
+    stream_start_ = lseek(file_, 0, SEEK_CUR);
   plan_ = {How::kStream, Reason::kDescriptor};
   return plan_;
 }
@@ -301,8 +304,7 @@ bool OutputFile::StartsInRegularFile(uint64_t* offset) const {
   struct stat now;
   if (fstat(file_, &now) != 0 || !S_ISREG(now.st_mode)) return false;
   if (plan_.how != How::kStream) return true;
-  const int flags = fcntl(file_, F_GETFL);
-  const off_t at = flags >= 0 && (flags & O_APPEND) ? now.st_size : lseek(file_, 0, SEEK_CUR);
+  const off_t at = stream_start_ >= 0 ? stream_start_ : now.st_size;
   *offset = at > 0 ? uint64_t(at) : 0;
   return true;
 }
@@ -404,12 +406,14 @@ Result OutputFile::WriteInPlace(std::span<const uint8_t> content, std::string* e
   return Fail(Result::kCutShort, step, why, error);
 }
 
-// Written where it stands, and not cut: a shell's > has cut it, and >> or <> may keep what it
-// holds. A regular file that a failure leaves holding a part of the content is cut short, and a
+// Written where it stood at Open, and not cut: a shell's > has cut it, and >> or <> may keep what
+// it holds. A regular file that a failure leaves holding a part of the content is cut short, and a
 // block device holds that part over what it held; what a pipe or a character device took is gone
 // to its reader.
 Result OutputFile::WriteStream(std::span<const uint8_t> content, std::string* error) {
   size_t written = 0;
+  if (stream_start_ >= 0 && lseek(file_, stream_start_, SEEK_SET) != stream_start_)
+    return Fail(Result::kUntouched, "cannot seek", std::strerror(errno), error);
   if (WriteWhole(file_, content, &written)) {
     Close();
     return Result::kWritten;

@@ -113,5 +113,24 @@ TEST_F(OutputFileTest, RefusalNamesTheStepThatFailed) {
   for (const int descriptor : pipe_ends) close(descriptor);
 }
 
+// A stream is written where it stood at Open, though what reads through the same open file, as an
+// input read through standard input of <>, has moved it since.
+TEST_F(OutputFileTest, StreamIsWrittenWhereItStoodAtOpen) {
+  const int both = open(In("both").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(both, 0);
+  ASSERT_EQ(write(both, "old content", 11), 11);
+  ASSERT_EQ(lseek(both, 4, SEEK_SET), 4);
+  OutputFile output;
+  ASSERT_TRUE(output.OpenStream(both));
+  char read_past[7];
+  ASSERT_EQ(read(both, read_past, sizeof read_past), 7);
+  ASSERT_EQ(output.Write({reinterpret_cast<const uint8_t*>("NEW"), 3}),
+            OutputFile::Result::kWritten);
+  char held[12] = {};
+  ASSERT_EQ(pread(both, held, sizeof held, 0), 11);
+  EXPECT_STREQ(held, "old NEWtent");
+  close(both);
+}
+
 }  // namespace
 }  // namespace vxcam

@@ -101,6 +101,22 @@ done <<'CASES'
 /proc/self/fd/3 3
 CASES
 expect 1 'cannot write /dev/fd/7: Bad file descriptor' copy in.jpg -o /dev/fd/7
+# Nor does reading standard input move where it is written, where the output is input's own open
+# file: the picture goes where the shell's <> left the file, at its start, and not after what was
+# read of it. (The old picture is the shorter, so the new one is all that the file then holds.)
+# OUT REDIRECTIONS
+while read -r out redirections; do
+  cp in.jpg both.jpg
+  status=0
+  eval '"${vxcam[@]}" copy - -o "$out"' "${redirections//_/ }" || status=$?
+  [ $status = 0 ] && cmp -s both.jpg once.jpg ||
+    { echo "vxcam copy - -o $out $redirections: status $status, $(stat -c %s both.jpg) bytes, $(cat said)"; exit 1; }
+done <<'CASES'
+/dev/stdin 0<>both.jpg_>said_2>&1
+/dev/fd/0 0<>both.jpg_>said_2>&1
+/proc/self/fd/0 0<>both.jpg_>said_2>&1
+- 0<>both.jpg_1>&0_2>said
+CASES
 
 # A standard output that cannot be written, closed as vxcam started, is refused at once, by any of
 # its names: none.jpg, which is not there, is never looked for.
