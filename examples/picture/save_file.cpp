@@ -108,10 +108,13 @@ bool Writable(int descriptor) {
   return flags >= 0 && !(flags & O_PATH) && (flags & O_ACCMODE) != O_RDONLY;
 }
 
-// Where a draft turned out unable to stand for the old file, why that is then written in place; or
-// kNone where the draft failed otherwise. The one place where the in-place rule is applied to what
-// the draft met, at Open as at Write.
-Reason InPlaceFor(const Draft& draft, int error, bool at_write) {
+// Why the file is written in place rather than replaced, from what its draft has met so far: as its
+// folder was opened, as it was made, or as Write named or renamed it; kNone where it is replaced,
+// or where the draft failed otherwise. The one place where the in-place rule is applied.
+Reason InPlaceFor(const Draft& draft, bool new_file, int error, bool at_write) {
+  // A folder that keeps its names would keep a named draft beside the file, never renamed nor
+  // removed; only a new file's draft without a name takes its name there, at once.
+  if (draft.keeps_names() && !(new_file && draft.unnamed())) return Reason::kFolderKeepsNames;
   if (draft.failed() == Draft::Step::kLikeOld) return Reason::kDraftUnlike;
   const bool named =
       draft.failed() == Draft::Step::kCreate || draft.failed() == Draft::Step::kRename;
@@ -238,14 +241,14 @@ Plan OutputFile::OpenRegular(const std::string& target, std::string* error) {
     Close();
     return OpenInPlace(target, Reason::kNotRegular, error);
   }
-  // A folder that keeps its names would keep the draft too, beside the old file.
   if (!draft_.OpenFolder(target)) return Refuse("cannot create", error);
-  if (draft_.keeps_names()) return TurnInPlace(Reason::kFolderKeepsNames, error);
+  if (const Reason reason = InPlaceFor(draft_, false, 0, false); reason != Reason::kNone)
+    return TurnInPlace(reason, error);
   if (draft_.Make(&identity_, file_)) {
     plan_ = {How::kReplace, Reason::kDraftFits};
     return plan_;
   }
-  if (const Reason reason = InPlaceFor(draft_, errno, false); reason != Reason::kNone)
+  if (const Reason reason = InPlaceFor(draft_, false, errno, false); reason != Reason::kNone)
     return TurnInPlace(reason, error);
   return Refuse("cannot create", error);
 }
@@ -272,8 +275,9 @@ Plan OutputFile::OpenNew(const std::string& target, std::string* error) {
   target_ = target;
   if (!draft_.OpenFolder(target) || !draft_.Make(nullptr, -1))
     return Refuse("cannot create", error);
-  plan_ = draft_.keeps_names() && !draft_.unnamed() ? Plan{How::kInPlace, Reason::kFolderKeepsNames}
-                                                    : Plan{How::kReplace, Reason::kDraftFits};
+  const Reason reason = InPlaceFor(draft_, true, 0, false);
+  plan_ = reason != Reason::kNone ? Plan{How::kInPlace, reason}
+                                  : Plan{How::kReplace, Reason::kDraftFits};
   return plan_;
 }
 
@@ -350,7 +354,7 @@ Result OutputFile::WriteReplacing(std::span<const uint8_t> content, std::string*
   }
   const int cause = errno;
   if (file_ >= 0) {
-    if (const Reason reason = InPlaceFor(draft_, cause, true); reason != Reason::kNone) {
+    if (const Reason reason = InPlaceFor(draft_, false, cause, true); reason != Reason::kNone) {
       if (!TurnInPlace(reason, error)) return Result::kUntouched;
       return WriteInPlace(content, error);
     }
