@@ -67,17 +67,25 @@ if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]] && [ "$(id -u)" = 0 ] &&
   unlisted=$((4000000 + $$ % 100000))
   chmod 755 "$folder"
   mkdir -m 777 limited
-  # LIMIT COMMAND...
-  while read -r limit command; do
-    (vxcam=(timeout --verbose -k 10 100 setpriv --reuid=$unlisted --regid=$unlisted --clear-groups
-      bash -c "ulimit -u $limit && exec \"\$@\"" limited "${program[@]}")
-      expect 1 'the limit on processes and threads (ulimit -u) is reached' $command -o limited/bad.jpg)
+  # Every limit below the least at which a command runs, up to the exact one, is said as the limit.
+  # COMMAND...
+  while read -r command; do
+    for limit in $(seq 1 40); do
+      status=0
+      timeout --verbose -k 10 100 setpriv --reuid=$unlisted --regid=$unlisted --clear-groups \
+        bash -c "ulimit -u $limit && exec \"\$@\"" limited "${program[@]}" $command \
+        -o limited/out.jpg >said 2>&1 || status=$?
+      [ $status != 0 ] || break
+      [ $status = 1 ] && grep -q '^vxcam: .*the limit on processes and threads (ulimit -u) is reached$' said ||
+        { echo "vxcam $command under ulimit -u $limit: status $status, and: $(cat said)"; exit 1; }
+    done
+    [ $status = 0 ] || { echo "vxcam $command did not run under ulimit -u 40: $(cat said)"; exit 1; }
   done <<'CASES'
-1 copy in.jpg
-3 copy in.jpg
-1 hdr in.jpg once.jpg
-3 beautify in.jpg
-6 burst in.jpg once.jpg
+copy in.jpg
+hdr in.jpg once.jpg
+beautify in.jpg
+burst in.jpg once.jpg
+burst in.jpg once.jpg in.jpg once.jpg
 CASES
 else
   echo "skipped a limit on processes and threads: that needs root, setpriv, and a build that runs" \
