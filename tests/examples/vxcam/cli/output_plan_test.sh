@@ -302,6 +302,34 @@ else
   echo "skipped a file bound over a name on a read-only filesystem: that needs a mount namespace"
 fi
 
+# A new file in a folder that keeps its names, whose name another program takes once vxcam has
+# opened its output, as it waits for its input: where the folder gives files without a name, the
+# draft cannot take that name, and is refused with none left under a hidden one; where it gives
+# none (here, with /proc hidden), the file is written in place, as a shell's > writes it.
+# NAMELESS STATUS TEXT
+mkfifo meanwhile
+while read -r nameless status text; do
+  rm -f kept_names/new.jpg
+  hide_proc=
+  [ "$nameless" = yes ] || hide_proc='mount -t tmpfs none /proc &&'
+  in_kept_names unshare -m bash -c "$hide_proc"'
+    "$@" copy meanwhile -o kept_names/new.jpg >said 2>&1 & run=$!
+    exec 3>meanwhile
+    echo other >kept_names/new.jpg
+    cat in.jpg >&3
+    exec 3>&-
+    wait $run' bash "${vxcam[@]}" && status_now=0 || status_now=$?
+  [ $status_now = "$status" ] && grep -qF -- "$text" said && ! compgen -G 'kept_names/.vxcam.*' &&
+    if [ "$status" = 0 ]; then cmp -s kept_names/new.jpg once.jpg; else
+      [ "$(cat kept_names/new.jpg)" = other ]; fi ||
+    { echo "vxcam copy into kept_names/new.jpg, taken meanwhile, nameless files $nameless: status" \
+      "$status_now, $(ls -a kept_names), and: $(cat said)"; exit 1; }
+done <<'CASES'
+yes 1 cannot create kept_names/new.jpg: File exists
+no 0 Wrote kept_names/new.jpg (
+CASES
+chattr -a kept_names && rm -f kept_names/new.jpg
+
 # A file written in place that another program holds with a POSIX record lock (lockf), or a lease
 # on, is waited for, and vxcam says so at once, as it does for flock; once released, the picture is
 # written whole.
