@@ -416,6 +416,19 @@ if chattr +S +d +A flagged.jpg 2>/dev/null; then
   expect 0 'Wrote no_dump/plain.jpg (' copy in.jpg -o no_dump/plain.jpg
   [ "$(lsattr -d no_dump/plain.jpg | cut -d' ' -f1)" = "$flags" ] ||
     { echo "vxcam replaced no_dump/plain.jpg with one of $(lsattr -d no_dump/plain.jpg)"; exit 1; }
+  # Where the file system takes the flags and keeps none, the draft cannot be as the old file is,
+  # and the file is written in place, its flags kept. (Sanitizers would refuse to be preloaded
+  # after, and an emulator would preload it into itself.)
+  if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]]; then
+    flags=$(lsattr -d flagged.jpg | cut -d' ' -f1)
+    inode=$(stat -c %i flagged.jpg)
+    cp grey.jpg flagged.jpg
+    run="env LD_PRELOAD=$(dirname "$2")/ignored_flags.so" expect 0 'Wrote flagged.jpg (' \
+      copy in.jpg -o flagged.jpg
+    cmp flagged.jpg once.jpg
+    [ "$(lsattr -d flagged.jpg | cut -d' ' -f1)" = "$flags" ] && [ "$(stat -c %i flagged.jpg)" = "$inode" ] ||
+      { echo "vxcam, given flags that are not kept, replaced flagged.jpg: $(lsattr -d flagged.jpg)"; exit 1; }
+  fi
 else
   echo "skipped a file's flags: the filesystem takes none of +S, +d and +A"
 fi
