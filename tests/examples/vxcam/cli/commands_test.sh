@@ -55,8 +55,18 @@ export VXCAM_DEVICE_ROOT=$folder/device
 expect 1 'cannot start' copy in.jpg -o bad.jpg
 cp -r "$(dirname "$1")/device" .
 echo 2 >device/sys/class/power_supply/battery/capacity
-expect 1 'the service refused the job: the battery is low, or its charge cannot be read' \
-  copy in.jpg -o bad.jpg
+refused='the service refused the job: the battery is low, or its charge cannot be read'
+expect 1 "$refused" copy in.jpg -o bad.jpg
+# Where memory then runs short, for that very line, the line names no picture: all were read.
+# (failing_malloc.so fails the first allocation of the line's size; sanitizers keep their own
+# allocators, and an emulator would preload it into itself.)
+if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]]; then
+  status=0
+  "${vxcam[@]:0:5}" env LD_PRELOAD="$(dirname "$2")/failing_malloc.so" \
+    FAILING_MALLOC=$((${#refused} + 1)) "${program[@]}" copy in.jpg -o bad.jpg >said 2>&1 || status=$?
+  [ $status = 1 ] && [ "$(cat said)" = 'vxcam: there is not enough memory for the job' ] ||
+    { echo "vxcam copy in.jpg, short of memory for why the job was refused: status $status, $(cat said)"; exit 1; }
+fi
 unset VXCAM_DEVICE_ROOT
 
 # A limit on processes and threads is said as that, not as a want of memory. It binds only a user
