@@ -423,11 +423,19 @@ if chattr +S +d +A flagged.jpg 2>/dev/null; then
     flags=$(lsattr -d flagged.jpg | cut -d' ' -f1)
     inode=$(stat -c %i flagged.jpg)
     cp grey.jpg flagged.jpg
-    run="env LD_PRELOAD=$(dirname "$2")/ignored_flags.so" expect 0 'Wrote flagged.jpg (' \
-      copy in.jpg -o flagged.jpg
+    shim="env LD_PRELOAD=$(dirname "$2")/file_flags.so FILE_FLAGS"
+    run="$shim=ignored" expect 0 'Wrote flagged.jpg (' copy in.jpg -o flagged.jpg
     cmp flagged.jpg once.jpg
     [ "$(lsattr -d flagged.jpg | cut -d' ' -f1)" = "$flags" ] && [ "$(stat -c %i flagged.jpg)" = "$inode" ] ||
       { echo "vxcam, given flags that are not kept, replaced flagged.jpg: $(lsattr -d flagged.jpg)"; exit 1; }
+    # And a file without copy on write (+C), as on a file system that has it, is replaced by one
+    # without, which the shim records by its inode as vxcam, and not the program that limits its
+    # time, ends.
+    cp grey.jpg no_cow.jpg
+    "${vxcam[@]:0:5}" $shim=nocow:"$(stat -c %i no_cow.jpg)":given "${program[@]}" \
+      copy in.jpg -o no_cow.jpg >said 2>&1 && cmp -s no_cow.jpg once.jpg &&
+      grep -qx "$(stat -c %i no_cow.jpg)" given ||
+      { echo "vxcam replaced no_cow.jpg, which has no copy on write, with one that has it: $(cat said)"; exit 1; }
   fi
 else
   echo "skipped a file's flags: the filesystem takes none of +S, +d and +A"
