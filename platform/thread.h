@@ -7,13 +7,15 @@
 #include <new>
 #include <utility>
 
+#include "vxcam/camera_module.h"
+
 namespace vxcam {
 
 // The stack of every thread that the library starts, as the device gives its threads whatever the
-// caller's limit. Without a size of its own a thread would take the one that the caller's limit on
-// its stack sets (ulimit -s), which may be a few kilobytes. The deepest job, SuperPhoto's with its
-// two tables of ghost differences, takes under 200 KiB of it.
-inline constexpr size_t kThreadStackBytes = size_t{1} << 20;
+// caller's limit, and as camera_module.h tells hosts. Without a size of its own a thread would take
+// the one that the caller's limit on its stack sets (ulimit -s), which may be a few kilobytes. The
+// deepest job, SuperPhoto's with its two tables of ghost differences, takes under 200 KiB of it.
+inline constexpr size_t kThreadStackBytes = kCameraThreadStackBytes;
 
 #if defined(__SANITIZE_THREAD__)
 #define VXCAM_THREAD_SANITIZER 1

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <array>
@@ -87,16 +89,34 @@ bool NameThroughLink(const std::string& path, const struct stat& file, std::stri
   return true;
 }
 
+// Whether `file` lies on a file system through which the kernel is spoken to, as /proc and /sys
+// are: a write there is taken as a command, and its file keeps nothing of a picture, though it may
+// take every byte and report success (/proc/self/comm keeps the first 15 as the process's name).
+bool OfTheKernel(int file) {
+  constexpr decltype(statfs::f_type) kKernelInterfaces[] = {
+      PROC_SUPER_MAGIC, SYSFS_MAGIC,        DEBUGFS_MAGIC,      TRACEFS_MAGIC,
+      SECURITYFS_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC};
+  struct statfs system;
+  if (fstatfs(file, &system) != 0) return false;
+  for (const auto kind : kKernelInterfaces) {
+    if (system.f_type == kind) return true;
+  }
+  return false;
+}
+
 // Whether the descriptor is open for writing.
 bool Writable(int descriptor) {
   const int flags = fcntl(descriptor, F_GETFL);
   return flags >= 0 && !(flags & O_PATH) && (flags & O_ACCMODE) != O_RDONLY;
 }
 
-// Where a draft turned out unable to stand for the old file, why that is then written in place; or
-// kNone where the draft failed otherwise. The one place where the in-place rule is applied to what
-// the draft met, at Open as at Write.
-Reason InPlaceFor(const Draft& draft, int error, bool at_write) {
+// Why the file is written in place rather than replaced, from what its draft has met so far: as its
+// folder was opened, as it was made, or as Write named or renamed it; kNone where it is replaced,
+// or where the draft failed otherwise. The one place where the in-place rule is applied.
+Reason InPlaceFor(const Draft& draft, bool new_file, int error, bool at_write) {
+  // A folder that keeps its names would keep a named draft beside the file, never renamed nor
+  // removed; only a new file's draft without a name takes its name there, at once.
+  if (draft.keeps_names() && !(new_file && draft.unnamed())) return Reason::kFolderKeepsNames;
   if (draft.failed() == Draft::Step::kLikeOld) return Reason::kDraftUnlike;
   const bool named =
       draft.failed() == Draft::Step::kCreate || draft.failed() == Draft::Step::kRename;
@@ -176,6 +196,9 @@ Plan OutputFile::OpenStream(int descriptor, std::string* error) {
   file_ = fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
   if (file_ < 0 || fstat(file_, &identity_) != 0) return Refuse("cannot write", error);
   writable_ = true;
+  const bool seeks = S_ISREG(identity_.st_mode) || S_ISBLK(identity_.st_mode);
+  if (const int flags = fcntl(file_, F_GETFL); seeks && flags >= 0 && !(flags & O_APPEND))
+    stream_start_ = lseek(file_, 0, SEEK_CUR);
   plan_ = {How::kStream, Reason::kDescriptor};
   return plan_;
 }
@@ -214,18 +237,21 @@ Plan OutputFile::OpenRegular(const std::string& target, std::string* error) {
   writable_ = file_ < 0 && errno == EACCES;
   if (writable_) file_ = OpenRegularFile(target, O_WRONLY);
   if (file_ < 0 || fstat(file_, &identity_) != 0) return Refuse("cannot open", error);
+  if (OfTheKernel(file_))
+    return Refuse("cannot write", error, "it is a file of the kernel's, which keeps no picture");
   if (!S_ISREG(identity_.st_mode)) {
     Close();
     return OpenInPlace(target, Reason::kNotRegular, error);
   }
   // A folder that keeps its names would keep the draft too, beside the old file.
   if (!draft_.OpenFolder(target)) return Refuse("cannot open the folder of", error);
-  if (draft_.keeps_names()) return TurnInPlace(Reason::kFolderKeepsNames, error);
+  if (const Reason reason = InPlaceFor(draft_, false, 0, false); reason != Reason::kNone)
+    return TurnInPlace(reason, error);
   if (draft_.Make(&identity_, file_)) {
     plan_ = {How::kReplace, Reason::kDraftFits};
     return plan_;
   }
-  if (const Reason reason = InPlaceFor(draft_, errno, false); reason != Reason::kNone)
+  if (const Reason reason = InPlaceFor(draft_, false, errno, false); reason != Reason::kNone)
     return TurnInPlace(reason, error);
   return Refuse("cannot create a draft beside", error);
 }
@@ -252,8 +278,9 @@ Plan OutputFile::OpenNew(const std::string& target, std::string* error) {
   target_ = target;
   if (!draft_.OpenFolder(target) || !draft_.Make(nullptr, -1))
     return Refuse("cannot create", error);
-  plan_ = draft_.keeps_names() && !draft_.unnamed() ? Plan{How::kInPlace, Reason::kFolderKeepsNames}
-                                                    : Plan{How::kReplace, Reason::kDraftFits};
+  const Reason reason = InPlaceFor(draft_, true, 0, false);
+  plan_ = reason != Reason::kNone ? Plan{How::kInPlace, reason}
+                                  : Plan{How::kReplace, Reason::kDraftFits};
   return plan_;
 }
 
@@ -284,8 +311,7 @@ bool OutputFile::StartsInRegularFile(uint64_t* offset) const {
   struct stat now;
   if (fstat(file_, &now) != 0 || !S_ISREG(now.st_mode)) return false;
   if (plan_.how != How::kStream) return true;
-  const int flags = fcntl(file_, F_GETFL);
-  const off_t at = flags >= 0 && (flags & O_APPEND) ? now.st_size : lseek(file_, 0, SEEK_CUR);
+  const off_t at = stream_start_ >= 0 ? stream_start_ : now.st_size;
   *offset = at > 0 ? uint64_t(at) : 0;
   return true;
 }
@@ -375,7 +401,7 @@ Result OutputFile::WriteReplacing(std::span<const uint8_t> content, std::string*
         error);
   }
   if (file_ >= 0) {
-    if (const Reason reason = InPlaceFor(draft_, cause, true); reason != Reason::kNone) {
+    if (const Reason reason = InPlaceFor(draft_, false, cause, true); reason != Reason::kNone) {
       if (!TurnInPlace(reason, error)) return Result::kUntouched;
       return WriteInPlace(content, error);
     }
@@ -441,13 +467,15 @@ Result OutputFile::WriteInPlace(std::span<const uint8_t> content, std::string* e
               error);
 }
 
-// Written where it stands, and not cut: a shell's > has cut it, and >> or <> may keep what it
-// holds. A regular file that a failure leaves holding a part of the content is cut short, and a
+// Written where it stood at Open, and not cut: a shell's > has cut it, and >> or <> may keep what
+// it holds. A regular file that a failure leaves holding a part of the content is cut short, and a
 // block device holds that part over what it held; what a pipe or a character device took is gone
 // to its reader. A regular file or a block device is flushed to its disk, and its close checked.
 Result OutputFile::WriteStream(std::span<const uint8_t> content, std::string* error) {
   size_t written = 0;
   const bool flushable = S_ISREG(identity_.st_mode) || S_ISBLK(identity_.st_mode);
+  if (stream_start_ >= 0 && lseek(file_, stream_start_, SEEK_SET) != stream_start_)
+    return Fail(Result::kUntouched, "cannot seek", {" ", std::strerror(errno)}, error);
   WatchStream(true);
   const bool whole = WriteWhole(file_, content, &written);
   WatchStream(false);

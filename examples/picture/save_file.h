@@ -23,9 +23,9 @@ namespace vxcam {
 // for in every way is replaced whole; anything else is written in place. So:
 // - Stream: OpenStream's descriptor, a name of a descriptor of this program (/dev/fd/N,
 //   /proc/self/fd/N, /dev/stdout), and a name of the file that standard output or error has open
-//   for writing are written through that descriptor where it stands, as a shell's >, >> or <> left
-//   it, and not cut. A descriptor that cannot be written, as one closed or open only for reading,
-//   is refused at once.
+//   for writing are written through that descriptor where it stood at Open, as a shell's >, >> or
+//   <> left it, and not cut. A descriptor that cannot be written, as one closed or open only for
+//   reading, is refused at once.
 // - Replace: a regular file, or a new one, is written through a Draft that takes its name only
 //   once whole, so that a hard link to the old file keeps the old content, where its folder takes a
 //   draft that can be all that the old file is.
@@ -129,6 +129,9 @@ class OutputFile {
   int file_ = -1;
   bool writable_ = false;      // whether `file_` is open for writing
   struct stat identity_ = {};  // of `file_`, where it is open
+  // Where a stream that can seek, and does not append, stood at Open: it is written there, though
+  // reading an input through the same open file, as standard input of <> may be, has moved it.
+  off_t stream_start_ = -1;
   std::function<void()> waiting_;
   bool waited_ = false;
   const char* in_place_because_ = nullptr;

@@ -44,14 +44,38 @@ bool LacksMemory() {
          std::strcmp(name, "St20bad_array_new_length") == 0;
 }
 
-// Pieces of one line, written at once with no allocation, since there is no memory to spare.
+// Pieces of one line, written at once with no allocation, since there is no memory to spare. Where
+// they would not fit, the longest, a name, loses its middle to "...", so that the line still says
+// what ran short.
 void Say(std::initializer_list<const char*> pieces) {
   char line[4096];
-  size_t length = 0;
+  constexpr size_t kRoom = sizeof(line) - 1;  // beside the line's end
+  constexpr char kLeftOut[] = "...";
+  size_t total = 0, longest = 0;
   for (const char* piece : pieces) {
-    const size_t size = std::min(std::strlen(piece), sizeof(line) - 1 - length);
-    std::memcpy(line + length, piece, size);
+    const size_t size = std::strlen(piece);
+    total += size;
+    longest = std::max(longest, size);
+  }
+  const size_t excess = total > kRoom ? total - kRoom + sizeof(kLeftOut) - 1 : 0;
+  size_t length = 0;
+  bool cut = false;
+  const auto put = [&](const char* text, size_t size) {
+    size = std::min(size, kRoom - length);
+    std::memcpy(line + length, text, size);
     length += size;
+  };
+  for (const char* piece : pieces) {
+    const size_t size = std::strlen(piece);
+    if (excess == 0 || cut || size != longest || size < excess) {
+      put(piece, size);
+      continue;
+    }
+    cut = true;
+    const size_t kept = size - excess, head = kept / 2;
+    put(piece, head);
+    put(kLeftOut, sizeof(kLeftOut) - 1);
+    put(piece + size - (kept - head), kept - head);
   }
   line[length++] = '\n';
   for (size_t at = 0; at < length;) {

@@ -9,10 +9,27 @@
 namespace vxcam::example {
 namespace {
 
-// What the service takes beside the frames that it is lent, as measured: it and its encoder start
-// eleven threads for a copy job, and a copy job of an 8000 x 6000 frame took about four times the
-// frame's bytes (a burst's, of its result's).
-constexpr int kServiceThreads = 11;
+// The threads that connecting to the service starts, as service_module.h counts them: the
+// client's own, and the process's.
+constexpr int kConnectionThreads = 1 + kServiceProcThreads;
+// The threads that the device's encoder calls back on, as its stand-in does: one of its own, from
+// the first picture that it encodes.
+constexpr int kEncoderThreads = 1;
+
+// The threads that a job of `type` with `frames` runs on at least: the service's, its client's
+// copy threads, the encoder's, and a SuperPhoto step's module and the threads that its engine works
+// on beside it. The engine may start more for a part of its work, a lack of which goes unseen.
+int JobThreads(uint32_t type, size_t frames) {
+  int threads = kConnectionThreads + kServiceCopyThreads + kEncoderThreads;
+  if (type == kServiceJobSuperPhoto || type == kServiceJobSuperPhotoShortQueue) {
+    threads +=
+        frames < kServiceSuperPhotoFewFrames ? kServiceSuperPhotoFewCores : kServiceSuperPhotoCores;
+  }
+  return threads;
+}
+
+// What the service takes beside the frames that it is lent, as measured: a copy job of an
+// 8000 x 6000 frame took about four times the frame's bytes (a burst's, of its result's).
 constexpr size_t kJobFrameCopies = 4;
 // What admitting a job takes beside the service's threads: the job's record, and reading the
 // battery's charge.
@@ -146,7 +163,7 @@ Stream RunJob(uint32_t type, std::span<Picture> frames, JobSettings settings) {
                ? std::string("cannot make the service: ") + kThreadLimitReached
                : "there is not enough memory to make the service");
     case Reached::kNoConnection:
-      switch (FindShortfall(kServiceThreads, 0)) {
+      switch (FindShortfall(kConnectionThreads, 0)) {
         case Shortfall::kMemory:
           Fail("there is not enough memory to start the service");
         case Shortfall::kThreads:
@@ -160,7 +177,7 @@ Stream RunJob(uint32_t type, std::span<Picture> frames, JobSettings settings) {
     case Reached::kRefusedOnce:
       Fail("there is not enough memory for the job");
     case Reached::kRefused:
-      if (FindShortfall(kServiceThreads, kAdmissionBytes) == Shortfall::kMemory)
+      if (FindShortfall(kConnectionThreads, kAdmissionBytes) == Shortfall::kMemory)
         Fail("there is not enough memory for the job");
       Fail("the service refused the job: the battery is low, or its charge cannot be read");
     case Reached::kNoStream:
@@ -172,7 +189,7 @@ Stream RunJob(uint32_t type, std::span<Picture> frames, JobSettings settings) {
   const size_t copies =
       kJobFrameCopies * frames.front().bytes.size() * settings.upscale * settings.upscale;
   const Shortfall shortfall =
-      stream.lost ? Shortfall::kMemory : FindShortfall(kServiceThreads, copies);
+      stream.lost ? Shortfall::kMemory : FindShortfall(JobThreads(type, frames.size()), copies);
   if (shortfall == Shortfall::kMemory) Fail("there is not enough memory for the job");
   if (shortfall == Shortfall::kThreads) Fail(std::string("the job failed: ") + kThreadLimitReached);
   if (KeptStream again; Attempt(type, frames, settings, false, &again) == Reached::kStream)

@@ -7,13 +7,14 @@
 #include <array>
 #include <mutex>
 
+#include "vxcam/camera_module.h"
+
 namespace vxcam::example {
 namespace {
 
 constexpr int kMostThreads = 16;
-// The stack that every thread of the library's is given, whatever the caller's limit on its stack
-// (camera_module.h).
-constexpr size_t kLibraryStackBytes = size_t{1} << 20;
+// The stack that every thread of the library's is given, whatever the caller's limit on its stack.
+constexpr size_t kLibraryStackBytes = kCameraThreadStackBytes;
 
 // Mapped but never touched, so that it costs address space and commitment, not pages.
 void* Map(size_t bytes) {

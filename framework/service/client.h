@@ -62,7 +62,7 @@ class ServiceClient final : public Module<ServiceClient> {
   // slot of the open job was made for that one: ending a job lets its copies finish, and so their
   // reports are queued before the host can end another.
   bool last_job_started_ = false;
-  EventThread copy_threads_[3];
+  EventThread copy_threads_[kServiceCopyThreads];
   std::atomic<bool> leaving_ = false;  // see OnLeave
 
  public:

@@ -11,6 +11,9 @@ namespace vxcam {
 
 class JobRunner {
  public:
+  // Its post-process thread and its job thread, from Start to Stop.
+  static constexpr int kThreads = 2;
+
   JobRunner(service_proc_t* proc, JpegStage* jpeg) : proc_(proc), jpeg_(jpeg) {}
 
   [[nodiscard]] bool Start();

@@ -176,7 +176,9 @@ int do_superphoto(service_job_t* job, camera_image_t* out, service_proc_t* proc)
   const Step step = {__func__, "superphoto", "superphoto"};
   return RunStep<superphoto_param_t>(step, [&](auto& module, int* rc) {
     superphoto_param_t param = {.scene_key = job->area.superphoto.scene_key,
-                                .cores = job->frame_count < 4 ? 2u : 4u,
+                                .cores = job->frame_count < kServiceSuperPhotoFewFrames
+                                             ? uint32_t{kServiceSuperPhotoFewCores}
+                                             : uint32_t{kServiceSuperPhotoCores},
                                 .frames = job->frames,
                                 .out = out,
                                 .count = job->frame_count,

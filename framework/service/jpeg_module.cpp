@@ -215,6 +215,7 @@ class JpegModule final : public Module<JpegModule> {
   decltype(release_jpeg_buffer)* release_jpeg_buffer_ = nullptr;
   IdentityList<Loan> lent_;  // by buffer
   EventThread worker_;
+  static_assert(kJpegModuleThreads == 2, "the module's thread and worker_, as jpeg_module.h says");
 
   // Requests that still wait are refused as any is: their buffers go back, and only a sender of
   // kJpegEncodeImageOrNone hears, with no stream.

@@ -8,6 +8,7 @@
 #include "framework/core/module_handle.h"
 #include "framework/service/job.h"
 #include "framework/service/job_share.h"
+#include "vxcam/jpeg_module.h"
 
 namespace vxcam {
 
@@ -28,6 +29,9 @@ struct JpegRequest {
 
 class JpegStage {
  public:
+  // Its own, from Start to Stop, and those of the jpeg module that it holds.
+  static constexpr int kThreads = 1 + kJpegModuleThreads;
+
   // For `proc`, whose teardown waits for the host callbacks that it runs.
   explicit JpegStage(const service_proc_t* proc) : proc_(proc) {}
 

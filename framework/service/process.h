@@ -100,5 +100,7 @@ class ServiceProc final : public service_proc_t {
   JobRunner jobs_{this, &jpeg_};
   EventThread thread_;
 };
+static_assert(kServiceProcThreads == JpegStage::kThreads + JobRunner::kThreads + 1,
+              "the threads of jpeg_, jobs_ and thread_, as service_module.h tells hosts");
 
 }  // namespace vxcam

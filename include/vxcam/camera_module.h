@@ -8,8 +8,10 @@
 VXCAM_BEGIN_C
 
 // One instance of a module. Its events run one at a time, in order, on a thread of its own. Each
-// thread that the library starts, on which the host's callbacks run too, has a stack of 1 MiB,
-// whatever the caller's limit on its own; the library's deepest work takes under 200 KiB of it.
+// thread that the library starts, on which the host's callbacks run too, has a stack of
+// kCameraThreadStackBytes (1 MiB), whatever the caller's limit on its own; the library's deepest
+// work takes under 200 KiB of it.
+enum { kCameraThreadStackBytes = 1 << 20 };
 typedef struct camera_module_t camera_module_t;
 struct camera_module_t {
   // A synchronous event (S) works on `param` and has run when the call returns; its outcome is in

@@ -6,6 +6,10 @@
 
 VXCAM_BEGIN_C
 
+// An instance runs kJpegModuleThreads threads: its own, and the worker on which it calls the
+// encoder, which calls back on threads of its own.
+enum { kJpegModuleThreads = 2 };
+
 // deinit_module waits for the streams still owed. It does not take back buffers that are lent. From
 // one of the module's callbacks it returns at once: the requests that still wait are refused, as
 // below, and the streams of those that the encoder holds come as they come.

@@ -108,6 +108,22 @@ enum {
   kServiceJobVdHdr = 8,              // area.vdhdr; no module does this step
 };
 
+// The threads that the service runs for a job, for a host that weighs what a job needs before it
+// asks for one; each has a stack of kCameraThreadStackBytes (camera_module.h). A client runs its
+// own, and from init_job to start_job or cancel_job kServiceCopyThreads more. The process runs
+// kServiceProcThreads, its jpeg module's among them, from its creator's create to its destroy. A
+// SuperPhoto step adds its module's thread and the threads that its engine works on beside it:
+// kServiceSuperPhotoCores - 1 of them, or kServiceSuperPhotoFewCores - 1 for a burst of fewer than
+// kServiceSuperPhotoFewFrames frames. A step's engine may start more for a part of its work, and
+// the device's encoder starts threads of its own.
+enum {
+  kServiceCopyThreads = 3,
+  kServiceProcThreads = 6,
+  kServiceSuperPhotoCores = 4,
+  kServiceSuperPhotoFewCores = 2,
+  kServiceSuperPhotoFewFrames = 4,
+};
+
 enum { kServiceMaxFrames = 10 };
 
 // The most bytes that unfinished jobs hold (service_create_job_t), and that one job's frames may

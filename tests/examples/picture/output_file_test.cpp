@@ -97,6 +97,8 @@ TEST_F(OutputFileTest, RefusalNamesTheStepThatFailed) {
       {In("folder.jpg"), "cannot open " + In("folder.jpg") + ": Is a directory"},
       {In("none/new.jpg"), "cannot create " + In("none/new.jpg") + ": No such file or directory"},
       {reading, "cannot write " + reading + ": Bad file descriptor"},
+      {"/proc/self/comm",
+       "cannot write /proc/self/comm: it is a file of the kernel's, which keeps no picture"},
   };
   for (const auto& [path, said] : cases) {
     SCOPED_TRACE(path);
@@ -109,6 +111,25 @@ TEST_F(OutputFileTest, RefusalNamesTheStepThatFailed) {
   }
   EXPECT_EQ(access(In("nothing.jpg").c_str(), F_OK), -1);
   for (const int descriptor : pipe_ends) close(descriptor);
+}
+
+// A stream is written where it stood at Open, though what reads through the same open file, as an
+// input read through standard input of <>, has moved it since.
+TEST_F(OutputFileTest, StreamIsWrittenWhereItStoodAtOpen) {
+  const int both = open(In("both").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(both, 0);
+  ASSERT_EQ(write(both, "old content", 11), 11);
+  ASSERT_EQ(lseek(both, 4, SEEK_SET), 4);
+  OutputFile output;
+  ASSERT_TRUE(output.OpenStream(both));
+  char read_past[7];
+  ASSERT_EQ(read(both, read_past, sizeof read_past), 7);
+  ASSERT_EQ(output.Write({reinterpret_cast<const uint8_t*>("NEW"), 3}),
+            OutputFile::Result::kWritten);
+  char held[12] = {};
+  ASSERT_EQ(pread(both, held, sizeof held, 0), 11);
+  EXPECT_STREQ(held, "old NEWtent");
+  close(both);
 }
 
 }  // namespace

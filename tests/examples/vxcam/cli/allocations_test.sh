@@ -104,4 +104,8 @@ hdr 2 gain0.6-once.jpg hdr ../gain0.6.jpg ../gain1.3.jpg
 burst 2 - burst ../flat.jpg ../darker.jpg
 beautify 4 once.jpg beautify ../in.jpg
 CASES
+# A name of some 4 KB, which the line that says that memory ran short cannot hold whole, still gives
+# that line, with its reason.
+sweep long_name 1 1 - out.jpg copy "$(printf './%.0s' $(seq 2040))../flat.jpg" &
+sweepers+=($!)
 wait_for_sweeps "${sweepers[@]}"

@@ -55,8 +55,18 @@ export VXCAM_DEVICE_ROOT=$folder/device
 expect 1 'cannot start' copy in.jpg -o bad.jpg
 cp -r "$(dirname "$1")/device" .
 echo 2 >device/sys/class/power_supply/battery/capacity
-expect 1 'the service refused the job: the battery is low, or its charge cannot be read' \
-  copy in.jpg -o bad.jpg
+refused='the service refused the job: the battery is low, or its charge cannot be read'
+expect 1 "$refused" copy in.jpg -o bad.jpg
+# Where memory then runs short, for that very line, the line names no picture: all were read.
+# (failing_malloc.so fails the first allocation of the line's size; sanitizers keep their own
+# allocators, and an emulator would preload it into itself.)
+if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]]; then
+  status=0
+  "${vxcam[@]:0:5}" env LD_PRELOAD="$(dirname "$2")/failing_malloc.so" \
+    FAILING_MALLOC=$((${#refused} + 1)) "${program[@]}" copy in.jpg -o bad.jpg >said 2>&1 || status=$?
+  [ $status = 1 ] && [ "$(cat said)" = 'vxcam: there is not enough memory for the job' ] ||
+    { echo "vxcam copy in.jpg, short of memory for why the job was refused: status $status, $(cat said)"; exit 1; }
+fi
 unset VXCAM_DEVICE_ROOT
 
 # A limit on processes and threads is said as that, not as a want of memory. It binds only a user
@@ -67,17 +77,25 @@ if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]] && [ "$(id -u)" = 0 ] &&
   unlisted=$((4000000 + $$ % 100000))
   chmod 755 "$folder"
   mkdir -m 777 limited
-  # LIMIT COMMAND...
-  while read -r limit command; do
-    (vxcam=(timeout --verbose -k 10 100 setpriv --reuid=$unlisted --regid=$unlisted --clear-groups
-      bash -c "ulimit -u $limit && exec \"\$@\"" limited "${program[@]}")
-      expect 1 'the limit on processes and threads (ulimit -u) is reached' $command -o limited/bad.jpg)
+  # Every limit below the least at which a command runs, up to the exact one, is said as the limit.
+  # COMMAND...
+  while read -r command; do
+    for limit in $(seq 1 40); do
+      status=0
+      timeout --verbose -k 10 100 setpriv --reuid=$unlisted --regid=$unlisted --clear-groups \
+        bash -c "ulimit -u $limit && exec \"\$@\"" limited "${program[@]}" $command \
+        -o limited/out.jpg >said 2>&1 || status=$?
+      [ $status != 0 ] || break
+      [ $status = 1 ] && grep -q '^vxcam: .*the limit on processes and threads (ulimit -u) is reached$' said ||
+        { echo "vxcam $command under ulimit -u $limit: status $status, and: $(cat said)"; exit 1; }
+    done
+    [ $status = 0 ] || { echo "vxcam $command did not run under ulimit -u 40: $(cat said)"; exit 1; }
   done <<'CASES'
-1 copy in.jpg
-3 copy in.jpg
-1 hdr in.jpg once.jpg
-3 beautify in.jpg
-6 burst in.jpg once.jpg
+copy in.jpg
+hdr in.jpg once.jpg
+beautify in.jpg
+burst in.jpg once.jpg
+burst in.jpg once.jpg in.jpg once.jpg
 CASES
 else
   echo "skipped a limit on processes and threads: that needs root, setpriv, and a build that runs" \

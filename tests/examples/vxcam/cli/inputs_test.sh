@@ -106,9 +106,10 @@ expect 1 'cannot read none.jpg' burst --upscale 2 widest.jpg none.jpg -o bad.jpg
 "${flat_jpeg[@]}" 8192 8192 128 square.jpg
 expect 1 'square.jpg (8192x8192) at 4x would be 32768x32768, larger than the library merges: 1,073,741,823 pixels' \
   burst --upscale 4 square.jpg none.jpg -o bad.jpg
-# A burst whose frames the service would not hold is refused from the first one's header, before any
-# is decoded: here a header that says 10000x8334, or 10000x8332, over the data of grey.jpg, which
-# is read only once a burst of that size is taken. Eight frames of 12000x9000, a phone's, hold more.
+# A burst whose frames the service would not hold, or too thin, is refused from the first one's
+# header, before any is decoded: here a header that says 10000x8334, or 10000x8332, over the data
+# of grey.jpg, which is read only once a burst of that size is taken. Eight frames of 12000x9000, a
+# phone's, hold more. A side one under the least is refused as thin; an odd one is read one shorter.
 # SIZE COUNT TEXT
 while read -r size count text; do
   python3 -c '
@@ -125,4 +126,6 @@ done <<'CASES'
 10000x8332 10 cannot read held.jpg: Corrupt JPEG data
 12000x9000 8 8 frames of 12000x9000 hold 1,296,000,000 bytes, more than the 1,250,000,000 that the service takes in one job
 12000x9000 7 cannot read held.jpg: Corrupt JPEG data
+1000x59 2 held.jpg (1000x58) is too thin to merge: the burst's picture would leave out 5.17 % of its width
+1000x60 2 cannot read held.jpg: Corrupt JPEG data
 CASES

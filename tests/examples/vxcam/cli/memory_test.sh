@@ -89,7 +89,8 @@ open("vast_profile.jpg", "wb").write(picture[:at] + profile + picture[at:])
   done
   # And the stream of the result, as vxcam keeps what the encoder lends and as it puts the first
   # picture's colour profile in: where the first allocation of its size fails, each command says
-  # so, and where a later one does, it writes the picture or says so, and ends in no other way.
+  # so, without running its job again, which would make more allocations than a whole run; and
+  # where a later one does, it writes the picture or says so, and ends in no other way.
   python3 -c '
 picture = open("in.jpg", "rb").read()
 chunk = b"ICC_PROFILE\0\1\1" + (3020).to_bytes(4, "big") + bytes(12) + b"RGB " + bytes(3000)
@@ -99,9 +100,19 @@ open("profiled.jpg", "wb").write(picture[:at] + segment + picture[at:])
 '
   # COMMAND INPUTS...
   while read -r command inputs; do
-    "${vxcam[@]}" $command $inputs -o sized.jpg >/dev/null
+    # (Only vxcam counts, not the program that limits its time.)
+    "${vxcam[@]:0:5}" $failing=@0 FAILING_MALLOC_TALLY=whole_run "${program[@]}" $command $inputs \
+      -o sized.jpg >/dev/null
     size=$(stat -c %s sized.jpg)
-    run="$failing=$size" expect 1 'there is not enough memory for the job' $command $inputs -o bad.jpg
+    status=0
+    "${vxcam[@]:0:5}" $failing=$size FAILING_MALLOC_TALLY=lost_run "${program[@]}" $command $inputs \
+      -o bad.jpg >said 2>&1 || status=$?
+    if [ $status != 1 ] || [ "$(cat said)" != 'vxcam: there is not enough memory for the job' ] ||
+      [ -e bad.jpg ] || [ "$(cat lost_run)" -ge "$(cat whole_run)" ]; then
+      echo "vxcam $command $inputs, its stream's first allocation failing: status $status," \
+        "$(cat lost_run) allocations where a whole run makes $(cat whole_run), and: $(cat said)"
+      exit 1
+    fi
     status=0
     $failing=$size@2 "${vxcam[@]}" $command $inputs -o later.jpg >said 2>&1 || status=$?
     if ! { [ $status = 0 ] && cmp -s later.jpg sized.jpg; } &&

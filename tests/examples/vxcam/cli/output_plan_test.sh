@@ -101,6 +101,22 @@ done <<'CASES'
 /proc/self/fd/3 3
 CASES
 expect 1 'cannot write /dev/fd/7: Bad file descriptor' copy in.jpg -o /dev/fd/7
+# Nor does reading standard input move where it is written, where the output is input's own open
+# file: the picture goes where the shell's <> left the file, at its start, and not after what was
+# read of it. (The old picture is the shorter, so the new one is all that the file then holds.)
+# OUT REDIRECTIONS
+while read -r out redirections; do
+  cp in.jpg both.jpg
+  status=0
+  eval '"${vxcam[@]}" copy - -o "$out"' "${redirections//_/ }" || status=$?
+  [ $status = 0 ] && cmp -s both.jpg once.jpg ||
+    { echo "vxcam copy - -o $out $redirections: status $status, $(stat -c %s both.jpg) bytes, $(cat said)"; exit 1; }
+done <<'CASES'
+/dev/stdin 0<>both.jpg_>said_2>&1
+/dev/fd/0 0<>both.jpg_>said_2>&1
+/proc/self/fd/0 0<>both.jpg_>said_2>&1
+- 0<>both.jpg_1>&0_2>said
+CASES
 
 # A standard output that cannot be written, closed as vxcam started, is refused at once, by any of
 # its names: none.jpg, which is not there, is never looked for.
@@ -286,6 +302,34 @@ else
   echo "skipped a file bound over a name on a read-only filesystem: that needs a mount namespace"
 fi
 
+# A new file in a folder that keeps its names, whose name another program takes once vxcam has
+# opened its output, as it waits for its input: where the folder gives files without a name, the
+# draft cannot take that name, and is refused with none left under a hidden one; where it gives
+# none (here, with /proc hidden), the file is written in place, as a shell's > writes it.
+# NAMELESS STATUS TEXT
+mkfifo meanwhile
+while read -r nameless status text; do
+  rm -f kept_names/new.jpg
+  hide_proc=
+  [ "$nameless" = yes ] || hide_proc='mount -t tmpfs none /proc &&'
+  in_kept_names unshare -m bash -c "$hide_proc"'
+    "$@" copy meanwhile -o kept_names/new.jpg >said 2>&1 & run=$!
+    exec 3>meanwhile
+    echo other >kept_names/new.jpg
+    cat in.jpg >&3
+    exec 3>&-
+    wait $run' bash "${vxcam[@]}" && status_now=0 || status_now=$?
+  [ $status_now = "$status" ] && grep -qF -- "$text" said && ! compgen -G 'kept_names/.vxcam.*' &&
+    if [ "$status" = 0 ]; then cmp -s kept_names/new.jpg once.jpg; else
+      [ "$(cat kept_names/new.jpg)" = other ]; fi ||
+    { echo "vxcam copy into kept_names/new.jpg, taken meanwhile, nameless files $nameless: status" \
+      "$status_now, $(ls -a kept_names), and: $(cat said)"; exit 1; }
+done <<'CASES'
+yes 1 cannot create kept_names/new.jpg: File exists
+no 0 Wrote kept_names/new.jpg (
+CASES
+chattr -a kept_names && rm -f kept_names/new.jpg
+
 # A file written in place that another program holds with a POSIX record lock (lockf), or a lease
 # on, is waited for, and vxcam says so at once, as it does for flock; once released, the picture is
 # written whole.
@@ -372,6 +416,27 @@ if chattr +S +d +A flagged.jpg 2>/dev/null; then
   expect 0 'Wrote no_dump/plain.jpg (' copy in.jpg -o no_dump/plain.jpg
   [ "$(lsattr -d no_dump/plain.jpg | cut -d' ' -f1)" = "$flags" ] ||
     { echo "vxcam replaced no_dump/plain.jpg with one of $(lsattr -d no_dump/plain.jpg)"; exit 1; }
+  # Where the file system takes the flags and keeps none, the draft cannot be as the old file is,
+  # and the file is written in place, its flags kept. (Sanitizers would refuse to be preloaded
+  # after, and an emulator would preload it into itself.)
+  if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]]; then
+    flags=$(lsattr -d flagged.jpg | cut -d' ' -f1)
+    inode=$(stat -c %i flagged.jpg)
+    cp grey.jpg flagged.jpg
+    shim="env LD_PRELOAD=$(dirname "$2")/file_flags.so FILE_FLAGS"
+    run="$shim=ignored" expect 0 'Wrote flagged.jpg (' copy in.jpg -o flagged.jpg
+    cmp flagged.jpg once.jpg
+    [ "$(lsattr -d flagged.jpg | cut -d' ' -f1)" = "$flags" ] && [ "$(stat -c %i flagged.jpg)" = "$inode" ] ||
+      { echo "vxcam, given flags that are not kept, replaced flagged.jpg: $(lsattr -d flagged.jpg)"; exit 1; }
+    # And a file without copy on write (+C), as on a file system that has it, is replaced by one
+    # without, which the shim records by its inode as vxcam, and not the program that limits its
+    # time, ends.
+    cp grey.jpg no_cow.jpg
+    "${vxcam[@]:0:5}" $shim=nocow:"$(stat -c %i no_cow.jpg)":given "${program[@]}" \
+      copy in.jpg -o no_cow.jpg >said 2>&1 && cmp -s no_cow.jpg once.jpg &&
+      grep -qx "$(stat -c %i no_cow.jpg)" given ||
+      { echo "vxcam replaced no_cow.jpg, which has no copy on write, with one that has it: $(cat said)"; exit 1; }
+  fi
 else
   echo "skipped a file's flags: the filesystem takes none of +S, +d and +A"
 fi

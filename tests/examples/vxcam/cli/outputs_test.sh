@@ -15,6 +15,9 @@ none/bad.jpg create No such file or directory
 folder.jpg open Is a directory
 socket.jpg open No such device or address
 CASES
+# Nor is a file of the kernel's interface written, which takes a write as a command and keeps
+# nothing of a picture (/proc/self/comm would keep 15 bytes as vxcam's name), wherever it is mounted.
+expect 1 "cannot write /proc/self/comm: it is a file of the kernel's" copy none.jpg -o /proc/self/comm
 run='setsid -w' expect 1 'cannot open /dev/tty: No such device or address' copy none.jpg -o /dev/tty
 # Nor is a job spent where there are not descriptors enough for the output (the folder and the
 # draft, past those that vxcam is given); where the job then fails, as there is none left for the

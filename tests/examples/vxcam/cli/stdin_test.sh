@@ -97,3 +97,28 @@ for input in /dev/stdout /dev/stderr /proc/self/fd/2; do
     exit 1
   fi
 done
+# So is a FIFO that either stream writes into, named or as standard input (where that is standard
+# error, the line goes into it too); but not a file that one of them appends to, which is read as
+# any file.
+mkfifo own
+status=0
+"${vxcam[@]}" copy own -o bad.jpg 2<>own || status=$?
+[ $status = 1 ] && [ ! -e bad.jpg ] || { echo "vxcam copy own -o bad.jpg 2<>own: status $status"; exit 1; }
+status=0
+"${vxcam[@]}" copy - -o - <>own >&0 2>said || status=$?
+[ $status = 1 ] && [ "$(cat said)" = "vxcam: standard input is the pipe that vxcam's own standard"\
+" output writes into; give vxcam a file or another program's output" ] ||
+  { echo "vxcam copy - -o - <>own >&0: status $status, and: $(cat said)"; exit 1; }
+cp in.jpg appended.jpg
+"${vxcam[@]}" copy appended.jpg -o out.jpg >>appended.jpg 2>said && cmp out.jpg once.jpg ||
+  { echo "vxcam copy appended.jpg -o out.jpg >>appended.jpg: $(cat said)"; exit 1; }
+# Nor is a FIFO of another file system that has the inode number of one that standard output
+# writes into: here the first file made on each of two new ones.
+if unshare -m true 2>/dev/null; then
+  mkdir -p one two
+  unshare -m sh -c 'mount -t tmpfs none one && mount -t tmpfs none two && mkfifo one/in two/out &&
+    [ "$(stat -c %i one/in)" = "$(stat -c %i two/out)" ] || exit 0
+    cat in.jpg >one/in & exec "$@" copy one/in -o out.jpg 1<>two/out 2>said' sh "${vxcam[@]}" &&
+    cmp out.jpg once.jpg ||
+    { echo "vxcam copy one/in -o out.jpg 1<>two/out, of one inode number: $(cat said)"; exit 1; }
+fi
