@@ -1,36 +1,50 @@
 // The sensor module: each instance keeps its subscribers and is one client of the shared hub.
 #include "vxcam/sensor_module.h"
 
+#include <condition_variable>
+#include <memory>
+
 #include "framework/core/module.h"
 #include "framework/sensor/sensor_hub.h"
 
 namespace vxcam {
 namespace {
 
-// Held across the whole making or ending of an instance, so that a new one never joins a hub that
-// is on its way out. It guards the hub's pointer and count.
-std::mutex g_lifecycle_mutex;
+// The one hub, shared by the instances that use it. Only one may exist at a time, so a new
+// instance waits, outside the mutex, for a hub on its way out to be gone: its thread waits for
+// nothing of an instance's.
+std::mutex g_hub_mutex;  // guards what follows
+std::condition_variable g_hub_gone;
 SensorHub* g_hub = nullptr;
 int g_hub_users = 0;
+bool g_hub_ending = false;
 
 class SensorModule final : public Module<SensorModule> {
   bool OnStart() override {
-    if (g_hub) VX_LOGI("init_module: get listener");
     add_listener();
     return true;
   }
 
-  // The readings that are queued already reach nobody.
-  void OnLeave() override { leaving_ = true; }
-
+  // Ended from a callback, the readings that are queued already reach nobody.
   void OnStop() override {
     if (!hub_) return;
     thread().Send(kSensorRemoveListener);  // behind the subscriptions that are still queued
-    if (--g_hub_users == 0) delete std::exchange(g_hub, nullptr);
+    std::unique_lock lock(g_hub_mutex);
+    if (--g_hub_users > 0) return;
+    std::unique_ptr<SensorHub> last(std::exchange(g_hub, nullptr));
+    g_hub_ending = true;
+    lock.unlock();
+    last.reset();
+    lock.lock();
+    g_hub_ending = false;
+    g_hub_gone.notify_all();
   }
 
   // An instance that gets no hub still takes subscriptions, to no effect.
   void add_listener() {
+    std::unique_lock lock(g_hub_mutex);
+    g_hub_gone.wait(lock, [] { return !g_hub_ending; });
+    if (g_hub) VX_LOGI("init_module: get listener");
     if (!g_hub) {
       auto hub = TryNew<SensorHub>();
       if (!hub) return VX_LOGE("%s: malloc failed", __func__);
@@ -63,7 +77,7 @@ class SensorModule final : public Module<SensorModule> {
   }
 
   void send_listener_data(sensor_listener_interface_event_t* event) {
-    if (!event || event->type >= kSensorTypeCount || leaving_) return;
+    if (!event || event->type >= kSensorTypeCount || giving_back()) return;
     const bool vector = event->type == kSensorAccelerometer || event->type == kSensorGyroscope;
     const float* values = event->values;
     subscribers_[event->type].ForEach([&](const sensor_enable_t& subscriber) {
@@ -80,7 +94,6 @@ class SensorModule final : public Module<SensorModule> {
                                                  "proximity"};
 
   SensorHub* hub_ = nullptr;
-  std::atomic<bool> leaving_ = false;                            // see OnLeave
   IdentityList<sensor_enable_t> subscribers_[kSensorTypeCount];  // by cookie
 
  public:
@@ -108,12 +121,6 @@ class SensorModule final : public Module<SensorModule> {
     VX_LOGI("deinit_module: (%p, %p, %p, %p)", subscribers_[0].head(), subscribers_[1].head(),
             subscribers_[2].head(), subscribers_[3].head());
   }
-
-  // Also where an instance is ended from its own callback, on a thread of its own.
-  static void Dismantle(const char* caller, camera_module_t* module, SensorModule* instance) {
-    const std::lock_guard lock(g_lifecycle_mutex);
-    Module::Dismantle(caller, module, instance);
-  }
 };
 
 }  // namespace
@@ -121,10 +128,7 @@ class SensorModule final : public Module<SensorModule> {
 
 using namespace vxcam;
 
-camera_module_t* init_vx_sensor_module() {
-  const std::lock_guard lock(g_lifecycle_mutex);
-  return SensorModule::init_module();
-}
+camera_module_t* init_vx_sensor_module() { return SensorModule::init_module(); }
 
 camera_module_t* init_deinit_module_with_lock(camera_module_t* module) {
   if (!module) return init_vx_sensor_module();

@@ -91,9 +91,8 @@ class MotionModule final : public Module<MotionModule> {
     VX_LOGE("%s: sensor init failed", "init_module");
     return false;
   }
+  // Ended from a callback, the answers that still wait come, but with no result.
   void OnStop() override { thread().Send(kMotionDeinitProcessThread); }
-  // The answers that still wait come, but with no result.
-  void OnLeave() override { leaving_ = true; }
   void deinit_process_thread() { worker_.Stop("mdPrivData"); }
 
   void preprocess_previous_image(md_preprocess_t* record) {
@@ -174,7 +173,7 @@ class MotionModule final : public Module<MotionModule> {
   void process_motion_detection(Answer* answer) {
     if (!stopped_) {
       const std::lock_guard lock(library_mutex_);
-      if (Answers() && !leaving_) {
+      if (Answers() && !giving_back()) {
         answer->result = Motion_Detection_Process(library_, result_buffer_);
       }
     }
@@ -217,11 +216,6 @@ class MotionModule final : public Module<MotionModule> {
     return argument;
   }
 
-  static void deinit_defer(void* module, void* instance) {
-    Dismantle(__func__, static_cast<camera_module_t*>(module),
-              static_cast<MotionModule*>(instance));
-  }
-
   enum { kPrevious, kCurrent };
 
   std::mutex library_mutex_;    // the library is called on the module's thread and on the worker
@@ -231,7 +225,6 @@ class MotionModule final : public Module<MotionModule> {
   // offered was refused, or came before the library was set up anew.
   std::array<bool, 2> stale_ = {};
   std::atomic<bool> stopped_ = false;                               // set on the host's thread
-  std::atomic<bool> leaving_ = false;                               // see OnLeave
   FramesInFlight in_flight_{kLogTag, "requests"};                   // of process_cb
   alignas(8) uint8_t result_buffer_[kMotionResultBufferSize] = {};  // the worker's
   GyroSums gyro_;
@@ -241,6 +234,9 @@ class MotionModule final : public Module<MotionModule> {
   using Param = md_param_t;
   static constexpr char kLogTag[] = "VXCAMERA_MOTION_DETECTION";
   static constexpr char kThreadName[] = "vx_motion_detection";
+  // The host does not wait for the library to close.
+  static constexpr bool kHostWaitsForEnd = false;
+  static constexpr char kDismantledAs[] = "deinit_defer";
   // From a host they would give a callback a result that no frame had, or stop the worker for good.
   static constexpr std::array<uint32_t, 2> kOwnEvents = {kMotionProcessImageCbDone,
                                                          kMotionDeinitProcessThread};
@@ -258,15 +254,6 @@ class MotionModule final : public Module<MotionModule> {
 
   ~MotionModule() override {
     if (library_) Motion_Detection_Deinit(library_);
-  }
-
-  // The host does not wait for the library to close.
-  static void deinit_module(camera_module_t* module) {
-    MotionModule* instance = Withdraw(module);
-    if (instance && instance->OnOwnThread()) return Leave(__func__, module, instance);
-    if (camera_thread_onetime_event("md_deinit", deinit_defer, module, instance) != 0) {
-      deinit_defer(module, instance);
-    }
   }
 };
 

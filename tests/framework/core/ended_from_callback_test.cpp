@@ -2,7 +2,6 @@
 // calls a host back and every callback that its header lists.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 
 #include "framework/core/frames_in_flight.h"
@@ -40,13 +39,6 @@ struct Ender {
       ended.Add();
     }
     calls.Add();
-  }
-
-  // The instance has been freed: its teardown logs so last.
-  bool AwaitFreed(const LogRecorder& log) const {
-    char line[64];
-    std::snprintf(line, sizeof(line), "deinit_module: module=%p ", static_cast<void*>(module));
-    return log.Await(line);
   }
 
   camera_module_t* module = nullptr;
@@ -311,7 +303,8 @@ TEST_P(EndedFromItsCallback, ReturnsAtOnceAndGivesBackWhatWaits) {
   ASSERT_TRUE(ender.module);
   const int owed = test.drive(ender, calls);
   ASSERT_TRUE(ender.ended.Await());
-  ASSERT_TRUE(ender.AwaitFreed(log));
+  // Freed, with its threads, once the teardown that the callback began has run.
+  ASSERT_EQ(camera_module_await_ended(), 0);
   // Where the callback's thread is not the instance's, the rest come on it after the first.
   EXPECT_TRUE(ender.calls.Await(owed));
   if (creator) {
