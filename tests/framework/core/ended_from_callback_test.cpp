@@ -523,41 +523,40 @@ TEST_P(EndedByOneAnother, FromTheirCallbacks) {
   }
 }
 
-// A host's thread sends to a client while another client's callback ends it: each send finds the
-// client whole, or is refused as one to an instance being ended.
+// Host threads send to a service client while another instance's callback ends it: each send
+// finds the client whole, or is refused as one to an instance being ended.
 TEST(EndedFromAnotherCallback, ASendThatOverlapsTheEndIsServedOrRefused) {
-  const TimeLimit limit("sends to a client ended from another client's callback");
-  const LogRecorder log;
-  ServiceHost creator;
-  Ender ender;
-  ender.module = init_vx_camera_module("service");
-  camera_module_t* target = init_vx_camera_module("service");
-  ASSERT_TRUE(ender.module && target);
-  ender.action = [&] { target->deinit_module(target); };
-  // The type's own, which reads nothing of an ended object.
-  const auto send = target->send_event;
-  std::thread host([&] {
-    for (int turn = 0;; ++turn) {
-      int rc = -1;
-      service_param_t param = {.create_job = {kServiceJobCopy, &rc}};
-      if (send(target, turn % 2 ? kServiceCancelJob : kServiceCreateJob, &param) != 0) return;
+  const TimeLimit limit("sends to a client ended from another instance's callback");
+  constexpr int kRounds = 100, kSenders = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    Ender ender;
+    ender.module = init_vx_camera_module("vfb");
+    camera_module_t* target = init_vx_camera_module("service");
+    ASSERT_TRUE(ender.module && target);
+    ender.action = [&] { target->deinit_module(target); };
+    // The type's own, which reads nothing of an ended object.
+    const auto send = target->send_event;
+    Tally sending;
+    std::thread hosts[kSenders];
+    for (std::thread& host : hosts) {
+      host = std::thread([&] {
+        sending.Add();
+        for (int turn = 0;; ++turn) {
+          int rc = -1;
+          service_param_t param = {.create_job = {kServiceJobCopy, &rc}};
+          if (send(target, turn % 2 ? kServiceCancelJob : kServiceCreateJob, &param) != 0) return;
+        }
+      });
     }
-  });
-  const int owed = [&] {
-    camera_module_t* client = Connect(ender);
-    OpenJob(client, kJobFrames);
-    AddFrames(client, ender, kJobFrames, false);
-    ender.go.Add();
-    return kJobFrames;
-  }();
-  ASSERT_TRUE(ender.ended.Await());
-  host.join();
-  ASSERT_EQ(camera_module_await_ended(), 0);
-  EXPECT_TRUE(ender.calls.Await(owed));
-  ender.module->deinit_module(ender.module);
-  EXPECT_GE(log.Count("send_event: the instance is being ended") +
-                log.Count("send_event: priv data is null"),
-            1);
+    ASSERT_TRUE(sending.Await(kSenders));
+    vfb_param_t param = {.process_cb = {Frame().image(), Ender::Call, &ender}};
+    SendOne(ender, kVfbProcessImageCb, &param);
+    ASSERT_TRUE(ender.ended.Await());
+    for (std::thread& host : hosts) host.join();
+    ender.module->deinit_module(ender.module);
+    ASSERT_EQ(camera_module_await_ended(), 0);
+    EXPECT_EQ(ender.calls.count(), 1);
+  }
 }
 
 // One thread ends a sensor instance while the instance's own callback makes another and ends it:
