@@ -1,9 +1,11 @@
 #include "framework/core/teardown.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/log.h"
+#include "platform/shared_library.h"
 #include "platform/thread.h"
 #include "vxcam/camera_module.h"
 
@@ -11,6 +13,8 @@ namespace vxcam {
 namespace {
 
 constexpr char kLogTag[] = "CAMERA_TEARDOWN";
+
+void AwaitQueuedAtExit();
 
 // Made on the first Ready and ended as the process exits, once every queued order has run, so
 // that no teardown is still closing a library or freeing an instance while the process goes.
@@ -42,6 +46,12 @@ class TeardownThread {
 
   void Queue(Teardown::Order& order) {
     const std::lock_guard lock(mutex_);
+    // The exit runs the handlers of the libraries opened since this thread was made before it
+    // ends the thread, and a teardown may still be closing one of them. One more wait for the
+    // queue, registered after them, runs before their handlers do.
+    if (const uint64_t opened = SharedLibrary::opened(); waits_at_exit_for_ != opened) {
+      if (atexit(AwaitQueuedAtExit) == 0) waits_at_exit_for_ = opened;
+    }
     order.next = nullptr;
     (first_ ? last_->next : first_) = &order;
     last_ = &order;
@@ -79,6 +89,7 @@ class TeardownThread {
   Teardown::Order* last_ = nullptr;
   uint64_t queued_ = 0;
   uint64_t carried_out_ = 0;
+  uint64_t waits_at_exit_for_ = 0;  // the libraries opened when a wait at exit was last registered
   bool stopping_ = false;
   Thread thread_;
 };
@@ -86,6 +97,10 @@ class TeardownThread {
 TeardownThread& TheThread() {
   static TeardownThread thread;
   return thread;
+}
+
+void AwaitQueuedAtExit() {
+  if (!OnLibraryThread()) TheThread().AwaitQueued();
 }
 
 }  // namespace

@@ -41,6 +41,9 @@ struct Ender {
   void Called() {
     if (first.exchange(false)) {
       go.Await();
+      if (start) {
+        EXPECT_TRUE(start->Await());
+      }
       if (before_end) before_end();
       // No thread can be started for the end, as where the process has run out of them.
       std::optional<ScopedFault> no_thread;
@@ -58,6 +61,7 @@ struct Ender {
   camera_module_t* module = nullptr;
   std::function<void()> before_end;
   std::function<void()> action;
+  const Tally* start = nullptr;  // where set, awaited after `go` too
   bool starve = false;
   std::atomic<bool> first = true;
   Tally go, ended, calls;
@@ -461,8 +465,9 @@ const Pair kPairs[] = {
     {"service",
      [](Ender& ender) {
        camera_module_t* client = Connect(ender);
-       ender.before_end = nullptr;
        OpenJob(client, 1);
+       // Its job has said its bytes by the time the other client asks for one.
+       service_proc_release(service_client_get_proc(client));
        AddFrames(client, ender, 1, false);
        ender.go.Add();
        return 1;
@@ -494,7 +499,9 @@ TEST_P(EndedByOneAnother, FromTheirCallbacks) {
     b.module = init_vx_camera_module(test.name);
     ASSERT_TRUE(a.module && b.module);
     // Where the callbacks run at once, each waits for the other to have begun.
-    Tally met;
+    // Neither callback goes on before both instances have taken their work.
+    Tally driven, met;
+    a.start = b.start = &driven;
     const auto meet = [&] {
       met.Add();
       if (test.overlap) {
@@ -514,6 +521,7 @@ TEST_P(EndedByOneAnother, FromTheirCallbacks) {
       }
     };
     const int owed = test.drive(a) + test.drive(b);
+    driven.Add();
     ASSERT_TRUE(a.ended.Await() && b.ended.Await());
     if (sending_back) a.module->deinit_module(a.module);
     ASSERT_EQ(camera_module_await_ended(), 0);
