@@ -1,9 +1,9 @@
 // "motion_detection": tells whether the scene moves between two preview frames, with the device's
 // library.
 //
-// Its deinit_module does not wait for the teardown. Send kMotionStopCallback first, and no callback
-// comes after it. Sent from a callback of the instance's without that, the answers that still wait
-// come at once, each with kMotionNoResult.
+// Its deinit_module does not wait for the teardown, on any thread: camera_module_await_ended does.
+// Send kMotionStopCallback first, and no callback comes after it. Called from any callback without
+// that, the answers that still wait come at once, each with kMotionNoResult.
 #pragma once
 
 #include "vxcam/camera_image.h"

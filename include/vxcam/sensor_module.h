@@ -8,7 +8,7 @@ VXCAM_BEGIN_C
 // All asynchronous. A sensor is on while anyone is subscribed, at the rate of the first to be.
 // Each enable is a subscription of its own, also under a cookie that is subscribed already: its
 // callback then runs once for each. A disable withdraws one of them, the oldest. Ending an instance
-// withdraws its subscriptions; ended from one of its callbacks, the readings that wait reach
+// withdraws its subscriptions; ended from any callback, the readings that wait reach
 // nobody. An event that send_event refuses (camera_module.h) subscribes or withdraws nothing.
 enum {
   kSensorAccelerometerEnable = 0,   // enable, with a vector callback

@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -391,6 +394,15 @@ struct Pair {
   bool overlap = true;
 };
 
+// A frame of the instance's own, which two instances at work at once would otherwise share.
+camera_image_t OwnFrame() {
+  static std::mutex mutex;
+  static std::vector<std::unique_ptr<TestFrame>> frames;
+  const std::lock_guard lock(mutex);
+  frames.push_back(std::make_unique<TestFrame>(Picture(32, 24), 8, 2));
+  return frames.back()->image();
+}
+
 int SendOne(Ender& ender, uint32_t event, void* param) {
   const int taken = ender.module->send_event(ender.module, event, param) == 0;
   ender.go.Add();
@@ -406,14 +418,14 @@ void SendSensorConfig(camera_module_t* to, uint32_t event) {
 const Pair kPairs[] = {
     {"vfb",
      [](Ender& ender) {
-       vfb_param_t param = {.process_cb = {Frame().image(), Ender::Call, &ender}};
+       vfb_param_t param = {.process_cb = {OwnFrame(), Ender::Call, &ender}};
        return SendOne(ender, kVfbProcessImageCb, &param);
      },
      [](camera_module_t* to) { SendSensorConfig(to, kVfbSensorConfig); }},
     {"face_beauty",
      [](Ender& ender) {
        auto param = std::make_unique<fb_param_t>(
-           fb_param_t{.process_cb = {"", Frame().image(), {}, Ender::Call, &ender}});
+           fb_param_t{.process_cb = {"", OwnFrame(), {}, Ender::Call, &ender}});
        return SendOne(ender, kFaceBeautyProcessPreviewCb, param.get());
      },
      [](camera_module_t* to) { SendSensorConfig(to, kFaceBeautySensorConfig); }},
