@@ -642,9 +642,21 @@ TEST(EndedFromAnotherThread, ASensorWhoseCallbackMakesAndEndsAnother) {
   std::exit(0);
 }
 
+// A motion detector's deinit_module does not wait, on any thread, and the process exits right
+// after it: its teardown, which ends its sensor instance, is over before anything of the process
+// goes that the teardown uses.
+[[noreturn]] void ExitRightAfterAMotionDetectorsEnd() {
+  camera_module_t* detector = init_vx_camera_module("motion_detection");
+  if (!detector) _exit(3);
+  if (!host::AwaitSensor(android::kSensorGyroscope, true)) _exit(4);
+  detector->deinit_module(detector);
+  std::exit(0);
+}
+
 TEST(EndedFromItsCallback, TheProcessMayExitOnceTheCallbackHasReturned) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(ExitRightAfterAnEndFromAStream(), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(ExitRightAfterAMotionDetectorsEnd(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
