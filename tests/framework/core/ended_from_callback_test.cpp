@@ -225,11 +225,30 @@ const Case kCases[] = {
        ender.go.Add();
        return 2;
      }},
+    // The request behind, which could be encoded, waits when the callback ends the module: it is
+    // refused, and heard of with no stream.
     {"jpeg", "a refused request's, on the module's thread",
      [](Ender& ender, StandinCalls&) {
-       const auto none = [](void*, uint32_t, void* self) { Ender::Call(self); };
-       jpeg_param_t param = {.encode = {.callback = none, .user_data = &ender}};
-       SendFrames(kJpegEncodeImageOrNone, &param, ender, 2);
+       static camera_image_t image;
+       image = *PackedLayout(Frame().image());
+       void* buffer = nullptr;
+       jpeg_param_t param = {.get_buffer = {image.total_size, &buffer}};
+       EXPECT_EQ(ender.module->send_event(ender.module, kJpegGetBuffer, &param), 0);
+       PlaceFrame(image, buffer);
+       static std::atomic<int> streams;
+       streams = 0;
+       const auto heard = [](void*, uint32_t size, void* self) {
+         if (size > 0) ++streams;
+         Ender::Call(self);
+       };
+       param = {.encode = {.callback = heard, .user_data = &ender}};
+       EXPECT_EQ(ender.module->send_event(ender.module, kJpegEncodeImageOrNone, &param), 0);
+       param = {
+           .encode = {.callback = heard, .user_data = &ender, .image = &image, .buffer = buffer}};
+       EXPECT_EQ(ender.module->send_event(ender.module, kJpegEncodeImageOrNone, &param), 0);
+       ender.go.Add();
+       EXPECT_TRUE(ender.calls.Await(2));
+       EXPECT_EQ(streams, 0);
        return 2;
      }},
     // The stream of a job that the client started, on the encoder's thread, which is not the
@@ -282,6 +301,21 @@ const Case kCases[] = {
        Send(client, kServiceAddImage,
             {.add_image = {misfit, nullptr, nullptr, &ender, Ender::Call}});
        AddFrames(client, ender, kJobFrames, true);
+       AddExif(client);
+       Send(client, kServiceStartJob);
+       ender.go.Add();
+       return 1 + kJobFrames;
+     }},
+    // The job's frames are all in when the callback ends the client: the start_job behind it
+    // discards the job rather than start it.
+    {"service", "release of a misfit after the job's frames",
+     [](Ender& ender, StandinCalls&) {
+       camera_module_t* client = Connect(ender);
+       OpenJob(client, kJobFrames);
+       AddFrames(client, ender, kJobFrames, true);
+       const camera_image_t misfit = MisfitsOf(Frame().image())[0].image;
+       Send(client, kServiceAddImage,
+            {.add_image = {misfit, nullptr, nullptr, &ender, Ender::Call}});
        AddExif(client);
        Send(client, kServiceStartJob);
        ender.go.Add();
