@@ -12,6 +12,7 @@ SharedLibrary::SharedLibrary(const char* log_tag, const char* device_path, const
   const DevicePath path(device_path);
   // For the empty path, dlopen would open the program itself.
   if (*path.c_str()) handle_.reset(dlopen(path.c_str(), RTLD_NOW));
+  if (handle_) ++opened_;
   if (!handle_)
     Log(LogPriority::kError, log_tag_, "%s: failed to open lib %s", loader_, device_path);
 }

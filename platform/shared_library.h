@@ -1,6 +1,8 @@
 // A library of the device, opened at run time and closed with this object.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -13,6 +15,9 @@ class SharedLibrary {
   SharedLibrary(const char* log_tag, const char* device_path, const char* loader = "load_api");
 
   explicit operator bool() const { return bool(handle_); }
+
+  // How many libraries have been opened so far in the process.
+  static uint64_t opened() { return opened_; }
 
   // Leaves `function` null when the library has no such symbol.
   template <typename Function>
@@ -40,6 +45,7 @@ class SharedLibrary {
   void* Find(const char* name) const;
 
   static inline std::mutex shared_pointers_mutex_;
+  static inline std::atomic<uint64_t> opened_ = 0;
 
   const char* log_tag_ = "";
   const char* loader_ = "";

@@ -65,6 +65,24 @@ class ThreadName {
   const char* text_;
 };
 
+namespace thread_detail {
+// 1 on every thread that a Thread runs, and more while a LibraryCallback lives.
+inline thread_local int t_library_depth = 0;
+}  // namespace thread_detail
+
+// Whether the caller runs on a thread that the library started, or inside a callback that a
+// LibraryCallback marks: one that an instance's teardown may wait for.
+inline bool OnLibraryThread() { return thread_detail::t_library_depth > 0; }
+
+// Marks, while it lives, a call into the host that the library makes on a thread that it did not
+// start but waits for, such as the JPEG encoder's.
+class LibraryCallback {
+ public:
+  LibraryCallback() { ++thread_detail::t_library_depth; }
+  LibraryCallback(const LibraryCallback&) = delete;
+  ~LibraryCallback() { --thread_detail::t_library_depth; }
+};
+
 class Thread {
  public:
   Thread() = default;
@@ -104,6 +122,7 @@ class Thread {
   template <typename Body>
   static void* Main(void* owned) {
     Body* body = static_cast<Body*>(owned);
+    thread_detail::t_library_depth = 1;
     (*body)();
     delete body;
     return nullptr;

@@ -10,8 +10,7 @@
 namespace vxcam {
 
 // The frames that a host has sent with a callback and not yet had back, which a slow callback
-// would otherwise let grow without end, each one waiting behind the others. From the start of a
-// teardown on, those that still wait are given back as they came, so that it ends at once.
+// would otherwise let grow without end, each one waiting behind the others.
 class FramesInFlight {
  public:
   static constexpr int kLimit = 8;
@@ -42,21 +41,18 @@ class FramesInFlight {
     done();
   }
 
-  // Before the teardown waits for the frames. Work on them from here on is skipped.
-  void GiveBack() {
-    giving_back_ = true;
+  // As the teardown begins, where the module gives back unprocessed those that still wait.
+  void LogWaiting() const {
     if (const int count = count_.load()) {
       Log(LogPriority::kInfo, log_tag_,
           "deinit_module: %d %s in flight; those that wait come back unprocessed", count, what_);
     }
   }
-  bool giving_back() const { return giving_back_; }
 
  private:
   const char* const log_tag_;
   const char* const what_;
   std::atomic<int> count_ = 0;
-  std::atomic<bool> giving_back_ = false;
 };
 
 }  // namespace vxcam

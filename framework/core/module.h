@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 #include "framework/core/allocation.h"
 #include "framework/core/event_thread.h"
 #include "framework/core/frame.h"
 #include "framework/core/list.h"
+#include "framework/core/teardown.h"
 #include "platform/log.h"
 #include "platform/thread.h"
 #include "vxcam/camera_module.h"
@@ -32,6 +35,7 @@ class Module {
  public:
   // The body of the type's exported constructor.
   static camera_module_t* init_module() {
+    if (!Teardown::Ready()) return nullptr;
     auto module = TryCalloc<camera_module_t>(1);
     auto instance = module ? TryNew<Type>() : nullptr;
     if (!instance) {
@@ -45,9 +49,9 @@ class Module {
   }
 
   static int send_event(camera_module_t* module, uint32_t event, void* param) {
-    Module* instance = Find(module);
+    const Held instance = Find(module);
     if (!instance) {
-      if (Ending(module)) {
+      if (instance.ending) {
         Log(LogPriority::kError, Type::kLogTag, "%s: the instance is being ended", __func__);
       } else {
         Log(LogPriority::kError, Type::kLogTag, "%s: %s is null", __func__, Type::kNoInstanceText);
@@ -60,18 +64,39 @@ class Module {
     }
     // The thread has said why it refused the event. Nothing of it has happened, so what the record
     // names is still the host's.
-    return instance->Take(event, param) ? 0 : -1;
+    Module& taker = *instance.get();
+    return taker.Take(event, param) ? 0 : -1;
   }
 
-  static void deinit_module(camera_module_t* module) { End(__func__, module, Withdraw(module)); }
+  // On a host's thread it dismantles the instance there, once the events already sent have run;
+  // on one of the library's, which the instance's threads may be waiting for, it queues the
+  // instance to the teardown thread and returns (camera_module.h). A type that its host is not to
+  // wait for queues it from every thread.
+  static void deinit_module(camera_module_t* module) {
+    const bool here = !OnLibraryThread() || DismantleHere::active();
+    Type* instance = BeginEnd(module, here ? End::kRunsWhatWaits : End::kGivesBackWhatWaits);
+    if (!instance) {
+      Log(LogPriority::kError, Type::kLogTag, "%s: priv data not found", __func__);
+      return LogInstance(__func__, module, nullptr);
+    }
+    if (here && Type::kHostWaitsForEnd) return Dismantle(module, instance);
+    Module& ending = *instance;
+    ending.queued_end_.module = module;
+    Teardown::Queue(ending.queued_end_);
+    if (!here) {
+      Log(LogPriority::kInfo, Type::kLogTag,
+          "%s: on a thread of the library's: the instance ends on the teardown thread", __func__);
+    }
+  }
 
-  // Visits the live instances, oldest first. None is made or ended meanwhile, so `visit(Type&)`
-  // must not wait for anything.
+  // Visits the live instances, oldest first, but those being ended. None is made or ended
+  // meanwhile, so `visit(Type&)` must not wait for anything.
   template <typename Visit>
   static void ForEachInstance(Visit visit) {
     const std::lock_guard lock(instances_mutex_);
     for (camera_list_t* node = instances_; node; node = NextNode(instances_, node)) {
-      visit(*static_cast<Type*>(node->data));
+      Type& instance = *static_cast<Type*>(node->data);
+      if (!instance.ending()) visit(instance);
     }
   }
 
@@ -79,6 +104,10 @@ class Module {
   static constexpr char kNoInstanceText[] = "priv data";
   static constexpr int kNoInstanceResult = 0;
   static constexpr std::array<uint32_t, 0> kOwnEvents = {};
+  // False for a type whose host does not wait for its teardown on any thread, and the name that
+  // its teardown logs as it frees the instance.
+  static constexpr bool kHostWaitsForEnd = true;
+  static constexpr char kDismantledAs[] = "deinit_module";
 
   // For the events that a module sends to itself, with their own sizes.
   EventThread& thread() { return thread_; }
@@ -88,35 +117,17 @@ class Module {
   virtual ~Module() = default;
 
   // Both run on the host's thread while the instance's thread takes events. OnStart loads libraries
-  // and starts workers; when it fails, after logging why, no instance is made. OnStop ends whatever
-  // sends events to the instance; those already sent still run.
+  // and starts workers; when it fails, after logging why, no instance is made. OnStop, on the
+  // thread that dismantles the instance, ends whatever sends events to the instance; those already
+  // sent still run.
   virtual bool OnStart() { return true; }
   virtual void OnStop() {}
 
-  // For a deinit_module from one of the instance's own callbacks, on the callback's thread and
-  // before it returns, which it does without waiting for the teardown. From then on the instance
-  // may start no work and call no host back, but to give back, unprocessed, what still waits.
-  virtual void OnLeave() {}
-
-  // Whether the caller runs on one of the instance's own threads, its event thread, a worker's or
-  // one that an OwnCallback marks: a teardown there would wait for itself.
-  bool OnOwnThread() const {
-    const void* self = static_cast<const Type*>(this);
-    return EventThread::CurrentContext() == self || t_own_callback_of == self;
-  }
-
-  // Marks, while it lives, a host callback for `instance` on a thread that the instance did not
-  // start but that its teardown waits for, such as the encoder's.
-  class OwnCallback {
-   public:
-    explicit OwnCallback(const Type* instance)
-        : previous_(std::exchange(t_own_callback_of, instance)) {}
-    OwnCallback(const OwnCallback&) = delete;
-    ~OwnCallback() { t_own_callback_of = previous_; }
-
-   private:
-    const void* previous_;
-  };
+  // The one state of an instance's end, which every handler and worker asks. From the moment that
+  // deinit_module begins the instance takes no event; where it began on a thread of the library's,
+  // what still waits is given back unprocessed, and no work starts, nor any callback but those.
+  bool ending() const { return end_ != End::kNone; }
+  bool giving_back() const { return end_ == End::kGivesBackWhatWaits; }
 
   // Hands a host's event to the instance's thread, on the host's thread. False when the handler
   // will not run. A type may hide it to refuse more, and then owes the host nothing for the event.
@@ -136,63 +147,52 @@ class Module {
     return !misfit;
   }
 
-  // The two halves of deinit_module. After the first, no event of the host's finds the instance.
-  static Type* Withdraw(camera_module_t* module) {
-    const std::lock_guard lock(instances_mutex_);
-    void* instance = nullptr;
-    instances_ = camera_list_del_with_identity(instances_, IdentityOf(module), &instance);
-    return static_cast<Type*>(instance);
-  }
-
-  // The live instance behind `module`, or null. Ending it meanwhile is the caller's fault, as it is
-  // for send_event.
-  static Type* Find(camera_module_t* module) {
-    const std::lock_guard lock(instances_mutex_);
-    return static_cast<Type*>(camera_list_find(instances_, IdentityOf(module)));
-  }
-
-  // The rest of deinit_module, for `instance`, which Withdraw took for `module`. Called back on one
-  // of the instance's own threads, it returns at once and the instance is dismantled on a thread
-  // of its own, once that callback has returned.
-  static void End(const char* caller, camera_module_t* module, Type* instance) {
-    if (instance && instance->OnOwnThread()) return Leave(caller, module, instance);
-    Type::Dismantle(caller, module, instance);
-  }
-
-  // Starts the instance's teardown, on a thread of its own, without waiting for it.
-  static void Leave(const char* caller, camera_module_t* module, Type* instance) {
-    SetEnding(*instance, module);
-    Module& left = *instance;
-    left.OnLeave();
-    Thread ender;
-    if (ender.Start([=] { Type::Dismantle(caller, module, instance); }) && ender.Detach()) {
-      return Log(LogPriority::kInfo, Type::kLogTag,
-                 "%s: from the instance's own callback: it ends once the callback returns", caller);
+  // The live instance behind `module`, which lives at least as long as this: its teardown frees it
+  // only once every Held has gone.
+  class Held {
+   public:
+    Held(const Held&) = delete;
+    ~Held() {
+      if (!instance_) return;
+      const std::lock_guard lock(instances_mutex_);
+      Module& held = *instance_;
+      if (--held.sends_ == 0 && held.ending()) sends_returned_.notify_all();
     }
-    // Here the teardown would wait for the callback that asks for it. The instance stays, idle,
-    // giving back what still waits, rather than end the process.
-    Log(LogPriority::kError, Type::kLogTag,
-        "%s: no thread to end the instance from its own callback: it stays, idle", caller);
-  }
+    explicit operator bool() const { return instance_; }
+    Type* operator->() const { return instance_; }
+    Type* get() const { return instance_; }
 
-  // `instance` is what Withdraw took for `module`. Without one, `module` is no live instance: ended
-  // already, and so freed, or never made here. Either way it is not ours to free, nor to read. A
-  // type may hide it, to hold a lock of its own across a teardown.
-  static void Dismantle(const char* caller, camera_module_t* module, Type* instance) {
-    const uintptr_t address = reinterpret_cast<uintptr_t>(instance);
-    if (instance) {
-      const MallocPtr<camera_module_t> object(module);
-      SetEnding(*instance, module);
-      Halt(*instance);
-      SetEnding(*instance, nullptr);
-      delete instance;
-    } else {
-      Log(LogPriority::kError, Type::kLogTag, "%s: priv data not found", caller);
-    }
-    LogInstance(caller, module, reinterpret_cast<void*>(address));
+    const bool ending;  // where there is none: whether it is being ended
+
+   private:
+    friend class Module;
+    Held(Type* instance, bool being_ended) : ending(being_ended), instance_(instance) {}
+    Type* const instance_;
+  };
+
+  static Held Find(camera_module_t* module) {
+    const std::lock_guard lock(instances_mutex_);
+    auto* instance = static_cast<Type*>(camera_list_find(instances_, IdentityOf(module)));
+    if (!instance) return {nullptr, false};
+    Module& found = *instance;
+    if (found.ending()) return {nullptr, true};
+    ++found.sends_;
+    return {instance, false};
   }
 
  private:
+  enum class End : uint8_t { kNone, kRunsWhatWaits, kGivesBackWhatWaits };
+
+  struct QueuedEnd : Teardown::Order {
+    static void Dismantle(Teardown::Order* order) {
+      auto& end = static_cast<QueuedEnd&>(*order);
+      Module::Dismantle(end.module, static_cast<Type*>(end.instance));
+    }
+    explicit QueuedEnd(Module* ended) : Teardown::Order{&Dismantle}, instance(ended) {}
+    Module* const instance;
+    camera_module_t* module = nullptr;
+  };
+
   static bool Launch(camera_module_t* module, Type& type) {
     static_assert(HostRecordsFitParam(), "a host's event takes a record outside Param");
     Module& instance = type;
@@ -216,38 +216,43 @@ class Module {
     });
   }
 
-  static void Halt(Module& instance) {
-    instance.OnStop();
-    instance.thread_.Stop();
-  }
-
   static bool Enter(camera_module_t* module, Type& instance) {
     const std::lock_guard lock(instances_mutex_);
     return AppendNode(instances_, IdentityOf(module), &instance);
   }
 
-  // The instances between their withdrawal and their end, whose own handlers may still call hosts
-  // that send to them.
-  static void SetEnding(Module& instance, camera_module_t* module) {
+  // The live instance behind `module`, now ending as `end` says, or null where there is none or
+  // its end has begun already.
+  static Type* BeginEnd(camera_module_t* module, End end) {
     const std::lock_guard lock(instances_mutex_);
-    instance.ending_as_ = module;
-    Module** link = &ending_;
-    while (*link && *link != &instance) link = &(*link)->next_ending_;
-    if (module) {
-      // Listed already where it is left from its own callback.
-      if (!*link) instance.next_ending_ = std::exchange(*link, &instance);
-    } else if (*link) {
-      *link = instance.next_ending_;
-    }
+    auto* instance = static_cast<Type*>(camera_list_find(instances_, IdentityOf(module)));
+    if (!instance || instance->ending()) return nullptr;
+    Module& ending = *instance;
+    ending.end_ = end;
+    return instance;
   }
 
-  static bool Ending(const camera_module_t* module) {
-    const std::lock_guard lock(instances_mutex_);
-    for (const Module* instance = ending_; instance; instance = instance->next_ending_) {
-      if (instance->ending_as_ == module) return true;
-    }
-    return false;
+  // Once its threads have left it and every send that found it has returned, the instance leaves
+  // the list and is freed, with `module`.
+  static void Dismantle(camera_module_t* module, Type* instance) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(instance);
+    const MallocPtr<camera_module_t> object(module);
+    Module& ending = *instance;
+    ending.OnStop();
+    ending.thread_.Stop();
+    Leave(module, ending);
+    Free(instance);
+    LogInstance(Type::kDismantledAs, module, reinterpret_cast<void*>(address));
   }
+
+  static void Leave(camera_module_t* module, Module& ending) {
+    std::unique_lock lock(instances_mutex_);
+    sends_returned_.wait(lock, [&] { return ending.sends_ == 0; });
+    instances_ = camera_list_del_with_identity(instances_, IdentityOf(module), nullptr);
+  }
+
+  // Out of line, so that the compiler takes the address that is logged afterwards for no use.
+  [[gnu::noinline]] static void Free(Type* instance) { delete instance; }
 
   static void LogInstance(const char* caller, const void* module, const void* instance) {
     const std::lock_guard lock(instances_mutex_);
@@ -255,14 +260,14 @@ class Module {
         instance, instances_);
   }
 
-  static inline thread_local const void* t_own_callback_of = nullptr;  // see OwnCallback
   static inline std::mutex instances_mutex_;
-  static inline camera_list_t* instances_ = nullptr;
-  static inline Module* ending_ = nullptr;  // linked through next_ending_
+  static inline std::condition_variable sends_returned_;  // to a teardown, under the mutex
+  static inline camera_list_t* instances_ = nullptr;      // from made to freed
 
   EventThread thread_;
-  const camera_module_t* ending_as_ = nullptr;
-  Module* next_ending_ = nullptr;
+  std::atomic<End> end_ = End::kNone;  // set once, under the mutex
+  int sends_ = 0;                      // Held, under the mutex
+  QueuedEnd queued_end_{this};
 };
 
 }  // namespace vxcam

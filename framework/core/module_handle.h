@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "framework/core/teardown.h"
 #include "vxcam/camera_module.h"
 
 namespace vxcam {
@@ -27,8 +28,13 @@ class ModuleHandle {
   bool Send(uint32_t event, Param&& param) const { return Send(event, param); }
 
  private:
+  // Gone, with its threads, when this returns, on whichever thread: what it calls back is the
+  // owner's, and its threads never wait for the owner's.
   struct Deinit {
-    void operator()(camera_module_t* module) const { module->deinit_module(module); }
+    void operator()(camera_module_t* module) const {
+      const DismantleHere here;
+      module->deinit_module(module);
+    }
   };
 
   std::unique_ptr<camera_module_t, Deinit> module_;

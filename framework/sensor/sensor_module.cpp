@@ -1,6 +1,8 @@
 // The sensor module: each instance keeps its subscribers and is one client of the shared hub.
 #include "vxcam/sensor_module.h"
 
+#include <condition_variable>
+#include <memory>
 #include <optional>
 
 #include "framework/core/module.h"
@@ -11,35 +13,43 @@
 namespace vxcam {
 namespace {
 
-// Held across the whole making or ending of an instance, so that a new one never joins a hub that
-// is on its way out. It guards the hub's pointer and count.
-std::mutex g_lifecycle_mutex;
+// The one hub, shared by the instances that use it. Only one may exist at a time, so a new
+// instance waits, outside the mutex, for a hub on its way out to be gone: its thread waits for
+// nothing of an instance's.
+std::mutex g_hub_mutex;  // guards what follows
+std::condition_variable g_hub_gone;
 SensorHub* g_hub = nullptr;
 int g_hub_users = 0;
+bool g_hub_ending = false;
 
 class SensorModule final : public Module<SensorModule>, SensorClient {
   bool OnStart() override {
-    if (g_hub) VX_LOGI("init_module: get listener");
     add_listener();
     return true;
   }
 
-  void OnLeave() override { leaving_ = true; }
-
+  // From the start of an end on, from any thread, no callback starts, and the readings that wait
+  // reach nobody, so that the end waits for no more than the callback that runs.
   void OnStop() override {
-    leaving_ = true;
     DropReadings();
     if (!hub_) return;
     thread().Send(kSensorRemoveListener);  // behind the subscriptions that are still queued
-    if (--g_hub_users == 0) delete std::exchange(g_hub, nullptr);
+    std::unique_lock lock(g_hub_mutex);
+    if (--g_hub_users > 0) return;
+    std::unique_ptr<SensorHub> last(std::exchange(g_hub, nullptr));
+    g_hub_ending = true;
+    lock.unlock();
+    last.reset();
+    lock.lock();
+    g_hub_ending = false;
+    g_hub_gone.notify_all();
   }
-
-  // Whether the instance is being ended: from then on no callback starts, and the readings that
-  // wait reach nobody, so that the end waits for no more than the callback that runs.
-  bool Ending() const { return leaving_; }
 
   // An instance that gets no hub still takes subscriptions, to no effect.
   void add_listener() {
+    std::unique_lock lock(g_hub_mutex);
+    g_hub_gone.wait(lock, [] { return !g_hub_ending; });
+    if (g_hub) VX_LOGI("init_module: get listener");
     if (!g_hub) {
       auto hub = TryNew<SensorHub>();
       if (!hub) return VX_LOGE("%s: malloc failed", __func__);
@@ -85,7 +95,7 @@ class SensorModule final : public Module<SensorModule>, SensorClient {
   // On the hub's thread. One event at a time calls the subscribers back for whatever waits.
   void Hear(const sensor_listener_interface_event_t& reading) override {
     const std::lock_guard lock(readings_mutex_);
-    if (Ending()) return;
+    if (ending()) return;
     if (!readings_.Add(reading) && !std::exchange(giving_way_, true)) {
       VX_LOGW("%s: %d readings of a sensor wait for their callbacks; the oldest give way",
               "send_listener_data", int(kSensorReadingsKept));
@@ -102,7 +112,7 @@ class SensorModule final : public Module<SensorModule>, SensorClient {
   std::optional<sensor_listener_interface_event_t> NextReading() {
     const std::lock_guard lock(readings_mutex_);
     std::optional<sensor_listener_interface_event_t> next;
-    if (!Ending()) next = readings_.TakeOldest();
+    if (!ending()) next = readings_.TakeOldest();
     if (!next) delivering_ = giving_way_ = false;
     return next;
   }
@@ -111,7 +121,7 @@ class SensorModule final : public Module<SensorModule>, SensorClient {
     const bool vector = reading.type == kSensorAccelerometer || reading.type == kSensorGyroscope;
     const float* values = reading.values;
     subscriptions_.ForEach(reading.type, [&](const sensor_enable_t& subscriber) {
-      if (Ending()) return;
+      if (ending()) return;
       const sensor_callback_t callback = subscriber.callback;
       if (vector && callback.vector) {
         callback.vector(values[0], values[1], values[2], reading.timestamp_ns, subscriber.cookie);
@@ -132,7 +142,6 @@ class SensorModule final : public Module<SensorModule>, SensorClient {
                                                  "proximity"};
 
   SensorHub* hub_ = nullptr;
-  std::atomic<bool> leaving_ = false;  // see Ending
   Subscriptions subscriptions_;
   std::mutex readings_mutex_;  // they come on the hub's thread
   WaitingReadings readings_;
@@ -164,12 +173,6 @@ class SensorModule final : public Module<SensorModule>, SensorClient {
     VX_LOGI("deinit_module: (%p, %p, %p, %p)", subscriptions_.head(0), subscriptions_.head(1),
             subscriptions_.head(2), subscriptions_.head(3));
   }
-
-  // Also where an instance is ended from its own callback, on a thread of its own.
-  static void Dismantle(const char* caller, camera_module_t* module, SensorModule* instance) {
-    const std::lock_guard lock(g_lifecycle_mutex);
-    Module::Dismantle(caller, module, instance);
-  }
 };
 
 }  // namespace
@@ -177,10 +180,7 @@ class SensorModule final : public Module<SensorModule>, SensorClient {
 
 using namespace vxcam;
 
-camera_module_t* init_vx_sensor_module() {
-  const std::lock_guard lock(g_lifecycle_mutex);
-  return SensorModule::init_module();
-}
+camera_module_t* init_vx_sensor_module() { return SensorModule::init_module(); }
 
 camera_module_t* init_deinit_module_with_lock(camera_module_t* module) {
   if (!module) return init_vx_sensor_module();

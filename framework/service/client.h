@@ -40,9 +40,9 @@ class ServiceClient final : public Module<ServiceClient> {
   void cancel_job();
   void DiscardOpenJob();
   bool HandOverJob();
+  // Ended from a callback, the frames and the job that still wait go back to the host unread, and
+  // no job starts.
   void OnStop() override { thread().Send(kDiscardOpenJob); }
-  // The frames and the job that still wait go back to the host unread, and no job starts.
-  void OnLeave() override { leaving_ = true; }
   bool Take(uint32_t event, void* param) override;
 
   // Its frames: client_frames.cpp.
@@ -63,7 +63,6 @@ class ServiceClient final : public Module<ServiceClient> {
   // reports are queued before the host can end another.
   bool last_job_started_ = false;
   EventThread copy_threads_[kServiceCopyThreads];
-  std::atomic<bool> leaving_ = false;  // see OnLeave
 
  public:
   // A creator that ends without destroy ends its process as destroy would: nothing else could.

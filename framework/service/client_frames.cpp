@@ -35,14 +35,14 @@ void ServiceClient::add_image(service_add_image_t* request) {
   // Nothing reads a frame that does not fit its buffer: not the copy, and no step of the job.
   const char* misfit = job_ ? FrameMisfit(request->frame) : nullptr;
   const bool attached =
-      job_ && !misfit && !leaving_ &&
+      job_ && !misfit && !giving_back() &&
       (by_reference ? AttachByReference(*request, slot) : AttachByCopy(*request, slot));
   if (attached && !by_reference) return;  // the host hears when the copy is complete
 
   if (misfit) {
     VX_LOGE("%s: frame refused: %s", __func__, misfit);
-  } else if (leaving_) {
-    VX_LOGW("%s: the client was ended from its callback: frame given back", __func__);
+  } else if (giving_back()) {
+    VX_LOGW("%s: the client was ended from a callback: frame given back", __func__);
   } else if (!attached) {
     VX_LOGE("%s: %s", __func__, job_ ? "no free buf" : "job is null");
   }

@@ -87,8 +87,8 @@ void ServiceClient::add_exif(service_exif_t* exif) {
 void ServiceClient::start_job() {
   StopCopyThreads();
   if (!job_) return VX_LOGD("%s: job is null (cenceled?)", __func__);
-  if (leaving_) {
-    VX_LOGW("%s: the client was ended from its callback: the job is discarded", __func__);
+  if (giving_back()) {
+    VX_LOGW("%s: the client was ended from a callback: the job is discarded", __func__);
     return DiscardOpenJob();
   }
   last_job_started_ = HandOverJob();

@@ -120,8 +120,7 @@ void ServiceClient::send_jpeg(AnsweredStream* stream) {
 
 ServiceProc::Reference ServiceClient::Link(camera_module_t* module) {
   ServiceProc::Reference linked;
-  ServiceClient* client = Find(module);
-  if (client) client->thread().Send(kServiceGetProc, ProcQuery{&linked});
+  if (const Held client = Find(module)) client->thread().Send(kServiceGetProc, ProcQuery{&linked});
   return linked;
 }
 

@@ -65,8 +65,6 @@ void NoStream(const jpeg_encode_param_t& request, bool report) {
   if (report && request.callback) request.callback(nullptr, 0, request.user_data);
 }
 
-class JpegModule;
-
 // Stands between the encoder and a request's callback, so that the module knows when the library
 // has finished with it and may be closed. A stream of no bytes is no picture, but a failed encode.
 struct OwedStream {
@@ -76,7 +74,6 @@ struct OwedStream {
   void* user_data;
   bool report_none;
   Semaphore* arrivals;
-  const JpegModule* module;
 };
 
 class JpegModule final : public Module<JpegModule> {
@@ -133,8 +130,10 @@ class JpegModule final : public Module<JpegModule> {
     // One that is not lent may have been freed already, and the frame in it with it.
     const std::optional<Loan> loan = TakeLoan(request->buffer, __func__);
     if (!loan) return NoStream(*request, kReportNone);
-    if (leaving_) {
-      VX_LOGW("%s: the module was ended from its callback", __func__);
+    // Ended from a callback, it refuses what still waits: the buffer goes back, and only a sender
+    // of kJpegEncodeImageOrNone hears, with no stream.
+    if (giving_back()) {
+      VX_LOGW("%s: the module was ended from a callback", __func__);
       return Refuse(*request, loan->handle, kReportNone);
     }
     if (request->image && RunsPast(*request->image, request->buffer, loan->size)) {
@@ -151,7 +150,7 @@ class JpegModule final : public Module<JpegModule> {
   // On the worker. The request's buffer is by now the encoder's handle.
   template <bool kReportNone>
   void encode_jpeg(jpeg_encode_param_t* request) {
-    if (!HasRecord(request->image, __func__) || leaving_) {
+    if (!HasRecord(request->image, __func__) || giving_back()) {
       return Refuse(*request, request->buffer, kReportNone);
     }
     const LoggedScope scope(__func__);
@@ -161,7 +160,7 @@ class JpegModule final : public Module<JpegModule> {
       return Refuse(*request, request->buffer, kReportNone);
     }
     auto stream = TryNew<OwedStream>(
-        OwedStream{request->callback, request->user_data, kReportNone, &arrivals_, this});
+        OwedStream{request->callback, request->user_data, kReportNone, &arrivals_});
     if (!stream) VX_LOGE("%s: malloc failed", __func__);
     if (!stream || !encode_to_jpeg_) return Refuse(*request, request->buffer, kReportNone);
 
@@ -206,9 +205,8 @@ class JpegModule final : public Module<JpegModule> {
       Async<&JpegModule::encode_jpeg<true>>(kEncodeOrNone),
   };
 
-  std::atomic<bool> leaving_ = false;  // see OnLeave
-  Semaphore arrivals_;                 // of streams
-  int64_t encodes_ = 0;                // handed to the encoder
+  Semaphore arrivals_;   // of streams
+  int64_t encodes_ = 0;  // handed to the encoder
   SharedLibrary library_;
   decltype(encode_to_jpeg)* encode_to_jpeg_ = nullptr;
   decltype(get_jpeg_buffer)* get_jpeg_buffer_ = nullptr;
@@ -217,13 +215,7 @@ class JpegModule final : public Module<JpegModule> {
   EventThread worker_;
   static_assert(kJpegModuleThreads == 2, "the module's thread and worker_, as jpeg_module.h says");
 
-  // Requests that still wait are refused as any is: their buffers go back, and only a sender of
-  // kJpegEncodeImageOrNone hears, with no stream.
-  void OnLeave() override { leaving_ = true; }
-
  public:
-  OwnCallback CallingBack() const { return OwnCallback(this); }
-
   using Param = jpeg_param_t;
   static constexpr const char* kLogTag = vxcam::kLogTag;
   static constexpr char kThreadName[] = "vx_jpeg";
@@ -243,7 +235,7 @@ class JpegModule final : public Module<JpegModule> {
 void OwedStream::Arrive(void* jpeg, uint32_t size, void* self) {
   const std::unique_ptr<OwedStream> stream(static_cast<OwedStream*>(self));
   // The module's teardown waits for this call, on whichever thread the encoder makes it.
-  const auto own_callback = stream->module->CallingBack();
+  const LibraryCallback library_callback;
   if (!jpeg || size == 0) {
     VX_LOGE("encode_jpeg: the encoder gave no stream");
     if (stream->report_none && stream->callback) stream->callback(nullptr, 0, stream->user_data);

@@ -41,17 +41,22 @@ struct camera_module_t {
   // on which thread each of its callbacks runs.
   int (*send_event)(camera_module_t* module, uint32_t event, void* param);
 
-  // Runs the events already sent, then frees the instance. Nothing may be sent once it has begun.
-  // Given an object that is no live instance, such as one already ended, it logs and frees nothing.
-  // An ended instance's address may be reused by a newer one, which a second call would then end.
+  // Ends the instance: from the moment it begins, send_event refuses the instance as one being
+  // ended. Given an object that is no live instance, such as one already ended, it logs and frees
+  // nothing. An ended instance's address may be reused by a newer one, which a second call would
+  // then end.
   //
-  // From one of the instance's own callbacks (a module's header says where one may not), it returns
-  // without waiting for the instance's threads, one of which is the caller's. Once it has returned,
-  // no callback of the instance starts but those of the frames and requests that it had taken and
-  // not yet given back: they come back at once, unprocessed, as at any teardown, on the threads
-  // that the header names. The instance is freed on a thread of its own once the callback has
-  // returned, and so are its threads: where the process cannot start that thread, it stays, idle,
-  // until the process ends.
+  // One life for every instance: called on a host's own thread, it runs the events already sent
+  // and returns once the instance is gone; called on any thread of the library's (in any
+  // callback, on any instance's thread), it never waits, and what the instance still holds comes
+  // back unprocessed while it is dismantled on the library's teardown thread.
+  //
+  // In the second case no callback of the instance starts once the call has returned but those of
+  // the frames and requests that it had taken and not yet given back: they come back at once,
+  // unprocessed, on the threads that the module's header names. Every frame, job and byte that it
+  // holds is given back however the process stands. camera_module_await_ended tells a host when
+  // the instance's last callback has returned. A module's header says where such an end may not
+  // be called.
   void (*deinit_module)(camera_module_t* module);
 };
 
@@ -59,6 +64,13 @@ struct camera_module_t {
 // "jpeg", "motion_detection", "face_beauty", "watermark" or "temp". Null for any other name, or
 // when it cannot be made.
 VXCAM_EXPORT camera_module_t* init_vx_camera_module(const char* name);
+
+// Returns 0 once every instance whose deinit_module was called before, on a thread of the
+// library's, has been freed with its threads, and their last callbacks have returned: from then on
+// the host may free what those callbacks used. The process may also exit at any time, and it waits
+// for those instances as it does. On a thread of the library's, where the teardown may be waiting
+// for the caller, it returns -1 at once.
+VXCAM_EXPORT int camera_module_await_ended(void);
 
 // Whether handlers mark trace sections. The call above sets it from "persist.camera.trace".
 VXCAM_EXPORT extern bool g_trace_enable;

@@ -11,7 +11,7 @@ VXCAM_BEGIN_C
 enum { kJpegModuleThreads = 2 };
 
 // deinit_module waits for the streams still owed. It does not take back buffers that are lent. From
-// one of the module's callbacks it returns at once: the requests that still wait are refused, as
+// any callback it returns at once (camera_module.h): the requests that still wait are refused, as
 // below, and the streams of those that the encoder holds come as they come.
 enum {
   kJpegEncodeImage = 0,    // A, encode

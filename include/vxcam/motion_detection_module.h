@@ -1,10 +1,10 @@
 // "motion_detection": tells whether the scene moves between two preview frames, with the device's
 // library.
 //
-// Its deinit_module does not wait for the teardown. Send kMotionStopCallback first, and no callback
-// comes after it. Without that, from any thread and from a callback of the instance's own alike,
-// the answers that still wait come at once, each with kMotionNoResult: from the start of the end
-// on, the library is asked for none of them.
+// Its deinit_module does not wait for the teardown, on any thread: camera_module_await_ended does.
+// Send kMotionStopCallback first, and no callback comes after it. Without that, from any thread and
+// from a callback of the instance's own alike, the answers that still wait come at once, each with
+// kMotionNoResult: from the start of the end on, the library is asked for none of them.
 #pragma once
 
 #include "vxcam/camera_image.h"

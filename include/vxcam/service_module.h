@@ -24,11 +24,13 @@
 // own client's thread, send to each other at the same moment, and through a creator whose destroy
 // ends the process, which waits for the threads of the service and the encoder. Those are refused
 // at once, logged, and their rc stays -1; of the sends that would close a loop together, only the
-// one that closes it is refused. No callback may call the creator's deinit_module.
-// Any other client's deinit_module may be called from any callback, one on the client's own thread
-// too (camera_module.h): the frames of its open job and those that still wait to be added come back
-// unread, through `done` or `release`, and a start_job still waiting discards its job rather than
-// start it.
+// one that closes it is refused.
+// Any client's deinit_module, the creator's too, may be called from any callback, one on the
+// client's own thread too: it returns at once (camera_module.h), the frames of its open job and
+// those that still wait to be added come back unread, through `done` or `release`, and a start_job
+// still waiting discards its job rather than start it. A creator ended so tears the process down
+// on the library's teardown thread, as its deinit_module would on the host's: every started job
+// is still delivered.
 #pragma once
 
 #include <pthread.h>

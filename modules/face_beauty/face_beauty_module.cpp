@@ -26,11 +26,11 @@ class FaceBeautyModule final : public Module<FaceBeautyModule> {
   bool OnStart() override {
     return worker_.Start<&FaceBeautyModule::process_face_beauty>("vx_fb_proc", this);
   }
+  // The frames that still wait when the end begins come back unprocessed.
   void OnStop() override {
-    in_flight_.GiveBack();
+    in_flight_.LogWaiting();
     thread().Send(kFaceBeautyDeinitProcessThread);
   }
-  void OnLeave() override { in_flight_.GiveBack(); }
   void deinit_process_thread() { worker_.Stop("fbPrivData"); }
 
   void process_image_preview(fb_process_t* record) {
@@ -56,7 +56,7 @@ class FaceBeautyModule final : public Module<FaceBeautyModule> {
   void process_image_preview_cb(fb_process_cb_t* record) {
     if (!record) return VX_LOGE("%s: privdata/param is null", __func__);
     Queued queued = {*record, level_};
-    if (in_flight_.giving_back() || !worker_.Post(__func__, queued)) {
+    if (ending() || !worker_.Post(__func__, queued)) {
       in_flight_.Return({record->callback, record->cookie});
     }
   }
@@ -64,7 +64,7 @@ class FaceBeautyModule final : public Module<FaceBeautyModule> {
   // On the worker.
   void process_face_beauty(Queued* queued) {
     fb_process_cb_t& record = queued->frame;
-    if (!in_flight_.giving_back()) {
+    if (!ending()) {
       fb_process_t by_reference = {.frame = &record.frame, .faces = &record.faces};
       process_image(&by_reference, Mode::kPreview, queued->level);
     }

@@ -91,14 +91,12 @@ class MotionModule final : public Module<MotionModule> {
     VX_LOGE("%s: sensor init failed", "init_module");
     return false;
   }
+  // From the start of an end on, from any thread, the answers that still wait come at once, with no
+  // result: the library is asked nothing more for a host that will not see it.
   void OnStop() override {
-    in_flight_.GiveBack();
+    in_flight_.LogWaiting();
     thread().Send(kMotionDeinitProcessThread);
   }
-  void OnLeave() override { in_flight_.GiveBack(); }
-  // From the start of an end on, the answers that still wait come at once, with no result: the
-  // library is asked nothing more for a host that will not see it.
-  bool Ending() const { return in_flight_.giving_back(); }
   void deinit_process_thread() { worker_.Stop("mdPrivData"); }
 
   void preprocess_previous_image(md_preprocess_t* record) {
@@ -170,7 +168,7 @@ class MotionModule final : public Module<MotionModule> {
   void process_image_cb(md_process_cb_t* record) {
     if (!Given(__func__, record)) return;
     Answer answer = {kMotionNoResult, record->callback, record->cookie};
-    if (stopped_ || Ending() || !worker_.Post(__func__, answer)) {
+    if (stopped_ || ending() || !worker_.Post(__func__, answer)) {
       process_image_cb_done(&answer);
     }
   }
@@ -179,7 +177,7 @@ class MotionModule final : public Module<MotionModule> {
   // needs no memory, so that its callback runs there however short memory runs. After a stop it
   // only stops counting, which it may do here.
   void process_motion_detection(Answer* answer) {
-    if (!stopped_ && !Ending()) {
+    if (!stopped_ && !ending()) {
       const std::lock_guard lock(library_mutex_);
       if (Answers()) answer->result = Motion_Detection_Process(library_, result_buffer_);
     }
@@ -191,7 +189,7 @@ class MotionModule final : public Module<MotionModule> {
   // An answer may have been on its way when the host asked for no more, or ended the instance.
   void process_image_cb_done(Answer* answer) {
     if (!answer) return;
-    if (Ending()) answer->result = kMotionNoResult;
+    if (ending()) answer->result = kMotionNoResult;
     in_flight_.Return([&] {
       if (answer->callback && !stopped_) answer->callback(answer->result, answer->cookie);
     });
@@ -223,11 +221,6 @@ class MotionModule final : public Module<MotionModule> {
     return argument;
   }
 
-  static void deinit_defer(void* module, void* instance) {
-    Dismantle(__func__, static_cast<camera_module_t*>(module),
-              static_cast<MotionModule*>(instance));
-  }
-
   enum { kPrevious, kCurrent };
 
   std::mutex library_mutex_;    // the library is called on the module's thread and on the worker
@@ -237,7 +230,7 @@ class MotionModule final : public Module<MotionModule> {
   // offered was refused, or came before the library was set up anew.
   std::array<bool, 2> stale_ = {};
   std::atomic<bool> stopped_ = false;                               // set on the host's thread
-  FramesInFlight in_flight_{kLogTag, "requests"};                   // of process_cb; see Ending
+  FramesInFlight in_flight_{kLogTag, "requests"};                   // of process_cb
   alignas(8) uint8_t result_buffer_[kMotionResultBufferSize] = {};  // the worker's
   GyroSums gyro_;
   Worker worker_{kLogTag};
@@ -246,6 +239,9 @@ class MotionModule final : public Module<MotionModule> {
   using Param = md_param_t;
   static constexpr char kLogTag[] = "VXCAMERA_MOTION_DETECTION";
   static constexpr char kThreadName[] = "vx_motion";
+  // The host does not wait for the library to close.
+  static constexpr bool kHostWaitsForEnd = false;
+  static constexpr char kDismantledAs[] = "deinit_defer";
   // From a host they would give a callback a result that no frame had, or stop the worker for good.
   static constexpr std::array<uint32_t, 2> kOwnEvents = {kMotionProcessImageCbDone,
                                                          kMotionDeinitProcessThread};
@@ -263,15 +259,6 @@ class MotionModule final : public Module<MotionModule> {
 
   ~MotionModule() override {
     if (library_) Motion_Detection_Deinit(library_);
-  }
-
-  // The host does not wait for the library to close.
-  static void deinit_module(camera_module_t* module) {
-    MotionModule* instance = Withdraw(module);
-    if (instance && instance->OnOwnThread()) return Leave(__func__, module, instance);
-    if (camera_thread_onetime_event("md_deinit", deinit_defer, module, instance) != 0) {
-      deinit_defer(module, instance);
-    }
   }
 };
 

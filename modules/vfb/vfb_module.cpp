@@ -13,11 +13,11 @@ namespace {
 
 class VfbModule final : public Module<VfbModule> {
   bool OnStart() override { return worker_.Start<&VfbModule::process_vfb>("vx_vfb_proc", this); }
+  // The frames that still wait when the end begins come back unprocessed.
   void OnStop() override {
-    in_flight_.GiveBack();
+    in_flight_.LogWaiting();
     thread().Send(kVfbDeinitProcessThread);
   }
-  void OnLeave() override { in_flight_.GiveBack(); }
   void deinit_process_thread() { worker_.Stop("vfbPrivData"); }
 
   void sensor_config(camera_sensor_config_t* record) {
@@ -55,15 +55,14 @@ class VfbModule final : public Module<VfbModule> {
   void process_image_cb(vfb_process_cb_t* record) {
     if (!Given(__func__, record)) return;
     // The host has its frame back, untouched, as when there is no worker.
-    if (in_flight_.giving_back() || !Fits(__func__, record->frame) ||
-        !worker_.Post(__func__, *record)) {
+    if (ending() || !Fits(__func__, record->frame) || !worker_.Post(__func__, *record)) {
       in_flight_.Return({record->callback, record->cookie});
     }
   }
 
   // On the worker.
   void process_vfb(vfb_process_cb_t* record) {
-    if (!in_flight_.giving_back()) beautifier_.do_vfb(record->frame);
+    if (!ending()) beautifier_.do_vfb(record->frame);
     const FrameCallback done = {record->callback, record->cookie};
     if (!thread().Send(kVfbProcessImageCbDone, done)) in_flight_.Return(done);
   }

@@ -3,11 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include "framework/core/frames_in_flight.h"
 #include "framework/core/text_field.h"
 #include "platform/host/sensor_feed.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/misfit_frames.h"
 #include "tests/support/service_host.h"
@@ -28,29 +37,35 @@ namespace vxcam::test {
 namespace {
 
 // A host whose callback, the first time it is called, waits for `go` and then ends the instance
-// that called it. Every call counts, the first too.
+// that called it, or does `action` instead. Every call counts, the first too.
 struct Ender {
   static void Call(void* self) { static_cast<Ender*>(self)->Called(); }
 
   void Called() {
     if (first.exchange(false)) {
       go.Await();
+      if (start) {
+        EXPECT_TRUE(start->Await());
+      }
       if (before_end) before_end();
-      module->deinit_module(module);
+      // No thread can be started for the end, as where the process has run out of them.
+      std::optional<ScopedFault> no_thread;
+      if (starve) no_thread.emplace(Fault::kThreadStart, 0, Callers::kThisThread);
+      if (action) {
+        action();
+      } else {
+        module->deinit_module(module);
+      }
       ended.Add();
     }
     calls.Add();
   }
 
-  // The instance has been freed: its teardown logs so last.
-  bool AwaitFreed(const LogRecorder& log) const {
-    char line[64];
-    std::snprintf(line, sizeof(line), "deinit_module: module=%p ", static_cast<void*>(module));
-    return log.Await(line);
-  }
-
   camera_module_t* module = nullptr;
   std::function<void()> before_end;
+  std::function<void()> action;
+  const Tally* start = nullptr;  // where set, awaited after `go` too
+  bool starve = false;
   std::atomic<bool> first = true;
   Tally go, ended, calls;
 };
@@ -65,6 +80,8 @@ struct Case {
   const char* work = nullptr;
   int work_done = 0;
   int streams = 0;  // of the service's jobs that had started
+  // For the service: the instance is the creator of the process, not a client of the test's.
+  bool creates = false;
 };
 
 constexpr int kFrames = FramesInFlight::kLimit;
@@ -208,11 +225,30 @@ const Case kCases[] = {
        ender.go.Add();
        return 2;
      }},
+    // The request behind, which could be encoded, waits when the callback ends the module: it is
+    // refused, and heard of with no stream.
     {"jpeg", "a refused request's, on the module's thread",
      [](Ender& ender, StandinCalls&) {
-       const auto none = [](void*, uint32_t, void* self) { Ender::Call(self); };
-       jpeg_param_t param = {.encode = {.callback = none, .user_data = &ender}};
-       SendFrames(kJpegEncodeImageOrNone, &param, ender, 2);
+       static camera_image_t image;
+       image = *PackedLayout(Frame().image());
+       void* buffer = nullptr;
+       jpeg_param_t param = {.get_buffer = {image.total_size, &buffer}};
+       EXPECT_EQ(ender.module->send_event(ender.module, kJpegGetBuffer, &param), 0);
+       PlaceFrame(image, buffer);
+       static std::atomic<int> streams;
+       streams = 0;
+       const auto heard = [](void*, uint32_t size, void* self) {
+         if (size > 0) ++streams;
+         Ender::Call(self);
+       };
+       param = {.encode = {.callback = heard, .user_data = &ender}};
+       EXPECT_EQ(ender.module->send_event(ender.module, kJpegEncodeImageOrNone, &param), 0);
+       param = {
+           .encode = {.callback = heard, .user_data = &ender, .image = &image, .buffer = buffer}};
+       EXPECT_EQ(ender.module->send_event(ender.module, kJpegEncodeImageOrNone, &param), 0);
+       ender.go.Add();
+       EXPECT_TRUE(ender.calls.Await(2));
+       EXPECT_EQ(streams, 0);
        return 2;
      }},
     // The stream of a job that the client started, on the encoder's thread, which is not the
@@ -229,6 +265,25 @@ const Case kCases[] = {
        ender.go.Add();
        return 1;
      }},
+    // The creator's own stream, on the JPEG stage's thread: its end tears the process down.
+    {"service", "the creator's JPEG callback",
+     [](Ender& ender, StandinCalls&) {
+       camera_module_t* creator = ender.module;
+       int rc = -1;
+       Send(creator, kServiceCreate, {.result = {&rc}});
+       EXPECT_EQ(rc, 0);
+       Send(creator, kServiceConnect, {.result = {&rc}});
+       EXPECT_EQ(rc, 0);
+       const auto stream = [](void*, uint32_t, void* self) { Ender::Call(self); };
+       Send(creator, kServiceSetCallback, {.set_callback = {stream, &ender}});
+       OpenJob(creator, 1);
+       Send(creator, kServiceAddImage, {.add_image = {Frame().image()}});
+       AddExif(creator);
+       Send(creator, kServiceStartJob);
+       ender.go.Add();
+       return 1;
+     },
+     nullptr, 0, 0, true},
     // The copies report on the client's thread, behind the frames still to be copied.
     {"service", "done of a copied frame",
      [](Ender& ender, StandinCalls&) {
@@ -246,6 +301,21 @@ const Case kCases[] = {
        Send(client, kServiceAddImage,
             {.add_image = {misfit, nullptr, nullptr, &ender, Ender::Call}});
        AddFrames(client, ender, kJobFrames, true);
+       AddExif(client);
+       Send(client, kServiceStartJob);
+       ender.go.Add();
+       return 1 + kJobFrames;
+     }},
+    // The job's frames are all in when the callback ends the client: the start_job behind it
+    // discards the job rather than start it.
+    {"service", "release of a misfit after the job's frames",
+     [](Ender& ender, StandinCalls&) {
+       camera_module_t* client = Connect(ender);
+       OpenJob(client, kJobFrames);
+       AddFrames(client, ender, kJobFrames, true);
+       const camera_image_t misfit = MisfitsOf(Frame().image())[0].image;
+       Send(client, kServiceAddImage,
+            {.add_image = {misfit, nullptr, nullptr, &ender, Ender::Call}});
        AddExif(client);
        Send(client, kServiceStartJob);
        ender.go.Add();
@@ -296,25 +366,37 @@ INSTANTIATE_TEST_SUITE_P(Modules, EndedFromItsCallback, testing::ValuesIn(kCases
                            return name;
                          });
 
-// deinit_module returns in the callback, every frame that was taken comes back once, and the
-// instance is freed once its thread has left the callback.
-TEST_P(EndedFromItsCallback, ReturnsAtOnceAndGivesBackWhatWaits) {
-  const Case& test = GetParam();
+// Whether the instance has been made and freed: each logs its module's address.
+bool Freed(const LogRecorder& log, const camera_module_t* module) {
+  char line[32];
+  std::snprintf(line, sizeof(line), "module=%p ", static_cast<const void*>(module));
+  return log.Count(line) == 2;
+}
+
+// Ends the case's instance from its callback: deinit_module returns there, every frame that was
+// taken comes back once, and the instance is freed once its threads have left it.
+void EndFromItsCallback(const Case& test, bool starve) {
   const TimeLimit limit(std::string(test.name) + " ended from " + test.callback);
   const LogRecorder log;
   StandinCalls calls;
   // The service's clients need a process, which only its creator ends.
   std::optional<ServiceHost> creator;
-  if (std::string_view(test.name) == "service") creator.emplace();
+  if (std::string_view(test.name) == "service" && !test.creates) creator.emplace();
   Ender ender;
+  ender.starve = starve;
   ender.module = init_vx_camera_module(test.name);
   ASSERT_TRUE(ender.module);
   const int owed = test.drive(ender, calls);
   ASSERT_TRUE(ender.ended.Await());
-  ASSERT_TRUE(ender.AwaitFreed(log));
+  // Freed, with its threads, once the teardown that the callback began has run.
+  ASSERT_EQ(camera_module_await_ended(), 0);
+  EXPECT_TRUE(Freed(log, ender.module));
   // Where the callback's thread is not the instance's, the rest come on it after the first.
   EXPECT_TRUE(ender.calls.Await(owed));
   if (creator) {
+    // Nothing of the client's holds admission: the process admits the creator's job.
+    EXPECT_TRUE(creator->Open(kServiceJobCopy));
+    creator->client.Send(kServiceCancelJob);
     creator->End();
     EXPECT_EQ(creator->delivered.count(), test.streams);
   }
@@ -323,6 +405,292 @@ TEST_P(EndedFromItsCallback, ReturnsAtOnceAndGivesBackWhatWaits) {
     EXPECT_EQ(calls.Take(test.work).size(), size_t(test.work_done));
   }
   EXPECT_EQ(log.Count("a synchronous event from the thread's own handler"), 0);
+}
+
+TEST_P(EndedFromItsCallback, ReturnsAtOnceAndGivesBackWhatWaits) {
+  EndFromItsCallback(GetParam(), false);
+}
+
+// The end needs no thread of its own: what the instance holds is given back all the same.
+TEST_P(EndedFromItsCallback, GivesBackWhatWaitsWhereNoThreadCanStart) {
+  EndFromItsCallback(GetParam(), true);
+}
+
+// Two instances of one module whose callbacks end each other, or where one ends the other while
+// the other sends it a synchronous event back. `drive` has the instance call `ender` back once and
+// says how many callbacks it owes; `send_back`, where the module has a synchronous event for a
+// host, sends it to `to`.
+struct Pair {
+  const char* name;
+  std::function<int(Ender& ender)> drive;
+  std::function<void(camera_module_t* to)> send_back;
+  // Whether both callbacks run at once, on threads of their own, and so may wait for each other.
+  bool overlap = true;
+};
+
+// A frame of the instance's own, which two instances at work at once would otherwise share.
+camera_image_t OwnFrame() {
+  static std::mutex mutex;
+  static std::vector<std::unique_ptr<TestFrame>> frames;
+  const std::lock_guard lock(mutex);
+  frames.push_back(std::make_unique<TestFrame>(Picture(32, 24), 8, 2));
+  return frames.back()->image();
+}
+
+int SendOne(Ender& ender, uint32_t event, void* param) {
+  const int taken = ender.module->send_event(ender.module, event, param) == 0;
+  ender.go.Add();
+  return taken;
+}
+
+void SendSensorConfig(camera_module_t* to, uint32_t event) {
+  camera_sensor_config_t config = {};
+  SetText(config.sensor_name, "imx179");
+  to->send_event(to, event, &config);
+}
+
+const Pair kPairs[] = {
+    {"vfb",
+     [](Ender& ender) {
+       vfb_param_t param = {.process_cb = {OwnFrame(), Ender::Call, &ender}};
+       return SendOne(ender, kVfbProcessImageCb, &param);
+     },
+     [](camera_module_t* to) { SendSensorConfig(to, kVfbSensorConfig); }},
+    {"face_beauty",
+     [](Ender& ender) {
+       auto param = std::make_unique<fb_param_t>(
+           fb_param_t{.process_cb = {"", OwnFrame(), {}, Ender::Call, &ender}});
+       return SendOne(ender, kFaceBeautyProcessPreviewCb, param.get());
+     },
+     [](camera_module_t* to) { SendSensorConfig(to, kFaceBeautySensorConfig); }},
+    {"motion_detection",
+     [](Ender& ender) {
+       md_param_t param = {
+           .process_cb = {nullptr, [](int, void* self) { Ender::Call(self); }, &ender}};
+       return SendOne(ender, kMotionProcessImageCb, &param);
+     },
+     [](camera_module_t* to) {
+       uint32_t pair[2];
+       md_param_t param = {.parameter = {kMotionParameterPair, pair}};
+       to->send_event(to, kMotionGetParameter, &param);
+     }},
+    {"eis",
+     [](Ender& ender) {
+       const auto returned = [](void* self, uint64_t, uint32_t) { Ender::Call(self); };
+       eis_param_t param = {.prepare = {32, 24, 32, 24, 0, returned, 0, 100, 0, 30000, 30000}};
+       EXPECT_EQ(ender.module->send_event(ender.module, kEisPrepareProcess, &param), 0);
+       param = {.frame = {Frame().image(), 0, 0, 0, &ender}};
+       return SendOne(ender, kEisProcessImage, &param);
+     },
+     nullptr},
+    // One encoder serves both instances, on one thread of its own.
+    {"jpeg",
+     [](Ender& ender) {
+       auto image = std::make_unique<camera_image_t>(*PackedLayout(Frame().image()));
+       void* buffer = nullptr;
+       jpeg_param_t param = {.get_buffer = {image->total_size, &buffer}};
+       EXPECT_EQ(ender.module->send_event(ender.module, kJpegGetBuffer, &param), 0);
+       PlaceFrame(*image, buffer);
+       const auto stream = [](void*, uint32_t, void* self) { Ender::Call(self); };
+       param = {
+           .encode = {
+               .callback = stream, .user_data = &ender, .image = image.get(), .buffer = buffer}};
+       static std::vector<std::unique_ptr<camera_image_t>> kept;
+       kept.push_back(std::move(image));
+       return SendOne(ender, kJpegEncodeImageOrNone, &param);
+     },
+     [](camera_module_t* to) {
+       void* buffer = nullptr;
+       jpeg_param_t param = {.get_buffer = {64, &buffer}};
+       to->send_event(to, kJpegGetBuffer, &param);
+       param = {.release_buffer = {buffer}};
+       to->send_event(to, kJpegReleaseBuffer, &param);
+     },
+     false},
+    // The done of a copied frame, on each client's own thread.
+    {"service",
+     [](Ender& ender) {
+       camera_module_t* client = Connect(ender);
+       OpenJob(client, 1);
+       // Its job has said its bytes by the time the other client asks for one.
+       service_proc_release(service_client_get_proc(client));
+       AddFrames(client, ender, 1, false);
+       ender.go.Add();
+       return 1;
+     },
+     [](camera_module_t* to) {
+       int rc = -1;
+       service_param_t param = {.result = {&rc}};
+       to->send_event(to, kServiceConnect, &param);
+     }},
+};
+
+class EndedByOneAnother : public testing::TestWithParam<Pair> {};
+
+INSTANTIATE_TEST_SUITE_P(Modules, EndedByOneAnother, testing::ValuesIn(kPairs),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Every deinit_module returns, every frame comes back once, and both instances are freed.
+TEST_P(EndedByOneAnother, FromTheirCallbacks) {
+  const Pair& test = GetParam();
+  for (const bool sending_back : {false, true}) {
+    if (sending_back && !test.send_back) continue;
+    SCOPED_TRACE(sending_back ? "one ends the other, which sends back" : "each ends the other");
+    const TimeLimit limit(std::string(test.name) + " instances ended by one another");
+    std::optional<ServiceHost> creator;
+    if (std::string_view(test.name) == "service") creator.emplace();
+    const LogRecorder log;
+    Ender a, b;
+    a.module = init_vx_camera_module(test.name);
+    b.module = init_vx_camera_module(test.name);
+    ASSERT_TRUE(a.module && b.module);
+    // Where the callbacks run at once, each waits for the other to have begun.
+    // Neither callback goes on before both instances have taken their work.
+    Tally driven, met;
+    a.start = b.start = &driven;
+    const auto meet = [&] {
+      met.Add();
+      if (test.overlap) {
+        EXPECT_TRUE(met.Await(2));
+      }
+    };
+    a.action = [&] {
+      meet();
+      b.module->deinit_module(b.module);
+    };
+    b.action = [&] {
+      meet();
+      if (sending_back) {
+        test.send_back(a.module);
+      } else {
+        a.module->deinit_module(a.module);
+      }
+    };
+    const int owed = test.drive(a) + test.drive(b);
+    driven.Add();
+    ASSERT_TRUE(a.ended.Await() && b.ended.Await());
+    if (sending_back) a.module->deinit_module(a.module);
+    ASSERT_EQ(camera_module_await_ended(), 0);
+    EXPECT_TRUE(Freed(log, a.module) && Freed(log, b.module));
+    EXPECT_TRUE(a.calls.Await() && b.calls.Await());
+    EXPECT_EQ(a.calls.count() + b.calls.count(), owed);
+  }
+}
+
+// Host threads send to a service client while another instance's callback ends it: each send
+// finds the client whole, or is refused as one to an instance being ended.
+TEST(EndedFromAnotherCallback, ASendThatOverlapsTheEndIsServedOrRefused) {
+  const TimeLimit limit("sends to a client ended from another instance's callback");
+  constexpr int kRounds = 100, kSenders = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    Ender ender;
+    ender.module = init_vx_camera_module("vfb");
+    camera_module_t* target = init_vx_camera_module("service");
+    ASSERT_TRUE(ender.module && target);
+    ender.action = [&] { target->deinit_module(target); };
+    // The type's own, which reads nothing of an ended object.
+    const auto send = target->send_event;
+    Tally sending;
+    std::thread hosts[kSenders];
+    for (std::thread& host : hosts) {
+      host = std::thread([&] {
+        sending.Add();
+        for (int turn = 0;; ++turn) {
+          int rc = -1;
+          service_param_t param = {.create_job = {kServiceJobCopy, &rc}};
+          if (send(target, turn % 2 ? kServiceCancelJob : kServiceCreateJob, &param) != 0) return;
+        }
+      });
+    }
+    ASSERT_TRUE(sending.Await(kSenders));
+    vfb_param_t param = {.process_cb = {Frame().image(), Ender::Call, &ender}};
+    SendOne(ender, kVfbProcessImageCb, &param);
+    ASSERT_TRUE(ender.ended.Await());
+    for (std::thread& host : hosts) host.join();
+    ender.module->deinit_module(ender.module);
+    ASSERT_EQ(camera_module_await_ended(), 0);
+    EXPECT_EQ(ender.calls.count(), 1);
+  }
+}
+
+// One thread ends a sensor instance while the instance's own callback makes another and ends it:
+// both ends return.
+TEST(EndedFromAnotherThread, ASensorWhoseCallbackMakesAndEndsAnother) {
+  const TimeLimit limit("a sensor ended while its callback makes another");
+  const LogRecorder log;
+  Ender ender;
+  ender.module = init_vx_camera_module("sensor");
+  ASSERT_TRUE(ender.module);
+  const auto send = ender.module->send_event;
+  Tally inside;
+  ender.before_end = [&] { inside.Add(); };
+  ender.action = [&] {
+    // Until the end has begun on the host's thread, which waits for this callback.
+    while (!log.Count("send_event: the instance is being ended")) {
+      send(ender.module, kSensorLightDisable, nullptr);
+    }
+    camera_module_t* other = init_vx_camera_module("sensor");
+    ASSERT_TRUE(other);
+    other->deinit_module(other);
+  };
+  const auto reading = [](float, float, float, int64_t, void* self) { Ender::Call(self); };
+  sensor_param_t param = {.enable = {{.vector = reading}, &ender, 5}};
+  ASSERT_EQ(ender.module->send_event(ender.module, kSensorGyroscopeEnable, &param), 0);
+  ASSERT_TRUE(host::AwaitSensor(android::kSensorGyroscope, true));
+  host::FeedSensorEvent(android::kSensorGyroscope, 0, 1, 2, 3);
+  ender.go.Add();
+  ASSERT_TRUE(inside.Await());
+  ender.module->deinit_module(ender.module);
+  EXPECT_EQ(ender.ended.count(), 1);
+  EXPECT_EQ(camera_module_await_ended(), 0);
+}
+
+// Ends a jpeg instance from the stream's callback and exits as soon as the callback is over. The
+// teardown that the callback began closes the encoder's library; it is to be over before the
+// process's static objects go, so that nothing of the library runs while the process exits.
+[[noreturn]] void ExitRightAfterAnEndFromAStream() {
+  static const LogRecorder* const log = new LogRecorder;  // for the whole exit
+  static char freed_line[64];
+  // Made before the library's own objects, and so gone after them.
+  static const struct FreedAtExit {
+    ~FreedAtExit() {
+      if (!log->Count(freed_line)) _exit(2);
+    }
+  } freed_at_exit;
+  Ender ender;
+  ender.module = init_vx_camera_module("jpeg");
+  if (!ender.module) _exit(3);
+  std::snprintf(freed_line, sizeof(freed_line), "deinit_module: module=%p ",
+                static_cast<void*>(ender.module));
+  static camera_image_t image = *PackedLayout(Frame().image());
+  void* buffer = nullptr;
+  jpeg_param_t param = {.get_buffer = {image.total_size, &buffer}};
+  ender.module->send_event(ender.module, kJpegGetBuffer, &param);
+  if (!buffer) _exit(4);
+  PlaceFrame(image, buffer);
+  const auto stream = [](void*, uint32_t, void* self) { Ender::Call(self); };
+  param = {.encode = {.callback = stream, .user_data = &ender, .image = &image, .buffer = buffer}};
+  ender.module->send_event(ender.module, kJpegEncodeImageOrNone, &param);
+  ender.go.Add();
+  if (!ender.calls.Await()) _exit(5);
+  std::exit(0);
+}
+
+// A motion detector's deinit_module does not wait, on any thread, and the process exits right
+// after it: its teardown, which ends its sensor instance, is over before anything of the process
+// goes that the teardown uses.
+[[noreturn]] void ExitRightAfterAMotionDetectorsEnd() {
+  camera_module_t* detector = init_vx_camera_module("motion_detection");
+  if (!detector) _exit(3);
+  if (!host::AwaitSensor(android::kSensorGyroscope, true)) _exit(4);
+  detector->deinit_module(detector);
+  std::exit(0);
+}
+
+TEST(EndedFromItsCallback, TheProcessMayExitOnceTheCallbackHasReturned) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ExitRightAfterAnEndFromAStream(), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(ExitRightAfterAMotionDetectorsEnd(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

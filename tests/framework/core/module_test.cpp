@@ -72,10 +72,8 @@ TEST(Module, ASecondDeinitOfAnInstanceIsOnlyLogged) {
     const auto deinit = module->deinit_module;
     deinit(module);
     deinit(module);
-    // motion_detection ends its instances on a thread of their own.
-    if (std::string_view(name) == "motion_detection") {
-      EXPECT_TRUE(log.Await("deinit_defer: module=", 2));
-    }
+    // motion_detection ends its instances on the teardown thread.
+    EXPECT_EQ(camera_module_await_ended(), 0);
     EXPECT_EQ(log.Count("priv data not found"), 1) << name;
   }
 }
