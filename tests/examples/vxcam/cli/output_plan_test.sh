@@ -306,12 +306,20 @@ fi
 # opened its output, as it waits for its input: where the folder gives files without a name, the
 # draft cannot take that name, and is refused with none left under a hidden one; where it gives
 # none (here, with /proc hidden), the file is written in place, as a shell's > writes it.
+# (Sanitizers and emulators need /proc themselves.)
 # NAMELESS STATUS TEXT
 mkfifo meanwhile
 while read -r nameless status text; do
   rm -f kept_names/new.jpg
   hide_proc=
-  [ "$nameless" = yes ] || hide_proc='mount -t tmpfs none /proc &&'
+  if [ "$nameless" = no ]; then
+    if [ $# != 3 ] || [[ $(ldd "$1") == *lib[at]san* ]]; then
+      echo "skipped a name taken meanwhile without nameless files: that needs a build that runs" \
+        "without a sanitizer or an emulator"
+      continue
+    fi
+    hide_proc='mount -t tmpfs none /proc &&'
+  fi
   in_kept_names unshare -m bash -c "$hide_proc"'
     "$@" copy meanwhile -o kept_names/new.jpg >said 2>&1 & run=$!
     exec 3>meanwhile
