@@ -21,6 +21,9 @@ namespace {
 // and however long the names in the line: one of some 9 KB, more than the line holds, keeps its
 // ends and the reason.
 TEST(MemoryLackTest, EndsInOneLineThatSaysSo) {
+#ifdef VXCAM_TESTS_EMULATED
+  GTEST_SKIP() << "a fresh process, which an emulator cannot start";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   static const std::string long_name = "first" + std::string(9000, '/') + "last.jpg";
   const struct {
