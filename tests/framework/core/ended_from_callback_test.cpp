@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,8 @@
 #include "framework/core/frames_in_flight.h"
 #include "framework/core/text_field.h"
 #include "platform/host/sensor_feed.h"
+#include "platform/host/settings.h"
+#include "tests/modules/eis/fixture.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/misfit_frames.h"
@@ -148,6 +151,29 @@ void AddExif(camera_module_t* client) {
 
 constexpr int kJobFrames = 3;
 
+// A stream of the video refiner, each frame in a buffer of its own, which the refiner writes its
+// result into. It holds three when the first comes back: the others come back dropped, each once.
+int SendToRefiner(Ender& ender) {
+  constexpr int kRefinerFrames = 4;
+  const host::SettingOverride refiner("persist.camera.eis", "0");
+  static std::deque<EisHost> hosts;  // outlive the callbacks
+  EisHost& host = hosts.emplace_back();
+  host.on_return = [&host, &ender](const EisHost::HostBuffer& buffer) {
+    EXPECT_EQ(host.ReturnsOf(buffer), 1) << "frame " << buffer.number;
+    Ender::Call(&ender);
+  };
+  eis_param_t param = {.prepare = {48, 32, 60, 34, 0, EisHost::Returned, 0, 80, 0, 30000, 30000}};
+  EXPECT_EQ(ender.module->send_event(ender.module, kEisPrepareProcess, &param), 0);
+  int taken = 0;
+  for (int i = 0; i < kRefinerFrames; ++i) {
+    EisHost::HostBuffer& buffer = host.Add(TestFrame(Picture(48, 32), 12, 2));
+    param = {.frame = {buffer.frame.image(), uint64_t(i) * 1000, 0, 0, &buffer}};
+    taken += ender.module->send_event(ender.module, kEisProcessImage, &param) == 0;
+  }
+  ender.go.Add();
+  return taken;
+}
+
 const Case kCases[] = {
     // The callback runs on the module's thread once every frame is with the worker, which is
     // beautifying the second: that one is done, and the rest come back as they came.
@@ -205,6 +231,8 @@ const Case kCases[] = {
        ender.go.Add();
        return int(ender.module->send_event(ender.module, kEisProcessImage, &param) == 0);
      }},
+    {"eis", "the refiner's result, which holds three frames",
+     [](Ender& ender, StandinCalls&) { return SendToRefiner(ender); }},
     // The encoder calls back on a thread of its own, which the module's teardown waits for. The
     // request behind is encoded or refused, and heard of either way.
     {"jpeg", "a stream on the encoder's thread",
@@ -426,6 +454,7 @@ struct Pair {
   std::function<void(camera_module_t* to)> send_back;
   // Whether both callbacks run at once, on threads of their own, and so may wait for each other.
   bool overlap = true;
+  const char* engine = nullptr;  // of a module that has more than one, the one that `drive` uses
 };
 
 // A frame of the instance's own, which two instances at work at once would otherwise share.
@@ -483,6 +512,7 @@ const Pair kPairs[] = {
        return SendOne(ender, kEisProcessImage, &param);
      },
      nullptr},
+    {"eis", [](Ender& ender) { return SendToRefiner(ender); }, nullptr, true, "refiner"},
     // One encoder serves both instances, on one thread of its own.
     {"jpeg",
      [](Ender& ender) {
@@ -528,7 +558,11 @@ const Pair kPairs[] = {
 class EndedByOneAnother : public testing::TestWithParam<Pair> {};
 
 INSTANTIATE_TEST_SUITE_P(Modules, EndedByOneAnother, testing::ValuesIn(kPairs),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         [](const auto& test) {
+                           const Pair& pair = test.param;
+                           return std::string(pair.name) +
+                                  (pair.engine ? std::string("_") + pair.engine : "");
+                         });
 
 // Every deinit_module returns, every frame comes back once, and both instances are freed.
 TEST_P(EndedByOneAnother, FromTheirCallbacks) {
