@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "framework/core/frames_in_flight.h"
+#include "framework/core/module_handle.h"
 #include "framework/core/text_field.h"
 #include "platform/host/sensor_feed.h"
 #include "platform/host/settings.h"
@@ -679,6 +680,25 @@ TEST(EndedFromAnotherThread, ASensorWhoseCallbackMakesAndEndsAnother) {
   EXPECT_EQ(camera_module_await_ended(), 0);
 }
 
+// Has a new jpeg instance encode one frame and end itself from the stream's callback, which this
+// awaits. 3, 4 or 5 where a step failed, else 0.
+int EndFromAStream(Ender& ender) {
+  ender.module = init_vx_camera_module("jpeg");
+  if (!ender.module) return 3;
+  static camera_image_t image;
+  image = *PackedLayout(Frame().image());
+  void* buffer = nullptr;
+  jpeg_param_t param = {.get_buffer = {image.total_size, &buffer}};
+  ender.module->send_event(ender.module, kJpegGetBuffer, &param);
+  if (!buffer) return 4;
+  PlaceFrame(image, buffer);
+  const auto stream = [](void*, uint32_t, void* self) { Ender::Call(self); };
+  param = {.encode = {.callback = stream, .user_data = &ender, .image = &image, .buffer = buffer}};
+  ender.module->send_event(ender.module, kJpegEncodeImageOrNone, &param);
+  ender.go.Add();
+  return ender.calls.Await() ? 0 : 5;
+}
+
 // Ends a jpeg instance from the stream's callback and exits as soon as the callback is over. The
 // teardown that the callback began closes the encoder's library; it is to be over before the
 // process's static objects go, so that nothing of the library runs while the process exits.
@@ -692,21 +712,9 @@ TEST(EndedFromAnotherThread, ASensorWhoseCallbackMakesAndEndsAnother) {
     }
   } freed_at_exit;
   Ender ender;
-  ender.module = init_vx_camera_module("jpeg");
-  if (!ender.module) _exit(3);
+  if (const int failed = EndFromAStream(ender)) _exit(failed);
   std::snprintf(freed_line, sizeof(freed_line), "deinit_module: module=%p ",
                 static_cast<void*>(ender.module));
-  static camera_image_t image = *PackedLayout(Frame().image());
-  void* buffer = nullptr;
-  jpeg_param_t param = {.get_buffer = {image.total_size, &buffer}};
-  ender.module->send_event(ender.module, kJpegGetBuffer, &param);
-  if (!buffer) _exit(4);
-  PlaceFrame(image, buffer);
-  const auto stream = [](void*, uint32_t, void* self) { Ender::Call(self); };
-  param = {.encode = {.callback = stream, .user_data = &ender, .image = &image, .buffer = buffer}};
-  ender.module->send_event(ender.module, kJpegEncodeImageOrNone, &param);
-  ender.go.Add();
-  if (!ender.calls.Await()) _exit(5);
   std::exit(0);
 }
 
@@ -725,6 +733,27 @@ TEST(EndedFromItsCallback, TheProcessMayExitOnceTheCallbackHasReturned) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(ExitRightAfterAnEndFromAStream(), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(ExitRightAfterAMotionDetectorsEnd(), testing::ExitedWithCode(0), "");
+}
+
+// A camera process that runs for days ends instances from their callbacks after jobs that open
+// and close libraries. The process waits at exit for the teardown before the exit handlers of the
+// libraries still open, and the waits that it registers for that do not grow with such rounds.
+TEST(EndedFromItsCallback, TheWaitsAtExitDoNotGrowWithJobsThatOpenLibraries) {
+  const TimeLimit limit("waits at exit across jobs that open libraries and ends from callbacks");
+  const LogRecorder log;
+  constexpr int kRounds = 20;
+  for (int round = 0; round < kRounds; ++round) {
+    // As a job's step does, it opens the encoder's library and closes it again.
+    ASSERT_TRUE(ModuleHandle<jpeg_param_t>("jpeg"));
+    Ender ender;
+    ender.module = init_vx_camera_module("vfb");
+    ASSERT_TRUE(ender.module);
+    vfb_param_t param = {.process_cb = {Frame().image(), Ender::Call, &ender}};
+    SendOne(ender, kVfbProcessImageCb, &param);
+    ASSERT_TRUE(ender.ended.Await());
+    ASSERT_EQ(camera_module_await_ended(), 0);
+  }
+  EXPECT_LE(log.Count("the process waits at exit for the teardown"), 1);
 }
 
 }  // namespace
