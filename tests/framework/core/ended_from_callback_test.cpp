@@ -729,10 +729,42 @@ int EndFromAStream(Ender& ender) {
   std::exit(0);
 }
 
+// The process exits while a motion detector's end, queued as its deinit_module returned, is still
+// being dismantled: the teardown goes on as the process's static objects go, and the sensor
+// service that it switches the gyroscope off through is still there.
+[[noreturn]] void ExitWhileAMotionDetectorIsDismantled() {
+  // Made first, so that the teardown thread goes after everything below.
+  camera_module_t* first = init_vx_camera_module("temp");
+  if (!first) _exit(3);
+  first->deinit_module(first);
+  const camera_image_t frame = Frame().image();
+  static StandinCalls* const calls = new StandinCalls;  // for the whole exit
+  // Made before the sensor service is first used, and so gone after any static object of its:
+  // only then does the teardown go on.
+  static const struct LetTheTeardownOn {
+    ~LetTheTeardownOn() {
+      calls->LetAll();
+      if (camera_module_await_ended() != 0) _exit(6);
+    }
+  } let_on;
+  camera_module_t* detector = init_vx_camera_module("motion_detection");
+  if (!detector) _exit(3);
+  if (!host::AwaitSensor(android::kSensorGyroscope, true)) _exit(4);
+  // Sets the library up, so that the teardown closes it before its sensor instance ends.
+  camera_image_t previous = frame;
+  md_param_t param = {.preprocess = {&previous}};
+  detector->send_event(detector, kMotionPreprocessPrevious, &param);
+  calls->Hold("deinit");
+  detector->deinit_module(detector);
+  if (!calls->AwaitHeld()) _exit(5);
+  std::exit(0);
+}
+
 TEST(EndedFromItsCallback, TheProcessMayExitOnceTheCallbackHasReturned) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(ExitRightAfterAnEndFromAStream(), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(ExitRightAfterAMotionDetectorsEnd(), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(ExitWhileAMotionDetectorIsDismantled(), testing::ExitedWithCode(0), "");
 }
 
 // A camera process that runs for days ends instances from their callbacks after jobs that open
