@@ -41,7 +41,7 @@ class SharedLibrary {
   // Knows the count that the library was opened in: the one that OpenSinceLastAsked began last.
   struct Closer {
     void operator()(void* handle) const;
-    uint64_t count;
+    uint64_t count;  // set as the library is opened
   };
 
   void* Find(const char* name) const;
