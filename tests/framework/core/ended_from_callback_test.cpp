@@ -761,6 +761,9 @@ int EndFromAStream(Ender& ender) {
 }
 
 TEST(EndedFromItsCallback, TheProcessMayExitOnceTheCallbackHasReturned) {
+#ifdef VXCAM_TESTS_EMULATED
+  GTEST_SKIP() << "a fresh process, which an emulator cannot start";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(ExitRightAfterAnEndFromAStream(), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(ExitRightAfterAMotionDetectorsEnd(), testing::ExitedWithCode(0), "");
