@@ -1,7 +1,6 @@
 // A library of the device, opened at run time and closed with this object.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -16,8 +15,9 @@ class SharedLibrary {
 
   explicit operator bool() const { return bool(handle_); }
 
-  // How many libraries have been opened so far in the process.
-  static uint64_t opened() { return opened_; }
+  // Whether a library opened since the last call of this is still open, and so may have
+  // registered exit handlers since that call that are still to run. Begins the next count.
+  static bool OpenSinceLastAsked();
 
   // Leaves `function` null when the library has no such symbol.
   template <typename Function>
@@ -38,14 +38,18 @@ class SharedLibrary {
   }
 
  private:
+  // Knows the count that the library was opened in: the one that OpenSinceLastAsked began last.
   struct Closer {
     void operator()(void* handle) const;
+    uint64_t count;  // set as the library is opened
   };
 
   void* Find(const char* name) const;
 
   static inline std::mutex shared_pointers_mutex_;
-  static inline std::atomic<uint64_t> opened_ = 0;
+  static inline std::mutex open_count_mutex_;  // guards the two that follow
+  static inline uint64_t count_ = 0;           // of OpenSinceLastAsked's calls
+  static inline uint64_t open_in_count_ = 0;   // libraries open that were opened in count_
 
   const char* log_tag_ = "";
   const char* loader_ = "";

@@ -47,11 +47,17 @@ class TeardownThread {
 
   void Queue(Teardown::Order& order) {
     const std::lock_guard lock(mutex_);
-    // The exit runs the handlers of the libraries opened since this thread was made before it
-    // ends the thread, and a teardown may still be closing one of them. One more wait for the
-    // queue, registered after them, runs before their handlers do.
-    if (const uint64_t opened = SharedLibrary::opened(); waits_at_exit_for_ != opened) {
-      if (atexit(AwaitQueuedAtExit) == 0) waits_at_exit_for_ = opened;
+    // The exit runs the handlers that a library registered as it was loaded before those
+    // registered earlier, and a teardown may still be closing that library. One more wait for
+    // the queue, registered after them, runs before their handlers do. A closed library's handlers
+    // are gone, so only one still open calls for it, such as the instance's own: jobs that open
+    // and close libraries between two such ends add none.
+    if (SharedLibrary::OpenSinceLastAsked()) {
+      if (atexit(AwaitQueuedAtExit) == 0) {
+        VX_LOGI("deinit_module: the process waits at exit for the teardown");
+      } else {
+        VX_LOGE("deinit_module: no wait at exit for the teardown can be registered");
+      }
     }
     order.next = nullptr;
     (first_ ? last_->next : first_) = &order;
@@ -90,7 +96,6 @@ class TeardownThread {
   Teardown::Order* last_ = nullptr;
   uint64_t queued_ = 0;
   uint64_t carried_out_ = 0;
-  uint64_t waits_at_exit_for_ = 0;  // the libraries opened when a wait at exit was last registered
   bool stopping_ = false;
   Thread thread_;
 };

@@ -5,9 +5,12 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -39,17 +42,27 @@ struct HostQueue : SensorEventQueue {
 const HostSensor kSensors[kSensorCount] = {
     {{}, kSensorAccelerometer}, {{}, kSensorGyroscope}, {{}, kSensorLight}, {{}, kSensorProximity}};
 
+// Set should the service ever be destroyed. Plain, so that it outlasts every object.
+std::atomic<bool> g_service_gone = false;
+
 struct Service {
+  ~Service() { g_service_gone = true; }
+
   std::mutex mutex;  // guards the sensors' states and g_queues
   std::condition_variable state_changed;
 };
 
 // Never destroyed. The device's service lives in a process of its own; this one is to outlast the
 // process's static objects, for a sensor instance may still be ending on a thread of its own (as
-// motion_detection ends them) while the host's process exits.
+// motion_detection ends them) while the host's process exits. A use after its end, which would
+// otherwise pass unseen or race with the exit, ends the process.
 Service& TheService() {
   alignas(Service) static std::byte place[sizeof(Service)];
   static Service* const service = new (place) Service;
+  if (g_service_gone) {
+    std::fputs("sensor service: used after its end\n", stderr);
+    std::abort();
+  }
   return *service;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,8 +15,11 @@
 #include <unistd.h>
 
 #include "framework/core/frames_in_flight.h"
+#include "framework/core/module_handle.h"
 #include "framework/core/text_field.h"
 #include "platform/host/sensor_feed.h"
+#include "platform/host/settings.h"
+#include "tests/modules/eis/fixture.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/misfit_frames.h"
@@ -148,6 +152,29 @@ void AddExif(camera_module_t* client) {
 
 constexpr int kJobFrames = 3;
 
+// A stream of the video refiner, each frame in a buffer of its own, which the refiner writes its
+// result into. It holds three when the first comes back: the others come back dropped, each once.
+int SendToRefiner(Ender& ender) {
+  constexpr int kRefinerFrames = 4;
+  const host::SettingOverride refiner("persist.camera.eis", "0");
+  static std::deque<EisHost> hosts;  // outlive the callbacks
+  EisHost& host = hosts.emplace_back();
+  host.on_return = [&host, &ender](const EisHost::HostBuffer& buffer) {
+    EXPECT_EQ(host.ReturnsOf(buffer), 1) << "frame " << buffer.number;
+    Ender::Call(&ender);
+  };
+  eis_param_t param = {.prepare = {48, 32, 60, 34, 0, EisHost::Returned, 0, 80, 0, 30000, 30000}};
+  EXPECT_EQ(ender.module->send_event(ender.module, kEisPrepareProcess, &param), 0);
+  int taken = 0;
+  for (int i = 0; i < kRefinerFrames; ++i) {
+    EisHost::HostBuffer& buffer = host.Add(TestFrame(Picture(48, 32), 12, 2));
+    param = {.frame = {buffer.frame.image(), uint64_t(i) * 1000, 0, 0, &buffer}};
+    taken += ender.module->send_event(ender.module, kEisProcessImage, &param) == 0;
+  }
+  ender.go.Add();
+  return taken;
+}
+
 const Case kCases[] = {
     // The callback runs on the module's thread once every frame is with the worker, which is
     // beautifying the second: that one is done, and the rest come back as they came.
@@ -205,6 +232,8 @@ const Case kCases[] = {
        ender.go.Add();
        return int(ender.module->send_event(ender.module, kEisProcessImage, &param) == 0);
      }},
+    {"eis", "the refiner's result, which holds three frames",
+     [](Ender& ender, StandinCalls&) { return SendToRefiner(ender); }},
     // The encoder calls back on a thread of its own, which the module's teardown waits for. The
     // request behind is encoded or refused, and heard of either way.
     {"jpeg", "a stream on the encoder's thread",
@@ -426,6 +455,7 @@ struct Pair {
   std::function<void(camera_module_t* to)> send_back;
   // Whether both callbacks run at once, on threads of their own, and so may wait for each other.
   bool overlap = true;
+  const char* engine = nullptr;  // of a module that has more than one, the one that `drive` uses
 };
 
 // A frame of the instance's own, which two instances at work at once would otherwise share.
@@ -483,6 +513,7 @@ const Pair kPairs[] = {
        return SendOne(ender, kEisProcessImage, &param);
      },
      nullptr},
+    {"eis", [](Ender& ender) { return SendToRefiner(ender); }, nullptr, true, "refiner"},
     // One encoder serves both instances, on one thread of its own.
     {"jpeg",
      [](Ender& ender) {
@@ -528,7 +559,11 @@ const Pair kPairs[] = {
 class EndedByOneAnother : public testing::TestWithParam<Pair> {};
 
 INSTANTIATE_TEST_SUITE_P(Modules, EndedByOneAnother, testing::ValuesIn(kPairs),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         [](const auto& test) {
+                           const Pair& pair = test.param;
+                           return std::string(pair.name) +
+                                  (pair.engine ? std::string("_") + pair.engine : "");
+                         });
 
 // Every deinit_module returns, every frame comes back once, and both instances are freed.
 TEST_P(EndedByOneAnother, FromTheirCallbacks) {
@@ -645,6 +680,25 @@ TEST(EndedFromAnotherThread, ASensorWhoseCallbackMakesAndEndsAnother) {
   EXPECT_EQ(camera_module_await_ended(), 0);
 }
 
+// Has a new jpeg instance encode one frame and end itself from the stream's callback, which this
+// awaits. 3, 4 or 5 where a step failed, else 0.
+int EndFromAStream(Ender& ender) {
+  ender.module = init_vx_camera_module("jpeg");
+  if (!ender.module) return 3;
+  static camera_image_t image;
+  image = *PackedLayout(Frame().image());
+  void* buffer = nullptr;
+  jpeg_param_t param = {.get_buffer = {image.total_size, &buffer}};
+  ender.module->send_event(ender.module, kJpegGetBuffer, &param);
+  if (!buffer) return 4;
+  PlaceFrame(image, buffer);
+  const auto stream = [](void*, uint32_t, void* self) { Ender::Call(self); };
+  param = {.encode = {.callback = stream, .user_data = &ender, .image = &image, .buffer = buffer}};
+  ender.module->send_event(ender.module, kJpegEncodeImageOrNone, &param);
+  ender.go.Add();
+  return ender.calls.Await() ? 0 : 5;
+}
+
 // Ends a jpeg instance from the stream's callback and exits as soon as the callback is over. The
 // teardown that the callback began closes the encoder's library; it is to be over before the
 // process's static objects go, so that nothing of the library runs while the process exits.
@@ -658,21 +712,9 @@ TEST(EndedFromAnotherThread, ASensorWhoseCallbackMakesAndEndsAnother) {
     }
   } freed_at_exit;
   Ender ender;
-  ender.module = init_vx_camera_module("jpeg");
-  if (!ender.module) _exit(3);
+  if (const int failed = EndFromAStream(ender)) _exit(failed);
   std::snprintf(freed_line, sizeof(freed_line), "deinit_module: module=%p ",
                 static_cast<void*>(ender.module));
-  static camera_image_t image = *PackedLayout(Frame().image());
-  void* buffer = nullptr;
-  jpeg_param_t param = {.get_buffer = {image.total_size, &buffer}};
-  ender.module->send_event(ender.module, kJpegGetBuffer, &param);
-  if (!buffer) _exit(4);
-  PlaceFrame(image, buffer);
-  const auto stream = [](void*, uint32_t, void* self) { Ender::Call(self); };
-  param = {.encode = {.callback = stream, .user_data = &ender, .image = &image, .buffer = buffer}};
-  ender.module->send_event(ender.module, kJpegEncodeImageOrNone, &param);
-  ender.go.Add();
-  if (!ender.calls.Await()) _exit(5);
   std::exit(0);
 }
 
@@ -687,6 +729,37 @@ TEST(EndedFromAnotherThread, ASensorWhoseCallbackMakesAndEndsAnother) {
   std::exit(0);
 }
 
+// The process exits while a motion detector's end, queued as its deinit_module returned, is still
+// being dismantled: the teardown goes on as the process's static objects go, and the sensor
+// service that it switches the gyroscope off through is still there.
+[[noreturn]] void ExitWhileAMotionDetectorIsDismantled() {
+  // Made first, so that the teardown thread goes after everything below.
+  camera_module_t* first = init_vx_camera_module("temp");
+  if (!first) _exit(3);
+  first->deinit_module(first);
+  const camera_image_t frame = Frame().image();
+  static StandinCalls* const calls = new StandinCalls;  // for the whole exit
+  // Made before the sensor service is first used, and so gone after any static object of its:
+  // only then does the teardown go on.
+  static const struct LetTheTeardownOn {
+    ~LetTheTeardownOn() {
+      calls->LetAll();
+      if (camera_module_await_ended() != 0) _exit(6);
+    }
+  } let_on;
+  camera_module_t* detector = init_vx_camera_module("motion_detection");
+  if (!detector) _exit(3);
+  if (!host::AwaitSensor(android::kSensorGyroscope, true)) _exit(4);
+  // Sets the library up, so that the teardown closes it before its sensor instance ends.
+  camera_image_t previous = frame;
+  md_param_t param = {.preprocess = {&previous}};
+  detector->send_event(detector, kMotionPreprocessPrevious, &param);
+  calls->Hold("deinit");
+  detector->deinit_module(detector);
+  if (!calls->AwaitHeld()) _exit(5);
+  std::exit(0);
+}
+
 TEST(EndedFromItsCallback, TheProcessMayExitOnceTheCallbackHasReturned) {
 #ifdef VXCAM_TESTS_EMULATED
   GTEST_SKIP() << "a fresh process, which an emulator cannot start";
@@ -694,6 +767,28 @@ TEST(EndedFromItsCallback, TheProcessMayExitOnceTheCallbackHasReturned) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(ExitRightAfterAnEndFromAStream(), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(ExitRightAfterAMotionDetectorsEnd(), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(ExitWhileAMotionDetectorIsDismantled(), testing::ExitedWithCode(0), "");
+}
+
+// A camera process that runs for days ends instances from their callbacks after jobs that open
+// and close libraries. The process waits at exit for the teardown before the exit handlers of the
+// libraries still open, and the waits that it registers for that do not grow with such rounds.
+TEST(EndedFromItsCallback, TheWaitsAtExitDoNotGrowWithJobsThatOpenLibraries) {
+  const TimeLimit limit("waits at exit across jobs that open libraries and ends from callbacks");
+  const LogRecorder log;
+  constexpr int kRounds = 20;
+  for (int round = 0; round < kRounds; ++round) {
+    // As a job's step does, it opens the encoder's library and closes it again.
+    ASSERT_TRUE(ModuleHandle<jpeg_param_t>("jpeg"));
+    Ender ender;
+    ender.module = init_vx_camera_module("vfb");
+    ASSERT_TRUE(ender.module);
+    vfb_param_t param = {.process_cb = {Frame().image(), Ender::Call, &ender}};
+    SendOne(ender, kVfbProcessImageCb, &param);
+    ASSERT_TRUE(ender.ended.Await());
+    ASSERT_EQ(camera_module_await_ended(), 0);
+  }
+  EXPECT_LE(log.Count("the process waits at exit for the teardown"), 1);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <tuple>
+#include <vector>
 
 #include "framework/core/module_handle.h"
 #include "tests/support/log_recorder.h"
@@ -16,28 +18,68 @@
 
 namespace vxcam::test {
 
-class EisTest : public testing::Test {
- protected:
+// The host's side of a stream: a buffer for each frame, with the records that the gyro stabiliser
+// reads of it, and what came back of them, in the order that it came.
+class EisHost {
+ public:
   // The frame's number, its time, and whether it was dropped.
   using Return = std::tuple<int, uint64_t, uint32_t>;
 
   struct HostBuffer : eis_host_buffer_t {
-    EisTest* host;
+    EisHost* host;
     int number;
     TestFrame frame;
     eis_host_frame_t record;
     eis_host_slot_t own_slot;
   };
 
+  // The callback of a prepare: `handle` is a HostBuffer. On the module's thread.
+  static void Returned(void* handle, uint64_t time, uint32_t dropped) {
+    const auto& buffer = *static_cast<HostBuffer*>(handle);
+    EisHost& host = *buffer.host;
+    host.returns_.emplace_back(buffer.number, time, dropped);
+    if (host.on_return) host.on_return(buffer);
+    host.returned_.Add();
+  }
+
+  // The next buffer, for `frame`. Its own record says that frame n is from n seconds and 7
+  // nanoseconds.
+  HostBuffer& Add(TestFrame frame) {
+    const uint32_t number = buffers_.size();
+    buffers_.push_back({{}, this, int(number), std::move(frame)});
+    HostBuffer& buffer = buffers_.back();
+    const camera_plane_t luma = buffer.frame.image().planes[0];
+    buffer.record = {{luma.width, luma.height, luma.stride, luma.scanlines},
+                     number,
+                     7,
+                     100 + number,
+                     {},
+                     luma.base};
+    buffer.own_slot.frame = &buffer.record;
+    buffer.slot = &buffer.own_slot;
+    return buffer;
+  }
+
+  // How many times the buffer has come back so far.
+  int ReturnsOf(const HostBuffer& buffer) const {
+    return int(std::ranges::count(returns_, buffer.number,
+                                  [](const Return& back) { return std::get<0>(back); }));
+  }
+
+  std::deque<HostBuffer> buffers_;
+  std::vector<Return> returns_;
+  Tally returned_;
+  // Called with each buffer as it comes back, once it is among returns_.
+  std::function<void(const HostBuffer&)> on_return;
+};
+
+class EisTest : public testing::Test, public EisHost {
+ protected:
   // The stream's rows are `extra_columns` longer than its picture, as are the frames' unless said.
   void Prepare(eis_prepare_t stream, uint32_t extra_columns = kExtraColumns) {
     stream.stride = stream.width + extra_columns;
     stream.scanlines = stream.height + kExtraRows;
-    stream.callback = [](void* handle, uint64_t time, uint32_t dropped) {
-      const auto& buffer = *static_cast<HostBuffer*>(handle);
-      buffer.host->returns_.emplace_back(buffer.number, time, dropped);
-      buffer.host->returned_.Add();
-    };
+    stream.callback = Returned;
     module_.Send(kEisPrepareProcess, {.prepare = stream});
   }
 
@@ -48,7 +90,6 @@ class EisTest : public testing::Test {
     kChromaApart,     // the chroma in a buffer of its own
   };
 
-  // The host's own record says that frame n is from n seconds and 7 nanoseconds.
   HostBuffer& Send(const Picture& picture, uint64_t time = 0,
                    Layout layout = Layout::kEachAtItsBase) {
     return Send(layout == Layout::kChromaApart
@@ -65,18 +106,7 @@ class EisTest : public testing::Test {
   // `frame`, its descriptor as `describe` leaves it.
   HostBuffer& Send(TestFrame frame, uint64_t time,
                    const std::function<void(camera_image_t&)>& describe) {
-    const uint32_t number = buffers_.size();
-    buffers_.push_back({{}, this, int(number), std::move(frame)});
-    HostBuffer& buffer = buffers_.back();
-    const camera_plane_t luma = buffer.frame.image().planes[0];
-    buffer.record = {{luma.width, luma.height, luma.stride, luma.scanlines},
-                     number,
-                     7,
-                     100 + number,
-                     {},
-                     luma.base};
-    buffer.own_slot.frame = &buffer.record;
-    buffer.slot = &buffer.own_slot;
+    HostBuffer& buffer = Add(std::move(frame));
     camera_image_t image = buffer.frame.image();
     describe(image);
     module_.Send(kEisProcessImage, {.frame = {image, time, 1, 2, &buffer}});
@@ -101,9 +131,6 @@ class EisTest : public testing::Test {
 
   LogRecorder log_;
   StandinCalls calls_;
-  std::deque<HostBuffer> buffers_;
-  std::vector<Return> returns_;
-  Tally returned_;
   ModuleHandle<eis_param_t> module_{init_vx_eis_module()};
 };
 
