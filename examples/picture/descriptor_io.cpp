@@ -79,7 +79,7 @@ bool WriteWhole(int descriptor, std::span<const uint8_t> bytes, size_t* written)
   if (!whole && start >= 0) {
     const int cause = errno;
     const off_t end = Reached(descriptor);
-    const size_t taken = end > start ? std::min(size, size_t(end - start)) : 0;
+    const size_t taken = end > start ? size_t(std::min(off_t(size), end - start)) : 0;
     if (taken > size - bytes.size()) bytes = bytes.last(size - taken);
     errno = cause;
   }
