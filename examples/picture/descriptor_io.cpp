@@ -1,7 +1,9 @@
 #include "examples/picture/descriptor_io.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +32,17 @@ bool NotReady(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 // seconds for the whole content.
 constexpr size_t kPiece = 64 * 1024;
 
+// Where a write into a regular file or a block device, from its offset or, appending, at its end,
+// has reached: -1 for anything else, which keeps no place of what it took.
+off_t Reached(int descriptor) {
+  struct stat kind;
+  if (fstat(descriptor, &kind) != 0 || !(S_ISREG(kind.st_mode) || S_ISBLK(kind.st_mode))) return -1;
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags < 0) return -1;
+  return flags & O_APPEND ? (S_ISREG(kind.st_mode) ? kind.st_size : -1)
+                          : lseek(descriptor, 0, SEEK_CUR);
+}
+
 }  // namespace
 
 ssize_t ReadWaiting(int descriptor, void* to, size_t size) {
@@ -44,6 +57,7 @@ ssize_t ReadWaiting(int descriptor, void* to, size_t size) {
 bool WriteWhole(int descriptor, std::span<const uint8_t> bytes, size_t* written) {
   SignalsHeld held = SignalsHeld::BrokenPipe();
   const size_t size = bytes.size();
+  const off_t start = Reached(descriptor);
   bool whole = true;
   while (!bytes.empty()) {
     const ssize_t put = write(descriptor, bytes.data(), std::min(bytes.size(), kPiece));
@@ -60,6 +74,15 @@ bool WriteWhole(int descriptor, std::span<const uint8_t> bytes, size_t* written)
     }
   }
   if (!whole && errno == EPIPE) held.Raised(SIGPIPE);
+  // A file system may report a failure of a write that it did, as a network one may one that it
+  // retried: the file, and not the report, says how much of the bytes it took.
+  if (!whole && start >= 0) {
+    const int cause = errno;
+    const off_t end = Reached(descriptor);
+    const size_t taken = end > start ? size_t(std::min(off_t(size), end - start)) : 0;
+    if (taken > size - bytes.size()) bytes = bytes.last(size - taken);
+    errno = cause;
+  }
   if (written) *written = size - bytes.size();
   return whole;
 }

@@ -17,8 +17,12 @@ ssize_t ReadWaiting(int descriptor, void* to, size_t size);
 
 // Writes every byte where the descriptor is at, in pieces of at most 64 KiB, so that a signal is
 // handled within a piece's time, or returns false with errno set; `written`, when
-// given, receives the count of bytes written either way. A pipe or socket whose reader has left
-// fails with EPIPE, and the SIGPIPE that it raised is taken away unseen, for the caller to say.
+// given, receives the count of bytes written either way. Where a write into a regular file or a
+// block device reports a failure, that count is what the file shows that it took, by where it now
+// stands (or, appending, ends) against where it started, as a file system may report a failure of
+// a write that it did: it may then be every byte, though the result is false. A pipe or socket
+// whose reader has left fails with EPIPE, and the SIGPIPE that it raised is taken away unseen, for
+// the caller to say.
 bool WriteWhole(int descriptor, std::span<const uint8_t> bytes, size_t* written = nullptr);
 
 // Flushes what was written to `descriptor`'s file to its disk: false, with errno set, where the

@@ -72,6 +72,23 @@ bool MayBeCut(int file, off_t length, size_t size) {
   return false;
 }
 
+// Why a cut failed where ftruncate reported it done: the file's length says that it was not.
+constexpr char kCutNotMade[] = "its file system reported it cut, but it was not";
+
+// Cuts `file` to `size` bytes: whether its length, as fstat gives it, is now that, whatever
+// ftruncate reported, as a file system may report a cut that it did not make, or a failure of one
+// that it made. Where it is not, errno says why, or `why`, where given, is kCutNotMade where
+// ftruncate said nothing.
+bool CutTo(int file, size_t size, const char** why = nullptr) {
+  const bool reported = ftruncate(file, static_cast<off_t>(size)) == 0;
+  const int cause = errno;
+  struct stat now;
+  if (fstat(file, &now) == 0 && now.st_size == static_cast<off_t>(size)) return true;
+  if (reported && why) *why = kCutNotMade;
+  errno = cause;
+  return false;
+}
+
 // Writes `content` over the start of the regular file `file`, locked and with room set aside, and
 // cuts what lies past it.
 Overwritten OverwriteRegular(int file, const struct stat& kind, std::span<const uint8_t> content,
@@ -86,22 +103,23 @@ Overwritten OverwriteRegular(int file, const struct stat& kind, std::span<const 
   } else if (!WriteWhole(file, content, &done.written)) {
     done.failed = "error writing";
     // What follows a part of the new content is the old one's rest: it goes, so that the file
-    // holds only what was written of the new.
+    // holds only what was written of the new. Where the file took all of it, though the write
+    // reported a failure, it shows the new content, which may not be on its disk.
     const int cause = errno;
-    if (done.written > 0)
-      done.left = ftruncate(file, static_cast<off_t>(done.written)) == 0 ? Overwritten::kCutShort
-                                                                         : Overwritten::kOverPart;
+    if (done.written > 0) {
+      if (!CutTo(file, done.written)) {
+        done.left = Overwritten::kOverPart;
+      } else {
+        done.left =
+            done.written == content.size() ? Overwritten::kUnflushed : Overwritten::kCutShort;
+      }
+    }
     errno = cause;
-  } else if (ftruncate(file, static_cast<off_t>(content.size())) == 0) {
+  } else if (CutTo(file, content.size(), &done.why)) {
     done.left = Overwritten::kWhole;
   } else {
-    const int cause = errno;
-    struct stat now;
-    done.left = fstat(file, &now) == 0 && now.st_size == static_cast<off_t>(content.size())
-                    ? Overwritten::kWhole
-                    : Overwritten::kOverPart;
-    if (done.left != Overwritten::kWhole) done.failed = "cannot truncate";
-    errno = cause;
+    done.left = Overwritten::kOverPart;
+    done.failed = "cannot truncate";
   }
   return done;
 }

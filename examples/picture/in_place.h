@@ -22,6 +22,9 @@ struct Overwritten {
   Left left = kAsItWas;
   // The step that failed, as a line names it before the file ("cannot lock"), or null.
   const char* failed = nullptr;
+  // Why it failed, where errno cannot say: a cut that was reported done, but that the file's length
+  // shows was not made; otherwise null.
+  const char* why = nullptr;
   size_t written = 0;
 };
 
@@ -35,11 +38,13 @@ struct Overwritten {
 // where the content is shorter is refused untouched, and room for the content is set aside before
 // the old content is touched, so that a full disk refuses it and leaves the file as it was; where
 // the filesystem sets none aside, it is written as it comes. A failure as it is written cuts it to
-// what was written; while it is written, so does a signal that ends the program (see
-// TidyOutputOnEndingSignals). A file whose length is right is whole, though a step that would have
-// made it so reports a failure. A regular file or a block device is whole only once it has been
-// flushed to its disk and closed without an error, as a network filesystem reports a write-back
-// that failed. Anything else, such as a character device or a FIFO, is written as it comes.
+// what was written, as the file shows it, however much the failed write reported; while it is
+// written, so does a signal that ends the program (see TidyOutputOnEndingSignals). A file is cut
+// as its length shows it: whole where the length is right, though a step that would have made it
+// so reports a failure, and not, though the cut reports success, where the length is wrong. A
+// regular file or a block device is whole only once it has been flushed to its disk and closed
+// without an error, as a network filesystem reports a write-back that failed. Anything else, such
+// as a character device or a FIFO, is written as it comes.
 Overwritten Overwrite(int file, std::span<const uint8_t> content,
                       const std::function<void()>& waiting);
 

@@ -441,7 +441,7 @@ Result OutputFile::WriteInPlace(std::span<const uint8_t> content, std::string* e
   const Overwritten done = Overwrite(std::exchange(file_, -1), content, [this] { Waiting(); });
   if (done.left == Overwritten::kWhole) return Result::kWritten;
   const char* const step = done.failed ? done.failed : "cannot write";
-  const std::string_view why = std::strerror(errno);
+  const std::string_view why = done.why ? done.why : std::strerror(errno);
   std::array<char, 24> digits;
   switch (done.left) {
     case Overwritten::kWhole:
@@ -490,11 +490,25 @@ Result OutputFile::WriteStream(std::span<const uint8_t> content, std::string* er
     return Result::kWritten;
   }
   const std::string_view why = std::strerror(errno);
-  std::array<char, 24> digits;
+  std::array<char, 24> digits, from;
   if (written == 0 || !flushable)
     return Fail(Result::kUntouched, "error writing", {" ", why}, error);
-  if (S_ISREG(identity_.st_mode))
+  // The write may have taken all of it, though it reported a failure.
+  if (written == content.size())
+    return Fail(Result::kUnflushed, "error writing", {" ", why, kMayHoldPart}, error);
+  // A regular file that ends where the part does, as one cut by > or appended to by >>, is left cut
+  // short; one that holds more, as a larger one of <>, keeps the rest of what it held after it.
+  struct stat now;
+  const off_t end = lseek(file_, 0, SEEK_CUR);
+  if (S_ISREG(identity_.st_mode) && fstat(file_, &now) == 0 && (end < 0 || now.st_size <= end))
     return Fail(Result::kCutShort, "error writing", {" ", why, "; it is left cut short"}, error);
+  if (stream_start_ > 0) {
+    return Fail(Result::kCutShort, "error writing",
+                {" ", why, "; its ", CountText(written, digits), " bytes from byte ",
+                 CountText(size_t(stream_start_), from),
+                 " are of the new content, and the rest is what it held"},
+                error);
+  }
   return Fail(Result::kCutShort, "error writing",
               {" ", why, "; its first ", CountText(written, digits),
                " bytes are of the new content, and the rest is what it held"},

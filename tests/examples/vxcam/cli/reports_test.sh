@@ -78,6 +78,55 @@ for report in fdatasync:EIO close:EIO close:ESTALE; do
   fi
 done
 
+# A write into standard output's file that did its work, though it reported a failure, is said with
+# what the file holds, found from where the file ends or stands against where the picture started,
+# never as nothing written: a file sent to by > or >> ends with the part, and one of <> larger than
+# the picture keeps the rest of what it held after it, also where the shell left it past its start.
+# HOW ENDS, where a HOW of 1<>@1000 is 1<> standing at byte 1000
+while read -r how ends; do
+  head -c 200000 /dev/urandom >old
+  cp old streamed.jpg
+  status=0
+  case $how in
+    '>') reporting write:EIO /streamed.jpg copy in.jpg -o - >streamed.jpg 2>said || status=$? ;;
+    '1<>') reporting write:EIO /streamed.jpg copy in.jpg -o - 1<>streamed.jpg 2>said || status=$? ;;
+    '1<>@1000') { dd bs=1000 count=1 status=none of=/dev/null <&1 &&
+      reporting write:EIO /streamed.jpg copy in.jpg -o -; } 1<>streamed.jpg 2>said || status=$? ;;
+    '>>') reporting write:EIO /streamed.jpg copy in.jpg -o - >>streamed.jpg 2>said || status=$? ;;
+  esac
+  size=$(stat -c %s streamed.jpg)
+  start=0
+  case $how in
+    '>>') start=200000 ;;
+    *@*) start=${how#*@} ;;
+  esac
+  case $ends in
+    part) part=$((size - start))
+      line='it is left cut short' ;;
+    rest) part=$(sed -n 's/.*its \(first \)\{0,1\}\([0-9]*\) bytes.*/\2/p' said)
+      part=${part:-0}
+      line="its first $part bytes are of the new content, and the rest is what it held"
+      [ "$start" = 0 ] ||
+        line="its $part bytes from byte $start are of the new content, and the rest is what it held" ;;
+  esac
+  # The file holds what it held up to the start, then the part, then, for <>, what it held past it.
+  held=$({ head -c "$start" old && head -c "$part" once.jpg &&
+    { [ $ends = part ] || tail -c +$((start + part + 1)) old; }; } |
+    cmp -s - streamed.jpg && echo yes)
+  line="vxcam: error writing standard output: Input/output error; $line"
+  if [ $status != 3 ] || [ "$(cat said)" != "$line" ] || [ "${held:-}" != yes ] ||
+    [ "$part" -le 0 ] || [ "$part" -ge "$(stat -c %s once.jpg)" ]; then
+    echo "vxcam copy in.jpg -o - $how streamed.jpg, a write done though it reported EIO:" \
+      "status $status, the file ${size} bytes${held:+ as said}, and: $(cat said)"
+    exit 1
+  fi
+done <<'CASES'
+> part
+1<> rest
+1<>@1000 rest
+>> part
+CASES
+
 # What follows writes files in place, in a folder that keeps its names, which needs root.
 if [ "$(id -u)" != 0 ] || ! mkdir kept || ! chattr +a kept 2>/dev/null; then
   echo "skipped files written in place: they need root, and chattr on this filesystem"
@@ -103,6 +152,30 @@ close:EDQUOT error closing
 close:ENOSPC error closing
 close:ESTALE error closing
 CASES
+
+# A write that did its work, though it reported a failure, leaves the file cut to what it took; a
+# cut that reported success, though it cut nothing, leaves the file as its length shows it: the new
+# picture before the old one's rest, where the old one was larger.
+cp old kept/out.jpg
+run="$(reported write:EIO /kept/out.jpg)" expect 3 \
+  'error writing kept/out.jpg: Input/output error; it is left cut short' copy in.jpg -o kept/out.jpg
+size=$(stat -c %s kept/out.jpg)
+[ "$size" -gt 0 ] && [ "$size" -lt "$(stat -c %s once.jpg)" ]
+cmp -n "$size" kept/out.jpg once.jpg
+# Where it took the whole picture, the file shows it, though it may not be on its disk.
+"${vxcam[@]}" copy small.jpg -o small_once.jpg >/dev/null 2>&1
+cp old kept/out.jpg
+run="$(reported write:EIO /kept/out.jpg)" expect 3 \
+  'error writing kept/out.jpg: Input/output error; it shows the new content, but its disk may hold only a part of it' \
+  copy small.jpg -o kept/out.jpg
+cmp kept/out.jpg small_once.jpg
+head -c $(($(stat -c %s once.jpg) + 5000)) /dev/urandom >larger
+cp larger kept/out.jpg
+run="$(reported ftruncate:0 /kept/out.jpg)" expect 3 \
+  "cannot truncate kept/out.jpg: its file system reported it cut, but it was not; it holds the whole new content, and after it the rest of what it held" \
+  copy in.jpg -o kept/out.jpg
+cmp -n "$(stat -c %s once.jpg)" kept/out.jpg once.jpg
+cmp -s -i "$(stat -c %s once.jpg)" kept/out.jpg larger
 
 # A signal that ends the run as the picture is written acts within a piece of the write, not after
 # the whole picture, and the run says what it left before the signal ends it: strace sends it as the

@@ -1,9 +1,11 @@
 // Preloaded into vxcam, makes calls that did what they were asked report that they failed, as a
-// network file system may report a rename or a link that it retried, or a write-back that failed
-// only as the file is flushed or closed. FALSE_REPORT names the call and the error that it then
-// reports, as "renameat:ENOENT"; one of renameat, linkat, fsync, fdatasync and close. Where
-// FALSE_REPORT_FILE is set, only a call on a descriptor whose file's path ends with it reports a
-// failure; every renameat or linkat does.
+// network file system may report a rename or a link that it retried, a write that it took, or a
+// write-back that failed only as the file is flushed or closed; or makes them report success
+// without doing anything, as a file system that cannot cut a file may report the cut done.
+// FALSE_REPORT names the call and the error that it then reports, as "renameat:ENOENT", or 0 for a
+// success reported of a call not made, as "ftruncate:0"; the call is one of renameat, linkat,
+// fsync, fdatasync, close, write and ftruncate. Where FALSE_REPORT_FILE is set, only a call on a
+// descriptor whose file's path ends with it reports falsely; every renameat or linkat does.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@ namespace {
 struct FalseReport {
   char call[16] = "";
   int error = 0;
+  bool undone = false;  // success is reported, and the call not made
 };
 
 // Read once; getenv allocates nothing.
@@ -36,6 +39,7 @@ const FalseReport& Chosen() {
     for (const auto& [name, error] : kErrors) {
       if (std::strcmp(colon + 1, name) == 0) report.error = error;
     }
+    report.undone = std::strcmp(colon + 1, "0") == 0;
     return report;
   }();
   return chosen;
@@ -44,7 +48,7 @@ const FalseReport& Chosen() {
 // Whether the call `call`, on `descriptor` (or -1 for none), is to report a failure.
 bool Reports(const char* call, int descriptor) {
   const FalseReport& chosen = Chosen();
-  if (chosen.error == 0 || std::strcmp(chosen.call, call) != 0) return false;
+  if ((chosen.error == 0 && !chosen.undone) || std::strcmp(chosen.call, call) != 0) return false;
   const char* file = std::getenv("FALSE_REPORT_FILE");
   if (descriptor < 0 || !file) return true;
   char link[32], path[4096];
@@ -57,14 +61,15 @@ bool Reports(const char* call, int descriptor) {
 }
 
 // Makes the call through `real`, and where it succeeded and is chosen, reports the chosen error
-// instead.
+// instead; or, where it is chosen to be undone, reports success without making it.
 template <typename Call, typename... Arguments>
-int Misreported(Call real, const char* name, int descriptor, Arguments... arguments) {
+auto Misreported(Call real, const char* name, int descriptor, Arguments... arguments) {
   const bool reports = Reports(name, descriptor);
-  const int done = real(arguments...);
-  if (done != 0 || !reports) return done;
+  if (reports && Chosen().undone) return decltype(real(arguments...))(0);
+  const auto done = real(arguments...);
+  if (done < 0 || !reports) return done;
   errno = Chosen().error;
-  return -1;
+  return decltype(done)(-1);
 }
 
 // The call of the system's library that `name` names, looked up once for each.
@@ -93,5 +98,11 @@ extern "C" {
 }
 [[gnu::visibility("default")]] int close(int descriptor) {
   return Misreported(REAL(close), "close", descriptor, descriptor);
+}
+[[gnu::visibility("default")]] ssize_t write(int descriptor, const void* bytes, size_t size) {
+  return Misreported(REAL(write), "write", descriptor, descriptor, bytes, size);
+}
+[[gnu::visibility("default")]] int ftruncate(int descriptor, off_t size) {
+  return Misreported(REAL(ftruncate), "ftruncate", descriptor, descriptor, size);
 }
 }
