@@ -25,6 +25,7 @@ std::atomic<const DraftName*> current_draft = nullptr;
 std::atomic<int> in_place = -1;
 std::atomic<size_t> in_place_size = 0;
 std::atomic<bool> stream = false;
+std::atomic<bool> replaced = false;
 std::atomic<void (*)(int, Tidied)> say_tidied = nullptr;
 static_assert(std::atomic<const DraftName*>::is_always_lock_free, "it is read in a signal handler");
 static_assert(std::atomic<int>::is_always_lock_free, "it is read in a signal handler");
@@ -51,6 +52,7 @@ sigset_t EndingSignals() {
 
 Tidied TidyOutput() {
   if (const DraftName* draft = current_draft.load()) unlinkat(draft->folder, draft->name, 0);
+  if (replaced.load()) return Tidied::kWhole;
   if (stream.load()) return Tidied::kStream;
   const int file = in_place.load();
   if (file < 0) return Tidied::kAsItWas;
@@ -77,14 +79,23 @@ void TidyOutputOnEndingSignals() {
 
 void ClaimDraft(const DraftName* draft) {
   const DraftName* none = nullptr;
-  current_draft.compare_exchange_strong(none, draft);
+  if (current_draft.compare_exchange_strong(none, draft)) replaced.store(false);
 }
 
 void ReleaseDraft(const DraftName* draft) { current_draft.compare_exchange_strong(draft, nullptr); }
 
-void WatchStream(bool writing) { stream.store(writing); }
+void OutputReplaced(const DraftName* draft) {
+  replaced.store(true);
+  ReleaseDraft(draft);
+}
+
+void WatchStream(bool writing) {
+  if (writing) replaced.store(false);
+  stream.store(writing);
+}
 
 void WatchInPlace(int file, size_t size) {
+  if (file >= 0) replaced.store(false);
   in_place_size.store(size);
   in_place.store(file);
 }

@@ -26,8 +26,8 @@ void TidyOutputOnEndingSignals();
 enum class Tidied {
   kAsItWas,   // no file written in place had been touched: a named draft, if any, is removed
   kCutShort,  // a file written in place is cut to the part of the new content that was written
-  kWhole,     // a file written in place holds the whole new content, not yet known to be on its
-              // disk
+  kWhole,     // the output holds the whole new content, not yet known to be on its disk: a file
+              // written in place, or a draft that has taken the output's name
   kStream,    // a stream, which is never cut, was being written, and may hold a part of it
 };
 
@@ -43,6 +43,12 @@ void SayOnEndingSignal(void (*say)(int signal, Tidied tidied));
 // there is none, and Release stops it being so where it is.
 void ClaimDraft(const DraftName* draft);
 void ReleaseDraft(const DraftName* draft);
+
+// Says that a draft has taken the output's name, so that the output holds the whole new content:
+// releases `draft` as ReleaseDraft does, and the handler then says kWhole until another output is
+// watched. Called under the same hold of the ending signals (SignalsHeld::Ending) as the rename or
+// the link, so that a signal never sees the one without the other.
+void OutputReplaced(const DraftName* draft);
 
 // The file, open for writing from its start, that the handler cuts to the offset that writing its
 // new content, of `size` bytes, has reached; -1 for none. An offset of 0 means that nothing was
