@@ -168,3 +168,31 @@ CASES
 else
   echo "skipped interruptions: they need strace, and no emulator"
 fi
+# A signal that ends a run as it writes into a pipe, named or as standard output, says that a part
+# of the picture has gone to the pipe's reader. The reader takes a byte and then waits, holding the
+# pipe open: the picture is larger than a pipe holds, so the run is within its write as the signal
+# comes. Without an emulator, which the signal would reach first.
+if [ $# = 3 ]; then
+  mkfifo slow
+  for output in slow -; do
+    if [ $output = - ]; then
+      "${program[@]}" copy in.jpg -o - >slow 2>said &
+    else
+      "${program[@]}" copy in.jpg -o slow 2>said &
+    fi
+    writer=$!
+    exec 4<slow
+    timeout 100 head -c 1 <&4 >/dev/null
+    kill -TERM $writer
+    status=0
+    wait $writer || status=$?
+    writer=
+    exec 4<&-
+    if [ $status != $((128 + $(kill -l TERM))) ] ||
+      ! grep -qF '; a part of the new content has gone to its reader' said; then
+      echo "vxcam copy in.jpg -o $output into a pipe read slowly, sent SIGTERM: status $status," \
+        "and: $(cat said)"
+      exit 1
+    fi
+  done
+fi
