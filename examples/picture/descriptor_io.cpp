@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "examples/picture/ending_signals.h"
 #include "examples/picture/signals_held.h"
 
 namespace vxcam {
@@ -62,6 +63,7 @@ bool WriteWhole(int descriptor, std::span<const uint8_t> bytes, size_t* written)
   while (!bytes.empty()) {
     const ssize_t put = write(descriptor, bytes.data(), std::min(bytes.size(), kPiece));
     if (put > 0) {
+      Wrote(descriptor, size_t(put));
       bytes = bytes.subspan(size_t(put));
     } else if (put == 0) {
       // A write that takes nothing of a non-empty buffer would be tried without end.
@@ -84,6 +86,13 @@ bool WriteWhole(int descriptor, std::span<const uint8_t> bytes, size_t* written)
     errno = cause;
   }
   if (written) *written = size - bytes.size();
+  return whole;
+}
+
+bool WriteWatched(int descriptor, std::span<const uint8_t> bytes, size_t* written) {
+  WatchStream(descriptor, bytes.size());
+  const bool whole = WriteWhole(descriptor, bytes, written);
+  WatchStream(-1);
   return whole;
 }
 

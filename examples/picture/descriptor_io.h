@@ -25,6 +25,10 @@ ssize_t ReadWaiting(int descriptor, void* to, size_t size);
 // the caller to say.
 bool WriteWhole(int descriptor, std::span<const uint8_t> bytes, size_t* written = nullptr);
 
+// WriteWhole, with `descriptor` watched meanwhile as the stream whose new content `bytes` are, so
+// that an ending signal says what of it went in (WatchStream).
+bool WriteWatched(int descriptor, std::span<const uint8_t> bytes, size_t* written = nullptr);
+
 // Flushes what was written to `descriptor`'s file to its disk: false, with errno set, where the
 // system says that it could not. A file that its filesystem cannot flush, as a pseudo-file, has
 // nothing to flush.

@@ -230,7 +230,10 @@ bool Draft::PublishUnnamed(std::span<const uint8_t> content) {
   // A new file whose name another has taken meanwhile replaces that, but not in a folder that keeps
   // its names, where the draft would be left under its hidden name.
   if (!old_) {
-    if (link(name_.c_str()) == 0) return true;
+    if (link(name_.c_str()) == 0) {
+      OutputReplaced(&named_);
+      return true;
+    }
     if (errno != EEXIST || keeps_names_) return Fail(Step::kCreate);
   }
   if (NameOfItsOwn(named_, link) != 0) return Fail(Step::kCreate);
@@ -271,7 +274,7 @@ bool Draft::PublishNamed(std::span<const uint8_t> content) {
 bool Draft::RenameOver() {
   if (renameat(named_.folder, named_.name, named_.folder, name_.c_str()) == 0 ||
       Holds(name_.c_str())) {
-    ReleaseDraft(&named_);
+    OutputReplaced(&named_);
     return true;
   }
   RemoveNamed();

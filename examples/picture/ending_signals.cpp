@@ -1,5 +1,6 @@
 #include "examples/picture/ending_signals.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,7 +25,11 @@ void ForEachEndingSignal(Visit visit) {
 std::atomic<const DraftName*> current_draft = nullptr;
 std::atomic<int> in_place = -1;
 std::atomic<size_t> in_place_size = 0;
-std::atomic<bool> stream = false;
+std::atomic<int> stream = -1;
+std::atomic<size_t> stream_size = 0;
+std::atomic<size_t> stream_written = 0;
+std::atomic<bool> stream_to_reader = false;
+std::atomic<bool> replaced = false;
 std::atomic<void (*)(int, Tidied)> say_tidied = nullptr;
 static_assert(std::atomic<const DraftName*>::is_always_lock_free, "it is read in a signal handler");
 static_assert(std::atomic<int>::is_always_lock_free, "it is read in a signal handler");
@@ -51,7 +56,13 @@ sigset_t EndingSignals() {
 
 Tidied TidyOutput() {
   if (const DraftName* draft = current_draft.load()) unlinkat(draft->folder, draft->name, 0);
-  if (stream.load()) return Tidied::kStream;
+  if (replaced.load()) return Tidied::kWhole;
+  if (stream.load() >= 0) {
+    // A write that the signal cut into has not been counted yet, and may have written a part.
+    const size_t written = stream_written.load();
+    if (!stream_to_reader.load() || written == 0) return Tidied::kStream;
+    return written >= stream_size.load() ? Tidied::kAllToReader : Tidied::kPartToReader;
+  }
   const int file = in_place.load();
   if (file < 0) return Tidied::kAsItWas;
   const off_t written = lseek(file, 0, SEEK_CUR);
@@ -77,14 +88,35 @@ void TidyOutputOnEndingSignals() {
 
 void ClaimDraft(const DraftName* draft) {
   const DraftName* none = nullptr;
-  current_draft.compare_exchange_strong(none, draft);
+  if (current_draft.compare_exchange_strong(none, draft)) replaced.store(false);
 }
 
 void ReleaseDraft(const DraftName* draft) { current_draft.compare_exchange_strong(draft, nullptr); }
 
-void WatchStream(bool writing) { stream.store(writing); }
+void OutputReplaced(const DraftName* draft) {
+  replaced.store(true);
+  ReleaseDraft(draft);
+}
+
+void WatchStream(int descriptor, size_t size) {
+  if (descriptor >= 0) {
+    struct stat kind;
+    replaced.store(false);
+    stream_to_reader.store(
+        fstat(descriptor, &kind) == 0 &&
+        (S_ISFIFO(kind.st_mode) || S_ISSOCK(kind.st_mode) || S_ISCHR(kind.st_mode)));
+    stream_size.store(size);
+    stream_written.store(0);
+  }
+  stream.store(descriptor);
+}
+
+void Wrote(int descriptor, size_t bytes) {
+  if (descriptor >= 0 && stream.load() == descriptor) stream_written.fetch_add(bytes);
+}
 
 void WatchInPlace(int file, size_t size) {
+  if (file >= 0) replaced.store(false);
   in_place_size.store(size);
   in_place.store(file);
 }

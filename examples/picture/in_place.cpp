@@ -140,7 +140,7 @@ Overwritten Overwrite(int file, std::span<const uint8_t> content,
       done.failed = "cannot flush";
     }
     WatchInPlace(-1);
-  } else if (WriteWhole(file, content, &done.written)) {
+  } else if (WriteWatched(file, content, &done.written)) {
     done.left = Overwritten::kWhole;
     if (S_ISBLK(kind.st_mode) && !Flushed(file)) {
       done.left = Overwritten::kUnflushed;

@@ -476,9 +476,7 @@ Result OutputFile::WriteStream(std::span<const uint8_t> content, std::string* er
   const bool flushable = S_ISREG(identity_.st_mode) || S_ISBLK(identity_.st_mode);
   if (stream_start_ >= 0 && lseek(file_, stream_start_, SEEK_SET) != stream_start_)
     return Fail(Result::kUntouched, "cannot seek", {" ", std::strerror(errno)}, error);
-  WatchStream(true);
-  const bool whole = WriteWhole(file_, content, &written);
-  WatchStream(false);
+  const bool whole = WriteWatched(file_, content, &written);
   if (whole) {
     if (flushable && !Flushed(file_))
       return Fail(Result::kUnflushed, "cannot flush", {" ", std::strerror(errno), kMayHoldPart},

@@ -169,22 +169,29 @@ bool IsTerminal(const std::string& path, int access, int dash) {
   return terminal;
 }
 
-// The name of vxcam's standard output or error where `path`, or standard input for "-", is the
-// pipe or FIFO that it writes into, which a read would wait on for ever, as vxcam itself holds a
-// writing end; otherwise null.
-const char* OwnStreamRead(const std::string& path) {
+// Whether `path`, or standard input for "-", is a pipe or FIFO, and then what it is.
+bool IsPipe(const std::string& path, int dash, struct stat* pipe) {
+  return (path == "-" ? fstat(dash, pipe) : stat(path.c_str(), pipe)) == 0 &&
+         S_ISFIFO(pipe->st_mode);
+}
+
+// The name of vxcam's standard output, error or output where `input`, or standard input for "-",
+// is the pipe or FIFO that it writes into, which a read would wait on for ever, as vxcam itself
+// holds a writing end, or would open one; otherwise null. The output is the pipe that it names,
+// whichever way: /dev/fd/3 or /proc/self/fd/3 for a descriptor that writes into it among them.
+const char* OwnStreamRead(const std::string& input, const std::string& output) {
   struct stat read_from;
-  if ((path == "-" ? fstat(STDIN_FILENO, &read_from) : stat(path.c_str(), &read_from)) != 0 ||
-      !S_ISFIFO(read_from.st_mode))
-    return nullptr;
+  if (!IsPipe(input, STDIN_FILENO, &read_from)) return nullptr;
+  const auto same = [&read_from](const struct stat& written) {
+    return written.st_dev == read_from.st_dev && written.st_ino == read_from.st_ino;
+  };
   for (const auto& [descriptor, name] :
        {std::pair{STDOUT_FILENO, "standard output"}, {STDERR_FILENO, "standard error"}}) {
     struct stat written;
-    if (fstat(descriptor, &written) == 0 && written.st_dev == read_from.st_dev &&
-        written.st_ino == read_from.st_ino)
-      return name;
+    if (fstat(descriptor, &written) == 0 && same(written)) return name;
   }
-  return nullptr;
+  struct stat written;
+  return IsPipe(output, STDOUT_FILENO, &written) && same(written) ? "output" : nullptr;
 }
 
 }  // namespace
@@ -227,7 +234,7 @@ CommandLine Parse(const Command& command, std::span<const std::string> words) {
     if (IsTerminal(input, O_RDONLY, STDIN_FILENO))
       Fail(Named(input, "standard input") +
            " is a terminal; give vxcam a file or a program's output");
-    if (const char* stream = OwnStreamRead(input)) {
+    if (const char* stream = OwnStreamRead(input, line.output)) {
       Fail(Named(input, "standard input") + " is the pipe that vxcam's own " + stream +
            " writes into; give vxcam a file or another program's output");
     }

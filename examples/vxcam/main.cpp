@@ -11,6 +11,7 @@
 #include <span>
 
 #include "examples/picture/signals_held.h"
+#include "examples/vxcam/allocator_arenas.h"
 #include "examples/vxcam/command_line.h"
 #include "examples/vxcam/memory_lack.h"
 #include "examples/vxcam/own_lines.h"
@@ -167,6 +168,7 @@ void Main(const std::vector<std::string>& words) {
 }  // namespace vxcam::example
 
 int main(int argc, char** argv) {
+  vxcam::example::KeepArenasWithinAddressLimit();
   vxcam::example::EndWhereMemoryRunsShort();
   // A write past the limit on a file's size fails with EFBIG, and is said, where SIGXFSZ would end
   // the program without a word.

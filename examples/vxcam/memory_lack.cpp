@@ -96,6 +96,8 @@ void Say(std::initializer_list<const char*> pieces) {
     switch (TidyOutput()) {
       case Tidied::kAsItWas:
       case Tidied::kStream:
+      case Tidied::kPartToReader:
+      case Tidied::kAllToReader:
         held = OutputHeld::kAsItWas;
         break;
       case Tidied::kCutShort:
@@ -143,6 +145,14 @@ void SayTidied(int signal, Tidied tidied) {
     case Tidied::kStream:
       Say({"vxcam: ended by ", prefix, name, " as it wrote ", output,
            "; it may hold a part of the new content"});
+      break;
+    case Tidied::kPartToReader:
+      Say({"vxcam: ended by ", prefix, name, " as it wrote ", output,
+           "; a part of the new content has gone to its reader"});
+      break;
+    case Tidied::kAllToReader:
+      Say({"vxcam: ended by ", prefix, name, " as it wrote ", output,
+           "; the whole new content has gone to its reader"});
       break;
   }
 }

@@ -7,15 +7,32 @@ source "$(dirname "$0")/common.sh"
 # line (sanitizers and emulators take more address space than these limits). Two frames of
 # large.jpg fit in the second, but not the merge beside them.
 if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]]; then
-  # within KB COMMAND...: runs COMMAND under ulimit -v KB, with one malloc arena for all threads.
-  # Each thread that allocates may otherwise take an arena of 64 MB of address space of its own, so
-  # that how many there are, and so whether a run fits a limit, would depend on its threads' timing.
-  within() { (ulimit -v "$1" && export MALLOC_ARENA_MAX=1 && "${@:2}"); }
+  # within KB COMMAND...: runs COMMAND under ulimit -v KB.
+  within() { (ulimit -v "$1" && "${@:2}"); }
   "${flat_jpeg[@]}" 8192 8194 128 large.jpg
   for gain in 0.6 1.3; do "${recode_jpeg[@]}" in.jpg "gain$gain.jpg" "gain:$gain"; done
   within 60000 expect 1 'cannot read large.jpg: there is not enough memory for its 8192x8194 picture' \
     copy large.jpg -o bad.jpg
   within 330000 expect 1 'there is not enough memory for the job' hdr large.jpg large.jpg -o bad.jpg
+  # A command that runs under a limit runs under every larger one: the allocator's arena of each
+  # thread that allocates, which would take 64 MB of address space, and as many as the threads'
+  # timing makes, is not let take the room that the job needs (a burst starts the most threads).
+  # The limits go up from where the burst's four frames fit.
+  "${flat_jpeg[@]}" 720 1080 100 tall.jpg
+  ran=
+  for ((limit = 30000; limit <= 400000; limit += 8000)); do
+    status=0
+    (ulimit -v $limit && exec "${vxcam[@]}" burst tall.jpg tall.jpg tall.jpg tall.jpg -o burst.jpg) \
+      >said 2>&1 || status=$?
+    if [ $status = 0 ]; then
+      ran=${ran:-$limit}
+    elif [ -n "$ran" ] || ! grep -q 'not enough memory' said; then
+      echo "vxcam burst of four frames under ulimit -v $limit${ran:+, having run under $ran}:" \
+        "status $status, and: $(cat said)"
+      exit 1
+    fi
+  done
+  [ -n "$ran" ] || { echo "vxcam burst of four frames fails under ulimit -v 400000"; exit 1; }
   # And where the library has not memory enough, for its threads, for a job beside the frame, or
   # for the HDR engine beside the frames that it merges.
   within 16000 expect 1 'there is not enough memory to start the service' copy in.jpg -o bad.jpg

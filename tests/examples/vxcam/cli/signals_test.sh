@@ -9,7 +9,8 @@ source "$(dirname "$0")/common.sh"
 # about to be renamed over the file, or as the draft is made, before the program has it as its own;
 # and, where the folder makes no file without a name, as the named draft is renamed, or written,
 # where only the handler can remove it, or flushed to its disk. One that comes as the draft is linked under its hidden name
-# is held until the draft is renamed over the file, and so leaves the new picture whole.
+# is held until the draft is renamed over the file, and so leaves the new picture whole, as does
+# one that comes as it is renamed; the line then says that the file holds the new picture.
 if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; then
   # A sanitizer's handlers of the faults are left out, so that the program's own are tried.
   faults=handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0
@@ -31,6 +32,7 @@ if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; t
         named) at=(-P drafts -e trace=openat,/^rename -e inject=openat:error=EOPNOTSUPP:when=1
           -e inject=/^rename:error=EINTR:signal="$number") ;;
         linked) at=(-e trace=linkat -e inject=linkat:signal="$number") kept=once.jpg ;;
+        replaced) at=(-e trace=/^rename -e inject=/^rename:signal="$number") kept=once.jpg ;;
         written) at=(-e trace=fchmod -e inject=fchmod:signal="$number")
           within=(unshare -m sh -c 'mount --bind "$0" /proc/$$/fd && exec "$@"' no_descriptors)
           runner=("${program[@]}") ;;
@@ -48,11 +50,14 @@ if [ $# = 3 ] && command -v strace >/dev/null && strace -qq -o /dev/null true; t
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}$faults" \
         UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}$faults" \
         TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}$faults" \
-        "${runner[@]}" copy in.jpg -o drafts/old.jpg || exit) >/dev/null 2>&1 || status=$?
+        "${runner[@]}" copy in.jpg -o drafts/old.jpg || exit) >said 2>&1 || status=$?
+      # Whether the line, where there is one, says that the file holds the new picture.
+      new=no
+      ! grep -qF '; it holds the new content' said || new=yes
       if [ $status != $((128 + number)) ] || ! cmp -s drafts/old.jpg $kept ||
-        compgen -G 'drafts/.vxcam.*' >/dev/null; then
+        compgen -G 'drafts/.vxcam.*' >/dev/null || [ $new != "$([ $kept = once.jpg ] && echo yes || echo no)" ]; then
         echo "vxcam copy in.jpg -o drafts/old.jpg, sent SIG$signal as the draft is $when:" \
-          "status $status, and left:" drafts/.vxcam.*
+          "status $status, said: $(cat said), and left:" drafts/.vxcam.*
         exit 1
       fi
     done
@@ -61,6 +66,7 @@ renamed INT TERM HUP QUIT USR1 USR2 ALRM XCPU VTALRM PROF PIPE ABRT SEGV BUS ILL
 made TERM SEGV
 named TERM SEGV
 linked TERM SEGV
+replaced INT TERM HUP QUIT SEGV
 written TERM SEGV
 flushed TERM SEGV
 CASES
@@ -161,4 +167,32 @@ XFSZ --default-signal=XFSZ
 CASES
 else
   echo "skipped interruptions: they need strace, and no emulator"
+fi
+# A signal that ends a run as it writes into a pipe, named or as standard output, says that a part
+# of the picture has gone to the pipe's reader. The reader takes a byte and then waits, holding the
+# pipe open: the picture is larger than a pipe holds, so the run is within its write as the signal
+# comes. Without an emulator, which the signal would reach first.
+if [ $# = 3 ]; then
+  mkfifo slow
+  for output in slow -; do
+    if [ $output = - ]; then
+      "${program[@]}" copy in.jpg -o - >slow 2>said &
+    else
+      "${program[@]}" copy in.jpg -o slow 2>said &
+    fi
+    writer=$!
+    exec 4<slow
+    timeout 100 head -c 1 <&4 >/dev/null
+    kill -TERM $writer
+    status=0
+    wait $writer || status=$?
+    writer=
+    exec 4<&-
+    if [ $status != $((128 + $(kill -l TERM))) ] ||
+      ! grep -qF '; a part of the new content has gone to its reader' said; then
+      echo "vxcam copy in.jpg -o $output into a pipe read slowly, sent SIGTERM: status $status," \
+        "and: $(cat said)"
+      exit 1
+    fi
+  done
 fi

@@ -109,6 +109,23 @@ status=0
 [ $status = 1 ] && [ "$(cat said)" = "vxcam: standard input is the pipe that vxcam's own standard"\
 " output writes into; give vxcam a file or another program's output" ] ||
   { echo "vxcam copy - -o - <>own >&0: status $status, and: $(cat said)"; exit 1; }
+# And so is one that the output, named as a descriptor that writes into it, is.
+# INPUT OUTPUT NAMED
+while read -r input output named; do
+  status=0
+  if [ "$input" = - ]; then
+    "${vxcam[@]}" copy - -o "$output" 3<>own <&3 2>said || status=$?
+  else
+    "${vxcam[@]}" copy "$input" -o "$output" 3<>own 2>said || status=$?
+  fi
+  [ $status = 1 ] && [ "$(cat said)" = "vxcam: $named is the pipe that vxcam's own output writes"\
+" into; give vxcam a file or another program's output" ] ||
+    { echo "vxcam copy $input -o $output 3<>own: status $status, and: $(cat said)"; exit 1; }
+done <<'CASES'
+own /dev/fd/3 own
+own /proc/self/fd/3 own
+- /dev/fd/3 standard input
+CASES
 cp in.jpg appended.jpg
 "${vxcam[@]}" copy appended.jpg -o out.jpg >>appended.jpg 2>said && cmp out.jpg once.jpg ||
   { echo "vxcam copy appended.jpg -o out.jpg >>appended.jpg: $(cat said)"; exit 1; }
