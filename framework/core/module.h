@@ -51,11 +51,12 @@ class Module {
   static int send_event(camera_module_t* module, uint32_t event, void* param) {
     const Held instance = Find(module);
     if (!instance) {
+      // An event that an ending instance took would never be called back: it is refused.
       if (instance.ending) {
         Log(LogPriority::kError, Type::kLogTag, "%s: the instance is being ended", __func__);
-      } else {
-        Log(LogPriority::kError, Type::kLogTag, "%s: %s is null", __func__, Type::kNoInstanceText);
+        return -1;
       }
+      Log(LogPriority::kError, Type::kLogTag, "%s: %s is null", __func__, Type::kNoInstanceText);
       return Type::kNoInstanceResult;
     }
     if (std::ranges::find(Type::kOwnEvents, event) != std::ranges::end(Type::kOwnEvents)) {

@@ -36,9 +36,9 @@ struct camera_module_t {
   // for the thread that sends it (service_module.h says where). Of two callbacks that would close
   // such a loop between them by sending at the same moment, exactly one is refused.
   //
-  // Given an object that is no live instance, or one being ended, the service, vfb and eis modules
-  // return -1 and the others 0. Call from any thread, callbacks included: a module's header says
-  // on which thread each of its callbacks runs.
+  // Given an object that is no live instance, the service, vfb and eis modules return -1 and the
+  // others 0; an instance whose end has begun refuses every event, with -1. Call from any thread,
+  // callbacks included: a module's header says on which thread each of its callbacks runs.
   int (*send_event)(camera_module_t* module, uint32_t event, void* param);
 
   // Ends the instance: from the moment it begins, send_event refuses the instance as one being

@@ -612,6 +612,31 @@ TEST_P(EndedByOneAnother, FromTheirCallbacks) {
   }
 }
 
+// A frame sent once the instance's end has begun, here from the callback that began it, is
+// refused: taken, it would never come back.
+TEST(EndedFromItsCallback, RefusesAFrameSentOnceItsEndHasBegun) {
+  for (const Pair& test : kPairs) {
+    const std::string_view name = test.name;
+    if (name != "vfb" && name != "face_beauty" && name != "motion_detection") continue;
+    SCOPED_TRACE(test.name);
+    const TimeLimit limit(std::string(test.name) + " sent a frame once its end has begun");
+    Ender ender, late;
+    ender.module = late.module = init_vx_camera_module(test.name);
+    ASSERT_TRUE(ender.module);
+    int late_taken = -1;
+    ender.action = [&] {
+      ender.module->deinit_module(ender.module);
+      late_taken = test.drive(late);
+    };
+    EXPECT_EQ(test.drive(ender), 1);
+    ASSERT_TRUE(ender.ended.Await());
+    ASSERT_EQ(camera_module_await_ended(), 0);
+    EXPECT_EQ(late_taken, 0);
+    EXPECT_EQ(ender.calls.count(), 1);
+    EXPECT_EQ(late.calls.count(), 0);
+  }
+}
+
 // Host threads send to a service client while another instance's callback ends it: each send
 // finds the client whole, or is refused as one to an instance being ended.
 TEST(EndedFromAnotherCallback, ASendThatOverlapsTheEndIsServedOrRefused) {
