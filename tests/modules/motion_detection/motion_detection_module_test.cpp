@@ -231,7 +231,8 @@ TEST_F(Motion, WorksOutNoAnswerThatWaitsAtAStopOrAnEnd) {
     if (end) {
       log_.Clear();
       module_.reset();
-      ASSERT_TRUE(log_.Await("deinit_module: 3 requests in flight"));
+      // The teardown has begun; the answers on the module's thread may have come back already.
+      ASSERT_TRUE(log_.Await("requests in flight; those that wait come back unprocessed"));
     } else {
       EXPECT_TRUE(module_.Send(kMotionStopCallback));
     }
