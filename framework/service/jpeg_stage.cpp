@@ -78,14 +78,13 @@ bool JpegStage::Deliver(void* jpeg, uint32_t size) {
 
 // Not on the process's thread, which a client's start_job waits for, and to which the callback
 // may send.
-void JpegStage::PassOn(void* stream, uint32_t size) {
-  PassedStream passed = {stream, size};
-  if (thread_.Send(kPassOn, passed)) return;
+void JpegStage::PassOn(service_proc_send_jpeg_t* request) {
+  if (EventThread::HandOn(thread_, kPassOn)) return;
   VX_LOGE("send_jpeg: the stream cannot be passed on");
-  std::free(stream);
+  std::free(request->stream);
 }
 
-void JpegStage::send_jpeg(PassedStream* passed) {
+void JpegStage::send_jpeg(service_proc_send_jpeg_t* passed) {
   const MallocPtr<void> stream(passed->stream);
   if (!Deliver(stream.get(), passed->size)) VX_LOGE("%s: jpeg_cb is NULL", __func__);
 }

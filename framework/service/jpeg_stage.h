@@ -9,6 +9,7 @@
 #include "framework/service/job.h"
 #include "framework/service/job_share.h"
 #include "vxcam/jpeg_module.h"
+#include "vxcam/service_proc.h"
 
 namespace vxcam {
 
@@ -45,8 +46,10 @@ class JpegStage {
   // Passes a stream to the host. False when the host has set no callback.
   bool Deliver(void* jpeg, uint32_t size);
 
-  // Delivers a stream that a client sent, from malloc, on this stage's thread, and frees it.
-  void PassOn(void* stream, uint32_t size);
+  // From the process's handler of a stream that a client sent, from malloc: hands that event, its
+  // record with it, on to this stage's thread, which delivers the stream and frees it. It needs no
+  // memory, so that a stream whose send was taken is not lost for want of it.
+  void PassOn(service_proc_send_jpeg_t* request);
 
   // Gives the request an output buffer of `size` bytes, which Encode or GiveBack must end.
   [[nodiscard]] bool Borrow(JpegRequest& request, uint32_t size);
@@ -60,12 +63,8 @@ class JpegStage {
   struct Handover {
     JpegRequest* request;
   };
-  struct PassedStream {
-    void* stream;
-    uint32_t size;
-  };
   void jpeg_encode(Handover* handover);
-  void send_jpeg(PassedStream* passed);
+  void send_jpeg(service_proc_send_jpeg_t* passed);
 
   static constexpr uint32_t kEncode = 0;
   static constexpr uint32_t kPassOn = 1;

@@ -81,11 +81,11 @@ void ServiceProc::disconnect(service_proc_disconnect_t* request) {
 
 void ServiceProc::send_jpeg(service_proc_send_jpeg_t* request) {
   if (!request) return VX_LOGE("%s: param is NULL", __func__);
-  MallocPtr<void> stream(request->stream);
   if (request->client != owner_ && !clients_.Find(request->client)) {
+    std::free(request->stream);
     return VX_LOGE("%s: fail to find client", __func__);
   }
-  jpeg_.PassOn(stream.release(), request->size);
+  jpeg_.PassOn(request);
 }
 
 void ServiceProc::start_job(service_proc_start_job_t* request) {

@@ -542,26 +542,22 @@ TEST_F(ProcessTest, DeliversEachStreamOnceWhileTheCallbackChanges) {
   EXPECT_EQ(creator.delivered.count() + elsewhere.count(), kJobs);
 }
 
-// Whichever allocation of a stream's way on to the host fails, the stream reaches the callback or
-// is dropped and freed, as LeakSanitizer holds: also where the JPEG stage's thread cannot take it.
-TEST_F(ProcessTest, DeliversOrFreesAStreamPassedOnWhereMemoryRunsShort) {
-  int dropped = 0;
+// Whichever allocation of a stream's way on to the host fails, a stream whose send was taken
+// reaches the callback, and one refused is freed, as LeakSanitizer holds: none is taken and lost.
+TEST_F(ProcessTest, DeliversEveryStreamPassedOnThatItTookWhereMemoryRunsShort) {
   for (int nth = 0;; ++nth) {
     SCOPED_TRACE(nth);
     ServiceHost host;
-    log.Clear();
     char text[] = "abc";
     const ScopedFault fault(Fault::kAllocation, nth);
-    host.client.Send(kServiceSendJpeg, {.send_jpeg = {text, 3}});
+    const bool taken = host.client.Send(kServiceSendJpeg, {.send_jpeg = {text, 3}});
     host.End();
-    dropped += log.Count("send_jpeg: the stream cannot be passed on");
-    if (!fault.struck()) {
-      ASSERT_EQ(host.streams.size(), 1u);
+    ASSERT_EQ(host.streams.size(), taken ? 1u : 0u);
+    if (taken) {
       EXPECT_EQ(host.streams[0], (ServiceHost::Stream{'a', 'b', 'c'}));
-      break;
     }
+    if (!fault.struck()) break;
   }
-  EXPECT_GE(dropped, 1);
 }
 
 // A fault that lets the program grow, as one of admission did, fails the program at once rather
