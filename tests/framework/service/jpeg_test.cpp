@@ -228,34 +228,41 @@ TEST_F(JpegTest, GivesBackTheOutputOfARequestThatTheModuleCannotTakeBeforeTheJob
   };
   constexpr uint32_t kFrameBytes = 1'000'000;
   bool seen = false;
-  for (int nth = 0; !seen; ++nth) {
-    ASSERT_LT(nth, 100);
-    SCOPED_TRACE(nth);
-    Listener listener;
-    listener.forward = SetLogSink(&listener);
-    {
-      ServiceHost host;
-      const ServiceHost::Proc proc = host.Flush();
-      listener.proc = proc.get();
-      ASSERT_TRUE(host.Open(kServiceJobCopy));
-      TestJob job = Job(kServiceJobCopy);
-      job.settings.bytes_per_frame = kFrameBytes;
-      host.Fill(job);
-      host.AddExif();
-      host.Flush();
+  // Which allocation is the request's depends on how the threads meet, so a sweep that passes
+  // every allocation of the job without meeting it is made again.
+  for (int sweep = 0; !seen; ++sweep) {
+    ASSERT_LT(sweep, 20);
+    for (int nth = 0; !seen; ++nth) {
+      ASSERT_LT(nth, 100);
+      SCOPED_TRACE(nth);
+      Listener listener;
+      bool struck = false;
+      listener.forward = SetLogSink(&listener);
       {
-        const ScopedFault fault(Fault::kAllocation, nth);
-        host.client.Send(kServiceStartJob);
-        host.End();
-        ASSERT_TRUE(fault.struck());
+        ServiceHost host;
+        const ServiceHost::Proc proc = host.Flush();
+        listener.proc = proc.get();
+        ASSERT_TRUE(host.Open(kServiceJobCopy));
+        TestJob job = Job(kServiceJobCopy);
+        job.settings.bytes_per_frame = kFrameBytes;
+        host.Fill(job);
+        host.AddExif();
+        host.Flush();
+        {
+          const ScopedFault fault(Fault::kAllocation, nth);
+          host.client.Send(kServiceStartJob);
+          host.End();
+          struck = fault.struck();
+        }
+        seen = listener.refused;
+        if (seen) {
+          EXPECT_EQ(listener.held_then % kFrameBytes, PackedLayout(frame.image())->total_size);
+          EXPECT_EQ(host.delivered.count(), 0);
+        }
       }
-      seen = listener.refused;
-      if (seen) {
-        EXPECT_EQ(listener.held_then % kFrameBytes, PackedLayout(frame.image())->total_size);
-        EXPECT_EQ(host.delivered.count(), 0);
-      }
+      SetLogSink(listener.forward);
+      if (!struck) break;
     }
-    SetLogSink(listener.forward);
   }
   EXPECT_EQ(LentEncoderBuffers(), -1);
 }
