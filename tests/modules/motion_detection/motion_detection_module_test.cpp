@@ -35,8 +35,13 @@ void EndAndWait(Module& module, LogRecorder& log) {
 
 class Motion : public testing::Test {
  protected:
+  // The instance's threads call back into the members below and into the stand-in's record, so
+  // whatever a test leaves, failed or not, its end is over before they go: a call still held lets
+  // the worker on, and an end that the test began itself and left before its wait is waited for.
   ~Motion() override {
+    calls_.LetAll();
     if (module_) EndAndWait(module_, log_);
+    EXPECT_EQ(camera_module_await_ended(), 0);
   }
 
   void Show(uint32_t event, uint32_t scene, const md_exposure_t* exposure = nullptr) {
