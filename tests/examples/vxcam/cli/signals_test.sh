@@ -171,7 +171,9 @@ fi
 # A signal that ends a run as it writes into a pipe, named or as standard output, says that a part
 # of the picture has gone to the pipe's reader. The reader takes a byte and then waits, holding the
 # pipe open: the picture is larger than a pipe holds, so the run is within its write as the signal
-# comes. Without an emulator, which the signal would reach first.
+# comes. Where the signal comes between the return of the write that the reader took from and its
+# count, the run knows of no byte gone yet, and says that the pipe may hold a part. Without an
+# emulator, which the signal would reach first.
 if [ $# = 3 ]; then
   mkfifo slow
   for output in slow -; do
@@ -189,7 +191,7 @@ if [ $# = 3 ]; then
     writer=
     exec 4<&-
     if [ $status != $((128 + $(kill -l TERM))) ] ||
-      ! grep -qF '; a part of the new content has gone to its reader' said; then
+      ! grep -qE '; (a part of the new content has gone to its reader|it may hold a part of the new content)$' said; then
       echo "vxcam copy in.jpg -o $output into a pipe read slowly, sent SIGTERM: status $status," \
         "and: $(cat said)"
       exit 1
