@@ -31,7 +31,8 @@ FbStatus FaceSearch::Open(FbHeap* heap) {
                                 .regionWidthPercent = 90,
                                 .regionHeightPercent = 90};
   heap_ = heap;
-  block_ = HeapArray<uint8_t>::Zeroed(heap, kBlockBytes);
+  // The detector's pool heap lays out its own records; it reads nothing that it has not written.
+  block_ = HeapArray<uint8_t>::Allocate(heap, kBlockBytes);
   const bool opened = block_ && JuxHdr2(block_.data(), kBlockBytes, &pool_) == kFbOk &&
                       JuxHdr1(pool_, &kParams, &detector_) == kFbOk;
   return opened ? kFbOk : kFbNoMemory;

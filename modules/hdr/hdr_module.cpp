@@ -7,6 +7,7 @@
 #include "engines/common/numeric.h"
 #include "framework/core/frame_dump.h"
 #include "framework/core/module.h"
+#include "framework/core/working_memory.h"
 #include "modules/fb_image_of.h"
 #include "modules/hdr/device_hdr.h"
 #include "modules/hdr/event_engine.h"
@@ -167,6 +168,7 @@ class HdrModule final : public Module<HdrModule> {
 
   HdrLib* library_ = nullptr;
   DeviceHdr device_library_;
+  const WorkingMemoryUser keeps_engine_memory_;
 
  public:
   using Param = hdr_param_t;
