@@ -55,14 +55,15 @@ int Bilinear(Sample sample, Tap x, Tap y) {
   return (256 * left + x.fraction_q8 * (column(x.second) - left) + 32768) >> 16;
 }
 
+// Rows [first_row, end_row) of the output.
 template <typename Axis, typename Source, typename Destination>
-void ResizeComponent(Source source, Destination destination) {
+void ResizeComponent(Source source, Destination destination, int first_row, int end_row) {
   if (destination.width == 0 || destination.height == 0 || source.width == 0 || source.height == 0)
     return;
   const Axis columns{source.width, destination.width};
   const Axis rows{source.height, destination.height};
   const auto sample = [source](int x, int y) { return source.At(x, y); };
-  for (int y = 0; y < destination.height; ++y) {
+  for (int y = first_row; y < end_row; ++y) {
     const Tap row = rows(y);
     for (int x = 0; x < destination.width; ++x)
       destination.At(x, y) = Bilinear(sample, columns(x), row);
@@ -147,7 +148,16 @@ void EnlargeRows(ConstPlane source, Channel destination, int first_row, int end_
 }  // namespace
 
 void HdrResizePlane(ConstPlane source, Plane destination) {
-  ResizeComponent<SteppedAxis>(source, destination);
+  ResizeComponent<SteppedAxis>(source, destination, 0, destination.height);
+}
+
+void HdrResizeRows(Channel source, Plane destination, int first_row, int end_row) {
+  if (source.step == 1) {
+    const ConstPlane plane(source.data, source.width, source.height, source.stride);
+    ResizeComponent<SteppedAxis>(plane, destination, first_row, end_row);
+  } else {
+    ResizeComponent<ExactAxis>(source, destination, first_row, end_row);
+  }
 }
 
 FbStatus HdrResize(const FbImage& source, const FbImage& destination) {
@@ -160,7 +170,7 @@ FbStatus HdrResize(const FbImage& source, const FbImage& destination) {
       ResizeInterleavedChroma(from[i], to[i], {source.width, destination.width},
                               {source.height, destination.height});
     } else {
-      ResizeComponent<ExactAxis>(from[i], to[i]);
+      ResizeComponent<ExactAxis>(from[i], to[i], 0, to[i].height);
     }
   }
   return kFbOk;
