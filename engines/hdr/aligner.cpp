@@ -4,6 +4,7 @@
 #include "engines/hdr/frame.h"
 #include "engines/hdr/resize.h"
 #include "engines/hdr/strips.h"
+#include "platform/trace.h"
 #include "vxcam/hdr.h"
 
 namespace vxcam::hdr {
@@ -232,6 +233,7 @@ FbStatus MeasureShift(FbHeap* heap, const FbImage& first, const FbImage& second,
 }
 
 FbStatus AlignImages(FbHeap* heap, FbImage& a, FbImage& b, FbPoint limit, int scale_shift) {
+  const TraceScope trace(__func__);
   FbPoint shift;
   if (FbStatus status = MeasureShift(heap, a, b, &shift)) return status;
   if (limit.x > 0 && limit.y > 0) {

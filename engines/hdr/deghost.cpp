@@ -4,6 +4,7 @@
 #include "engines/hdr/box_filter.h"
 #include "engines/hdr/frame.h"
 #include "engines/hdr/kernels.h"
+#include "platform/trace.h"
 
 namespace vxcam::hdr {
 namespace {
@@ -87,6 +88,7 @@ void HdrGhostBand(Channel dark, Channel light, const Curve& to_light, ConstPlane
 
 FbStatus crtGhostMap(FbHeap* heap, const FbImage& dark, const FbImage& light, SmallMap merge_map,
                      const Curves& to_light, OwnedPlane& ghosts) {
+  const TraceScope trace(__func__);
   const int components = IsRgb(dark.format) ? 3 : 1;
   const auto mark_strip = [&](FbRect strip, ConstPlane weights) {
     const Components dark_rows(CropImage(dark, strip)), light_rows(CropImage(light, strip));
@@ -103,6 +105,7 @@ FbStatus crtGhostMap(FbHeap* heap, const FbImage& dark, const FbImage& light, Sm
 
 void deghostBlend(const FbImage& dark, const FbImage& light, const Curves& to_dark,
                   ConstPlane ghosts) {
+  const TraceScope trace(__func__);
   ForEachBand(ghosts.bounds(), [&](FbRect rows, int) {
     HdrDeghostBand(CropImage(dark, rows), CropImage(light, rows), to_dark, ghosts.Crop(rows));
   });
@@ -112,6 +115,7 @@ void deghostBlend(const FbImage& dark, const FbImage& light, const Curves& to_da
 
 FbStatus AlgDeghost(HdrStageContext& context, const Exposure& dark, const Exposure& light,
                     SmallMap merge_map) {
+  const TraceScope trace(__func__);
   OwnedPlane ghosts = OwnedPlane::Allocate(context.heap, dark.image.width, dark.image.height);
   if (!ghosts) return kFbNoMemory;
   if (FbStatus status = crtGhostMap(context.heap, dark.image, light.image, merge_map,

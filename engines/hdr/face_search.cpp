@@ -4,6 +4,7 @@
 
 #include "engines/face/detector/described_image.h"
 #include "engines/hdr/resize.h"
+#include "platform/trace.h"
 
 namespace vxcam::hdr {
 namespace {
@@ -39,6 +40,7 @@ FbStatus FaceSearch::Open(FbHeap* heap) {
 }
 
 FaceList FaceSearch::HdrFaceSearch(const FbImage& frame, int most) const {
+  const TraceScope trace(__func__);
   if (!detector_ || FamilyOf(frame.format) != FormatFamily::kYuv420) return {};
   const int64_t longer = std::max(frame.width, frame.height);
   const auto reduced = [&](int64_t side) { return int(side * kSearchSide / longer) & ~1; };

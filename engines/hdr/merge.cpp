@@ -4,6 +4,7 @@
 #include "engines/hdr/frame.h"
 #include "engines/hdr/kernels.h"
 #include "engines/hdr/merge_map.h"
+#include "platform/trace.h"
 
 namespace vxcam::hdr {
 namespace {
@@ -30,6 +31,7 @@ std::optional<Curve> StretchCurve(const LumaHistogram& luma) {
 
 FbStatus HdrLutBlend(FbHeap* heap, const FbImage& light, const Curve& light_curve,
                      const FbImage& dark, const Curve& dark_curve, SmallMap merge_map) {
+  const TraceScope trace(__func__);
   return HdrRunBands(heap, {0, 0, light.width, light.height}, merge_map,
                      [&](FbRect strip, ConstPlane weights) {
                        HdrStretchAndBlend(CropImage(light, strip), light_curve,
@@ -41,6 +43,7 @@ FbStatus HdrLutBlend(FbHeap* heap, const FbImage& light, const Curve& light_curv
 
 FbStatus ApplyHdr(HdrStageContext& context, const FbImage& dark, const FbImage& light,
                   FaceList* faces) {
+  const TraceScope trace(__func__);
   if (!IsWorkingFormat(light.format)) return kHdrBadFormat;
   const auto find_faces = [&](const FbImage& frame) {
     return context.face_search ? context.face_search->HdrFaceSearch(frame) : FaceList{};

@@ -3,6 +3,7 @@
 #include "engines/common/numeric.h"
 #include "engines/hdr/frame.h"
 #include "engines/hdr/strips.h"
+#include "platform/trace.h"
 #include "vxcam/hdr.h"
 
 namespace vxcam::hdr {
@@ -177,6 +178,7 @@ FbStatus HdrResize(const FbImage& source, const FbImage& destination) {
 }
 
 void HdrPlaneToInterleaved(const FbImage& source, const FbImage& destination) {
+  const TraceScope trace(__func__);
   const YccView to = YccView::Of(destination);
   ForEachBand({0, 0, destination.width, destination.height}, [&](FbRect rows, int) {
     EnlargeRows<1>(LumaPlane(source), to.y, rows.y, Bottom(rows));

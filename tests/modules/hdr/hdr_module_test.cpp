@@ -4,6 +4,7 @@
 
 #include "framework/core/module_handle.h"
 #include "framework/core/working_memory.h"
+#include "platform/host/settings.h"
 #include "tests/engines/hdr/fixture.h"
 #include "tests/support/face_scene.h"
 #include "tests/support/fault_injection.h"
@@ -100,6 +101,27 @@ TEST_F(HdrModuleTest, MergesAlikeInFreshAndInKeptMemory) {
   EXPECT_EQ(WorkingMemory::KeptBytes(), kept);
   service.reset();
   EXPECT_EQ(WorkingMemory::KeptBytes(), 0u);
+}
+
+// The engine's stages mark their sections while the framework's switch is on, and only then.
+TEST_F(HdrModuleTest, TracesTheStagesOfAMergeWhileTracingIsOn) {
+  for (const char* on : {"1", "0"}) {
+    const host::SettingOverride trace("persist.camera.trace", on);
+    module_ = ModuleHandle<hdr_param_t>("hdr");  // the switch is read as an instance is made
+    Picture out(320, 240);
+    ASSERT_EQ(MergeBurst({Exposure(1), Exposure(4)}, out), 0);
+  }
+  const std::pair<const char*, int> sections[] = {{"process_image_analyzed", 1},
+                                                  {"HdrImageCopyIn", 2},
+                                                  {"AlignImages", 1},
+                                                  {"ApplyHdr", 1},
+                                                  {"crtGhostMap", 1},
+                                                  {"deghostBlend", 1},
+                                                  {"HdrLutBlend", 1},
+                                                  {"AlgOverlay", 1}};
+  for (const auto& [stage, count] : sections)
+    EXPECT_EQ(log_.Count("TRACE: begin " + std::string(stage) + ","), count) << stage;
+  EXPECT_EQ(log_.Count("TRACE: end,"), log_.Count("TRACE: begin "));
 }
 
 TEST_F(HdrModuleTest, FailuresAreReportedAndLeaveTheOutputAlone) {
