@@ -24,6 +24,12 @@ void AccumulateRow(const uint8_t* __restrict row, uint32_t* __restrict column_su
   for (int x = 0; x < width; ++x) column_sums[x] += kSign * row[x];
 }
 
+// One row enters the window and one leaves it. The sums wrap alike either way.
+void SlideRow(const uint8_t* __restrict entering, const uint8_t* __restrict leaving,
+              uint32_t* __restrict column_sums, int width) {
+  for (int x = 0; x < width; ++x) column_sums[x] += uint32_t(entering[x] - leaving[x]);
+}
+
 // `totals[x]` is the sum of the first x columns over the window's `rows` rows.
 void AverageRow(const uint32_t* __restrict totals, int width, int radius, int rows,
                 uint8_t* __restrict out) {
@@ -102,6 +108,11 @@ class BandPass {
 
   void Make(int y) {
     const int width = plane_.width;
+    // Down the middle of the plane the window gains one row and loses one.
+    if (bottom_ == y + radius_ && bottom_ < plane_.height && top_ == y - radius_ - 1) {
+      const uint8_t* entering = Input(bottom_++);
+      SlideRow(entering, Input(top_++), column_sums_, width);
+    }
     while (bottom_ < std::min(y + radius_ + 1, plane_.height))
       AccumulateRow<1>(Input(bottom_++), column_sums_, width);
     while (top_ < y - radius_) AccumulateRow<-1>(Input(top_++), column_sums_, width);
