@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "framework/core/frame.h"
 #include "framework/core/frame_dump.h"
 #include "framework/core/module.h"
 #include "framework/core/text_field.h"
@@ -67,6 +68,8 @@ class SfbModule final : public Module<SfbModule> {
       dump_yuv_to_file("sfb_before.yuv", frame);
       status =
           engine_->ops->process(engine_, &image, faces.data(), faces.size(), records.get(), true);
+      // What the frame declares past the retouched rows of pairs and the luma's width.
+      if (status >= 0) CompleteChroma(frame, frame.planes[0].width);
       dump_yuv_to_file("sfb_after.yuv", frame);
     }
     if (status < 0) VX_LOGE("%s: beautification failed, status=%d", caller, status);
