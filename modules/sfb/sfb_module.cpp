@@ -53,7 +53,10 @@ class SfbModule final : public Module<SfbModule> {
       succeeded = count == 0 || Beautify(__func__, frame, image, {faces, size_t(count)});
     }
     engine_->ops->free_faces(engine_, faces, count);
-    if (succeeded && record->rc) *record->rc = 0;
+    if (!succeeded) return;
+    // What the frame declares past the rows of pairs of the picture and the luma's width.
+    CompleteChroma(frame, frame.planes[0].width);
+    if (record->rc) *record->rc = 0;
   }
 
   bool Beautify(const char* caller, const camera_image_t& frame, const FbImage& image,
@@ -68,8 +71,6 @@ class SfbModule final : public Module<SfbModule> {
       dump_yuv_to_file("sfb_before.yuv", frame);
       status =
           engine_->ops->process(engine_, &image, faces.data(), faces.size(), records.get(), true);
-      // What the frame declares past the retouched rows of pairs and the luma's width.
-      if (status >= 0) CompleteChroma(frame, frame.planes[0].width);
       dump_yuv_to_file("sfb_after.yuv", frame);
     }
     if (status < 0) VX_LOGE("%s: beautification failed, status=%d", caller, status);

@@ -137,6 +137,8 @@ TEST(LayoutMisfit, SaysWhichReadersEachLayoutServes) {
   static uint8_t elsewhere[kLuma / 2];
   camera_image_t outside = frame(0, elsewhere, 0);
   outside.total_size = kLuma;
+  // A block of no bytes, as of an empty picture at stride 0, lies behind the luma as much as any.
+  const camera_image_t empty = {.planes = {{start}, {start}}, .buffer = start};
 
   enum Serves { kAt = 1, kBehind = 2, kBlock = 4, kPack = 8 };
   const struct {
@@ -157,6 +159,7 @@ TEST(LayoutMisfit, SaysWhichReadersEachLayoutServes) {
       {"chroma rows past the buffer's end", past_the_end, 0},
       {"chroma rows that end a byte past the buffer", a_byte_past, 0},
       {"chroma in a block that the buffer does not hold", outside, 0},
+      {"an empty picture at stride 0", empty, kAt | kBehind | kBlock | kPack},
   };
   for (const auto& [name, image, serves] : cases) {
     EXPECT_EQ(LayoutMisfit(image, FrameLayout::kPlanes), nullptr) << name;
@@ -172,8 +175,9 @@ TEST(LayoutMisfit, SaysWhichReadersEachLayoutServes) {
     const camera_plane_t& chroma = image.planes[1];
     EXPECT_EQ(ChromaBehindBytes(image),
               serves & kBehind
-                  ? RowOf(chroma) + chroma.stride * chroma.scanlines - RowOf(image.planes[0])
-                  : 0)
+                  ? std::optional<uint64_t>(RowOf(chroma) + chroma.stride * chroma.scanlines -
+                                            RowOf(image.planes[0]))
+                  : std::nullopt)
         << name;
   }
   // A frame that does not fit meets no need, and says why.

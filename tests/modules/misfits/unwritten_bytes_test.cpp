@@ -320,6 +320,62 @@ TEST_P(DeclaredChroma, CompletesWhatAnOutputDeclaresPastItsResult) {
   EXPECT_GT(taken, 0);
 }
 
+// An empty picture, 0 wide or 0 high, at a stride of `stride`: one block of both planes, its
+// chroma `chroma_rows` rows of `chroma_width` bytes behind the luma's rows, every byte `fill`.
+struct EmptyLayout {
+  uint32_t width, height, chroma_width, chroma_rows;
+};
+
+class EmptyFrame {
+ public:
+  EmptyFrame(const EmptyLayout& layout, uint32_t stride, uint8_t fill)
+      : bytes_(size_t{stride} * (layout.height + layout.chroma_rows), fill) {
+    const auto& [width, height, chroma_width, chroma_rows] = layout;
+    uint8_t* const block = bytes_.data();
+    image_ = {.planes = {{block, 0, stride, height, width, height, stride * height},
+                         {block, stride * height, stride, chroma_rows, chroma_width, chroma_rows,
+                          stride * chroma_rows}},
+              .buffer = block,
+              .total_size = uint32_t(bytes_.size())};
+  }
+
+  camera_image_t image() const { return image_; }
+
+ private:
+  GuardedBytes bytes_;
+  camera_image_t image_;
+};
+
+// An empty picture is taken or refused by one rule, whatever its stride, and what its outputs
+// declare of chroma is completed as of any picture: a row of neutral pairs, then that row again.
+TEST_P(DeclaredChroma, TakesOrRefusesAnEmptyPictureWhateverItsStride) {
+  const LogRecorder log;
+  const auto& [door, pass] = GetParam();
+  const EmptyLayout layouts[] = {{0, 0, 0, 1}, {0, 6, 0, 3}, {6, 0, 6, 2}};
+  for (const EmptyLayout& layout : layouts) {
+    std::vector<Outcome> outcomes;
+    for (const uint32_t stride : {layout.width, layout.width + 31}) {
+      for (const Fill& fill : kFills) {
+        std::deque<EmptyFrame> frames;
+        outcomes.push_back(pass([&](const Picture&, Role) {
+          const camera_image_t frame = frames.emplace_back(layout, stride, fill.frames).image();
+          return Laid{frame, frame};
+        }));
+      }
+    }
+    const auto& [width, height, chroma_width, chroma_rows] = layout;
+    const std::string name = std::to_string(width) + " x " + std::to_string(height);
+    for (const Outcome& outcome : outcomes) {
+      EXPECT_EQ(outcome.ok, outcomes[0].ok) << name;
+      EXPECT_TRUE(outcome.result == outcomes[0].result) << name;
+    }
+    if (outcomes[0].ok) {
+      EXPECT_EQ(Incomplete(outcomes[0].result, width, height, chroma_width, chroma_rows, 0), "")
+          << name;
+    }
+  }
+}
+
 // The doors whose result is a picture: not HDR's analysis, motion detection's answer, the encoder's
 // stream or the stabilisers' video.
 std::vector<Door> WritingPictures(std::span<const Door> doors) {
