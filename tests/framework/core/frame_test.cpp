@@ -200,6 +200,70 @@ TEST(FrameForReader, CopiesNoFrameThatDoesNotFit) {
   EXPECT_EQ(FrameForReader(misfit, FrameLayout::kLumaWideChroma).get(), nullptr);
 }
 
+// A reader of rows of pairs as wide as the luma's reads in place a frame whose rows of pairs lie
+// just that far apart, and copies one whose rows lie closer; a writer of them takes in place only
+// rows of pairs declared that wide. A 5 x 4 picture, its chroma behind its luma.
+TEST(FrameForReader, ReadsInPlaceRowsOfPairsAsFarApartAsTheLumaIsWide) {
+  static uint8_t bytes[40];
+  const auto frame = [](uint32_t chroma_stride, uint32_t chroma_width) {
+    return camera_image_t{
+        .planes = {{bytes, 0, 5, 4, 5, 4, 20},
+                   {bytes, 20, chroma_stride, 2, chroma_width, 2, chroma_stride * 2}},
+        .buffer = bytes,
+        .total_size = sizeof(bytes)};
+  };
+  const struct {
+    const char* name;
+    camera_image_t image;
+    bool wide_rows, wide_pairs;
+  } cases[] = {
+      {"the pairs and half the last at the luma's width", frame(5, 5), true, true},
+      {"the pairs alone at the luma's width", frame(5, 4), true, false},
+      {"the pairs alone at a stride of just them", frame(4, 4), false, false},
+  };
+  for (const auto& [name, image, wide_rows, wide_pairs] : cases) {
+    EXPECT_EQ(!LayoutMisfit(image, FrameLayout::kLumaWideChroma), wide_rows) << name;
+    EXPECT_EQ(!LayoutMisfit(image, FrameLayout::kLumaWidePairs), wide_pairs) << name;
+    const FrameForReader reader(image, FrameLayout::kLumaWideChroma);
+    EXPECT_EQ(reader.copied(), !wide_rows) << name;
+    EXPECT_EQ(reader.get() == &image, wide_rows) << name;
+  }
+}
+
+// A copy of a 5 x 5 picture declares the frame's own rows of pairs, up to the luma's width, and a
+// row for the odd last row where the frame declares one, as a reader or a dump of the copy sees
+// them; it makes them no fewer than the picture's.
+TEST(PackedLayout, DeclaresTheFramesOwnRowsOfPairsAtAnOddSize) {
+  static uint8_t bytes[64];
+  const auto frame = [](uint32_t chroma_width, uint32_t chroma_rows) {
+    return camera_image_t{
+        .planes = {{bytes, 0, 7, 5, 5, 5, 35},
+                   {bytes, 35, 7, chroma_rows, chroma_width, chroma_rows, 7 * chroma_rows}},
+        .buffer = bytes,
+        .total_size = sizeof(bytes)};
+  };
+  const struct {
+    const char* name;
+    camera_image_t image;
+    uint32_t width, rows;
+  } cases[] = {
+      {"the last pair whole and a row for the odd row", frame(6, 3), 5, 3},
+      {"half the last pair", frame(5, 2), 5, 2},
+      {"the pairs alone", frame(4, 2), 4, 2},
+  };
+  for (const auto& [name, image, width, rows] : cases) {
+    const std::optional<camera_image_t> layout = PackedLayout(image);
+    ASSERT_TRUE(layout) << name;
+    EXPECT_EQ(layout->planes[1].width, width) << name;
+    EXPECT_EQ(layout->planes[1].height, rows) << name;
+    // Scaled, the picture is even: its rows of pairs cover it.
+    const std::optional<camera_image_t> doubled = PackedLayout(image, 2);
+    ASSERT_TRUE(doubled) << name;
+    EXPECT_EQ(doubled->planes[1].width, std::max(2 * width, 10u)) << name;
+    EXPECT_EQ(doubled->planes[1].height, std::max(2 * rows, 5u)) << name;
+  }
+}
+
 // Only the descriptor is scaled: nothing is read. A 16384-square frame's block of 384 MiB times 9
 // fits 32 bits; times 16, its luma alone is 2^32 bytes.
 TEST(PackedLayout, RefusesAScaledLayoutPastThirtyTwoBits) {
