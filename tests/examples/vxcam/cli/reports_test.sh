@@ -67,6 +67,36 @@ for out in old new; do
   cmp flushing/$out.jpg once.jpg
 done
 
+# A file system that cannot flush a file or a folder (EINVAL, or EROFS of a folder on a read-only
+# one) has nothing to fail: the picture is written, and said so.
+# CALL:ERROR FILE OUT
+while read -r report file out; do
+  cp grey.jpg flushing/old.jpg
+  status=0
+  if [ "$out" = - ]; then
+    reporting "$report" "$file" copy in.jpg -o - >streamed.jpg 2>said || status=$?
+    cmp -s streamed.jpg once.jpg || status="$status, not the picture,"
+  else
+    reporting "$report" "$file" copy in.jpg -o "$out" >said 2>&1 || status=$?
+    cmp -s "$out" once.jpg || status="$status, not the picture,"
+  fi
+  [ "$status" = 0 ] && grep -qF "Wrote $([ "$out" = - ] && echo standard output || echo "$out") (" said ||
+    { echo "vxcam copy in.jpg -o $out, its $report: status $status and: $(cat said)"; exit 1; }
+done <<'CASES'
+fsync:EINVAL /flushing flushing/old.jpg
+fsync:EROFS /flushing flushing/old.jpg
+fdatasync:EINVAL /streamed.jpg -
+CASES
+# A write into standard output's file that took every byte, though it reported a failure, shows the
+# whole picture, which may not be on its disk.
+"${vxcam[@]}" copy grey.jpg -o grey_once.jpg >/dev/null
+status=0
+reporting write:EIO /streamed.jpg copy grey.jpg -o - >streamed.jpg 2>said || status=$?
+[ $status = 3 ] && cmp -s streamed.jpg grey_once.jpg && [ "$(cat said)" = "vxcam: error writing"\
+" standard output: Input/output error; it shows the new content, but its disk may hold only a part"\
+" of it over what it held" ] ||
+  { echo "vxcam copy grey.jpg -o - >streamed.jpg, its write reported failed: status $status, and: $(cat said)"; exit 1; }
+
 # A folder that may be written but not read cannot be opened to be flushed: its whole file system
 # is, through the picture's own file, and a failure of that is said as any flush's. (Root reads
 # any folder, so the runs are an ordinary user's.)

@@ -95,7 +95,7 @@ ignoring_chown own nobody:nogroup 644 - 0 in_place Wrote out.jpg
 ignoring_chown own root:nogroup 644 - 0 in_place Wrote out.jpg
 ignoring_chmod own root:root 644 - 0 in_place Wrote out.jpg
 refusing_chmod own root:root 644 - 0 in_place Wrote out.jpg
-refusing_rename own root:root 644 - 0 in_place Wrote out.jpg
+refusing_rename own root:root 644 - 0 in_place in place, as its folder would not let a draft be renamed over it;
 in_append_only own nobody:users 640 - 0 in_place Wrote out.jpg
 in_immutable own nobody:users 640 - 0 in_place Wrote out.jpg
 CASES
