@@ -30,13 +30,15 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
     refusing_chmod() { faking fchmod:error=EPERM "$@"; }
     refusing_rename() { faking /^rename:error=EPERM "$@"; }
     # As a network file system may be: it makes no file without a name (here /proc, through which
-    # one would be named, is hidden), and a file that the user makes there is the server's, which
-    # the user may not remove from a sticky folder.
-    as_user_of_server() {
-      unshare -m sh -c 'mount -t tmpfs none /proc && exec "$@"' sh setpriv --reuid=nobody \
-        --regid=nogroup --groups=users strace -f -qq -o /dev/null -e trace=unlinkat \
-        -e inject=unlinkat:error=EPERM env LSAN_OPTIONS=detect_leaks=0 "$@"
-    }
+    # one would be named, is hidden, which a sanitizer cannot run without), and a file that the
+    # user makes there is the server's, which the user may not remove from a sticky folder.
+    if [[ $(ldd "$1") != *lib[at]san* ]]; then
+      as_user_of_server() {
+        unshare -m sh -c 'mount -t tmpfs none /proc && exec "$@"' sh setpriv --reuid=nobody \
+          --regid=nogroup --groups=users strace -f -qq -o /dev/null -e trace=unlinkat \
+          -e inject=unlinkat:error=EPERM "$@"
+      }
+    fi
   fi
   # And a folder may be append-only, which lets a draft be named in it but neither renamed over the
   # old file nor removed, or immutable, which takes no draft at all; it is so only while the writer
