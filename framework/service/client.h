@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/core/module.h"
+#include "framework/core/working_memory.h"
 #include "framework/service/admission.h"
 
 namespace vxcam {
@@ -63,6 +64,8 @@ class ServiceClient final : public Module<ServiceClient> {
   // reports are queued before the host can end another.
   bool last_job_started_ = false;
   EventThread copy_threads_[kServiceCopyThreads];
+  // Its jobs' steps keep their engines' memory from one job to the next.
+  const WorkingMemoryUser keeps_engine_memory_;
 
  public:
   // A creator that ends without destroy ends its process as destroy would: nothing else could.

@@ -1,6 +1,8 @@
 // The face_beauty module: has the device's library beautify the faces that the host has found.
 #include "vxcam/face_beauty_module.h"
 
+#include <algorithm>
+
 #include "framework/core/frame.h"
 #include "framework/core/frame_dump.h"
 #include "framework/core/frames_in_flight.h"
@@ -109,6 +111,10 @@ class FaceBeautyModule final : public Module<FaceBeautyModule> {
     FB_Info info;
     toFB_Info(&info, record->frame);
     info.level = level;
+    // Rows of pairs no wider than the luma's, so that the library softens none of the bytes that
+    // a host declares past the picture; Beautify completes them.
+    FB_plane_info& pairs = info.planes[1];
+    pairs.width = pairs.width_again = std::min(pairs.width, record->frame->planes[0].width);
     Set(snapshot ? Parameter::kSnapshotInfo : Parameter::kPreviewInfo, &info);
     if (!snapshot) {
       Beautify(*record);
@@ -128,6 +134,7 @@ class FaceBeautyModule final : public Module<FaceBeautyModule> {
     if (record.faces) toFace_detect_info(&faces_, record.faces);
     Set(Parameter::kFaces, &faces_);
     FaceBeauty_Process(library_, record.frame->buffer);
+    CompleteChroma(*record.frame, record.frame->planes[0].width);
   }
 
   void Set(Parameter kind, void* value) { FaceBeauty_SetParameter(library_, kind, value); }

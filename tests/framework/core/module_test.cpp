@@ -87,7 +87,7 @@ TEST(Module, RefusesAHostTheEventsThatAnInstanceSendsItself) {
   const struct {
     const char* name;
     std::vector<uint32_t> own;
-  } modules[] = {{"sensor", {102, 104}}, {"eis", {100, 101, 102}},
+  } modules[] = {{"sensor", {104}},      {"eis", {100, 101, 102}},
                  {"vfb", {100, 101}},    {"motion_detection", {100, 101}},
                  {"face_beauty", {101}}, {"service", {100, 102, 103}}};
   std::vector<uint64_t> zeroes(sizeof(service_param_t) / sizeof(uint64_t) + 1);

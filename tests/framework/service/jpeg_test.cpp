@@ -1,12 +1,33 @@
 // The jpeg module, and the settings that reach the encoder.
 #include <dlfcn.h>
 
+#include <atomic>
+
+#include "framework/service/jpeg_encoder_library.h"
 #include "platform/host/log_sink.h"
 #include "tests/framework/service/service_fixture.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/scratch_device.h"
 #include "tests/support/standin_calls.h"
 #include "tests/support/time_limit.h"
+
+namespace vxcam::test {
+namespace {
+
+// While set, glibc's registration of exit handlers fails, as it does where it lacks the memory for
+// one more.
+std::atomic<bool> g_exit_handlers_refused = false;
+
+}  // namespace
+}  // namespace vxcam::test
+
+// In the program's place, before glibc's, for the libraries that it loads.
+extern "C" [[gnu::visibility("default")]] int __cxa_atexit(void (*handler)(void*), void* argument,
+                                                           void* library) {
+  using Register = int (*)(void (*)(void*), void*, void*);
+  static const auto next = reinterpret_cast<Register>(dlsym(RTLD_NEXT, "__cxa_atexit"));
+  return vxcam::test::g_exit_handlers_refused ? -1 : next(handler, argument, library);
+}
 
 namespace vxcam::test {
 namespace {
@@ -523,6 +544,53 @@ TEST_F(JpegTest, CopesWithAMissingLibraryOrOneWithoutItsFunctions) {
   EXPECT_FALSE(ServiceHost::Run(Job(kServiceJobCopy)));
   EXPECT_EQ(log.Count("load_api: can't load sym"), 3);
   EXPECT_EQ(log.Count("failed to allocate output buf"), 1);
+}
+
+// Tells `ended` as the thread that first calls Watch ends.
+struct ThreadEnd {
+  std::atomic<bool>* ended = nullptr;
+  ~ThreadEnd() {
+    if (ended) *ended = true;
+  }
+};
+thread_local ThreadEnd t_thread_end;
+
+// The encoder's thread ends as its library is closed, though no exit handler could be registered
+// as it loaded: left behind, it would wait in code that is no longer mapped, and a library loaded
+// again at that address would find its state.
+TEST_F(JpegTest, EndsTheEncodersThreadAsItsLibraryCloses) {
+  constexpr char kEncoder[] = "/system/vendor/lib/libmmjpeg_interface.so";
+  const ScratchDevice device;  // a copy of its own, loaded afresh
+  g_exit_handlers_refused = true;
+  void* const library = dlopen(device.Path(kEncoder).c_str(), RTLD_NOW | RTLD_LOCAL);
+  g_exit_handlers_refused = false;
+  ASSERT_TRUE(library);
+  const auto lend = reinterpret_cast<decltype(&get_jpeg_buffer)>(dlsym(library, "get_jpeg_buffer"));
+  const auto encode = reinterpret_cast<decltype(&encode_to_jpeg)>(dlsym(library, "encode_to_jpeg"));
+  ASSERT_TRUE(lend && encode);
+
+  constexpr uint32_t kSide = 16;
+  void *buffer = nullptr, *handle = nullptr;
+  lend(kSide * kSide * 3 / 2, &buffer, &handle);
+  ASSERT_TRUE(buffer);
+  std::fill_n(static_cast<uint8_t*>(buffer), kSide * kSide * 3 / 2, 128);
+  struct Watch {
+    pthread_t test = pthread_self();
+    std::atomic<bool> ended = false;
+    Tally streams;
+  } watch;
+  // Called back on the encoder's own thread, which it watches.
+  const auto arrived = [](void*, uint32_t, void* cookie) {
+    auto* watched = static_cast<Watch*>(cookie);
+    if (!pthread_equal(pthread_self(), watched->test)) t_thread_end.ended = &watched->ended;
+    watched->streams.Add();
+  };
+  encode(static_cast<uint8_t*>(buffer), kSide, kSide, kSide, kSide, arrived, &watch, 0, 90, nullptr,
+         nullptr, 0, nullptr, nullptr, 0, 0, handle);
+  ASSERT_TRUE(watch.streams.Await());
+  ASSERT_FALSE(watch.ended);
+  dlclose(library);
+  EXPECT_TRUE(watch.ended);
 }
 
 }  // namespace
