@@ -42,7 +42,9 @@ void End(ModuleHandle<jpeg_param_t>& jpeg) {
 // encoder: the number of streams called back.
 int StreamsOf(ModuleHandle<jpeg_param_t>& jpeg, camera_image_t& image, void* buffer) {
   int arrived = 0;
-  const auto count = [](void*, uint32_t, void* sum) { ++*static_cast<int*>(sum); };
+  const auto count = [](void* stream, uint32_t size, void* sum) {
+    if (stream && size > 0) ++*static_cast<int*>(sum);
+  };
   jpeg.Send(
       kJpegEncodeImage,
       {.encode = {.callback = count, .user_data = &arrived, .image = &image, .buffer = buffer}});
@@ -77,12 +79,10 @@ TEST_F(JpegTest, GetsDefaultsForWhatAJobLeavesOpen) {
   }
 }
 
-// A buffer that the module has taken back may be freed, with the frame that was put into it. A
-// sender that asks to hear of every end is called back once for each request, with no stream for
-// those refused.
+// A buffer that the module has taken back may be freed, with the frame that was put into it. Each
+// request that send_event takes is called back once, with no stream for those refused.
 TEST_F(JpegTest, EncodesOnlyFromABufferThatItHasLent) {
-  for (const auto& [event, endings] :
-       {std::pair(kJpegEncodeImage, 0), {kJpegEncodeImageOrNone, 3}}) {
+  for (const uint32_t event : {kJpegEncodeImage, kJpegEncodeImageOrNone}) {
     SCOPED_TRACE(event);
     log.Clear();
     ModuleHandle<jpeg_param_t> jpeg("jpeg");
@@ -103,7 +103,7 @@ TEST_F(JpegTest, EncodesOnlyFromABufferThatItHasLent) {
       ++(stream && size > 0 ? streams : none);
     };
     const auto encode = [&](camera_image_t* to_encode, void* buffer) {
-      jpeg.Send(
+      return jpeg.Send(
           event,
           {.encode = {
                .callback = count, .user_data = &calls, .image = to_encode, .buffer = buffer}});
@@ -115,9 +115,10 @@ TEST_F(JpegTest, EncodesOnlyFromABufferThatItHasLent) {
     // No buffer at all: the frame is the caller's own, which the encoder would take back as its
     // own.
     camera_image_t own = frame.image();
-    encode(&own, nullptr);
+    // Refused as it is sent, so no callback comes for it.
+    EXPECT_FALSE(encode(&own, nullptr));
     End(jpeg);
-    EXPECT_EQ(calls, std::pair(1, endings));
+    EXPECT_EQ(calls, std::pair(1, 2));
     EXPECT_EQ(log.Count("encode_image: jpeg buffer is null"), 3);
     EXPECT_EQ(log.Count("get_buffer: invalid size 0"), 1);
   }
@@ -454,20 +455,27 @@ TEST_F(JpegTest, SaysWhyATakenRequestGaveNoStreamWhereMemoryRanShort) {
     camera_image_t image = *PackedLayout(frame.image());
     void* const buffer = PaintedInALoan(jpeg, image, kLevel);
     ASSERT_NE(buffer, nullptr);
-    Tally streams;
+    std::pair<int, int> calls;  // with a stream, and without
     bool taken = false;
     {
       const ScopedFault fault(Fault::kAllocation, nth);
-      taken = jpeg.Send(
-          kJpegEncodeImage,
-          {.encode = {.callback = [](void*, uint32_t, void* tally) { Tally::AddTo(tally); },
-                      .user_data = &streams,
-                      .image = &image,
-                      .buffer = buffer}});
+      taken = jpeg.Send(kJpegEncodeImage,
+                        {.encode = {.callback =
+                                        [](void* stream, uint32_t size, void* sums) {
+                                          auto& [with, without] =
+                                              *static_cast<std::pair<int, int>*>(sums);
+                                          ++(stream && size > 0 ? with : without);
+                                        },
+                                    .user_data = &calls,
+                                    .image = &image,
+                                    .buffer = buffer}});
       jpeg.reset();
       if (!fault.struck()) break;
     }
-    if (!taken || streams.count() == 1) continue;
+    if (!taken) continue;
+    // Heard of once, whatever became of it.
+    EXPECT_EQ(calls.first + calls.second, 1);
+    if (calls.second == 0) continue;
     ++lost;
     EXPECT_EQ(std::ranges::count_if(causes, [&](const char* cause) { return log.Count(cause); }),
               1);
