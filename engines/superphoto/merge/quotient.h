@@ -38,19 +38,35 @@ inline void ScaleRowPlainly(const uint16_t* __restrict sums, float scale, float 
 inline void ScaleRow(const uint16_t* __restrict sums, float scale, float half, int count,
                      uint8_t* __restrict means) {
   namespace hn = simd::hn;
+  const simd::Full<uint8_t> bytes;
+  const simd::Full<uint16_t> words;
+  const simd::Full<int32_t> whole;
   const simd::Full<float> real;
-  const simd::Rebind<int32_t, decltype(real)> whole;
-  const simd::Rebind<uint16_t, decltype(real)> sum_lanes;
-  const simd::Rebind<uint8_t, decltype(real)> mean_lanes;
+  const hn::Half<decltype(bytes)> half_bytes;
+  const hn::Half<decltype(words)> half_words;
+  const simd::Rebind<int16_t, decltype(words)> signed_words;  // what a demotion to bytes takes
   const auto scale_lanes = hn::Set(real, scale), half_lanes = hn::Set(real, half);
-  const int lanes = int(hn::Lanes(real));
-  const int vectors_end = simd::WholeVectors(count, lanes);
-  for (int i = 0; i < vectors_end; i += lanes) {
-    const auto sum = hn::ConvertTo(real, hn::PromoteTo(whole, hn::LoadU(sum_lanes, sums + i)));
-    const auto mean = hn::ConvertTo(whole, hn::Add(hn::Mul(scale_lanes, sum), half_lanes));
-    hn::StoreU(hn::DemoteTo(mean_lanes, mean), mean_lanes, means + i);
-  }
-  ScaleRowPlainly(sums, scale, half, vectors_end, count, means);
+  const auto means_of_quarter = [&](auto quarter_sums) {
+    const auto sum = hn::ConvertTo(real, hn::PromoteTo(whole, quarter_sums));
+    return hn::DemoteTo(half_words,
+                        hn::ConvertTo(whole, hn::Add(hn::Mul(scale_lanes, sum), half_lanes)));
+  };
+  const auto means_of_half = [&](const uint16_t* half_sums) {
+    const auto sum = hn::LoadU(words, half_sums);
+    const auto upper = means_of_quarter(hn::UpperHalf(half_words, sum));
+    const auto lower = means_of_quarter(hn::LowerHalf(half_words, sum));
+    return hn::DemoteTo(half_bytes, hn::BitCast(signed_words, hn::Combine(words, upper, lower)));
+  };
+  const int lanes = int(hn::Lanes(bytes));
+  const auto store_vector = [&](int i) {
+    const auto lower = means_of_half(sums + i);
+    const auto upper = means_of_half(sums + i + lanes / 2);
+    hn::StoreU(hn::Combine(bytes, upper, lower), bytes, means + i);
+  };
+  if (count < lanes) return ScaleRowPlainly(sums, scale, half, 0, count, means);
+  for (int i = 0; i + lanes <= count; i += lanes) store_vector(i);
+  // The tail as one more vector that ends with the row: what it writes again, it writes alike.
+  if (count % lanes != 0) store_vector(count - lanes);
 }
 
 // Away from ghosts a whole strip has one total, which spares a division for each pixel. The exact
