@@ -88,6 +88,15 @@ void vdPyramidDownHalf(ConstPlane source, Plane destination) {
   for (int y = 0; y < even.height / 2; ++y) PyramidRow(even, y, destination.Row(y));
 }
 
+void vdPyramidDownHalfInBands(ConstPlane source, Plane destination) {
+  const ConstPlane even = source.Crop({0, 0, source.width & ~1, source.height & ~1});
+  // An output row reads four rows of the source and writes only itself.
+  vdRunParallelOnPool(1, [&](Part part) {
+    const Range band = vdSplitRange(part, even.height / 2 - 1);
+    for (int y = band.first; y <= band.last; ++y) PyramidRow(even, y, destination.Row(y));
+  });
+}
+
 }  // namespace vxcam::superphoto
 
 using namespace vxcam;

@@ -46,8 +46,9 @@ TEST(HalveRow, WorkedMeans) {
   EXPECT_EQ(MeanOfPairMeans::Of(255, 255, 255, 254), 255);
 }
 
-// Bands on a pool give the caller's bytes, for both means, and keep to the rows they are given.
-TEST(DownscaleHalf, InBandsGivesTheBytesOfOneThread) {
+// Bands on a pool give the caller's bytes, for both means and the pyramid's filter, and keep to the
+// rows they are given.
+TEST(Halving, InBandsGivesTheBytesOfOneThread) {
   std::mt19937 random(3);
   for (const int width : {96, 101}) {  // a multiple of 32 takes the mean of pair means
     constexpr int kHeight = 75;
@@ -59,6 +60,12 @@ TEST(DownscaleHalf, InBandsGivesTheBytesOfOneThread) {
     std::memset(banded, 0xa5, sizeof banded);
     const ScopedThreadPool pool(4);
     vdDownscaleHalfInBands(from, Plane(banded, width / 2, kHeight / 2 + 1));
+    EXPECT_EQ(std::memcmp(alone, banded, width / 2 * (kHeight / 2)), 0) << width;
+    EXPECT_EQ(banded[width / 2 * (kHeight / 2)], 0xa5) << "wrote a row that the source lacks";
+
+    vdPyramidDownHalf(from, Plane(alone, width / 2, kHeight / 2));
+    std::memset(banded, 0xa5, sizeof banded);
+    vdPyramidDownHalfInBands(from, Plane(banded, width / 2, kHeight / 2 + 1));
     EXPECT_EQ(std::memcmp(alone, banded, width / 2 * (kHeight / 2)), 0) << width;
     EXPECT_EQ(banded[width / 2 * (kHeight / 2)], 0xa5) << "wrote a row that the source lacks";
   }
