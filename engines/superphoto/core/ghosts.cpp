@@ -92,15 +92,21 @@ void vdBuildReferenceWeightImage(Burst& burst) {
   const float ratio = float(weights.width) / float(engine.geometry.region.width);
   const float step = view(0, 0) * burst.workScale;
   const int left = SaturateCast(ratio * view(0, 2));
+  const auto top = ratio * view(1, 2);
+  const auto row_scale = view(1, 1);
+  const auto work_scale = burst.workScale;
   ForEachRange(weights.height, engine.threads(), [&](Range rows) {
+    // Locals: a byte that the loop stores could otherwise be any of these, to the compiler.
+    const int width = weights.width, last_column = sum.width - 1, first = left, lowest = harmless;
+    const float column_step = step;
     for (int y = rows.first; y <= rows.last; ++y) {
-      const float source_y = ratio * view(1, 2) + float(y) * view(1, 1) * burst.workScale;
+      const auto source_y = top + float(y) * row_scale * work_scale;
       const uint8_t* const from = sum.ClampedRow(SaturateCast(source_y));
       uint8_t* const to = weights.Row(y);
       float offset = 0;
-      for (int x = 0; x < weights.width; ++x, offset += step) {
-        const int source_x = std::clamp(left + SaturateCast<int16_t>(offset), 0, sum.width - 1);
-        to[x] = uint8_t(std::max(from[source_x] - harmless, 0));
+      for (int x = 0; x < width; ++x, offset += column_step) {
+        const int source_x = std::clamp(first + SaturateCast<int16_t>(offset), 0, last_column);
+        to[x] = uint8_t(std::max(from[source_x] - lowest, 0));
       }
     }
   });
