@@ -87,7 +87,6 @@ class ServiceClient final : public Module<ServiceClient> {
   using Param = service_param_t;
   static constexpr char kLogTag[] = "VXCAMERA_SERVICE";
   static constexpr char kThreadName[] = "vxcam_service";
-  static constexpr int kNoInstanceResult = -1;
   // A host's copy record would be freed, and its discard would drop the job. Only Link gives the
   // process out, with a reference.
   static constexpr std::array<uint32_t, 4> kOwnEvents = {kServiceGetProc, kServiceAddImageDone,
