@@ -3,6 +3,7 @@
 #include "engines/common/numeric.h"
 #include "engines/hdr/frame.h"
 #include "engines/hdr/strips.h"
+#include "platform/trace.h"
 #include "vxcam/hdr.h"
 
 namespace vxcam::hdr {
@@ -55,14 +56,15 @@ int Bilinear(Sample sample, Tap x, Tap y) {
   return (256 * left + x.fraction_q8 * (column(x.second) - left) + 32768) >> 16;
 }
 
+// Rows [first_row, end_row) of the output.
 template <typename Axis, typename Source, typename Destination>
-void ResizeComponent(Source source, Destination destination) {
+void ResizeComponent(Source source, Destination destination, int first_row, int end_row) {
   if (destination.width == 0 || destination.height == 0 || source.width == 0 || source.height == 0)
     return;
   const Axis columns{source.width, destination.width};
   const Axis rows{source.height, destination.height};
   const auto sample = [source](int x, int y) { return source.At(x, y); };
-  for (int y = 0; y < destination.height; ++y) {
+  for (int y = first_row; y < end_row; ++y) {
     const Tap row = rows(y);
     for (int x = 0; x < destination.width; ++x)
       destination.At(x, y) = Bilinear(sample, columns(x), row);
@@ -147,7 +149,16 @@ void EnlargeRows(ConstPlane source, Channel destination, int first_row, int end_
 }  // namespace
 
 void HdrResizePlane(ConstPlane source, Plane destination) {
-  ResizeComponent<SteppedAxis>(source, destination);
+  ResizeComponent<SteppedAxis>(source, destination, 0, destination.height);
+}
+
+void HdrResizeRows(Channel source, Plane destination, int first_row, int end_row) {
+  if (source.step == 1) {
+    const ConstPlane plane(source.data, source.width, source.height, source.stride);
+    ResizeComponent<SteppedAxis>(plane, destination, first_row, end_row);
+  } else {
+    ResizeComponent<ExactAxis>(source, destination, first_row, end_row);
+  }
 }
 
 FbStatus HdrResize(const FbImage& source, const FbImage& destination) {
@@ -160,13 +171,14 @@ FbStatus HdrResize(const FbImage& source, const FbImage& destination) {
       ResizeInterleavedChroma(from[i], to[i], {source.width, destination.width},
                               {source.height, destination.height});
     } else {
-      ResizeComponent<ExactAxis>(from[i], to[i]);
+      ResizeComponent<ExactAxis>(from[i], to[i], 0, to[i].height);
     }
   }
   return kFbOk;
 }
 
 void HdrPlaneToInterleaved(const FbImage& source, const FbImage& destination) {
+  const TraceScope trace(__func__);
   const YccView to = YccView::Of(destination);
   ForEachBand({0, 0, destination.width, destination.height}, [&](FbRect rows, int) {
     EnlargeRows<1>(LumaPlane(source), to.y, rows.y, Bottom(rows));

@@ -1,6 +1,7 @@
 // Turns weighted sums into output samples.
 #pragma once
 
+#include "engines/common/simd.h"
 #include "engines/superphoto/merge/cells.h"
 #include "engines/superphoto/sampling/row_stepper.h"
 
@@ -24,6 +25,34 @@ bool AllEqual(const Sum* values, int count) {
   return differences == 0;
 }
 
+// int(sum * scale + half) from `begin` on, for means of 16-bit sums: in range, so the plain
+// conversion is exact.
+inline void ScaleRowPlainly(const uint16_t* __restrict sums, float scale, float half, int begin,
+                            int count, uint8_t* __restrict means) {
+  for (int i = begin; i < count; ++i) means[i] = uint8_t(int(scale * float(sums[i]) + half));
+}
+
+// The same in vectors, which the compiler leaves to the plain loop on ARMv7: NEON flushes numbers
+// too small to be normal, and the scale of a mean and its products with sums are all normal, so
+// the bytes stay those of the plain loop.
+inline void ScaleRow(const uint16_t* __restrict sums, float scale, float half, int count,
+                     uint8_t* __restrict means) {
+  namespace hn = simd::hn;
+  const simd::Full<float> real;
+  const simd::Rebind<int32_t, decltype(real)> whole;
+  const simd::Rebind<uint16_t, decltype(real)> sum_lanes;
+  const simd::Rebind<uint8_t, decltype(real)> mean_lanes;
+  const auto scale_lanes = hn::Set(real, scale), half_lanes = hn::Set(real, half);
+  const int lanes = int(hn::Lanes(real));
+  const int vectors_end = simd::WholeVectors(count, lanes);
+  for (int i = 0; i < vectors_end; i += lanes) {
+    const auto sum = hn::ConvertTo(real, hn::PromoteTo(whole, hn::LoadU(sum_lanes, sums + i)));
+    const auto mean = hn::ConvertTo(whole, hn::Add(hn::Mul(scale_lanes, sum), half_lanes));
+    hn::StoreU(hn::DemoteTo(mean_lanes, mean), mean_lanes, means + i);
+  }
+  ScaleRowPlainly(sums, scale, half, vectors_end, count, means);
+}
+
 // Away from ghosts a whole strip has one total, which spares a division for each pixel. The exact
 // quotient then needs no floating point either, and so runs in vectors on the device too. With
 // r = ceil(2^24 / total), sum * r / 2^24 exceeds sum / total by sum * (r * total - 2^24) /
@@ -37,9 +66,7 @@ inline void DivideRowBy(Quotient quotient, const uint16_t* __restrict sums, uint
     for (int i = 0; i < count; ++i) means[i] = uint8_t(sums[i] * reciprocal >> 24);
     return;
   }
-  const float scale = 1 / float(total), half = RoundingOf(quotient);
-  // A mean of 16-bit sums, and so in range: the plain conversion is exact and keeps the vectors.
-  for (int i = 0; i < count; ++i) means[i] = uint8_t(int(scale * float(sums[i]) + half));
+  ScaleRow(sums, 1 / float(total), RoundingOf(quotient), count, means);
 }
 
 // A total of 0 comes with a sum of 0, and gives 0.

@@ -34,6 +34,20 @@ TEST(HdrBoxFilter, IsTheTruncatedMeanOfTheClippedWindow) {
   }
 }
 
+// Three passes are made in one sweep down each band, and must come out as three sweeps do: over
+// bands, and with windows as tall as a band or the whole plane.
+TEST(HdrBoxFilter, PassesMadeTogetherEqualPassesMadeInTurn) {
+  const TestPlane source = test::RandomPlane(600, 480, 3);
+  for (int size : {0, 3, 31, 150, 1000}) {
+    OwnedPlane together = OwnedPlane::CopyOf(SystemHeap(), source);
+    OwnedPlane in_turn = OwnedPlane::CopyOf(SystemHeap(), source);
+    ASSERT_EQ(HdrBoxFilter(SystemHeap(), together, size, 3), kFbOk);
+    for (int pass = 0; pass < 3; ++pass)
+      ASSERT_EQ(HdrBoxFilter(SystemHeap(), in_turn, size, 1), kFbOk);
+    EXPECT_EQ(TestPlane(together.view()), TestPlane(in_turn.view())) << size;
+  }
+}
+
 TEST(HdrResize, StripsOfAMapEqualItsWholeEnlargement) {
   const TestPlane checker = TestPlane::FromRows({{0, 255}, {255, 0}});
   TestPlane large(32, 32);

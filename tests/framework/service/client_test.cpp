@@ -333,6 +333,74 @@ TEST_F(ClientTest, VoidsAnInitJobThatGrowsPastTheLimitThatOtherJobsPassAlready) 
   }
 }
 
+// A job that leaves before it has said its bytes, however it leaves, gives up the quarter that it
+// counted: kept, four such would keep every later job out for good. The count that a host reads
+// is the one that admission weighs, those quarters included.
+TEST_F(ClientTest, AJobThatLeavesBeforeSayingItsBytesGivesUpItsQuarter) {
+  const uint32_t quarter = service_proc_get_max_buf_size() / 4;
+  const auto void_init = [](ServiceHost& host) {
+    host.client.Send(kServiceInitJob, {.init_job = {.frame_count = kServiceMaxFrames + 1}});
+  };
+  const struct {
+    const char* leaves;
+    std::function<void(ServiceHost&)> leave;
+  } cases[] = {
+      {"cancelled", [](ServiceHost& host) { host.client.Send(kServiceCancelJob); }},
+      {"cancelled after a void init_job",
+       [&](ServiceHost& host) {
+         void_init(host);
+         host.client.Send(kServiceCancelJob);
+       }},
+      {"started after a void init_job",
+       [&](ServiceHost& host) {
+         void_init(host);
+         host.AddExif();
+         host.client.Send(kServiceStartJob);
+       }},
+      {"with its client ended", [](ServiceHost& host) { host.End(); }},
+  };
+  ServiceHost creator;
+  for (const auto& [leaves, leave] : cases) {
+    SCOPED_TRACE(leaves);
+    for (int round = 0; round < 6; ++round) {
+      ServiceHost host(ServiceHost::kBystander);
+      ASSERT_TRUE(host.Ask(kServiceConnect) && host.Open(kServiceJobCopy)) << round;
+      EXPECT_EQ(service_proc_get_total_buf_size(creator.Flush().get()), quarter);
+      leave(host);
+      host.Flush();
+    }
+    EXPECT_EQ(service_proc_get_total_buf_size(creator.Flush().get()), 0u);
+  }
+  EXPECT_TRUE(Admits(creator));
+}
+
+// A job that says more than the quarter that it counted grows where the other jobs, without its
+// own quarter, hold no more than the limit.
+TEST_F(ClientTest, WeighsAnInitJobAgainstTheOtherJobsWithoutItsOwnQuarter) {
+  const uint32_t limit = service_proc_get_max_buf_size(), quarter = limit / 4;
+  ServiceHost creator;
+  std::vector<std::unique_ptr<ServiceHost>> hosts;
+  for (int i = 0; i < 4; ++i) {
+    ServiceHost& host = *hosts.emplace_back(new ServiceHost(ServiceHost::kBystander));
+    ASSERT_TRUE(host.Ask(kServiceConnect));
+  }
+  // A copy job counts its frame twice, with the output's.
+  const auto fill = [this](ServiceHost& host, uint32_t bytes_per_frame) {
+    TestJob job = Job(kServiceJobCopy);
+    job.settings.bytes_per_frame = bytes_per_frame;
+    host.Fill(job);
+    host.Flush();
+  };
+  ASSERT_TRUE(hosts[0]->Open(kServiceJobCopy));
+  fill(*hosts[0], quarter);  // half the limit
+  for (int i = 1; i < 4; ++i) ASSERT_TRUE(hosts[i]->Open(kServiceJobCopy)) << i;
+  // The others hold half the limit and two quarters: the limit, and no more.
+  fill(*hosts[2], quarter / 2 + 1);
+  EXPECT_EQ(log.Count("the jobs admitted hold more than the limit"), 0);
+  EXPECT_EQ(service_proc_get_total_buf_size(creator.Flush().get()), 2 * quarter + 3 * quarter + 2);
+  for (auto& host : hosts) host->client.Send(kServiceCancelJob);
+}
+
 // What an open job counts from its init_job: its frames, and for its output as much as a copied
 // frame 0 would take, times a SuperPhoto job's upscale in each direction. A later init_job's count
 // replaces it, unless that init_job is void; a void first one counts nothing.
