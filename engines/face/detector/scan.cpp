@@ -4,7 +4,7 @@
 #include "engines/face/detector/geometry.h"
 #include "engines/face/detector/neighbourhood.h"
 #include "engines/face/detector/record.h"
-#include "engines/face/detector/sift_crew.h"
+#include "engines/face/detector/scan_crew.h"
 #include "engines/face/detector/skin_mask.h"
 
 namespace vxcam::face {
@@ -173,7 +173,7 @@ class ScaleScan {
  public:
   // The crew, if any, sifts the batches with the walk's thread.
   ScaleScan(Detector& detector, const ScalePair& pair, FbRect region, std::span<const FdPose> poses,
-            SiftCrew* crew)
+            ScanCrew* crew)
       : detector_(detector),
         poses_(poses),
         steps_(Coarsened(detector.steps, detector.settings.effort_bias,
@@ -251,7 +251,7 @@ class ScaleScan {
       x += stride_.x;
     }
     unsifted_ = {y, x};
-    SiftCrew::Share(crew_, std::min(filled + 1, chunks_), [&](int chunk) {
+    ScanCrew::Share(crew_, std::min(filled + 1, chunks_), [&](int chunk) {
       for (const FdPose pose : poses_) {
         if (scorer_.Serves(pose)) sieves_[chunk].Sift(detector_.Search(pose));
       }
@@ -337,13 +337,13 @@ class ScaleScan {
   const FbPoint stride_;
   KnownFaces faces_;
   std::optional<SliceWalk> walk_;  // of the slice that runs
-  SiftCrew* const crew_;
+  ScanCrew* const crew_;
   const int chunks_;
-  std::array<WindowSieve, SiftCrew::kMaxChunks> sieves_ = [&]<size_t... kChunks>(
+  std::array<WindowSieve, ScanCrew::kMaxChunks> sieves_ = [&]<size_t... kChunks>(
       std::index_sequence<kChunks...>) {
     return std::array{(void(kChunks), WindowSieve(scorer_.level()))...};
   }
-  (std::make_index_sequence<SiftCrew::kMaxChunks>());
+  (std::make_index_sequence<ScanCrew::kMaxChunks>());
   std::pair<int, int> unsifted_ = {};  // the row and column at which the sieve's windows end
   bool done_ = false;
   FbStatus status_ = kFbOk;
@@ -369,24 +369,17 @@ FbStatus FdScanScale(Detector& detector, const ScalePair& pair, FbRect region,
 }
 
 // The walk stays on the caller's thread, where the progress reports and the recording of faces
-// belong; a still picture's crew sifts its batches beside it.
+// belong; a still detection's crew sifts its batches beside it.
 FbStatus FdScanScalePairs(Detector& detector, std::span<const FdPose> poses) {
-  const int threads =
-      detector.settings.video() ? 1 : std::clamp(detector.scan_threads, 1, SiftCrew::kMaxChunks);
-  FbStatus status = kFbOk;
-  SiftCrew::Run(threads, [&](SiftCrew* crew) {
-    for (const ScalePair& pair : detector.scales.pairs()) {
-      if (!IsTooSmallForScene(pair, detector.stats())) {
-        const FbRect region = detector.frame.integrals.region;
-        if ((status = ScaleScan(detector, pair, region, poses, crew).Run({}))) return;
-      }
-      if (detector.progress.Step(pair.work)) {
-        status = kFbAborted;
-        return;
-      }
+  for (const ScalePair& pair : detector.scales.pairs()) {
+    if (!IsTooSmallForScene(pair, detector.stats())) {
+      const FbRect region = detector.frame.integrals.region;
+      if (FbStatus status = ScaleScan(detector, pair, region, poses, detector.crew).Run({}))
+        return status;
     }
-  });
-  return status;
+    if (detector.progress.Step(pair.work)) return kFbAborted;
+  }
+  return kFbOk;
 }
 
 FbStatus FdScanScalePairs(Detector& detector) {

@@ -1,4 +1,4 @@
-#include "engines/face/detector/sift_crew.h"
+#include "engines/face/detector/scan_crew.h"
 
 #include <thread>
 
@@ -6,29 +6,30 @@
 
 namespace vxcam::face {
 
-void SiftCrew::Run(int threads, FunctionRef<void(SiftCrew* crew)> walk) {
-  if (threads <= 1) return walk(nullptr);
-  SiftCrew crew(threads);
+void ScanCrew::Run(int threads, FunctionRef<void(ScanCrew* crew)> detection) {
+  if (threads <= 1) return detection(nullptr);
+  ScanCrew crew(threads);
   const std::thread::id caller = std::this_thread::get_id();
   RunBands(threads, [&](int band) {
     if (band < threads - 1) {
-      // A band whose thread did not start runs here, before the walk, and must not wait for it.
+      // A band whose thread did not start runs here, before the detection, and must not wait for
+      // it.
       if (std::this_thread::get_id() != caller) crew.Stand();
       return;
     }
-    walk(&crew);
+    detection(&crew);
     crew.ended_.store(true, std::memory_order_relaxed);
     crew.ticket_.fetch_add(Ticket(1, 0, 0), std::memory_order_release);
     crew.ticket_.notify_all();
   });
 }
 
-void SiftCrew::Share(SiftCrew* crew, int chunks, FunctionRef<void(int chunk)> sift) {
+void ScanCrew::Share(ScanCrew* crew, int chunks, FunctionRef<void(int chunk)> work) {
   if (!crew || chunks <= 1) {
-    for (int chunk = 0; chunk < chunks; ++chunk) sift(chunk);
+    for (int chunk = 0; chunk < chunks; ++chunk) work(chunk);
     return;
   }
-  crew->sift_ = &sift;
+  crew->work_ = &work;
   crew->done_.store(0, std::memory_order_relaxed);
   const uint32_t batch = BatchOf(crew->ticket_.load(std::memory_order_relaxed)) + 1;
   crew->ticket_.store(Ticket(batch, chunks, 0), std::memory_order_release);
@@ -40,8 +41,8 @@ void SiftCrew::Share(SiftCrew* crew, int chunks, FunctionRef<void(int chunk)> si
 }
 
 // Sleeps until a batch is on offer, and takes what is left of it. A thread that starts late may
-// find a batch that has been taken already, or the walk's end.
-void SiftCrew::Stand() {
+// find a batch that has been taken already, or the detection's end.
+void ScanCrew::Stand() {
   uint32_t seen = 0;  // no batch
   for (;;) {
     const uint32_t ticket = ticket_.load(std::memory_order_acquire);
@@ -55,11 +56,11 @@ void SiftCrew::Stand() {
   }
 }
 
-void SiftCrew::TakeChunks(uint32_t batch) {
+void ScanCrew::TakeChunks(uint32_t batch) {
   uint32_t ticket = ticket_.load(std::memory_order_acquire);
   while (BatchOf(ticket) == batch && NextOf(ticket) < ChunksOf(ticket)) {
     if (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel)) continue;
-    (*sift_)(NextOf(ticket));
+    (*work_)(NextOf(ticket));
     done_.fetch_add(1, std::memory_order_release);
     done_.notify_one();
     ticket = ticket_.load(std::memory_order_acquire);

@@ -1,4 +1,5 @@
-// Threads that sift a walk's windows beside it, a batch at a time, while the walk waits.
+// Threads that take shares of a still detection's batches of windows, the scan's and the eye
+// search's, while the detection's own thread takes its share and waits for the rest.
 #pragma once
 
 #include <atomic>
@@ -8,24 +9,24 @@
 
 namespace vxcam::face {
 
-class SiftCrew {
+class ScanCrew {
  public:
   // The most chunks of one batch.
   static constexpr int kMaxChunks = 4;
 
-  // Runs `walk` on the caller's thread, with up to threads - 1 others standing by for its
+  // Runs `detection` on the caller's thread, with up to threads - 1 others standing by for its
   // batches. A thread that does not start leaves its chunks to the rest.
-  static void Run(int threads, FunctionRef<void(SiftCrew* crew)> walk);
+  static void Run(int threads, FunctionRef<void(ScanCrew* crew)> detection);
 
-  // The walk's thread: calls sift(0) ... sift(chunks - 1), each once, on the crew's threads and
-  // its own, and returns when all have returned. The chunks must write disjoint data. Without a
-  // crew they all run on the caller.
-  static void Share(SiftCrew* crew, int chunks, FunctionRef<void(int chunk)> sift);
+  // The detection's thread: calls work(0) ... work(chunks - 1), each once, on the crew's threads
+  // and its own, and returns when all have returned. The chunks must write disjoint data and
+  // allocate nothing. Without a crew they all run on the caller.
+  static void Share(ScanCrew* crew, int chunks, FunctionRef<void(int chunk)> work);
 
   int threads() const { return threads_; }
 
  private:
-  explicit SiftCrew(int threads) : threads_(threads) {}
+  explicit ScanCrew(int threads) : threads_(threads) {}
 
   // A ticket holds the batch's number, its count of chunks and the next chunk to be taken, so that
   // a thread can take a chunk only of the batch that it has seen.
@@ -40,7 +41,7 @@ class SiftCrew {
   void TakeChunks(uint32_t batch);
 
   const int threads_;
-  const FunctionRef<void(int)>* sift_ = nullptr;  // of the batch on offer
+  const FunctionRef<void(int)>* work_ = nullptr;  // of the batch on offer
   std::atomic<uint32_t> ticket_ = 0;
   std::atomic<int> done_ = 0;  // chunks of the batch on offer
   std::atomic<bool> ended_ = false;
