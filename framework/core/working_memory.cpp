@@ -5,9 +5,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
-#include <new>
 #include <utility>
 
+#include "framework/core/never_destroyed.h"
 #include "platform/thread.h"
 
 namespace vxcam {
@@ -21,9 +21,8 @@ int64_t Now() { return SystemTime(Clock::kMonotonic); }
 class Keeper {
  public:
   static Keeper& Get() {
-    alignas(Keeper) static unsigned char storage[sizeof(Keeper)];
-    static Keeper* const keeper = new (storage) Keeper;
-    return *keeper;
+    static NeverDestroyed<Keeper> keeper;
+    return keeper.get();
   }
 
   void* Take(size_t bytes) {
