@@ -237,6 +237,7 @@ class Module {
       Module& instance = *static_cast<Type*>(node->data);
       if (!instance.hosts_ || instance.ending()) continue;
       instance.end_ = End::kGivesBackWhatWaits;
+      instance.ended_by_exit_ = true;
       instance.queued_end_.module = reinterpret_cast<camera_module_t*>(node->identity);
       Teardown::Queue(instance.queued_end_);
       ++ended;
@@ -261,8 +262,11 @@ class Module {
   // the list and is freed, with `module`.
   static void Dismantle(camera_module_t* module, Type* instance) {
     const uintptr_t address = reinterpret_cast<uintptr_t>(instance);
-    const MallocPtr<camera_module_t> object(module);
+    MallocPtr<camera_module_t> object(module);
     Module& ending = *instance;
+    // The host still holds the record of an instance that the exit ended, and an exit handler of
+    // its own may still end it: the record outlasts the process, where it names no instance.
+    if (ending.ended_by_exit_) static_cast<void>(object.release());
     ending.OnStop();
     ending.thread_.Stop();
     Leave(module, ending);
@@ -297,6 +301,7 @@ class Module {
   std::atomic<End> end_ = End::kNone;  // set once, under the mutex
   int sends_ = 0;                      // Held, under the mutex
   bool hosts_ = true;                  // made by a host, not for a ModuleHandle
+  bool ended_by_exit_ = false;         // under the mutex
   QueuedEnd queued_end_{this};
 };
 

@@ -77,12 +77,14 @@ VXCAM_EXPORT camera_module_t* init_vx_camera_module(const char* name);
 // The process may exit at any time, on any thread, with its own status. Exiting on a host's thread,
 // it first ends every instance that the host made and has not ended, as deinit_module on a thread
 // of the library's does: what each still holds comes back unprocessed, through its callbacks on the
-// library's threads. It then waits until every instance that a host made is freed and its last
-// callback has returned, so what those callbacks and frames use must outlast that wait: an object
-// that the exit destroys first, such as a static object made after the first instance, must not.
-// Exiting on a thread of the library's, in a callback, it waits for none: the instances' threads
-// end with the process, and callbacks still waiting never come. From the exit on, no instance is
-// made, and init_vx_camera_module returns null.
+// library's threads. The host's own exit handlers may still call deinit_module on such an
+// instance, which then does nothing, or send_event, which refuses it. It then waits until every
+// instance that a host made is freed and its last callback has returned, so what those callbacks
+// and frames use must outlast that wait: an object that the exit destroys first, such as a static
+// object made after the first instance, must not. Exiting on a thread of the library's, in a
+// callback, it waits for none: the instances' threads end with the process, and callbacks still
+// waiting never come. From the exit on, no instance is made, and init_vx_camera_module returns
+// null.
 VXCAM_EXPORT int camera_module_await_ended(void);
 
 // Whether handlers mark trace sections. The call above sets it from "persist.camera.trace".
