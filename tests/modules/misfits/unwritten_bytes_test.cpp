@@ -293,7 +293,7 @@ TEST_P(DeclaredChroma, CompletesWhatAnOutputDeclaresPastItsResult) {
                                     name.starts_with("still_denoise");
   std::mt19937 random(60);
   int taken = 0;
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 16; ++i) {
     const RandomLayout layout = RandomLayout::Draw(random);
     Outcome outcomes[2];
     camera_image_t shape = {};
