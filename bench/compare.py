@@ -1,6 +1,8 @@
 """Times the library beside what one would otherwise write with OpenCV, on the same frames."""
 
 import argparse
+import os
+import re
 import subprocess
 import tempfile
 import time
@@ -125,13 +127,40 @@ def to_nv21(bgr):
 
 
 def time_library(timer, name, frames, repeats):
-    """Milliseconds, and peak memory in frames."""
+    """Milliseconds, peak memory in frames, and the stages' shares of the job's time."""
     height, width = frames[0].shape[:2]
     with tempfile.NamedTemporaryFile(suffix=".nv21") as file:
         file.writelines(map(to_nv21, frames))
         file.flush()
-        words = subprocess.check_output([timer, name, str(repeats), str(width), str(height), file.name]).split()
-    return float(words[0]), int(words[1]) / (width * height * 1.5)
+        traced = dict(os.environ, VXCAM_PERSIST_CAMERA_TRACE="1", VXCAM_VERBOSE="1")
+        run = subprocess.run(
+            [timer, name, str(repeats), str(width), str(height), file.name],
+            env=traced, capture_output=True, text=True, check=True,
+        )
+    words = run.stdout.split()
+    return float(words[0]), int(words[1]) / (width * height * 1.5), stage_shares(run.stderr)
+
+
+TRACE_LINE = re.compile(r"TRACE: (?:begin (?P<name>.+)|end), (?P<ns>\d+) ns, thread (?P<thread>\d+)$")
+
+
+def stage_shares(log):
+    """Each trace section's share of the time of the outermost sections, by its path of names, in
+    the order in which they first began. A section counts where it ran on a job's own thread."""
+    open_sections, totals, jobs = {}, {}, 0
+    for line in log.splitlines():
+        if not (match := TRACE_LINE.search(line)):
+            continue
+        stack = open_sections.setdefault(match["thread"], [])
+        if match["name"] is not None:
+            stack.append((match["name"], int(match["ns"])))
+            totals.setdefault("/".join(name for name, _ in stack), 0)
+        elif stack:
+            path = "/".join(name for name, _ in stack)
+            took = int(match["ns"]) - stack.pop()[1]
+            totals[path] = totals.get(path, 0) + took
+            jobs += took if not stack else 0
+    return {path: took / jobs for path, took in totals.items() if "/" in path} if jobs else {}
 
 
 def time_peer(peer, frames, threads, repeats):
@@ -155,15 +184,22 @@ def main():
         parser.error(f"no such case: {', '.join(unknown)}")
 
     print(f"{'case':10}{'ours, ms':>10}{'OpenCV, ms':>12}{'ratio':>8}{'peak memory, frames':>21}")
+    shares = {}
     for name in arguments.cases or CASES:
         make_frames, peer, threads, per_frame = CASES[name]
         frames = make_frames(*map(int, arguments.size.split("x")))
-        ours, memory = time_library(arguments.timer, name, frames, arguments.repeats)
+        ours, memory, shares[name] = time_library(arguments.timer, name, frames, arguments.repeats)
         comparison = ""
         if peer:
             theirs = time_peer(peer, frames, threads, arguments.repeats) / (len(frames) if per_frame else 1)
             comparison = f"{theirs:12.1f}{ours / theirs:8.3f}"
         print(f"{name:10}{ours:10.1f}{comparison:20}{memory:21.1f}", flush=True)
+
+    print("\nShares of each job's time, from the library's trace sections (a stage within another below it):")
+    for name, stages in shares.items():
+        for path, share in stages.items():
+            depth = path.count("/") - 1
+            print(f"{name:10}{'  ' * depth}{path.rsplit('/', 1)[1]:{40 - 2 * depth}}{100 * share:6.1f} %")
 
 
 if __name__ == "__main__":

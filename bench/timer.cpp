@@ -11,6 +11,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
+#include <string>
 
 #include "bench/process_memory.h"
 #include "examples/picture/picture.h"
@@ -57,6 +59,7 @@ class Module {
 
   void Send(uint32_t event, void* param) { module_->send_event(module_, event, param); }
   bool Run(uint32_t event, void* param) {
+    rc = -1;
     Send(event, param);
     return rc == 0;
   }
@@ -67,29 +70,43 @@ class Module {
   camera_module_t* module_;
 };
 
+// The modules of one case, made at its first run and ended after its last, as a camera's host
+// keeps them from one shot to the next.
+class Modules {
+ public:
+  Module& Named(const std::string& name) {
+    std::unique_ptr<Module>& module = made_[name];
+    if (!module) module = std::make_unique<Module>(name.c_str());
+    return *module;
+  }
+
+ private:
+  std::map<std::string, std::unique_ptr<Module>> made_;
+};
+
 std::vector<camera_image_t> Describe(Frames& pictures) {
   std::vector<camera_image_t> frames;
   for (Picture& picture : pictures) frames.push_back(picture.frame());
   return frames;
 }
 
-void Hdr(Frames pictures, Meter& meter) {
+void Hdr(Frames pictures, Meter& meter, Modules& modules) {
   Picture output = pictures[0];
   std::vector<camera_image_t> frames = Describe(pictures);
   camera_image_t out = output.frame();
-  Module hdr("hdr");
+  Module& hdr = modules.Named("hdr");
   hdr_param_t param = {.burst = {{}, frames.data(), uint32_t(frames.size()), &out, {}, &hdr.rc}};
   meter.Measure([&] { return hdr.Run(kHdrProcessImageAnalyzed, &param); });
 }
 
 template <int kUpscale>
-void Burst(Frames pictures, Meter& meter) {
+void Burst(Frames pictures, Meter& meter, Modules& modules) {
   Picture output(kUpscale * pictures[0].width, kUpscale * pictures[0].height);
   std::vector<camera_image_t> frames = Describe(pictures);
   std::vector<camera_image_t*> list;
   for (camera_image_t& frame : frames) list.push_back(&frame);
   camera_image_t out = output.frame();
-  Module superphoto("superphoto");
+  Module& superphoto = modules.Named("superphoto");
   superphoto_param_t param = {.cores = 4,
                               .frames = list.data(),
                               .out = &out,
@@ -98,10 +115,10 @@ void Burst(Frames pictures, Meter& meter) {
   meter.Measure([&] { return superphoto.Run(kSuperPhotoProcessImage, &param); });
 }
 
-void Beautify(Frames pictures, Meter& meter) {
+void Beautify(Frames pictures, Meter& meter, Modules& modules) {
   const Picture before = pictures[0];
   camera_image_t frame = pictures[0].frame();
-  Module sfb("sfb");
+  Module& sfb = modules.Named("sfb");
   sfb_param_t param = {.sensor = {"imx298"}};
   sfb.Send(kSfbSensorConfig, &param);
   param.level = {6};
@@ -113,7 +130,7 @@ void Beautify(Frames pictures, Meter& meter) {
 
 // With the beautifier's angles. In video mode the time is the mean over the frames.
 template <uint32_t kMode>
-void Detect(Frames pictures, Meter& meter) {
+void Detect(Frames pictures, Meter& meter, Modules&) {
   constexpr int16_t kRolls[] = {0, 90, -90, 30, -30, 60, -60, kFdRollsEnd};
   const FdParams params = {.size = sizeof(FdParams),
                            .flags = kMode | kFdFlagColour | kFdFlagAngleHint | kFdFlagEyes,
@@ -137,7 +154,7 @@ void Detect(Frames pictures, Meter& meter) {
   detector->ops->destroy(detector);
 }
 
-const std::map<std::string, void (*)(Frames, Meter&)> kCases = {
+const std::map<std::string, void (*)(Frames, Meter&, Modules&)> kCases = {
     {"hdr", Hdr},           {"burst", Burst<1>},   {"burst2x", Burst<2>},
     {"beautify", Beautify}, {"detect", Detect<0>}, {"track", Detect<kFdFlagVideo>}};
 
@@ -163,6 +180,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   Meter meter;
-  for (int repeat = 0; repeat < std::atoi(argv[2]); ++repeat) kCases.at(argv[1])(frames, meter);
+  {
+    Modules modules;
+    for (int repeat = 0; repeat < std::atoi(argv[2]); ++repeat)
+      kCases.at(argv[1])(frames, meter, modules);
+  }
   meter.Print();
 }

@@ -26,9 +26,9 @@ require_packages() {
 build() {
   local preset=$1
   shift
-  require_packages g++ cmake ninja-build ccache pkgconf python3 googletest libjpeg62-turbo-dev python-matplotlib-data
+  require_packages g++ cmake ninja-build ccache pkgconf python3 googletest libjpeg62-turbo-dev libhwy-dev python-matplotlib-data
   if [ "$preset" = arm ]; then
-    require_packages g++-arm-linux-gnueabihf qemu-user libstdc++6:armhf libjpeg62-turbo-dev:armhf
+    require_packages g++-arm-linux-gnueabihf qemu-user libstdc++6:armhf libjpeg62-turbo-dev:armhf libhwy-dev:armhf
   elif [ "$preset" = fuzz ]; then
     require_packages clang-19 libclang-rt-19-dev llvm-19
   fi

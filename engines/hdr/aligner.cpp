@@ -3,6 +3,8 @@
 #include "engines/common/numeric.h"
 #include "engines/hdr/frame.h"
 #include "engines/hdr/resize.h"
+#include "engines/hdr/strips.h"
+#include "platform/trace.h"
 #include "vxcam/hdr.h"
 
 namespace vxcam::hdr {
@@ -37,15 +39,30 @@ int Interpolate(const int32_t* p, CubicWeights w) {
          (((p[1] - p[0]) * w.c2_q8) >> 8);
 }
 
-void HdrProjections(Channel luma, std::span<int32_t> column_sums, std::span<int32_t> row_sums) {
+void ProjectRow(const uint8_t* __restrict row, int width, int32_t* __restrict column_sums,
+                int32_t* row_sum) {
+  int sum = 0;
+  for (int x = 0; x < width; ++x) {
+    column_sums[x] += row[x];
+    sum += row[x];
+  }
+  *row_sum = sum;
+}
+
+template <typename Luma>
+void HdrProjections(Luma luma, std::span<int32_t> column_sums, std::span<int32_t> row_sums) {
   std::ranges::fill(column_sums, 0);
   for (int y = 0; y < luma.height; ++y) {
-    int sum = 0;
-    for (int x = 0; x < luma.width; ++x) {
-      column_sums[x] += luma.At(x, y);
-      sum += luma.At(x, y);
+    if constexpr (std::is_same_v<Luma, ConstPlane>) {
+      ProjectRow(luma.Row(y), luma.width, column_sums.data(), &row_sums[y]);
+    } else {
+      int sum = 0;
+      for (int x = 0; x < luma.width; ++x) {
+        column_sums[x] += luma.At(x, y);
+        sum += luma.At(x, y);
+      }
+      row_sums[y] = sum;
     }
-    row_sums[y] = sum;
   }
 }
 
@@ -155,19 +172,26 @@ FbStatus HdrAligner::Start(const FbImage& source) {
     axis->current = HeapArray<int32_t>::Allocate(heap_, length);
     if (!axis->reference || !axis->current) return kFbNoMemory;
   }
-  return scale_.reduced() ? working_.Allocate(heap_, scale_.width, scale_.height, source.format)
-                          : kFbOk;
+  format_ = source.format;
+  if (!scale_.reduced()) return kFbOk;
+  working_ = OwnedPlane::Allocate(heap_, scale_.width, scale_.height);
+  return working_ ? kFbOk : kFbNoMemory;
 }
 
 FbStatus HdrAligner::Project(const FbImage& source) {
   if (source.width != bounds_.width || source.height != bounds_.height) return kFbBadArgument;
+  // Only the component that is projected is resampled, in bands.
+  const Channel luma_or_green = Components(source)[IsRgb(source.format) ? 1 : 0];
   if (working_) {
-    if (working_->format != source.format) return kFbBadArgument;
-    if (FbStatus status = HdrResize(source, *working_)) return status;
+    if (source.format != format_) return kFbBadArgument;
+    if (!IsAccepted(source.format) && source.format != kFbFormatGray) return kHdrBadFormat;
+    ForEachBand(working_.view().bounds(), [&](FbRect rows, int) {
+      HdrResizeRows(luma_or_green, working_.view(), rows.y, Bottom(rows));
+    });
+    HdrProjections(ConstPlane(working_.view()), columns_.current.span(), rows_.current.span());
+  } else {
+    HdrProjections(luma_or_green, columns_.current.span(), rows_.current.span());
   }
-  const Channel luma_or_green =
-      Components(working_ ? *working_ : source)[IsRgb(source.format) ? 1 : 0];
-  HdrProjections(luma_or_green, columns_.current.span(), rows_.current.span());
   Differentiate(columns_.current.span());
   Differentiate(rows_.current.span());
   return kFbOk;
@@ -209,6 +233,7 @@ FbStatus MeasureShift(FbHeap* heap, const FbImage& first, const FbImage& second,
 }
 
 FbStatus AlignImages(FbHeap* heap, FbImage& a, FbImage& b, FbPoint limit, int scale_shift) {
+  const TraceScope trace(__func__);
   FbPoint shift;
   if (FbStatus status = MeasureShift(heap, a, b, &shift)) return status;
   if (limit.x > 0 && limit.y > 0) {

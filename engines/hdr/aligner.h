@@ -49,7 +49,8 @@ class HdrAligner {
   SearchCentre centre_;
   FbRect bounds_ = {};  // empty before the first image
   AlignmentScale scale_ = {};
-  OwnedImage working_;
+  GT_FMT format_ = 0;
+  OwnedPlane working_;  // the projected component, reduced; empty at full size
   Axis columns_;
   Axis rows_;
 };

@@ -1,12 +1,16 @@
 #include "engines/hdr/box_filter.h"
 
 #include <cstring>
+#include <optional>
 
 #include "engines/common/numeric.h"
 #include "engines/hdr/strips.h"
 
 namespace vxcam::hdr {
 namespace {
+
+// The passes that one sweep down a band makes; more take more sweeps.
+constexpr int kMostBoxPasses = 3;
 
 // Below this, starting threads costs more than it saves.
 constexpr int kLeastThreadedArea = 1 << 18;
@@ -18,6 +22,12 @@ constexpr int64_t kLargestReciprocalArea = 1 << 16;
 template <int kSign>
 void AccumulateRow(const uint8_t* __restrict row, uint32_t* __restrict column_sums, int width) {
   for (int x = 0; x < width; ++x) column_sums[x] += kSign * row[x];
+}
+
+// One row enters the window and one leaves it. The sums wrap alike either way.
+void SlideRow(const uint8_t* __restrict entering, const uint8_t* __restrict leaving,
+              uint32_t* __restrict column_sums, int width) {
+  for (int x = 0; x < width; ++x) column_sums[x] += uint32_t(entering[x] - leaving[x]);
 }
 
 // `totals[x]` is the sum of the first x columns over the window's `rows` rows.
@@ -61,39 +71,106 @@ void RunningTotals(const uint32_t* __restrict column_sums, int width, uint32_t* 
   for (uint32_t total = carry[0]; x < width; ++x) totals[x] = total += column_sums[x];
 }
 
-// `scratch` has room for 2 * width + 1 sums.
-void FilterRows(ConstPlane source, int radius, FbRect rows, uint32_t* scratch, Plane destination) {
-  const int width = source.width;
-  uint32_t* column_sums = scratch;
-  uint32_t* totals = scratch + width;
-  std::fill_n(scratch, width + 1, 0);
-  int top = std::max(rows.y - radius, 0);
-  int bottom = top;
-  for (int y = rows.y; y < Bottom(rows); ++y) {
-    while (bottom < std::min(y + radius + 1, source.height))
-      AccumulateRow<1>(source.Row(bottom++), column_sums, width);
-    while (top < y - radius) AccumulateRow<-1>(source.Row(top++), column_sums, width);
-    RunningTotals(column_sums, width, totals + 1);
-    AverageRow(totals, width, radius, bottom - top, destination.Row(y));
+// The rows of a pass that a pass after it still reads, as it slides its window down: the row that
+// leaves the window and those that it covers.
+int RingRows(int radius, int height) { return std::min(2 * radius + 2, height); }
+
+// One pass of the filter down a band, which makes its rows in order as they are asked for, each
+// from the rows of the pass before it, or of the plane, that its window covers. A pass before the
+// last keeps only its latest rows, in a ring; the last writes each where it belongs.
+class BandPass {
+ public:
+  // `scratch` has room for 2 * width + 1 sums.
+  BandPass(ConstPlane plane, int radius, int first_row, BandPass* previous, Plane rows, bool ring,
+           uint32_t* scratch)
+      : plane_(plane),
+        radius_(radius),
+        previous_(previous),
+        rows_(rows),
+        ring_(ring),
+        column_sums_(scratch),
+        totals_(scratch + plane.width),
+        next_(first_row),
+        top_(std::max(first_row - radius, 0)),
+        bottom_(top_) {
+    std::fill_n(scratch, plane.width + 1, 0);
   }
-}
+
+  // Row y, made with those before it. A ring holds it until RingRows more are made.
+  const uint8_t* Row(int y) {
+    while (next_ <= y) Make(next_++);
+    return Slot(y);
+  }
+
+ private:
+  uint8_t* Slot(int y) const { return rows_.Row(ring_ ? y % rows_.height : y); }
+  const uint8_t* Input(int y) { return previous_ ? previous_->Row(y) : plane_.Row(y); }
+
+  void Make(int y) {
+    const int width = plane_.width;
+    // Down the middle of the plane the window gains one row and loses one.
+    if (bottom_ == y + radius_ && bottom_ < plane_.height && top_ == y - radius_ - 1) {
+      const uint8_t* entering = Input(bottom_++);
+      SlideRow(entering, Input(top_++), column_sums_, width);
+    }
+    while (bottom_ < std::min(y + radius_ + 1, plane_.height))
+      AccumulateRow<1>(Input(bottom_++), column_sums_, width);
+    while (top_ < y - radius_) AccumulateRow<-1>(Input(top_++), column_sums_, width);
+    RunningTotals(column_sums_, width, totals_ + 1);
+    AverageRow(totals_, width, radius_, bottom_ - top_, Slot(y));
+  }
+
+  const ConstPlane plane_;
+  const int radius_;
+  BandPass* const previous_;
+  const Plane rows_;
+  const bool ring_;
+  uint32_t* const column_sums_;
+  uint32_t* const totals_;
+  int next_;  // the next row to make
+  int top_;   // the window's rows, [top_, bottom_)
+  int bottom_;
+};
 
 }  // namespace
 
 FbStatus HdrBoxFilter(FbHeap* heap, OwnedPlane& plane, int size, int passes) {
+  if (passes > kMostBoxPasses) {
+    if (FbStatus status = HdrBoxFilter(heap, plane, size, kMostBoxPasses)) return status;
+    return HdrBoxFilter(heap, plane, size, passes - kMostBoxPasses);
+  }
+  if (passes < 1) return kFbOk;
   const FbRect area = plane.view().bounds();
   const int bands = area.width * area.height < kLeastThreadedArea ? 1 : kBands;
+  const int radius = (size + 1) / 2;
+  const int ring_rows = RingRows(radius, area.height);
   OwnedPlane filtered = OwnedPlane::Allocate(heap, area.width, area.height);
-  const auto scratch = OwnedPlaneOf<uint32_t>::Allocate(heap, 2 * area.width + 1, bands);
-  if (!filtered || !scratch) return kFbNoMemory;
+  const auto rings = passes > 1
+                         ? OwnedPlane::Allocate(heap, area.width, bands * (passes - 1) * ring_rows)
+                         : OwnedPlane();
+  const auto scratch = OwnedPlaneOf<uint32_t>::Allocate(heap, 2 * area.width + 1, bands * passes);
+  if (!filtered || (passes > 1 && !rings) || !scratch) return kFbNoMemory;
 
   const auto filter_band = [&](FbRect rows, int band) {
-    FilterRows(plane.view(), (size + 1) / 2, rows, scratch.view().Row(band), filtered.view());
+    // Each pass begins at the first row that the pass after it reads.
+    int first_rows[kMostBoxPasses];
+    first_rows[passes - 1] = rows.y;
+    for (int pass = passes - 1; pass > 0; --pass)
+      first_rows[pass - 1] = std::max(first_rows[pass] - radius, 0);
+    std::optional<BandPass> chain[kMostBoxPasses];
+    BandPass* previous = nullptr;
+    for (int pass = 0; pass < passes; ++pass) {
+      const bool last = pass == passes - 1;
+      const Plane out = last ? filtered.view()
+                             : rings.view().Crop({0, (band * (passes - 1) + pass) * ring_rows,
+                                                  area.width, ring_rows});
+      previous = &chain[pass].emplace(plane.view(), radius, first_rows[pass], previous, out, !last,
+                                      scratch.view().Row(band * passes + pass));
+    }
+    for (int y = rows.y; y < Bottom(rows); ++y) previous->Row(y);
   };
-  for (int pass = 0; pass < passes; ++pass) {
-    ForEachBand(area, filter_band, bands);
-    std::swap(plane, filtered);
-  }
+  ForEachBand(area, filter_band, bands);
+  std::swap(plane, filtered);
   return kFbOk;
 }
 

@@ -4,6 +4,7 @@
 #include "engines/hdr/box_filter.h"
 #include "engines/hdr/frame.h"
 #include "engines/hdr/kernels.h"
+#include "platform/trace.h"
 
 namespace vxcam::hdr {
 namespace {
@@ -65,7 +66,9 @@ Curves LightToDark(const Exposure& dark, const Exposure& light) {
   return {luma, MatchChroma(from[0], onto[0]), MatchChroma(from[1], onto[1])};
 }
 
-// Marks the pixels where one component disagrees; the others keep their mark.
+// Marks the pixels where one component disagrees. The first component's marks are written whole;
+// the others' add to them.
+template <bool kFirst>
 void HdrGhostBand(Channel dark, Channel light, const Curve& to_light, ConstPlane weights,
                   Plane ghosts) {
   for (int y = 0; y < ghosts.height; ++y) {
@@ -77,20 +80,22 @@ void HdrGhostBand(Channel dark, Channel light, const Curve& to_light, ConstPlane
       // Noise makes this unpredictable, so it is a mask and not a branch.
       const int differs =
           unsigned(light_row[at] - to_light[dark_row[at]] + kGhostThreshold) > 2 * kGhostThreshold;
-      ghost[x] |= HdrGhostWeightCurve[weight[x]] & -differs;
+      const uint8_t mark = HdrGhostWeightCurve[weight[x]] & -differs;
+      ghost[x] = kFirst ? mark : ghost[x] | mark;
     }
   }
 }
 
 FbStatus crtGhostMap(FbHeap* heap, const FbImage& dark, const FbImage& light, SmallMap merge_map,
                      const Curves& to_light, OwnedPlane& ghosts) {
+  const TraceScope trace(__func__);
   const int components = IsRgb(dark.format) ? 3 : 1;
   const auto mark_strip = [&](FbRect strip, ConstPlane weights) {
     const Components dark_rows(CropImage(dark, strip)), light_rows(CropImage(light, strip));
     const Plane marks = ghosts.view().Crop(strip);
-    FillPlane(marks, 0);
-    for (int i = 0; i < components; ++i)
-      HdrGhostBand(dark_rows[i], light_rows[i], to_light[i], weights, marks);
+    HdrGhostBand<true>(dark_rows[0], light_rows[0], to_light[0], weights, marks);
+    for (int i = 1; i < components; ++i)
+      HdrGhostBand<false>(dark_rows[i], light_rows[i], to_light[i], weights, marks);
   };
   if (FbStatus status = HdrRunBands(heap, ghosts.view().bounds(), merge_map, mark_strip))
     return status;
@@ -100,6 +105,7 @@ FbStatus crtGhostMap(FbHeap* heap, const FbImage& dark, const FbImage& light, Sm
 
 void deghostBlend(const FbImage& dark, const FbImage& light, const Curves& to_dark,
                   ConstPlane ghosts) {
+  const TraceScope trace(__func__);
   ForEachBand(ghosts.bounds(), [&](FbRect rows, int) {
     HdrDeghostBand(CropImage(dark, rows), CropImage(light, rows), to_dark, ghosts.Crop(rows));
   });
@@ -109,6 +115,7 @@ void deghostBlend(const FbImage& dark, const FbImage& light, const Curves& to_da
 
 FbStatus AlgDeghost(HdrStageContext& context, const Exposure& dark, const Exposure& light,
                     SmallMap merge_map) {
+  const TraceScope trace(__func__);
   OwnedPlane ghosts = OwnedPlane::Allocate(context.heap, dark.image.width, dark.image.height);
   if (!ghosts) return kFbNoMemory;
   if (FbStatus status = crtGhostMap(context.heap, dark.image, light.image, merge_map,

@@ -4,6 +4,7 @@
 #include "engines/hdr/exposure.h"
 #include "engines/hdr/exposure_limits.h"
 #include "engines/hdr/single_shot.h"
+#include "platform/trace.h"
 
 namespace vxcam::hdr {
 namespace {
@@ -147,6 +148,7 @@ FbStatus CheckConfig(const HdrConfig& config) {
 }
 
 FbStatus CreateEngine(FbHeap* heap, const HdrConfig& config, HdrEngine** out) {
+  const TraceScope trace(__func__);
   if (FbStatus status = CheckConfig(config)) return status;
   if (uint64_t{config.width} * config.height > INT32_MAX) return kFbNoMemory;
 

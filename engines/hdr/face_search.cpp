@@ -4,6 +4,7 @@
 
 #include "engines/face/detector/described_image.h"
 #include "engines/hdr/resize.h"
+#include "platform/trace.h"
 
 namespace vxcam::hdr {
 namespace {
@@ -31,13 +32,15 @@ FbStatus FaceSearch::Open(FbHeap* heap) {
                                 .regionWidthPercent = 90,
                                 .regionHeightPercent = 90};
   heap_ = heap;
-  block_ = HeapArray<uint8_t>::Zeroed(heap, kBlockBytes);
+  // The detector's pool heap lays out its own records; it reads nothing that it has not written.
+  block_ = HeapArray<uint8_t>::Allocate(heap, kBlockBytes);
   const bool opened = block_ && JuxHdr2(block_.data(), kBlockBytes, &pool_) == kFbOk &&
                       JuxHdr1(pool_, &kParams, &detector_) == kFbOk;
   return opened ? kFbOk : kFbNoMemory;
 }
 
 FaceList FaceSearch::HdrFaceSearch(const FbImage& frame, int most) const {
+  const TraceScope trace(__func__);
   if (!detector_ || FamilyOf(frame.format) != FormatFamily::kYuv420) return {};
   const int64_t longer = std::max(frame.width, frame.height);
   const auto reduced = [&](int64_t side) { return int(side * kSearchSide / longer) & ~1; };

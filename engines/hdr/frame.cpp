@@ -2,6 +2,7 @@
 
 #include "engines/common/numeric.h"
 #include "engines/hdr/strips.h"
+#include "platform/trace.h"
 
 namespace vxcam::hdr {
 namespace {
@@ -47,6 +48,7 @@ FbStatus Frame::HdrImageCreate(FbHeap* heap, GT_FMT format, int width, int heigh
 }
 
 void HdrImageCopyIn(const FbImage& source, const FbImage& destination) {
+  const TraceScope trace(__func__);
   const auto copy = source.format == destination.format ? CopyImage : CopySplittingChroma;
   ForEachBand({0, 0, source.width, source.height}, [&](FbRect rows, int) {
     copy(CropImage(source, rows), CropImage(destination, rows));

@@ -22,6 +22,11 @@ void HdrApplyLut3(const FbImage& source, const Curves& curves, const FbImage& de
 // Moves each pixel of `destination` toward `source` by its weight, 0 to 255.
 void HdrWeightedBlend(const FbImage& destination, const FbImage& source, ConstPlane weights);
 
+// The tone merge: each frame through its own curve, luma only for YUV, then `dark` blended into
+// `light` as HdrWeightedBlend does. Both change in place.
+void HdrStretchAndBlend(const FbImage& light, const Curve& light_curve, const FbImage& dark,
+                        const Curve& dark_curve, ConstPlane weights);
+
 // The same toward `source` as seen through `curves`. Planar 4:2:2 and 4:4:4 chroma is taken as it
 // is.
 void HdrDeghostBand(const FbImage& destination, const FbImage& source, const Curves& curves,

@@ -4,6 +4,7 @@
 #include "engines/hdr/frame.h"
 #include "engines/hdr/kernels.h"
 #include "engines/hdr/merge_map.h"
+#include "platform/trace.h"
 
 namespace vxcam::hdr {
 namespace {
@@ -30,23 +31,19 @@ std::optional<Curve> StretchCurve(const LumaHistogram& luma) {
 
 FbStatus HdrLutBlend(FbHeap* heap, const FbImage& light, const Curve& light_curve,
                      const FbImage& dark, const Curve& dark_curve, SmallMap merge_map) {
-  const auto stretch = [](const FbImage& rows, const Curve& curve) {
-    IsRgb(rows.format) ? HdrApplyLut3(rows, {curve, curve, curve}, rows)
-                       : HdrApplyLumaLut(rows, curve, rows);
-  };
-  return HdrRunBands(
-      heap, {0, 0, light.width, light.height}, merge_map, [&](FbRect strip, ConstPlane weights) {
-        const FbImage dark_rows = CropImage(dark, strip), light_rows = CropImage(light, strip);
-        stretch(dark_rows, dark_curve);
-        stretch(light_rows, light_curve);
-        HdrWeightedBlend(light_rows, dark_rows, weights);
-      });
+  const TraceScope trace(__func__);
+  return HdrRunBands(heap, {0, 0, light.width, light.height}, merge_map,
+                     [&](FbRect strip, ConstPlane weights) {
+                       HdrStretchAndBlend(CropImage(light, strip), light_curve,
+                                          CropImage(dark, strip), dark_curve, weights);
+                     });
 }
 
 }  // namespace
 
 FbStatus ApplyHdr(HdrStageContext& context, const FbImage& dark, const FbImage& light,
                   FaceList* faces) {
+  const TraceScope trace(__func__);
   if (!IsWorkingFormat(light.format)) return kHdrBadFormat;
   const auto find_faces = [&](const FbImage& frame) {
     return context.face_search ? context.face_search->HdrFaceSearch(frame) : FaceList{};

@@ -3,6 +3,7 @@
 #include "engines/common/monotone_curve.h"
 #include "engines/hdr/box_filter.h"
 #include "engines/hdr/luma_map.h"
+#include "platform/trace.h"
 
 namespace vxcam::hdr {
 namespace {
@@ -58,6 +59,7 @@ void PaintDisc(Plane map, FbPoint centre, int radius, uint8_t value) {
 
 OwnedPlane crtMergeMap(const HdrStageContext& context, const FbImage& light,
                        const FaceList& dark_faces, const FaceList& light_faces) {
+  const TraceScope trace(__func__);
   OwnedPlane map =
       SmoothLumaMap(context, light, HdrMergeWeightCurve, BoxSizeFor(context, light, kBoxPercent));
   if (!map || light_faces.count == 0) return map;

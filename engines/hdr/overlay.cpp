@@ -6,6 +6,7 @@
 #include "engines/hdr/level_curves.h"
 #include "engines/hdr/luma_map.h"
 #include "engines/hdr/strips.h"
+#include "platform/trace.h"
 
 namespace vxcam::hdr {
 namespace {
@@ -111,6 +112,7 @@ Curve HdrOverlayStretchTable(const HdrStageContext& context, const FbImage& sour
 
 FbStatus AlgOverlay(HdrStageContext& context, const FbImage& source, OverlayStyle style,
                     const FbImage& destination) {
+  const TraceScope trace(__func__);
   if (style.saturation >= HdrLevelCurves.size()) return kFbBadArgument;
   if (!IsWorkingFormat(source.format)) return kHdrBadFormat;
   const int box_percent = IsRgb(source.format) ? 18 : style.strong ? 3 : 2;

@@ -3,6 +3,7 @@
 #include "engines/common/numeric.h"
 #include "engines/hdr/frame.h"
 #include "engines/hdr/strips.h"
+#include "platform/trace.h"
 #include "vxcam/hdr.h"
 
 namespace vxcam::hdr {
@@ -55,17 +56,25 @@ int Bilinear(Sample sample, Tap x, Tap y) {
   return (256 * left + x.fraction_q8 * (column(x.second) - left) + 32768) >> 16;
 }
 
+// Rows [first_row, end_row) of the output.
 template <typename Axis, typename Source, typename Destination>
-void ResizeComponent(Source source, Destination destination) {
+void ResizeComponent(Source source, Destination destination, int first_row, int end_row) {
   if (destination.width == 0 || destination.height == 0 || source.width == 0 || source.height == 0)
     return;
   const Axis columns{source.width, destination.width};
   const Axis rows{source.height, destination.height};
   const auto sample = [source](int x, int y) { return source.At(x, y); };
-  for (int y = 0; y < destination.height; ++y) {
-    const Tap row = rows(y);
-    for (int x = 0; x < destination.width; ++x)
-      destination.At(x, y) = Bilinear(sample, columns(x), row);
+  // The taps of a run of columns are found once for all the rows.
+  constexpr int kRunColumns = 256;
+  Tap taps[kRunColumns];
+  for (int first_column = 0; first_column < destination.width; first_column += kRunColumns) {
+    const int run = std::min(kRunColumns, destination.width - first_column);
+    for (int i = 0; i < run; ++i) taps[i] = columns(first_column + i);
+    for (int y = first_row; y < end_row; ++y) {
+      const Tap row = rows(y);
+      for (int i = 0; i < run; ++i)
+        destination.At(first_column + i, y) = Bilinear(sample, taps[i], row);
+    }
   }
 }
 
@@ -147,7 +156,16 @@ void EnlargeRows(ConstPlane source, Channel destination, int first_row, int end_
 }  // namespace
 
 void HdrResizePlane(ConstPlane source, Plane destination) {
-  ResizeComponent<SteppedAxis>(source, destination);
+  ResizeComponent<SteppedAxis>(source, destination, 0, destination.height);
+}
+
+void HdrResizeRows(Channel source, Plane destination, int first_row, int end_row) {
+  if (source.step == 1) {
+    const ConstPlane plane(source.data, source.width, source.height, source.stride);
+    ResizeComponent<SteppedAxis>(plane, destination, first_row, end_row);
+  } else {
+    ResizeComponent<ExactAxis>(source, destination, first_row, end_row);
+  }
 }
 
 FbStatus HdrResize(const FbImage& source, const FbImage& destination) {
@@ -160,13 +178,14 @@ FbStatus HdrResize(const FbImage& source, const FbImage& destination) {
       ResizeInterleavedChroma(from[i], to[i], {source.width, destination.width},
                               {source.height, destination.height});
     } else {
-      ResizeComponent<ExactAxis>(from[i], to[i]);
+      ResizeComponent<ExactAxis>(from[i], to[i], 0, to[i].height);
     }
   }
   return kFbOk;
 }
 
 void HdrPlaneToInterleaved(const FbImage& source, const FbImage& destination) {
+  const TraceScope trace(__func__);
   const YccView to = YccView::Of(destination);
   ForEachBand({0, 0, destination.width, destination.height}, [&](FbRect rows, int) {
     EnlargeRows<1>(LumaPlane(source), to.y, rows.y, Bottom(rows));

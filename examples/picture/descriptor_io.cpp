@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "examples/picture/ending_signals.h"
@@ -34,7 +35,7 @@ bool NotReady(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 constexpr size_t kPiece = 64 * 1024;
 
 // Where a write into a regular file or a block device, from its offset or, appending, at its end,
-// has reached: -1 for anything else, which keeps no place of what it took.
+// starts: -1 for anything else, which keeps no place of what it took.
 off_t Reached(int descriptor) {
   struct stat kind;
   if (fstat(descriptor, &kind) != 0 || !(S_ISREG(kind.st_mode) || S_ISBLK(kind.st_mode))) return -1;
@@ -77,12 +78,18 @@ bool WriteWhole(int descriptor, std::span<const uint8_t> bytes, size_t* written)
   }
   if (!whole && errno == EPIPE) held.Raised(SIGPIPE);
   // A file system may report a failure of a write that it did, as a network one may one that it
-  // retried: the file, and not the report, says how much of the bytes it took.
+  // retried, or one of a cluster after it has written the one before: the file, and not the
+  // report, says how much of the failed piece it took. It is read through a descriptor of its own,
+  // as the one written may be open for writing only.
   if (!whole && start >= 0) {
     const int cause = errno;
-    const off_t end = Reached(descriptor);
-    const size_t taken = end > start ? size_t(std::min(off_t(size), end - start)) : 0;
-    if (taken > size - bytes.size()) bytes = bytes.last(size - taken);
+    char own[32];
+    std::snprintf(own, sizeof own, "/proc/self/fd/%d", descriptor);
+    if (const int reader = open(own, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); reader >= 0) {
+      const off_t at = start + off_t(size - bytes.size());
+      bytes = bytes.subspan(SameBytes(reader, at, bytes.first(std::min(bytes.size(), kPiece))));
+      close(reader);
+    }
     errno = cause;
   }
   if (written) *written = size - bytes.size();
@@ -94,6 +101,21 @@ bool WriteWatched(int descriptor, std::span<const uint8_t> bytes, size_t* writte
   const bool whole = WriteWhole(descriptor, bytes, written);
   WatchStream(-1);
   return whole;
+}
+
+size_t SameBytes(int reader, off_t at, std::span<const uint8_t> bytes) {
+  uint8_t shown[4096];
+  size_t same = 0;
+  while (same < bytes.size()) {
+    const ssize_t read_now =
+        pread(reader, shown, std::min(sizeof shown, bytes.size() - same), at + off_t(same));
+    if (read_now < 0 && errno == EINTR) continue;
+    if (read_now <= 0) break;
+    const auto [differs, _] = std::mismatch(shown, shown + read_now, bytes.begin() + same);
+    same += size_t(differs - shown);
+    if (differs != shown + read_now) break;
+  }
+  return same;
 }
 
 bool Flushed(int descriptor) { return fdatasync(descriptor) == 0 || errno == EINVAL; }

@@ -1,10 +1,12 @@
 #include "examples/picture/draft.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -134,6 +136,28 @@ std::pair<std::string, std::string> FolderAndName(const std::string& target) {
   return {target.substr(0, slash + 1), target.substr(slash + 1)};
 }
 
+bool SameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Whether `named` is `file` as far as a file system that keeps no inode numbers shows it: its
+// size, and the times of its last change of content and of any change, which a rename, a write or
+// a change of its attributes sets.
+bool LooksSame(const struct stat& named, const struct stat& file) {
+  return named.st_dev == file.st_dev && named.st_size == file.st_size &&
+         named.st_mtim.tv_sec == file.st_mtim.tv_sec &&
+         named.st_mtim.tv_nsec == file.st_mtim.tv_nsec &&
+         named.st_ctim.tv_sec == file.st_ctim.tv_sec &&
+         named.st_ctim.tv_nsec == file.st_ctim.tv_nsec;
+}
+
+// Whether this program may remove or rename any file in a sticky folder (CAP_FOWNER).
+bool OwnsEveryFile() {
+  __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  return syscall(SYS_capget, &header, data) == 0 && (data[0].effective & (1u << CAP_FOWNER)) != 0;
+}
+
 }  // namespace
 
 bool CallsForInPlace(int error) {
@@ -151,9 +175,15 @@ bool Draft::OpenFolder(const std::string& target) {
   const auto [folder, name] = FolderAndName(target);
   name_ = name;
   named_.folder = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (named_.folder < 0) return Fail(Step::kCreate);
+  if (named_.folder < 0 || fstat(named_.folder, &folder_) != 0) return Fail(Step::kCreate);
   keeps_names_ = KeepsItsNames(named_.folder);
   return true;
+}
+
+bool Draft::RefusesRenameOver(const struct stat& old) const {
+  const uid_t own = geteuid();
+  return (folder_.st_mode & S_ISVTX) && folder_.st_uid != own && old.st_uid != own &&
+         !OwnsEveryFile();
 }
 
 bool Draft::Make(const struct stat* old, int old_file) {
@@ -177,34 +207,74 @@ bool Draft::Make(const struct stat* old, int old_file) {
 void Draft::Close() {
   const int cause = errno;
   if (unnamed_ >= 0) close(unnamed_);
+  if (written_ >= 0) close(written_);
   if (named_.folder >= 0) close(named_.folder);
-  unnamed_ = named_.folder = -1;
+  unnamed_ = written_ = named_.folder = -1;
   errno = cause;
 }
 
 bool Draft::Publish(std::span<const uint8_t> content) {
+  content_ = content;
   bool published = unnamed_ >= 0 ? PublishUnnamed(content) : PublishNamed(content);
   if (published && !FlushFolder()) published = Fail(Step::kFlush);
   Close();
   return published;
 }
 
-// Whether `name` in the folder is the draft's own file, as after a rename or a link that was done
-// though it reported a failure. errno kept.
+// Whether `name` in the folder holds the draft, as after a rename or a link that was done though it
+// reported a failure: the draft's own file, or, where the file system keeps no inode numbers (as a
+// user-space one may not pass its server's on), a file of the content's bytes where the named
+// draft's own name has gone. errno kept.
 bool Draft::Holds(const char* name) const {
   const int cause = errno;
-  struct stat named;
-  const bool holds = fstatat(named_.folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                     named.st_dev == made_.st_dev && named.st_ino == made_.st_ino;
+  struct stat named, draft;
+  bool holds = false;
+  if (fstatat(named_.folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(named.st_mode)) {
+    const bool draft_named = unnamed_ < 0 || std::strcmp(name, named_.name) != 0;
+    const bool draft_gone =
+        !draft_named ||
+        (fstatat(named_.folder, named_.name, &draft, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT);
+    holds = SameFile(named, made_) ||
+            (draft_gone && named.st_size == off_t(content_.size()) && ShowsContent(name));
+  }
   errno = cause;
   return holds;
 }
 
-// Flushes the folder, which holds the draft's new name, to its disk. A folder that may not be read,
-// and a filesystem that flushes no folder, let none be flushed, and have nothing to fail.
+// Whether the file that `name` names in the folder can be read, and holds the content's bytes.
+bool Draft::ShowsContent(const char* name) const {
+  const int file = openat(named_.folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (file < 0) return false;
+  const bool shows = SameBytes(file, 0, content_) == content_.size();
+  close(file);
+  return shows;
+}
+
+// Whether the target's name is known to hold what it held before the draft came: the old file, by
+// its identity or, where the file system keeps no inode numbers, as its size and times show it; or
+// nothing, for a new file. errno kept.
+bool Draft::NameAsItWas() const {
+  const int cause = errno;
+  struct stat named, old;
+  bool as_it_was;
+  if (fstatat(named_.folder, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+    as_it_was = !old_ && errno == ENOENT;
+  else
+    as_it_was =
+        old_ && fstat(old_file_, &old) == 0 && (SameFile(named, old) || LooksSame(named, old));
+  errno = cause;
+  return as_it_was;
+}
+
+// Flushes the folder, which holds the draft's new name, to its disk. A folder that may be written
+// but not read cannot be opened to be flushed: its whole file system is, through the draft's own
+// file. A filesystem that flushes no folder has nothing to fail.
 bool Draft::FlushFolder() const {
   const int folder = openat(named_.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return true;
+  if (folder < 0) {
+    const int draft = unnamed_ >= 0 ? unnamed_ : written_;
+    return draft >= 0 && syncfs(draft) == 0;
+  }
   const bool flushed = fsync(folder) == 0 || errno == EINVAL || errno == EROFS || errno == EBADF;
   const int cause = errno;
   close(folder);
@@ -259,6 +329,8 @@ bool Draft::PublishNamed(std::span<const uint8_t> content) {
     failed = Step::kLikeOld;
   else if (!WriteWhole(draft, content) || fsync(draft) != 0)
     failed = Step::kWrite;
+  else if ((written_ = fcntl(draft, F_DUPFD_CLOEXEC, 0)) < 0)
+    failed = Step::kWrite;
   const int cause = errno;
   if (close(draft) != 0 && failed == Step::kNone)
     failed = Step::kWrite;
@@ -270,14 +342,22 @@ bool Draft::PublishNamed(std::span<const uint8_t> content) {
   return Fail(failed);
 }
 
-// Renames the named draft over the target, or removes it. Called with the ending signals held.
+// Renames the named draft over the target. Where that fails, the draft is removed only where the
+// target's name is known to hold what it held, and kept elsewhere, as where the file system hid
+// the old file and then failed: it may be the one copy of the new content. Called with the ending
+// signals held.
 bool Draft::RenameOver() {
   if (renameat(named_.folder, named_.name, named_.folder, name_.c_str()) == 0 ||
       Holds(name_.c_str())) {
     OutputReplaced(&named_);
     return true;
   }
-  RemoveNamed();
+  if (NameAsItWas()) {
+    RemoveNamed();
+  } else {
+    kept_ = true;
+    ReleaseDraft(&named_);
+  }
   return Fail(Step::kRename);
 }
 

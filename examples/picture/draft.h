@@ -46,6 +46,10 @@ class Draft {
   // Whether the folder lets no name in it be removed or replaced, as one that is append-only or
   // immutable. After OpenFolder.
   bool keeps_names() const { return keeps_names_; }
+  // Whether the folder would refuse a draft of this program's renamed over `old`, as a sticky one
+  // does over another user's file: a draft made there could then not even be removed, where its
+  // file system makes it the server's, as a network one may. After OpenFolder.
+  bool RefusesRenameOver(const struct stat& old) const;
   // Makes the draft of `old`, the regular file that the target is, open as `old_file`, or of a new
   // file where `old` is null; `old_file` stays open until Publish has returned. Where the
   // filesystem makes files without a name, the draft is one, given at once all that the old file
@@ -58,15 +62,22 @@ class Draft {
   // gives it the target's name where it makes a new file, and then flushes the folder, where its
   // filesystem lets a folder be flushed, so that the name too is on the disk. A rename or a link
   // that reports a failure is taken as done where the name turns out to hold the draft, as a
-  // network filesystem may report one that it retried. Once, after Make has succeeded; where it
-  // fails, failed() is the step and errno says why, and no draft is left but left_behind()'s. Only
-  // where the step is kFlush does the target hold the new content.
+  // network filesystem may report one that it retried: the draft's own file, or, where the file
+  // system keeps no inode numbers, the draft's name gone and the name's bytes those of `content`.
+  // A folder that may not be read is flushed with its whole file system. Once, after Make has
+  // succeeded; where it fails, failed() is the step and errno says why, and no draft is left but
+  // left_behind()'s or kept()'s. Only where the step is kFlush does the target hold the new
+  // content.
   bool Publish(std::span<const uint8_t> content);
   Step failed() const { return failed_; }
   // The name in the folder of a named draft that the folder would not let be removed, or null;
   // left_behind_error() says why.
   const char* left_behind() const { return left_behind_ ? named_.name : nullptr; }
   int left_behind_error() const { return left_behind_; }
+  // The name in the folder of the named draft, whole, that a rename reported failed left where the
+  // target's name is not known to hold what it held, as where the file system hid the old file
+  // first: it may be the one copy of the new content, and is kept. Null where there is none.
+  const char* kept() const { return kept_ ? named_.name : nullptr; }
 
  private:
   bool Fail(Step step);  // false, errno kept
@@ -74,6 +85,8 @@ class Draft {
   bool PublishNamed(std::span<const uint8_t> content);
   bool RenameOver();
   bool Holds(const char* name) const;
+  bool ShowsContent(const char* name) const;
+  bool NameAsItWas() const;
   bool FlushFolder() const;
   void RemoveNamed();
   void Close();  // closes what OpenFolder and Make opened, errno kept
@@ -82,11 +95,15 @@ class Draft {
   const struct stat* old_ = nullptr;
   int old_file_ = -1;  // the old file, held open by the caller
   bool keeps_names_ = false;
-  int unnamed_ = -1;       // the draft without a name, where the filesystem makes one
-  struct stat made_ = {};  // the draft's file, once made
+  struct stat folder_ = {};  // of the folder, once open
+  int unnamed_ = -1;         // the draft without a name, where the filesystem makes one
+  int written_ = -1;         // the named draft's file, held to flush its file system through
+  std::span<const uint8_t> content_;  // what Publish writes
+  struct stat made_ = {};             // the draft's file, once made
   DraftName named_;  // the folder, open from OpenFolder to Publish, and the name of a named draft
   Step failed_ = Step::kNone;
   int left_behind_ = 0;  // why the named draft could not be removed, where it could not
+  bool kept_ = false;
 };
 
 // Whether an error of making a folder's draft, naming it, or renaming it over the old file says

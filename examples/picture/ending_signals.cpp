@@ -98,6 +98,12 @@ void OutputReplaced(const DraftName* draft) {
   ReleaseDraft(draft);
 }
 
+void OutputWhole() {
+  replaced.store(true);
+  in_place.store(-1);
+  stream.store(-1);
+}
+
 void WatchStream(int descriptor, size_t size) {
   if (descriptor >= 0) {
     struct stat kind;

@@ -53,6 +53,10 @@ void ReleaseDraft(const DraftName* draft);
 // the link, so that a signal never sees the one without the other.
 void OutputReplaced(const DraftName* draft);
 
+// Says that the output being written, in place or through a stream, now holds the whole new
+// content: the handler stops watching it, and says kWhole until another output is watched.
+void OutputWhole();
+
 // The file, open for writing from its start, that the handler cuts to the offset that writing its
 // new content, of `size` bytes, has reached; -1 for none. An offset of 0 means that nothing was
 // written, and leaves it whole.

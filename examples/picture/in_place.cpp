@@ -135,6 +135,9 @@ Overwritten Overwrite(int file, std::span<const uint8_t> content,
   } else if (S_ISREG(kind.st_mode)) {
     WatchInPlace(file, content.size());
     done = OverwriteRegular(file, kind, content, waiting);
+    // From here on the file holds the new content, and its descriptor goes: a signal says the one,
+    // and cuts no file that takes the other's number.
+    if (done.left == Overwritten::kWhole) OutputWhole();
     if (done.left == Overwritten::kWhole && !Flushed(file)) {
       done.left = Overwritten::kUnflushed;
       done.failed = "cannot flush";
@@ -142,6 +145,7 @@ Overwritten Overwrite(int file, std::span<const uint8_t> content,
     WatchInPlace(-1);
   } else if (WriteWatched(file, content, &done.written)) {
     done.left = Overwritten::kWhole;
+    if (S_ISBLK(kind.st_mode)) OutputWhole();
     if (S_ISBLK(kind.st_mode) && !Flushed(file)) {
       done.left = Overwritten::kUnflushed;
       done.failed = "cannot flush";

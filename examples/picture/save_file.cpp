@@ -112,11 +112,14 @@ bool Writable(int descriptor) {
 
 // Why the file is written in place rather than replaced, from what its draft has met so far: as its
 // folder was opened, as it was made, or as Write named or renamed it; kNone where it is replaced,
-// or where the draft failed otherwise. The one place where the in-place rule is applied.
-Reason InPlaceFor(const Draft& draft, bool new_file, int error, bool at_write) {
+// or where the draft failed otherwise. `old` is the file replaced, null for a new one. The one
+// place where the in-place rule is applied.
+Reason InPlaceFor(const Draft& draft, const struct stat* old, int error, bool at_write) {
   // A folder that keeps its names would keep a named draft beside the file, never renamed nor
   // removed; only a new file's draft without a name takes its name there, at once.
-  if (draft.keeps_names() && !(new_file && draft.unnamed())) return Reason::kFolderKeepsNames;
+  if (draft.keeps_names() && !(!old && draft.unnamed())) return Reason::kFolderKeepsNames;
+  // A sticky folder would refuse the rename, and might not let the draft be removed either.
+  if (old && draft.RefusesRenameOver(*old)) return Reason::kFolderRefusesDraft;
   if (draft.failed() == Draft::Step::kLikeOld) return Reason::kDraftUnlike;
   const bool named =
       draft.failed() == Draft::Step::kCreate || draft.failed() == Draft::Step::kRename;
@@ -245,13 +248,13 @@ Plan OutputFile::OpenRegular(const std::string& target, std::string* error) {
   }
   // A folder that keeps its names would keep the draft too, beside the old file.
   if (!draft_.OpenFolder(target)) return Refuse("cannot open the folder of", error);
-  if (const Reason reason = InPlaceFor(draft_, false, 0, false); reason != Reason::kNone)
+  if (const Reason reason = InPlaceFor(draft_, &identity_, 0, false); reason != Reason::kNone)
     return TurnInPlace(reason, error);
   if (draft_.Make(&identity_, file_)) {
     plan_ = {How::kReplace, Reason::kDraftFits};
     return plan_;
   }
-  if (const Reason reason = InPlaceFor(draft_, false, errno, false); reason != Reason::kNone)
+  if (const Reason reason = InPlaceFor(draft_, &identity_, errno, false); reason != Reason::kNone)
     return TurnInPlace(reason, error);
   return Refuse("cannot create a draft beside", error);
 }
@@ -278,7 +281,7 @@ Plan OutputFile::OpenNew(const std::string& target, std::string* error) {
   target_ = target;
   if (!draft_.OpenFolder(target) || !draft_.Make(nullptr, -1))
     return Refuse("cannot create", error);
-  const Reason reason = InPlaceFor(draft_, true, 0, false);
+  const Reason reason = InPlaceFor(draft_, nullptr, 0, false);
   plan_ = reason != Reason::kNone ? Plan{How::kInPlace, reason}
                                   : Plan{How::kReplace, Reason::kDraftFits};
   return plan_;
@@ -400,8 +403,18 @@ Result OutputFile::WriteReplacing(std::span<const uint8_t> content, std::string*
                     : "; it shows the new content, but after a power cut it may be gone"},
         error);
   }
+  // Where the draft was kept, the name may no longer be the old file's: nothing is written there.
+  if (const char* const kept = draft_.kept()) {
+    const size_t slash = target_.rfind('/');
+    const std::string_view folder = slash == std::string::npos
+                                        ? std::string_view()
+                                        : std::string_view(target_).substr(0, slash + 1);
+    return Fail(Result::kKept, "cannot rename a draft over",
+                {" ", std::strerror(cause), "; the new content is kept in ", folder, kept}, error);
+  }
   if (file_ >= 0) {
-    if (const Reason reason = InPlaceFor(draft_, false, cause, true); reason != Reason::kNone) {
+    if (const Reason reason = InPlaceFor(draft_, &identity_, cause, true);
+        reason != Reason::kNone) {
       if (!TurnInPlace(reason, error)) return Result::kUntouched;
       return WriteInPlace(content, error);
     }
@@ -478,6 +491,7 @@ Result OutputFile::WriteStream(std::span<const uint8_t> content, std::string* er
     return Fail(Result::kUntouched, "cannot seek", {" ", std::strerror(errno)}, error);
   const bool whole = WriteWatched(file_, content, &written);
   if (whole) {
+    if (flushable) OutputWhole();
     if (flushable && !Flushed(file_))
       return Fail(Result::kUnflushed, "cannot flush", {" ", std::strerror(errno), kMayHoldPart},
                   error);
@@ -497,8 +511,8 @@ Result OutputFile::WriteStream(std::span<const uint8_t> content, std::string* er
   // A regular file that ends where the part does, as one cut by > or appended to by >>, is left cut
   // short; one that holds more, as a larger one of <>, keeps the rest of what it held after it.
   struct stat now;
-  const off_t end = lseek(file_, 0, SEEK_CUR);
-  if (S_ISREG(identity_.st_mode) && fstat(file_, &now) == 0 && (end < 0 || now.st_size <= end))
+  if (S_ISREG(identity_.st_mode) && fstat(file_, &now) == 0 &&
+      (stream_start_ < 0 || now.st_size <= stream_start_ + off_t(written)))
     return Fail(Result::kCutShort, "error writing", {" ", why, "; it is left cut short"}, error);
   if (stream_start_ > 0) {
     return Fail(Result::kCutShort, "error writing",

@@ -42,6 +42,9 @@ namespace vxcam {
 // refused before anything is touched.
 class OutputFile {
  public:
+  // More than the words of any line of Write's but the name and the path.
+  static constexpr size_t kRoomForWords = 1024;
+
   enum class How { kNone, kStream, kReplace, kInPlace };
   // What chose the plan.
   enum class Reason {
@@ -71,6 +74,8 @@ class OutputFile {
     kUnflushed,  // the file shows the whole new content, but the system could not say that it
                  // reached its disk: after a power cut it may hold the old content, or a part of
                  // the new over it, or, for a new file, nothing
+    kKept,       // a rename that reported a failure left the name holding what is not known, and
+                 // the whole new content is kept under the draft's name, which the line gives
   };
 
   OutputFile() = default;
@@ -98,6 +103,10 @@ class OutputFile {
   // a draft took its name is flushed where its filesystem lets it be. Nothing is allocated once
   // the content is touched, nor for the line where `error` has room for it.
   Result Write(std::span<const uint8_t> content, std::string* error = nullptr);
+  // The room that Write's line takes at most, for `error` to be given before Write, so that the
+  // line needs no allocation: the name and the path are among its words, of whatever length. After
+  // Open.
+  size_t RoomForLine() const { return kRoomForWords + name_.size() + target_.size(); }
   // Why Write wrote a regular file in place, as a line says it after "in place, as" ("its folder
   // keeps its names"); null where it did not, and for a device or a FIFO, which nothing replaces.
   const char* InPlaceBecause() const { return in_place_because_; }

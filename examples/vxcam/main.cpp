@@ -19,9 +19,6 @@
 namespace vxcam::example {
 namespace {
 
-// More than any reason that writing the output gives.
-constexpr size_t kRoomForReason = 1024;
-
 // "in.jpg is 63x63: its rightmost column and bottom row are left out ...", or empty if none is.
 std::string Trimmed(const std::string& file_name, const FileShape& file, const Picture& picture) {
   constexpr struct {
@@ -103,7 +100,7 @@ void Run(const Command& command, const CommandLine& line) {
   // Room for the reason, made now, so that nothing is allocated as the output is written, where
   // a lack of memory could not be said with what the output holds.
   std::string error;
-  error.reserve(kRoomForReason);
+  error.reserve(output.RoomForLine());
   SetOutputHeld(OutputHeld::kWriting);
   switch (output.Write(result.stream, &error)) {
     case OutputFile::Result::kWritten:
@@ -114,6 +111,7 @@ void Run(const Command& command, const CommandLine& line) {
       Fail(error);
     case OutputFile::Result::kCutShort:
     case OutputFile::Result::kUnflushed:
+    case OutputFile::Result::kKept:
       SetOutputHeld(OutputHeld::kCutShort);
       Fail(error, kLeftCutShort);
   }

@@ -84,7 +84,7 @@ const char* LayoutMisfit(const camera_image_t& frame, FrameLayout need) {
     case FrameLayout::kPacked:
       break;
   }
-  if (FrameBlock::HeldBy(frame).bytes() == 0)
+  if (frame.planes[1].stride != frame.planes[0].stride || !ChromaBehindBytes(frame))
     return "the chroma does not follow the luma's rows at their stride";
   if (need == FrameLayout::kPacked && frame.planes[0].offset != 0) {
     return "the luma does not start at its base";
@@ -92,12 +92,13 @@ const char* LayoutMisfit(const camera_image_t& frame, FrameLayout need) {
   return nullptr;
 }
 
-uint64_t ChromaBehindBytes(const camera_image_t& frame) {
+std::optional<uint64_t> ChromaBehindBytes(const camera_image_t& frame) {
   const auto& [luma, chroma] = frame.planes;
   const uint64_t luma_bytes = ScanlineBytes(luma);
   const bool behind =
       luma.base && chroma.base && FirstRowAddress(chroma) == FirstRowAddress(luma) + luma_bytes;
-  return behind ? luma_bytes + ScanlineBytes(chroma) : 0;
+  if (!behind) return std::nullopt;
+  return luma_bytes + ScanlineBytes(chroma);
 }
 
 FrameBlock FrameBlock::HeldBy(const camera_image_t& frame) {

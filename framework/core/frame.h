@@ -132,8 +132,9 @@ inline uint32_t OffsetInBuffer(const camera_image_t& frame, const camera_plane_t
 }
 
 // The bytes from the luma's first row to the end of the chroma's scanlines when the chroma's first
-// row lies directly behind the luma's scanlines, at whatever stride, else 0.
-uint64_t ChromaBehindBytes(const camera_image_t& frame);
+// row lies directly behind the luma's scanlines, at whatever stride, 0 of an empty block; nothing
+// when it lies elsewhere.
+std::optional<uint64_t> ChromaBehindBytes(const camera_image_t& frame);
 
 // Whether two planes have the same geometry: the same stride and scanlines.
 constexpr bool SameGeometry(const camera_plane_t& a, const camera_plane_t& b) {

@@ -11,6 +11,7 @@
 #include "framework/core/event_thread.h"
 #include "framework/core/frame.h"
 #include "framework/core/list.h"
+#include "framework/core/never_destroyed.h"
 #include "framework/core/teardown.h"
 #include "platform/log.h"
 #include "platform/thread.h"
@@ -35,7 +36,8 @@ class Module {
  public:
   // The body of the type's exported constructor.
   static camera_module_t* init_module() {
-    if (!Teardown::Ready()) return nullptr;
+    const bool hosts = !MadeForTheLibrary::Take();
+    if (!Teardown::Ready(kind_)) return nullptr;
     auto module = TryCalloc<camera_module_t>(1);
     auto instance = module ? TryNew<Type>() : nullptr;
     if (!instance) {
@@ -43,6 +45,8 @@ class Module {
       return nullptr;
     }
     module[0] = {&Type::send_event, &Type::deinit_module};
+    Module& made = *instance;
+    made.hosts_ = hosts;
     if (!Launch(module.get(), *instance)) return nullptr;
     LogInstance(__func__, module.get(), instance.release());
     return module.release();
@@ -57,7 +61,7 @@ class Module {
         return -1;
       }
       Log(LogPriority::kError, Type::kLogTag, "%s: %s is null", __func__, Type::kNoInstanceText);
-      return Type::kNoInstanceResult;
+      return -1;
     }
     if (std::ranges::find(Type::kOwnEvents, event) != std::ranges::end(Type::kOwnEvents)) {
       Log(LogPriority::kError, Type::kLogTag, "%s: event %u is the module's own", __func__, event);
@@ -101,9 +105,8 @@ class Module {
     }
   }
 
-  // What send_event says and returns for an object that is no live instance. A type may hide them.
+  // What send_event says for an object that is no live instance. A type may hide it.
   static constexpr char kNoInstanceText[] = "priv data";
-  static constexpr int kNoInstanceResult = 0;
   static constexpr std::array<uint32_t, 0> kOwnEvents = {};
   // False for a type whose host does not wait for its teardown on any thread, and the name that
   // its teardown logs as it frees the instance.
@@ -157,7 +160,7 @@ class Module {
       if (!instance_) return;
       const std::lock_guard lock(instances_mutex_);
       Module& held = *instance_;
-      if (--held.sends_ == 0 && held.ending()) sends_returned_.notify_all();
+      if (--held.sends_ == 0 && held.ending()) sends_returned_->notify_all();
     }
     explicit operator bool() const { return instance_; }
     Type* operator->() const { return instance_; }
@@ -219,7 +222,29 @@ class Module {
 
   static bool Enter(camera_module_t* module, Type& instance) {
     const std::lock_guard lock(instances_mutex_);
-    return AppendNode(instances_, IdentityOf(module), &instance);
+    if (!AppendNode(instances_, IdentityOf(module), &instance)) return false;
+    const Module& entered = instance;
+    if (entered.hosts_) Teardown::HostsInstance();
+    return true;
+  }
+
+  // As the process exits: every instance of a host's that is not being ended yet ends as from a
+  // callback, on the teardown thread.
+  static void EndAtExit() {
+    const std::lock_guard lock(instances_mutex_);
+    int ended = 0;
+    for (camera_list_t* node = instances_; node; node = NextNode(instances_, node)) {
+      Module& instance = *static_cast<Type*>(node->data);
+      if (!instance.hosts_ || instance.ending()) continue;
+      instance.end_ = End::kGivesBackWhatWaits;
+      instance.ended_by_exit_ = true;
+      instance.queued_end_.module = reinterpret_cast<camera_module_t*>(node->identity);
+      Teardown::Queue(instance.queued_end_);
+      ++ended;
+    }
+    if (ended > 0) {
+      Log(LogPriority::kInfo, Type::kLogTag, "exit: %d instances end with the process", ended);
+    }
   }
 
   // The live instance behind `module`, now ending as `end` says, or null where there is none or
@@ -237,18 +262,23 @@ class Module {
   // the list and is freed, with `module`.
   static void Dismantle(camera_module_t* module, Type* instance) {
     const uintptr_t address = reinterpret_cast<uintptr_t>(instance);
-    const MallocPtr<camera_module_t> object(module);
+    MallocPtr<camera_module_t> object(module);
     Module& ending = *instance;
+    // The host still holds the record of an instance that the exit ended, and an exit handler of
+    // its own may still end it: the record outlasts the process, where it names no instance.
+    if (ending.ended_by_exit_) static_cast<void>(object.release());
     ending.OnStop();
     ending.thread_.Stop();
     Leave(module, ending);
+    const bool hosted = ending.hosts_;
     Free(instance);
     LogInstance(Type::kDismantledAs, module, reinterpret_cast<void*>(address));
+    if (hosted) Teardown::FreesHostsInstance();
   }
 
   static void Leave(camera_module_t* module, Module& ending) {
     std::unique_lock lock(instances_mutex_);
-    sends_returned_.wait(lock, [&] { return ending.sends_ == 0; });
+    sends_returned_->wait(lock, [&] { return ending.sends_ == 0; });
     instances_ = camera_list_del_with_identity(instances_, IdentityOf(module), nullptr);
   }
 
@@ -261,13 +291,17 @@ class Module {
         instance, instances_);
   }
 
+  // Never destroyed, as the process may exit while instances are sent to or ended.
   static inline std::mutex instances_mutex_;
-  static inline std::condition_variable sends_returned_;  // to a teardown, under the mutex
-  static inline camera_list_t* instances_ = nullptr;      // from made to freed
+  static inline NeverDestroyed<std::condition_variable> sends_returned_;  // to a teardown
+  static inline camera_list_t* instances_ = nullptr;  // from made to freed, under the mutex
+  static inline Teardown::Kind kind_{&EndAtExit};
 
   EventThread thread_;
   std::atomic<End> end_ = End::kNone;  // set once, under the mutex
   int sends_ = 0;                      // Held, under the mutex
+  bool hosts_ = true;                  // made by a host, not for a ModuleHandle
+  bool ended_by_exit_ = false;         // under the mutex
   QueuedEnd queued_end_{this};
 };
 

@@ -13,8 +13,13 @@ template <typename Param>
 class ModuleHandle {
  public:
   ModuleHandle() = default;
+  // An instance that the caller made, and ends through this as a host would.
   explicit ModuleHandle(camera_module_t* module) : module_(module) {}
-  explicit ModuleHandle(const char* name) : module_(init_vx_camera_module(name)) {}
+  // One made for the library, by name or by its constructor: the process's exit leaves its end
+  // to this.
+  explicit ModuleHandle(const char* name)
+      : module_(Make([name] { return init_vx_camera_module(name); })) {}
+  explicit ModuleHandle(camera_module_t* (*construct)()) : module_(Make(construct)) {}
 
   explicit operator bool() const { return bool(module_); }
   camera_module_t* get() const { return module_.get(); }
@@ -28,6 +33,12 @@ class ModuleHandle {
   bool Send(uint32_t event, Param&& param) const { return Send(event, param); }
 
  private:
+  template <typename Construct>
+  static camera_module_t* Make(Construct construct) {
+    const MadeForTheLibrary mark;
+    return construct();
+  }
+
   // Gone, with its threads, when this returns, on whichever thread: what it calls back is the
   // owner's, and its threads never wait for the owner's.
   struct Deinit {

@@ -11,6 +11,7 @@ namespace vxcam {
 
 void RefreshTraceSwitch() {
   __atomic_store_n(&g_trace_enable, get_prop("persist.camera.trace", "0") != 0, __ATOMIC_RELAXED);
+  NameTraceSwitch(&g_trace_enable);  // the engines' stages follow it
 }
 
 TraceSection::TraceSection(const char* name)

@@ -17,14 +17,19 @@ class GyroSubscription {
     if (sensor_) sensor_.Send(kSensorGyroscopeDisable, {.disable = {listener_}});
   }
 
-  // The property holds the milliseconds between readings.
+  // The property holds the milliseconds between readings. False where the instance cannot be
+  // made, or refuses the subscription.
   [[nodiscard]] bool Start(Listener* listener, const char* rate_property) {
-    sensor_ = ModuleHandle<sensor_param_t>(init_vx_sensor_module());
+    sensor_ = ModuleHandle<sensor_param_t>(&init_vx_sensor_module);
     if (!sensor_) return false;
     listener_ = listener;
     const uint32_t rate_ms = get_prop(rate_property, "5");
-    sensor_.Send(kSensorGyroscopeEnable, {.enable = {{.vector = Deliver}, listener, rate_ms}});
-    return true;
+    if (sensor_.Send(kSensorGyroscopeEnable,
+                     {.enable = {{.vector = Deliver}, listener, rate_ms}})) {
+      return true;
+    }
+    sensor_.reset();
+    return false;
   }
 
  private:

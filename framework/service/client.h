@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/core/module.h"
+#include "framework/core/working_memory.h"
 #include "framework/service/admission.h"
 
 namespace vxcam {
@@ -63,6 +64,8 @@ class ServiceClient final : public Module<ServiceClient> {
   // reports are queued before the host can end another.
   bool last_job_started_ = false;
   EventThread copy_threads_[kServiceCopyThreads];
+  // Its jobs' steps keep their engines' memory from one job to the next.
+  const WorkingMemoryUser keeps_engine_memory_;
 
  public:
   // A creator that ends without destroy ends its process as destroy would: nothing else could.
@@ -84,7 +87,6 @@ class ServiceClient final : public Module<ServiceClient> {
   using Param = service_param_t;
   static constexpr char kLogTag[] = "VXCAMERA_SERVICE";
   static constexpr char kThreadName[] = "vxcam_service";
-  static constexpr int kNoInstanceResult = -1;
   // A host's copy record would be freed, and its discard would drop the job. Only Link gives the
   // process out, with a reference.
   static constexpr std::array<uint32_t, 4> kOwnEvents = {kServiceGetProc, kServiceAddImageDone,

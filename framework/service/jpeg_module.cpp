@@ -60,9 +60,9 @@ struct Loan {
   uint32_t size;
 };
 
-// Tells a sender of kJpegEncodeImageOrNone that its request has ended without a stream.
-void NoStream(const jpeg_encode_param_t& request, bool report) {
-  if (report && request.callback) request.callback(nullptr, 0, request.user_data);
+// Tells the sender that its request has ended without a stream.
+void NoStream(const jpeg_encode_param_t& request) {
+  if (request.callback) request.callback(nullptr, 0, request.user_data);
 }
 
 // Stands between the encoder and a request's callback, so that the module knows when the library
@@ -72,7 +72,6 @@ struct OwedStream {
 
   jpeg_callback_t callback;
   void* user_data;
-  bool report_none;
   Semaphore* arrivals;
 };
 
@@ -92,20 +91,48 @@ class JpegModule final : public Module<JpegModule> {
     return false;
   }
 
-  void get_buffer(jpeg_get_buffer_t* request) {
+  // A request for a buffer, which send_event answers -1 where none is lent.
+  struct AnsweredLoan {
+    jpeg_get_buffer_t* request;
+    bool* lent;
+  };
+  void get_buffer(AnsweredLoan* loan) {
+    jpeg_get_buffer_t* request = loan->request;
     if (!HasRecord(request, __func__)) return;
     const LoggedScope scope(__func__);
     const TraceSection trace(__func__);
     // No frame fits in 0 bytes, whatever the encoder would lend for them.
     if (request->size == 0) return VX_LOGE("%s: invalid size 0", __func__);
+    // Ended from a callback, it lends nothing more: the buffer would never be taken back.
+    if (giving_back()) return VX_LOGW("%s: the module was ended from a callback", __func__);
     void* buffer = nullptr;
     void* handle = nullptr;
     if (get_jpeg_buffer_) get_jpeg_buffer_(request->size, &buffer, &handle);
     if (buffer && handle && request->buffer && lent_.Add(buffer, Loan{handle, request->size})) {
       *request->buffer = buffer;
+      *loan->lent = true;
     } else {
       GiveBack(handle);
     }
+  }
+
+  // A request to encode without a lent buffer is refused here, unread: its frame lies in memory
+  // that the encoder does not own, and it would have no handle to take back. One taken is heard of
+  // once, whatever becomes of it.
+  bool Take(uint32_t event, void* param) override {
+    if (event == kJpegGetBuffer) {
+      bool lent = false;
+      return thread().Send(kGetBufferAnswered,
+                           AnsweredLoan{static_cast<jpeg_get_buffer_t*>(param), &lent}) &&
+             lent;
+    }
+    if (event == kJpegEncodeImage || event == kJpegEncodeImageOrNone) {
+      if (!param || !static_cast<const jpeg_encode_param_t*>(param)->buffer) {
+        VX_LOGE("encode_image: jpeg buffer is null");
+        return false;
+      }
+    }
+    return Module::Take(event, param);
   }
 
   void release_buffer(jpeg_release_buffer_t* request) {
@@ -115,54 +142,44 @@ class JpegModule final : public Module<JpegModule> {
     GiveBack(TakeLoan(request->buffer, __func__).value_or(Loan{}).handle);
   }
 
-  // With kReportNone, a request that gives no stream is still called back, with none.
-  template <bool kReportNone>
+  // A request that gives no stream is still called back, with none.
   void encode_image(jpeg_encode_param_t* request) {
     if (!HasRecord(request, __func__)) return;
     const LoggedScope scope(__func__);
     const TraceSection trace(__func__);
-    // Without a lent buffer the frame lies in memory that the encoder does not own, and it would
-    // have no handle to take back.
-    if (!request->buffer) {
-      VX_LOGE("%s: jpeg buffer is null", __func__);
-      return NoStream(*request, kReportNone);
-    }
     // One that is not lent may have been freed already, and the frame in it with it.
     const std::optional<Loan> loan = TakeLoan(request->buffer, __func__);
-    if (!loan) return NoStream(*request, kReportNone);
-    // Ended from a callback, it refuses what still waits: the buffer goes back, and only a sender
-    // of kJpegEncodeImageOrNone hears, with no stream.
+    if (!loan) return NoStream(*request);
+    // Ended from a callback, it refuses what still waits: the buffer goes back.
     if (giving_back()) {
       VX_LOGW("%s: the module was ended from a callback", __func__);
-      return Refuse(*request, loan->handle, kReportNone);
+      return Refuse(*request, loan->handle);
     }
     if (request->image && RunsPast(*request->image, request->buffer, loan->size)) {
       VX_LOGE("%s: the frame runs past the buffer that holds it", __func__);
-      return Refuse(*request, loan->handle, kReportNone);
+      return Refuse(*request, loan->handle);
     }
     request->buffer = loan->handle;
-    if (!worker_.Send(kReportNone ? kEncodeOrNone : kEncode, *request)) {
+    if (!worker_.Send(kEncode, *request)) {
       VX_LOGE("%s: the encoder's thread did not take the request", __func__);
-      Refuse(*request, request->buffer, kReportNone);
+      Refuse(*request, request->buffer);
     }
   }
 
   // On the worker. The request's buffer is by now the encoder's handle.
-  template <bool kReportNone>
   void encode_jpeg(jpeg_encode_param_t* request) {
     if (!HasRecord(request->image, __func__) || giving_back()) {
-      return Refuse(*request, request->buffer, kReportNone);
+      return Refuse(*request, request->buffer);
     }
     const LoggedScope scope(__func__);
     dump_jpeg_module_param(*request);
     if (const char* misfit = LayoutMisfit(*request->image, kEncoderLayout)) {
       VX_LOGE("%s: the frame is not one block of luma and chroma: %s", __func__, misfit);
-      return Refuse(*request, request->buffer, kReportNone);
+      return Refuse(*request, request->buffer);
     }
-    auto stream = TryNew<OwedStream>(
-        OwedStream{request->callback, request->user_data, kReportNone, &arrivals_});
+    auto stream = TryNew<OwedStream>(OwedStream{request->callback, request->user_data, &arrivals_});
     if (!stream) VX_LOGE("%s: malloc failed", __func__);
-    if (!stream || !encode_to_jpeg_) return Refuse(*request, request->buffer, kReportNone);
+    if (!stream || !encode_to_jpeg_) return Refuse(*request, request->buffer);
 
     ++encodes_;
     const camera_plane_t& luma = request->image->planes[0];
@@ -193,17 +210,13 @@ class JpegModule final : public Module<JpegModule> {
   }
 
   // The buffer first, so that it is back by the time the sender hears.
-  void Refuse(const jpeg_encode_param_t& request, void* handle, bool report) const {
+  void Refuse(const jpeg_encode_param_t& request, void* handle) const {
     GiveBack(handle);
-    NoStream(request, report);
+    NoStream(request);
   }
 
   static constexpr uint32_t kEncode = 0;
-  static constexpr uint32_t kEncodeOrNone = 1;
-  static constexpr EventRow kWorkerEvents[] = {
-      Async<&JpegModule::encode_jpeg<false>>(kEncode),
-      Async<&JpegModule::encode_jpeg<true>>(kEncodeOrNone),
-  };
+  static constexpr EventRow kWorkerEvents[] = {Async<&JpegModule::encode_jpeg>(kEncode)};
 
   Semaphore arrivals_;   // of streams
   int64_t encodes_ = 0;  // handed to the encoder
@@ -219,11 +232,14 @@ class JpegModule final : public Module<JpegModule> {
   using Param = jpeg_param_t;
   static constexpr const char* kLogTag = vxcam::kLogTag;
   static constexpr char kThreadName[] = "vx_jpeg";
+  // Take sends a host's kJpegGetBuffer as this, so that send_event says whether a buffer is lent.
+  enum : uint32_t { kGetBufferAnswered = kJpegEncodeImageOrNone + 1 };
+  static constexpr std::array<uint32_t, 1> kOwnEvents = {kGetBufferAnswered};
   static constexpr EventRow kEvents[] = {
-      Async<&JpegModule::encode_image<false>>(kJpegEncodeImage),
-      Sync<&JpegModule::get_buffer>(kJpegGetBuffer),
+      Async<&JpegModule::encode_image>(kJpegEncodeImage),
       Sync<&JpegModule::release_buffer>(kJpegReleaseBuffer),
-      Async<&JpegModule::encode_image<true>>(kJpegEncodeImageOrNone),
+      Async<&JpegModule::encode_image>(kJpegEncodeImageOrNone),
+      Sync<&JpegModule::get_buffer>(kGetBufferAnswered),
   };
 
   ~JpegModule() override {
@@ -238,7 +254,7 @@ void OwedStream::Arrive(void* jpeg, uint32_t size, void* self) {
   const LibraryCallback library_callback;
   if (!jpeg || size == 0) {
     VX_LOGE("encode_jpeg: the encoder gave no stream");
-    if (stream->report_none && stream->callback) stream->callback(nullptr, 0, stream->user_data);
+    if (stream->callback) stream->callback(nullptr, 0, stream->user_data);
   } else if (stream->callback) {
     stream->callback(jpeg, size, stream->user_data);
   }

@@ -36,9 +36,10 @@ struct camera_module_t {
   // for the thread that sends it (service_module.h says where). Of two callbacks that would close
   // such a loop between them by sending at the same moment, exactly one is refused.
   //
-  // Given an object that is no live instance, the service, vfb and eis modules return -1 and the
-  // others 0; an instance whose end has begun refuses every event, with -1. Call from any thread,
-  // callbacks included: a module's header says on which thread each of its callbacks runs.
+  // Every module answers alike: 0 for an event that it has taken, which then comes back once, as
+  // its header says, and -1 for one that it has not, an event sent to an object that is no live
+  // instance, or to an instance whose end has begun, included. Call from any thread, callbacks
+  // included: a module's header says on which thread each of its callbacks runs.
   int (*send_event)(camera_module_t* module, uint32_t event, void* param);
 
   // Ends the instance: from the moment it begins, send_event refuses the instance as one being
@@ -46,10 +47,13 @@ struct camera_module_t {
   // nothing. An ended instance's address may be reused by a newer one, which a second call would
   // then end.
   //
-  // One life for every instance: called on a host's own thread, it runs the events already sent
-  // and returns once the instance is gone; called on any thread of the library's (in any
-  // callback, on any instance's thread), it never waits, and what the instance still holds comes
-  // back unprocessed while it is dismantled on the library's teardown thread.
+  // One life for every instance: called on a host's own thread, it serves the events already sent
+  // and returns once the instance is gone. Serving them, a module finishes each event that it has
+  // begun, and of the frames that still wait for its work either processes them or gives them
+  // back unprocessed, as its header says (face_beauty, vfb and motion_detection give them back);
+  // each comes back once either way. Called on any thread of the library's (in any callback, on
+  // any instance's thread), it never waits, and what the instance still holds comes back
+  // unprocessed while it is dismantled on the library's teardown thread.
   //
   // In the second case no callback of the instance starts once the call has returned but those of
   // the frames and requests that it had taken and not yet given back: they come back at once,
@@ -67,9 +71,20 @@ VXCAM_EXPORT camera_module_t* init_vx_camera_module(const char* name);
 
 // Returns 0 once every instance whose deinit_module was called before, on a thread of the
 // library's, has been freed with its threads, and their last callbacks have returned: from then on
-// the host may free what those callbacks used. The process may also exit at any time, and it waits
-// for those instances as it does. On a thread of the library's, where the teardown may be waiting
-// for the caller, it returns -1 at once.
+// the host may free what those callbacks used. On a thread of the library's, where the teardown may
+// be waiting for the caller, it returns -1 at once.
+//
+// The process may exit at any time, on any thread, with its own status. Exiting on a host's thread,
+// it first ends every instance that the host made and has not ended, as deinit_module on a thread
+// of the library's does: what each still holds comes back unprocessed, through its callbacks on the
+// library's threads. The host's own exit handlers may still call deinit_module on such an
+// instance, which then does nothing, or send_event, which refuses it. It then waits until every
+// instance that a host made is freed and its last callback has returned, so what those callbacks
+// and frames use must outlast that wait: an object that the exit destroys first, such as a static
+// object made after the first instance, must not. Exiting on a thread of the library's, in a
+// callback, it waits for none: the instances' threads end with the process, and callbacks still
+// waiting never come. From the exit on, no instance is made, and init_vx_camera_module returns
+// null.
 VXCAM_EXPORT int camera_module_await_ended(void);
 
 // Whether handlers mark trace sections. The call above sets it from "persist.camera.trace".

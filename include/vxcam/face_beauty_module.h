@@ -40,6 +40,8 @@ typedef struct fb_face_data_t {
 } fb_face_data_t;
 static_assert(sizeof(fb_face_data_t) == 43612, "the host's face-detection block");
 
+// The two synchronous doors answer 0 once the library has processed the frame, and -1 where it has
+// not: a frame laid out as below it is not, no library, or an end from a callback before it ran.
 typedef struct fb_process_t {
   char prefix[kCameraPrefixSize];  // of the dumps
   camera_image_t* frame;           // processed in place

@@ -10,14 +10,17 @@ VXCAM_BEGIN_C
 // Each enable is a subscription of its own, also under a cookie that is subscribed already: its
 // callback then runs once for each. A disable withdraws one of them, the oldest, from the moment
 // that send_event takes it: no callback of it starts after that, whatever waits, though one that
-// runs on the instance's thread meanwhile may end. An event that send_event refuses
-// (camera_module.h) subscribes or withdraws nothing.
+// runs on the instance's thread meanwhile may end. send_event returns 0 when the instance has taken
+// the event, and -1 when it has not: an enable whose subscription cannot be recorded for want of
+// memory is refused, and an event that send_event refuses (camera_module.h) subscribes or withdraws
+// nothing. Neither kind of event waits for anything, on any thread.
 //
 // Behind a slow callback, the readings that wait are bounded: the newest kSensorReadingsKept of
 // each sensor, and each new one past that takes the place of its sensor's oldest, which no one
 // hears. Ending an instance, from any thread or from one of its callbacks, withdraws its
-// subscriptions and drops the readings that wait: deinit_module waits for no more than the
-// callback that runs, if one does.
+// subscriptions and drops the readings that wait: from the start of the end on no callback starts,
+// and deinit_module waits for no more than the callback that runs, if one does, whatever the
+// host sends meanwhile.
 enum { kSensorReadingsKept = 32 };
 enum {
   kSensorAccelerometerEnable = 0,   // enable, with a vector callback
@@ -30,10 +33,9 @@ enum {
   kSensorProximityDisable = 7,      // disable
 };
 
-// The library sends these to an instance's own thread; send_event refuses them from a host.
+// The library sends this to an instance's own thread; send_event refuses it from a host.
 enum {
-  kSensorRemoveListener = 102,  // S, null: from deinit_module; withdraws all its subscriptions
-  kSensorListenerData = 104,    // A, null: calls the subscribers back for the readings that wait
+  kSensorListenerData = 104,  // A, null: calls the subscribers back for the readings that wait
 };
 
 typedef union sensor_callback_t {

@@ -99,7 +99,6 @@ class EisModule final : public Module<EisModule>, EisCompletions {
   using Param = eis_param_t;
   static constexpr const char* kLogTag = kEisLogTag;
   static constexpr char kThreadName[] = "vx_eis";
-  static constexpr int kNoInstanceResult = -1;
   // From a host they would end the engine under the stream, or call back a frame that is not done.
   static constexpr std::array<uint32_t, 3> kOwnEvents = {kEisCreate, kEisDestroy,
                                                          kEisProcessImageDone};

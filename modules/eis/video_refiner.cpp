@@ -166,10 +166,11 @@ class VideoRefiner final : public eis_engine_t {
   // result over the frame as one block from the luma's first row.
   bool Fits(const camera_image_t& frame) const {
     const auto& [luma, chroma] = frame.planes;
-    const bool fits =
-        stream_.width <= std::min(luma.stride, chroma.stride) && stream_.height <= luma.scanlines &&
-        ChromaRows(stream_.height) <= chroma.scanlines &&
-        ChromaBehindBytes(frame) >= FrameBlock::OfRows(output_.width, output_.scanlines()).bytes();
+    const bool fits = stream_.width <= std::min(luma.stride, chroma.stride) &&
+                      stream_.height <= luma.scanlines &&
+                      ChromaRows(stream_.height) <= chroma.scanlines &&
+                      ChromaBehindBytes(frame).value_or(0) >=
+                          FrameBlock::OfRows(output_.width, output_.scanlines()).bytes();
     if (!fits) VX_LOGE("process_image: the frame does not fit this stream");
     return fits;
   }
@@ -195,14 +196,14 @@ class VideoRefiner final : public eis_engine_t {
     const bool dump = std::exchange(dump_armed_, false);
     if (dump) {
       Dump("In", current.luma, stream_.stride, stream_.scanlines,
-           ChromaBehindBytes(request.frame.image));
+           ChromaBehindBytes(request.frame.image).value_or(0));
     }
     const GyroArrays gyro(request.gyro.view());
     gyro.SendTo(&context_);
     morpho_VideoRefiner_processEx(&context_, &output, &current, &delayed1, &delayed2);
     if (dump) {
       Dump("Out", output.luma, output_.width, output_.scanlines(),
-           ChromaBehindBytes(held_[kOldest]->image));
+           ChromaBehindBytes(held_[kOldest]->image).value_or(0));
     }
   }
 

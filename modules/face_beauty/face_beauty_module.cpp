@@ -1,6 +1,8 @@
 // The face_beauty module: has the device's library beautify the faces that the host has found.
 #include "vxcam/face_beauty_module.h"
 
+#include <algorithm>
+
 #include "framework/core/frame.h"
 #include "framework/core/frame_dump.h"
 #include "framework/core/frames_in_flight.h"
@@ -33,15 +35,30 @@ class FaceBeautyModule final : public Module<FaceBeautyModule> {
   }
   void deinit_process_thread() { worker_.Stop("fbPrivData"); }
 
-  void process_image_preview(fb_process_t* record) {
-    process_image(record, Mode::kPreview, level_);
-  }
-  void process_image_snapshot(fb_process_t* record) {
-    process_image(record, Mode::kSnapshot, level_);
+  // A frame of the two synchronous doors, process and process_snapshot, which Take sends as these
+  // so that send_event answers -1 where the library has not processed it: the preview has no result
+  // of its own to say so.
+  struct AnsweredFrame {
+    fb_process_t* record;
+    bool* processed;
+  };
+  template <Mode kMode>
+  void process_answered(AnsweredFrame* frame) {
+    // Ended from a callback, the instance gives back what waits, unprocessed.
+    if (giving_back()) return VX_LOGW("process_image: the module was ended from a callback");
+    *frame->processed = process_image(frame->record, kMode, level_);
   }
 
-  // Counted from the host's thread, so that a frame waits behind no more than the limit.
+  // Frames of the callback door are counted from the host's thread, so that a frame waits behind
+  // no more than the limit.
   bool Take(uint32_t event, void* param) override {
+    if (event == kFaceBeautyProcessPreview || event == kFaceBeautyProcessSnapshot) {
+      bool processed = false;
+      const AnsweredFrame frame = {static_cast<fb_process_t*>(param), &processed};
+      const uint32_t answered =
+          event == kFaceBeautyProcessPreview ? kPreviewAnswered : kSnapshotAnswered;
+      return thread().Send(answered, frame) && processed;
+    }
     if (event != kFaceBeautyProcessPreviewCb || !param) return Module::Take(event, param);
     return in_flight_.Take([&] { return Module::Take(event, param); });
   }
@@ -75,26 +92,41 @@ class FaceBeautyModule final : public Module<FaceBeautyModule> {
     if (done) FrameCallback{done->callback, done->cookie}();
   }
 
-  void process_image(fb_process_t* record, Mode mode, float level) {
-    if (!record || !record->frame) return VX_LOGE("%s: privdata/param is null", __func__);
-    if (!Fits(__func__, *record->frame, FrameLayout::kAtBuffer)) return;
+  // Whether the library has processed the frame.
+  bool process_image(fb_process_t* record, Mode mode, float level) {
+    if (!record || !record->frame) {
+      VX_LOGE("%s: privdata/param is null", __func__);
+      return false;
+    }
+    if (!Fits(__func__, *record->frame, FrameLayout::kAtBuffer)) return false;
     const std::lock_guard lock(mutex_);
     // The library stays in the mode of the first frame.
     if (!library_) library_ = FaceBeauty_Init(mode);
-    if (!library_) return VX_LOGE("%s: FaceBeauty_Init return null", __func__);
+    if (!library_) {
+      VX_LOGE("%s: FaceBeauty_Init return null", __func__);
+      return false;
+    }
 
     const bool snapshot = mode == Mode::kSnapshot;
     FB_Info info;
     toFB_Info(&info, record->frame);
     info.level = level;
+    // Rows of pairs no wider than the luma's, so that the library softens none of the bytes that
+    // a host declares past the picture; Beautify completes them.
+    FB_plane_info& pairs = info.planes[1];
+    pairs.width = pairs.width_again = std::min(pairs.width, record->frame->planes[0].width);
     Set(snapshot ? Parameter::kSnapshotInfo : Parameter::kPreviewInfo, &info);
-    if (!snapshot) return Beautify(*record);
+    if (!snapshot) {
+      Beautify(*record);
+      return true;
+    }
 
     vx_module_dump_frame(record->prefix, "fb_in", 0, record->frame, kDumpProperty);
     Set(Parameter::kSnapshotSetting, &record->snapshot_setting);
     Beautify(*record);
     if (record->rc) *record->rc = 0;
     vx_module_dump_frame(record->prefix, "fb_out", 0, record->frame, kDumpProperty);
+    return true;
   }
 
   void Beautify(const fb_process_t& record) {
@@ -102,6 +134,7 @@ class FaceBeautyModule final : public Module<FaceBeautyModule> {
     if (record.faces) toFace_detect_info(&faces_, record.faces);
     Set(Parameter::kFaces, &faces_);
     FaceBeauty_Process(library_, record.frame->buffer);
+    CompleteChroma(*record.frame, record.frame->planes[0].width);
   }
 
   void Set(Parameter kind, void* value) { FaceBeauty_SetParameter(library_, kind, value); }
@@ -135,15 +168,18 @@ class FaceBeautyModule final : public Module<FaceBeautyModule> {
   static constexpr char kLogTag[] = "VXCAMERA_FB";
   static constexpr char kThreadName[] = "vxcam_fb";
   // From a host it would stop the worker for good, and every later frame would go unprocessed.
-  static constexpr std::array<uint32_t, 1> kOwnEvents = {kFaceBeautyDeinitProcessThread};
+  // The two answered doors are the host's two synchronous ones, as Take sends them.
+  enum : uint32_t { kPreviewAnswered = kFaceBeautyDeinitProcessThread + 1, kSnapshotAnswered };
+  static constexpr std::array<uint32_t, 3> kOwnEvents = {kFaceBeautyDeinitProcessThread,
+                                                         kPreviewAnswered, kSnapshotAnswered};
   static constexpr EventRow kEvents[] = {
-      Sync<&FaceBeautyModule::process_image_preview>(kFaceBeautyProcessPreview),
       Async<&FaceBeautyModule::process_image_preview_cb>(kFaceBeautyProcessPreviewCb),
-      Sync<&FaceBeautyModule::process_image_snapshot>(kFaceBeautyProcessSnapshot),
       Async<&FaceBeautyModule::set_face_beauty_level>(kFaceBeautySetLevel),
       Sync<&FaceBeautyModule::sensor_config>(kFaceBeautySensorConfig),
       Async<&FaceBeautyModule::process_image_cb_done>(kFaceBeautyProcessImageCbDone),
       Sync<&FaceBeautyModule::deinit_process_thread>(kFaceBeautyDeinitProcessThread),
+      Sync<&FaceBeautyModule::process_answered<Mode::kPreview>>(kPreviewAnswered),
+      Sync<&FaceBeautyModule::process_answered<Mode::kSnapshot>>(kSnapshotAnswered),
   };
 
   ~FaceBeautyModule() override {

@@ -29,13 +29,13 @@ EventEngine::EventEngine(const char* caller, HdrLib* library, const camera_image
                             .flags = kHdrFlagFaces};
   uint32_t size = library->ops->get_memory_size(library, &config);
   if (size == UINT32_MAX) size = kLeastBlock;
-  block_.reset(HeapAlloc(SystemHeap(), size));
+  block_ = WorkingMemory::Take(size);
   if (!block_) {
     VX_LOGE("%s: malloc failed", caller);
     return;
   }
   FbHeap* heap;
-  FbStatus status = library->ops->create_heap(library, block_.get(), size, &heap);
+  FbStatus status = library->ops->create_heap(library, block_.data(), size, &heap);
   if (status == kFbOk) status = library->ops->create_engine(library, heap, &config, &engine_);
   if (status == kFbOk) return;
   const char* what = heap ? "hdr engine" : "heap";

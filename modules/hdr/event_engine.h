@@ -1,7 +1,8 @@
-// An HDR engine and its block of memory, for the length of one event.
+// An HDR engine and its block of memory, for the length of one event. The block is kept for the
+// next event of its size.
 #pragma once
 
-#include "framework/core/allocation.h"
+#include "framework/core/working_memory.h"
 #include "vxcam/camera_image.h"
 #include "vxcam/hdr.h"
 
@@ -28,7 +29,7 @@ class EventEngine {
 
  private:
   const char* const caller_;
-  MallocPtr<void> block_;
+  WorkingMemory block_;
   HdrEngine* engine_ = nullptr;
 };
 

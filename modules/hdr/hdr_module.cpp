@@ -7,6 +7,8 @@
 #include "engines/common/numeric.h"
 #include "framework/core/frame_dump.h"
 #include "framework/core/module.h"
+#include "framework/core/trace_section.h"
+#include "framework/core/working_memory.h"
 #include "modules/fb_image_of.h"
 #include "modules/hdr/device_hdr.h"
 #include "modules/hdr/event_engine.h"
@@ -39,6 +41,7 @@ uint64_t Brightness(const camera_image_t& frame) {
 
 class HdrModule final : public Module<HdrModule> {
   void process_image(hdr_bracket_t* record) {
+    const TraceSection trace(__func__);
     if (!record || !record->reference || !record->dark || !record->light || !record->out) {
       return VX_LOGE("%s: private=%p param=%p", __func__, this, record);
     }
@@ -88,6 +91,7 @@ class HdrModule final : public Module<HdrModule> {
   }
 
   void process_image_analyzed(hdr_burst_t* burst) {
+    const TraceSection trace(__func__);
     if (!burst) return VX_LOGE("%s: private=%p param=%p", __func__, this, burst);
     VX_LOGI("%s: HDR type %d", __func__, burst->header.type);
     int rc = kHdrFailed;
@@ -137,6 +141,7 @@ class HdrModule final : public Module<HdrModule> {
   }
 
   void analyze_image(hdr_analysis_t* analysis) {
+    const TraceSection trace(__func__);
     if (!analysis) return VX_LOGE("%s: private=%p param=%p", __func__, this, analysis);
     int rc = kHdrFailed;
     if (!analysis->reference || Fits(__func__, *analysis->reference)) {
@@ -167,6 +172,7 @@ class HdrModule final : public Module<HdrModule> {
 
   HdrLib* library_ = nullptr;
   DeviceHdr device_library_;
+  const WorkingMemoryUser keeps_engine_memory_;
 
  public:
   using Param = hdr_param_t;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "framework/core/frame.h"
 #include "framework/core/frame_dump.h"
 #include "framework/core/module.h"
 #include "framework/core/text_field.h"
@@ -52,7 +53,10 @@ class SfbModule final : public Module<SfbModule> {
       succeeded = count == 0 || Beautify(__func__, frame, image, {faces, size_t(count)});
     }
     engine_->ops->free_faces(engine_, faces, count);
-    if (succeeded && record->rc) *record->rc = 0;
+    if (!succeeded) return;
+    // What the frame declares past the rows of pairs of the picture and the luma's width.
+    CompleteChroma(frame, frame.planes[0].width);
+    if (record->rc) *record->rc = 0;
   }
 
   bool Beautify(const char* caller, const camera_image_t& frame, const FbImage& image,

@@ -154,6 +154,9 @@ class StillDenoiseModule final : public Module<StillDenoiseModule> {
         VX_LOGD("%s: still denoise disabled by persist.camera.still_denoise.en", __func__);
       }
     }
+    // Unmerged, as of an empty picture, frame 0 is the host's: what it declares past its pairs is
+    // completed all the same. A merge has done so already.
+    CompleteChroma(first, PairWidth(first.planes[0].width + 1));
     if (param->rc) *param->rc = 0;
     vx_module_dump_frame(param->prefix, "lowlight_out", 0, &first, kDumpProperty);
   }

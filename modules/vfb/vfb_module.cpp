@@ -85,7 +85,6 @@ class VfbModule final : public Module<VfbModule> {
   static constexpr const char* kLogTag = kVfbLogTag;
   static constexpr char kThreadName[] = "vx_vfb";
   static constexpr char kNoInstanceText[] = "Priv data";
-  static constexpr int kNoInstanceResult = -1;
   // From a host they would call back a frame that is not done, or stop the worker for good.
   static constexpr std::array<uint32_t, 2> kOwnEvents = {kVfbProcessImageCbDone,
                                                          kVfbDeinitProcessThread};

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "framework/core/frame.h"
 #include "framework/core/frame_dump.h"
 #include "modules/fb_image_of.h"
 #include "modules/vfb/log_tag.h"
@@ -92,6 +93,8 @@ bool VideoBeautifier::do_vfb(const camera_image_t& frame) {
   const int dump_number = dump ? g_dump_number++ : 0;
   if (dump) Dump("input", "In", dump_number, frame, faces);
   engine_->ops->process(engine_.get(), frame_number_++, &image, 0, kAngle);
+  // The engine writes the picture's rows of pairs, as wide as the luma's.
+  CompleteChroma(frame, luma.width);
   if (dump) Dump("output", "Out", dump_number, frame, faces);
   return true;
 }

@@ -25,6 +25,8 @@ class WatermarkModule final : public Module<WatermarkModule> {
     const std::lock_guard lock(g_drawing_mutex);
     vx_module_dump_frame("", "wm_in", 0, param->image, kDumpProperty);
     vx_watermark(&info);
+    // The library draws the pairs under the luma's columns, of an odd width half of the last.
+    CompleteChroma(*param->image, param->image->planes[0].width);
     vx_module_dump_frame("", "wm_out", 0, param->image, kDumpProperty);
     if (param->rc) *param->rc = 0;
   }

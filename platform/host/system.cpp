@@ -1,5 +1,7 @@
 // The platform interface over the simulated device's settings. Trace sections go to the log.
 #include <dlfcn.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -39,12 +41,17 @@ PropertyValue GetProperty(const char* key, const char* fallback) {
   return value;
 }
 
+// With the time and the thread, so that a reader of the log can tell what each section took.
 bool BeginTraceSection(const char* name) {
-  Log(LogPriority::kVerbose, kTraceTag, "begin %s", name);
+  Log(LogPriority::kVerbose, kTraceTag, "begin %s, %lld ns, thread %ld", name,
+      static_cast<long long>(Read(CLOCK_MONOTONIC)), static_cast<long>(syscall(SYS_gettid)));
   return true;
 }
 
-void EndTraceSection() { Log(LogPriority::kVerbose, kTraceTag, "end"); }
+void EndTraceSection() {
+  Log(LogPriority::kVerbose, kTraceTag, "end, %lld ns, thread %ld",
+      static_cast<long long>(Read(CLOCK_MONOTONIC)), static_cast<long>(syscall(SYS_gettid)));
+}
 
 int64_t SystemTime(Clock clock) {
   if (clock == Clock::kMonotonic) return Read(CLOCK_MONOTONIC);

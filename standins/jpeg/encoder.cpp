@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 
 #include "framework/service/jpeg_encoder_library.h"
 #include "platform/thread.h"
@@ -85,8 +86,9 @@ class BlockList {
 // threads, where a lack of memory is to be a null buffer or an empty stream.
 class Encoder {
  public:
-  // When the library is closed. Buffers still lent are freed; the service has none by then.
-  ~Encoder() {
+  // As the library is closed: encodes what waits, ends the thread and frees the buffers still
+  // lent, of which the service has none by then.
+  void End() {
     {
       const std::lock_guard lock(mutex_);
       closing_ = true;
@@ -182,7 +184,13 @@ class Encoder {
   pthread_t thread_;
 };
 
-Encoder g_encoder;
+// Ended by EndEncoder as the library is closed, never by an exit handler: glibc registers those
+// in memory that it may lack as the library loads, and then the thread would outlive the library's
+// code.
+alignas(Encoder) std::byte g_storage[sizeof(Encoder)];
+Encoder& g_encoder = *::new (g_storage) Encoder();
+
+[[gnu::destructor]] void EndEncoder() { g_encoder.End(); }
 
 }  // namespace
 }  // namespace standin

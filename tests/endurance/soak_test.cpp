@@ -14,11 +14,13 @@ namespace vxcam {
 namespace {
 
 // The program's own memory, some twice what its tests take beside other work: they peak at 652 MiB
-// of address space in a plain build, 309 MiB resident under AddressSanitizer (153 MiB under
-// ThreadSanitizer) and 2,283 MiB under the emulator.
+// of address space in a plain build, and their allocations at 30 to 46 MiB under AddressSanitizer,
+// as the three cameras' jobs meet, and at 311 MiB under the emulator, where the large job runs.
+// What AddressSanitizer keeps resident varies far more, from 309 to 477 MiB: up to 256 MiB of what
+// was freed waits in its quarantine, and each size class keeps what it once held.
 [[maybe_unused]] const bool kMemoryCapped = test::CapMemory({.address_bytes = 1280 * test::kMiB,
-                                                             .resident_bytes = 640 * test::kMiB,
-                                                             .emulated_bytes = 4608 * test::kMiB});
+                                                             .sanitized_bytes = 96 * test::kMiB,
+                                                             .emulated_bytes = 640 * test::kMiB});
 
 using test::ServiceHost;
 

@@ -2,11 +2,9 @@
 
 #include "tests/support/running_test.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,29 +15,19 @@
 #include <optional>
 #include <thread>
 
+#ifdef VXCAM_TEST_SANITIZED
+// The sanitizers' own count of what the program's allocations hold, without what they quarantine.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace vxcam::test {
 namespace {
 
-// The resident memory of this process, or 0 where it cannot be read. It allocates nothing, so that
-// it neither meets a failing heap that a test has armed nor counts among its allocations.
-uint64_t ResidentBytes() {
-  const int file = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-  if (file < 0) return 0;
-  char text[128];
-  const ssize_t length = read(file, text, sizeof(text) - 1);
-  close(file);
-  if (length <= 0) return 0;
-  text[length] = '\0';
-  char* rest = nullptr;
-  std::strtoull(text, &rest, 10);  // the size, then the resident pages
-  return std::strtoull(rest, nullptr, 10) * uint64_t(sysconf(_SC_PAGESIZE));
-}
-
-class ResidentWatch {
+class HeldWatch {
  public:
-  explicit ResidentWatch(uint64_t cap) : cap_(cap), thread_([this] { Watch(); }) {}
+  explicit HeldWatch(uint64_t cap) : cap_(cap), thread_([this] { Watch(); }) {}
 
-  ~ResidentWatch() {
+  ~HeldWatch() {
     {
       const std::lock_guard lock(mutex_);
       ended_ = true;
@@ -54,13 +42,12 @@ class ResidentWatch {
   void Watch() {
     std::unique_lock lock(mutex_);
     while (!changed_.wait_for(lock, kPeriod, [&] { return ended_; })) {
-      const uint64_t resident = ResidentBytes();
-      if (resident <= cap_) continue;
+      const uint64_t held = HeldBytes();
+      if (held <= cap_) continue;
       char test[512];
       CopyRunningTestName(test, sizeof(test));
-      std::fprintf(stderr,
-                   "%s: the program's resident memory, %llu MiB, passed its cap of %llu MiB\n",
-                   test, static_cast<unsigned long long>(resident / kMiB),
+      std::fprintf(stderr, "%s: the program's allocations, %llu MiB, passed its cap of %llu MiB\n",
+                   test, static_cast<unsigned long long>(held / kMiB),
                    static_cast<unsigned long long>(cap_ / kMiB));
       std::fflush(stderr);
       std::abort();
@@ -79,11 +66,11 @@ class CappedMemory : public testing::Environment {
   explicit CappedMemory(MemoryCap cap) : cap_(cap) {}
 
   void SetUp() override {
-    if (kResidentCap) {
+    if (kHeldCap) {
 #ifdef VXCAM_TESTS_EMULATED
       watch_.emplace(cap_.emulated_bytes);
 #else
-      watch_.emplace(cap_.resident_bytes);
+      watch_.emplace(cap_.sanitized_bytes);
 #endif
       return;
     }
@@ -108,10 +95,21 @@ class CappedMemory : public testing::Environment {
   static constexpr int kHeaps = 4;
 
   const MemoryCap cap_;
-  std::optional<ResidentWatch> watch_;
+  std::optional<HeldWatch> watch_;
 };
 
 }  // namespace
+
+// It allocates nothing, so that it neither meets a failing heap that a test has armed nor counts
+// among its allocations.
+uint64_t HeldBytes() {
+#ifdef VXCAM_TEST_SANITIZED
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 heap = mallinfo2();
+  return uint64_t{heap.uordblks} + heap.hblkhd;  // in the heaps, and mapped for large blocks
+#endif
+}
 
 bool CapMemory(MemoryCap cap) {
   testing::AddGlobalTestEnvironment(new CappedMemory(cap));

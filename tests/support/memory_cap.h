@@ -20,20 +20,25 @@ inline constexpr uint64_t kMiB = uint64_t{1} << 20;
 // In a plain build on the machine itself the cap is a limit on the address space (RLIMIT_AS), past
 // which allocations fail, and malloc keeps four heaps for the program's threads. The sanitizers
 // reserve terabytes of address space, and an emulator keeps no such limit for its guest, so there
-// the cap is on resident memory instead: a watch reads it every few milliseconds and ends the
-// program, naming the test that runs, once it passes. The emulator's own resident memory, its
-// guest's among it, is several times a sanitizer's, and so is capped apart.
+// the cap is on the bytes that the program's allocations hold, as its allocator counts them: a
+// watch reads them every few milliseconds and ends the program, naming the test that runs, once
+// they pass it. Not on resident memory: a sanitizer's allocator keeps what it quarantines and what
+// its size classes once held, which varies from run to run, and an emulator keeps some of its own
+// for every thread that the program has ever started.
 #if defined(VXCAM_TEST_SANITIZED) || defined(VXCAM_TESTS_EMULATED)
-inline constexpr bool kResidentCap = true;
+inline constexpr bool kHeldCap = true;
 #else
-inline constexpr bool kResidentCap = false;
+inline constexpr bool kHeldCap = false;
 #endif
 
 struct MemoryCap {
-  uint64_t address_bytes;   // in a plain build
-  uint64_t resident_bytes;  // under a sanitizer
-  uint64_t emulated_bytes;  // resident, under the emulator
+  uint64_t address_bytes;    // in a plain build
+  uint64_t sanitized_bytes;  // held by allocations, under a sanitizer
+  uint64_t emulated_bytes;   // held by allocations, under the emulator
 };
+
+// What the watch counts: the bytes that the program's allocations hold, as its allocator has them.
+uint64_t HeldBytes();
 
 // Applies `cap` as the program's tests begin, and ends the watch as they end. Call it once, from
 // the initializer of a constant at namespace scope in one of the program's files:

@@ -270,7 +270,8 @@ const Case kCases[] = {
          if (size > 0) ++streams;
          Ender::Call(self);
        };
-       param = {.encode = {.callback = heard, .user_data = &ender}};
+       // In a buffer that was never lent, which the module's thread refuses.
+       param = {.encode = {.callback = heard, .user_data = &ender, .buffer = &image}};
        EXPECT_EQ(ender.module->send_event(ender.module, kJpegEncodeImageOrNone, &param), 0);
        param = {
            .encode = {.callback = heard, .user_data = &ender, .image = &image, .buffer = buffer}};

@@ -27,10 +27,10 @@
 namespace vxcam::test {
 namespace {
 
-// The program's own memory. Its tests peak at 344 MiB of address space in a plain build,
-// 134 MiB resident under a sanitizer and 39 MiB under the emulator.
+// The program's own memory. Its tests peak at 344 MiB of address space in a plain build, and their
+// allocations below 1 MiB under a sanitizer or the emulator.
 [[maybe_unused]] const bool kMemoryCapped = CapMemory(
-    {.address_bytes = 2048 * kMiB, .resident_bytes = 1024 * kMiB, .emulated_bytes = 1024 * kMiB});
+    {.address_bytes = 2048 * kMiB, .sanitized_bytes = 256 * kMiB, .emulated_bytes = 256 * kMiB});
 
 using Temp = ModuleHandle<temp_param_t>;
 
@@ -47,13 +47,16 @@ TEST(Registry, MakesANewInstanceOfExactlyTheNamesItHolds) {
   EXPECT_EQ(rc, -1);
 }
 
+// Every type answers as for any event that it does not take: a host that is told 0 waits for a
+// callback that never comes.
 TEST(Module, RefusesAnObjectThatIsNoLiveInstance) {
-  for (const auto& [name, result] : {std::pair("temp", 0), {"service", -1}, {"sensor", 0}}) {
+  for (const char* name : {"temp", "service", "sensor", "jpeg", "face_beauty", "motion_detection",
+                           "watermark", "hdr"}) {
     const LogRecorder log;
     const Temp live(name);
     auto* stranger = static_cast<camera_module_t*>(std::malloc(sizeof(camera_module_t)));
     *stranger = *live.get();
-    EXPECT_EQ(stranger->send_event(stranger, 1, nullptr), result) << name;
+    EXPECT_EQ(stranger->send_event(stranger, 1, nullptr), -1) << name;
     stranger->deinit_module(stranger);
     EXPECT_EQ(log.Count("send_event: priv data is null"), 1);
     EXPECT_EQ(log.Count("deinit_module: priv data not found"), 1);
@@ -84,7 +87,7 @@ TEST(Module, RefusesAHostTheEventsThatAnInstanceSendsItself) {
   const struct {
     const char* name;
     std::vector<uint32_t> own;
-  } modules[] = {{"sensor", {102, 104}}, {"eis", {100, 101, 102}},
+  } modules[] = {{"sensor", {104}},      {"eis", {100, 101, 102}},
                  {"vfb", {100, 101}},    {"motion_detection", {100, 101}},
                  {"face_beauty", {101}}, {"service", {100, 102, 103}}};
   std::vector<uint64_t> zeroes(sizeof(service_param_t) / sizeof(uint64_t) + 1);

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
 #include <span>
 #include <thread>
+#include <utility>
 
 #include "framework/core/module_handle.h"
+#include "framework/sensor/waiting_readings.h"
 #include "platform/host/sensor_feed.h"
 #include "platform/host/settings.h"
 #include "tests/support/fault_injection.h"
@@ -79,7 +83,7 @@ TEST(SensorModule, FansEachEventOutOnceAndKeepsASensorOnWhileAnyoneListens) {
 
   // Ending an instance is as good as withdrawing its subscriptions.
   second.reset();
-  EXPECT_FALSE(StateOfSensor(kLight).enabled);
+  EXPECT_TRUE(AwaitSensor(kLight, false));
   EXPECT_TRUE(StateOfSensor(kGyro).enabled);
   FeedSensorEvent(kGyro, 30, 7, 8, 9);
   ASSERT_TRUE(two.events.Await(3));
@@ -170,7 +174,8 @@ TEST(SensorModule, KeepsTheNewestReadingsOfASensorBehindASlowCallback) {
   constexpr int kFed = 3 * kSensorReadingsKept;
   hosts.FeedBehindTheHeldCallback(kFed);
   hosts.slow_subscriber.held.gate.Add();
-  Settle(hosts.slow);  // behind the readings that wait
+  ASSERT_TRUE(hosts.slow_subscriber.held.returned.Await(1 + kSensorReadingsKept));
+  hosts.slow.reset();
   std::vector<float> newest = {0};
   for (int i = kFed - kSensorReadingsKept + 1; i <= kFed; ++i) newest.push_back(float(i));
   EXPECT_EQ(hosts.slow_subscriber.heard, newest);
@@ -193,10 +198,107 @@ TEST(SensorModule, NoCallbackStartsOnceItsSubscriptionIsWithdrawnOrItsInstanceEn
     } else {
       hosts.slow.Send(kSensorGyroscopeDisable, {.disable = {&hosts.slow_subscriber}});
       hosts.slow_subscriber.held.gate.Add();
-      Settle(hosts.slow);
+      hosts.slow.reset();
     }
     EXPECT_EQ(hosts.slow_subscriber.heard, std::vector<float>{0});
   }
+}
+
+// An end from a callback, on the instance's own thread, waits for nothing that the host sends
+// meanwhile, and the reading that it began in reaches none of the subscribers after it. The host
+// meanwhile subscribes and withdraws on another instance as fast as it can, as its readings are
+// delivered.
+TEST(SensorModule, AnEndFromACallbackIsPromptWhateverTheHostSends) {
+  struct Ender {
+    static void End(float, float, float, int64_t, void* self) {
+      auto& ender = *static_cast<Ender*>(self);
+      if (camera_module_t* module = std::exchange(ender.module, nullptr)) {
+        module->deinit_module(module);
+      }
+      ender.ended.Add();
+    }
+    camera_module_t* module = init_vx_sensor_module();
+    Tally ended;
+  } ender;
+  Subscriber later, steady;
+  const Instance other(init_vx_sensor_module());
+  sensor_param_t end = {.enable = {{.vector = Ender::End}, &ender, 5}};
+  sensor_param_t after = later.Vector(5);
+  ASSERT_EQ(ender.module->send_event(ender.module, kSensorGyroscopeEnable, &end), 0);
+  ASSERT_EQ(ender.module->send_event(ender.module, kSensorGyroscopeEnable, &after), 0);
+  other.Send(kSensorGyroscopeEnable, steady.Vector(5));
+  Settle(other);
+
+  std::atomic<bool> flooding = true;
+  std::jthread flood([&] {
+    Subscriber passing;
+    while (flooding) {
+      other.Send(kSensorGyroscopeEnable, passing.Vector(5));
+      other.Send(kSensorGyroscopeDisable, {.disable = {&passing}});
+    }
+  });
+  FeedSensorEvent(kGyro, 1, 1, 2, 3);
+  ASSERT_TRUE(ender.ended.Await());
+  EXPECT_EQ(camera_module_await_ended(), 0);
+  FeedSensorEvent(kGyro, 2, 4, 5, 6);
+  EXPECT_TRUE(steady.events.Await(2));
+  flooding = false;
+  flood.join();
+  EXPECT_EQ(later.events.count(), 0);
+  other.Send(kSensorGyroscopeDisable, {.disable = {&steady}});
+}
+
+// Else the hub would count a subscription that no one can withdraw, and keep its sensor on.
+TEST(SensorModule, AnEnableThatItRefusesSubscribesNothing) {
+  const LogRecorder quiet;
+  for (int nth = 0;; ++nth) {
+    SCOPED_TRACE(nth);
+    Subscriber refused, witness;
+    const Instance instance(init_vx_sensor_module());
+    bool taken, struck;
+    {
+      const ScopedFault fault(Fault::kAllocation, nth, Callers::kThisThread);
+      taken = instance.Send(kSensorLightEnable, refused.Scalar());
+      struck = fault.struck();
+    }
+    instance.Send(kSensorLightEnable, witness.Scalar());
+    ASSERT_TRUE(AwaitSensor(kLight, true));
+    FeedSensorEvent(kLight, nth, 100);
+    ASSERT_TRUE(witness.events.Await());
+    EXPECT_EQ(refused.events.count(), taken ? 1 : 0);
+    instance.Send(kSensorLightDisable, {.disable = {&witness}});
+    if (taken) instance.Send(kSensorLightDisable, {.disable = {&refused}});
+    EXPECT_TRUE(AwaitSensor(kLight, false));
+    if (!struck) break;
+    EXPECT_FALSE(taken);
+  }
+}
+
+// One delivery takes all that wait, so that however many readings come behind a slow callback, one
+// event at most waits for the instance's thread; and they are called back in the order that they
+// came, whichever sensor each is of.
+TEST(WaitingReadings, AsksForOneDeliveryAtATimeAndGivesThemInTheOrderThatTheyCame) {
+  WaitingReadings readings;
+  const uint32_t sensors[] = {kSensorLight,        kSensorGyroscope, kSensorAccelerometer,
+                              kSensorLight,        kSensorProximity, kSensorGyroscope,
+                              kSensorAccelerometer};
+  for (const bool undelivered : {false, true}) {
+    for (int i = 0; i < int(std::size(sensors)); ++i) {
+      EXPECT_EQ(readings.Add({sensors[i], i}).deliver, i == 0) << i;
+    }
+    if (undelivered) {
+      readings.Undelivered();  // the next asks again, and the readings still wait
+      EXPECT_TRUE(readings.Add({kSensorLight, 7}).deliver);
+    }
+    for (int i = 0; i < int(std::size(sensors)) + undelivered; ++i) {
+      const std::optional<sensor_listener_interface_event_t> reading = readings.TakeOldest();
+      ASSERT_TRUE(reading) << i;
+      EXPECT_EQ(reading->timestamp_ns, i);
+    }
+    EXPECT_FALSE(readings.TakeOldest());
+  }
+  EXPECT_TRUE(readings.Add({kSensorLight, 0}).deliver);
+  EXPECT_EQ(readings.Clear(), 1);
 }
 
 TEST(SensorModule, ComesAndGoesOnManyThreadsAtOnce) {
@@ -217,14 +319,12 @@ TEST(SensorModule, ComesAndGoesOnManyThreadsAtOnce) {
   EXPECT_FALSE(StateOfSensor(android::kSensorAccelerometer).enabled);
 }
 
-// An instance withdraws from the hub with it as it ends, and the last one out ends the hub. Only
-// the hub hands an instance its readings.
-TEST(SensorModule, AHostCannotWithdrawAnInstanceFromTheHubNorFeedItReadings) {
+// Only the hub hands an instance its readings, and the last instance out ends the hub.
+TEST(SensorModule, AHostCannotFeedAnInstanceReadings) {
   const LogRecorder log;
   Subscriber subscriber;
   {
     const Instance instance(init_vx_sensor_module());
-    instance.Send(kSensorRemoveListener);
     instance.Send(kSensorGyroscopeEnable, subscriber.Vector(5));
     Settle(instance);
     auto reading = std::make_unique<sensor_listener_interface_event_t>(
@@ -236,7 +336,6 @@ TEST(SensorModule, AHostCannotWithdrawAnInstanceFromTheHubNorFeedItReadings) {
   }
   EXPECT_EQ(subscriber.values, (std::vector<float>{4, 5, 6, 50}));
   EXPECT_EQ(log.Count("listener_func: exit"), 1);
-  EXPECT_EQ(log.Count("send_event: event 102 is the module's own"), 1);
   EXPECT_EQ(log.Count("send_event: event 104 is the module's own"), 1);
 }
 
@@ -287,6 +386,25 @@ TEST(SensorModule, HearsReadingsAfterAHubFailedToMakeItsListener) {
     EXPECT_EXIT(std::exit(fail_then_listen(nth)), heard, "") << nth;
   }
   EXPECT_EQ(outcome, kNotStruck);
+}
+
+// A host may exit with an instance live, which the exit then ends: whatever that end uses must
+// outlast the static objects that the exit destroys before it, as those made after the instance.
+TEST(SensorLife, LetsTheProcessExitWithAnInstanceLive) {
+#ifdef VXCAM_TESTS_EMULATED
+  GTEST_SKIP() << "a fresh process, which an emulator cannot start";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto exit_with_a_subscription = [] {
+    camera_module_t* module = init_vx_sensor_module();
+    sensor_param_t enable = {.enable = {{.vector = [](float, float, float, int64_t, void*) {}}}};
+    if (!module || module->send_event(module, kSensorGyroscopeEnable, &enable) != 0 ||
+        !AwaitSensor(kGyro, true)) {
+      std::_Exit(1);
+    }
+    std::exit(0);
+  };
+  EXPECT_EXIT(exit_with_a_subscription(), testing::ExitedWithCode(0), "");
 }
 
 TEST(SensorListener, ConvertsEventsAndIgnoresSensorsThatAreNotFitted) {

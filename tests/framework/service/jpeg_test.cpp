@@ -1,12 +1,33 @@
 // The jpeg module, and the settings that reach the encoder.
 #include <dlfcn.h>
 
+#include <atomic>
+
+#include "framework/service/jpeg_encoder_library.h"
 #include "platform/host/log_sink.h"
 #include "tests/framework/service/service_fixture.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/scratch_device.h"
 #include "tests/support/standin_calls.h"
 #include "tests/support/time_limit.h"
+
+namespace vxcam::test {
+namespace {
+
+// While set, glibc's registration of exit handlers fails, as it does where it lacks the memory for
+// one more.
+std::atomic<bool> g_exit_handlers_refused = false;
+
+}  // namespace
+}  // namespace vxcam::test
+
+// In the program's place, before glibc's, for the libraries that it loads.
+extern "C" [[gnu::visibility("default")]] int __cxa_atexit(void (*handler)(void*), void* argument,
+                                                           void* library) {
+  using Register = int (*)(void (*)(void*), void*, void*);
+  static const auto next = reinterpret_cast<Register>(dlsym(RTLD_NEXT, "__cxa_atexit"));
+  return vxcam::test::g_exit_handlers_refused ? -1 : next(handler, argument, library);
+}
 
 namespace vxcam::test {
 namespace {
@@ -21,7 +42,9 @@ void End(ModuleHandle<jpeg_param_t>& jpeg) {
 // encoder: the number of streams called back.
 int StreamsOf(ModuleHandle<jpeg_param_t>& jpeg, camera_image_t& image, void* buffer) {
   int arrived = 0;
-  const auto count = [](void*, uint32_t, void* sum) { ++*static_cast<int*>(sum); };
+  const auto count = [](void* stream, uint32_t size, void* sum) {
+    if (stream && size > 0) ++*static_cast<int*>(sum);
+  };
   jpeg.Send(
       kJpegEncodeImage,
       {.encode = {.callback = count, .user_data = &arrived, .image = &image, .buffer = buffer}});
@@ -56,12 +79,10 @@ TEST_F(JpegTest, GetsDefaultsForWhatAJobLeavesOpen) {
   }
 }
 
-// A buffer that the module has taken back may be freed, with the frame that was put into it. A
-// sender that asks to hear of every end is called back once for each request, with no stream for
-// those refused.
+// A buffer that the module has taken back may be freed, with the frame that was put into it. Each
+// request that send_event takes is called back once, with no stream for those refused.
 TEST_F(JpegTest, EncodesOnlyFromABufferThatItHasLent) {
-  for (const auto& [event, endings] :
-       {std::pair(kJpegEncodeImage, 0), {kJpegEncodeImageOrNone, 3}}) {
+  for (const uint32_t event : {kJpegEncodeImage, kJpegEncodeImageOrNone}) {
     SCOPED_TRACE(event);
     log.Clear();
     ModuleHandle<jpeg_param_t> jpeg("jpeg");
@@ -82,7 +103,7 @@ TEST_F(JpegTest, EncodesOnlyFromABufferThatItHasLent) {
       ++(stream && size > 0 ? streams : none);
     };
     const auto encode = [&](camera_image_t* to_encode, void* buffer) {
-      jpeg.Send(
+      return jpeg.Send(
           event,
           {.encode = {
                .callback = count, .user_data = &calls, .image = to_encode, .buffer = buffer}});
@@ -94,9 +115,10 @@ TEST_F(JpegTest, EncodesOnlyFromABufferThatItHasLent) {
     // No buffer at all: the frame is the caller's own, which the encoder would take back as its
     // own.
     camera_image_t own = frame.image();
-    encode(&own, nullptr);
+    // Refused as it is sent, so no callback comes for it.
+    EXPECT_FALSE(encode(&own, nullptr));
     End(jpeg);
-    EXPECT_EQ(calls, std::pair(1, endings));
+    EXPECT_EQ(calls, std::pair(1, 2));
     EXPECT_EQ(log.Count("encode_image: jpeg buffer is null"), 3);
     EXPECT_EQ(log.Count("get_buffer: invalid size 0"), 1);
   }
@@ -433,25 +455,80 @@ TEST_F(JpegTest, SaysWhyATakenRequestGaveNoStreamWhereMemoryRanShort) {
     camera_image_t image = *PackedLayout(frame.image());
     void* const buffer = PaintedInALoan(jpeg, image, kLevel);
     ASSERT_NE(buffer, nullptr);
-    Tally streams;
+    std::pair<int, int> calls;  // with a stream, and without
     bool taken = false;
     {
       const ScopedFault fault(Fault::kAllocation, nth);
-      taken = jpeg.Send(
-          kJpegEncodeImage,
-          {.encode = {.callback = [](void*, uint32_t, void* tally) { Tally::AddTo(tally); },
-                      .user_data = &streams,
-                      .image = &image,
-                      .buffer = buffer}});
+      taken = jpeg.Send(kJpegEncodeImage,
+                        {.encode = {.callback =
+                                        [](void* stream, uint32_t size, void* sums) {
+                                          auto& [with, without] =
+                                              *static_cast<std::pair<int, int>*>(sums);
+                                          ++(stream && size > 0 ? with : without);
+                                        },
+                                    .user_data = &calls,
+                                    .image = &image,
+                                    .buffer = buffer}});
       jpeg.reset();
       if (!fault.struck()) break;
     }
-    if (!taken || streams.count() == 1) continue;
+    if (!taken) continue;
+    // Heard of once, whatever became of it.
+    EXPECT_EQ(calls.first + calls.second, 1);
+    if (calls.second == 0) continue;
     ++lost;
     EXPECT_EQ(std::ranges::count_if(causes, [&](const char* cause) { return log.Count(cause); }),
               1);
   }
   EXPECT_GT(lost, 0);
+}
+
+// Ended from a callback on its worker, the module gives back the requests that wait there for the
+// encoder, each with no stream, rather than encoding them as its threads end.
+TEST_F(JpegTest, RefusesWhatWaitsOnItsWorkerWhenEndedFromACallback) {
+  const TimeLimit time_limit("a jpeg module ended from its worker's callback");
+  struct Host {
+    camera_module_t* jpeg = init_vx_camera_module("jpeg");
+    Tally queued, ended;
+    std::atomic<int> streams = 0, none = 0;
+  } host;
+  ASSERT_TRUE(host.jpeg);
+  // The first is refused on the worker, whose callback ends the module once the others wait there.
+  const auto heard = [](void* stream, uint32_t size, void* cookie) {
+    Host& self = *static_cast<Host*>(cookie);
+    ++(stream && size > 0 ? self.streams : self.none);
+    if (self.none == 1 && self.streams == 0 && self.ended.count() == 0) {
+      EXPECT_TRUE(self.queued.Await());
+      self.jpeg->deinit_module(self.jpeg);
+      self.ended.Add();
+    }
+  };
+  const auto send = [&](uint32_t event, jpeg_param_t param) {
+    return host.jpeg->send_event(host.jpeg, event, &param) == 0;
+  };
+  camera_image_t wide = frame.image();
+  wide.planes[0].width = wide.planes[1].width = wide.planes[0].stride + 2;
+  camera_image_t placed[2] = {*PackedLayout(frame.image()), *PackedLayout(frame.image())};
+  void* buffers[3] = {};
+  ASSERT_TRUE(send(kJpegGetBuffer, {.get_buffer = {wide.total_size, &buffers[0]}}));
+  for (int i : {0, 1}) {
+    ASSERT_TRUE(send(kJpegGetBuffer, {.get_buffer = {placed[i].total_size, &buffers[i + 1]}}));
+    PlaceFrame(placed[i], buffers[i + 1]);
+  }
+  camera_image_t* images[3] = {&wide, &placed[0], &placed[1]};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(send(
+        kJpegEncodeImage,
+        {.encode = {
+             .callback = heard, .user_data = &host, .image = images[i], .buffer = buffers[i]}}));
+  }
+  // Behind the encodes on the module's thread, which has handed them to the worker when it returns.
+  send(kJpegReleaseBuffer, {.release_buffer = {nullptr}});
+  host.queued.Add();
+  ASSERT_TRUE(host.ended.Await());
+  ASSERT_EQ(camera_module_await_ended(), 0);
+  EXPECT_EQ(host.streams, 0);
+  EXPECT_EQ(host.none, 3);
 }
 
 TEST_F(JpegTest, CopesWithAMissingLibraryOrOneWithoutItsFunctions) {
@@ -467,6 +544,53 @@ TEST_F(JpegTest, CopesWithAMissingLibraryOrOneWithoutItsFunctions) {
   EXPECT_FALSE(ServiceHost::Run(Job(kServiceJobCopy)));
   EXPECT_EQ(log.Count("load_api: can't load sym"), 3);
   EXPECT_EQ(log.Count("failed to allocate output buf"), 1);
+}
+
+// Tells `ended` as the thread that first calls Watch ends.
+struct ThreadEnd {
+  std::atomic<bool>* ended = nullptr;
+  ~ThreadEnd() {
+    if (ended) *ended = true;
+  }
+};
+thread_local ThreadEnd t_thread_end;
+
+// The encoder's thread ends as its library is closed, though no exit handler could be registered
+// as it loaded: left behind, it would wait in code that is no longer mapped, and a library loaded
+// again at that address would find its state.
+TEST_F(JpegTest, EndsTheEncodersThreadAsItsLibraryCloses) {
+  constexpr char kEncoder[] = "/system/vendor/lib/libmmjpeg_interface.so";
+  const ScratchDevice device;  // a copy of its own, loaded afresh
+  g_exit_handlers_refused = true;
+  void* const library = dlopen(device.Path(kEncoder).c_str(), RTLD_NOW | RTLD_LOCAL);
+  g_exit_handlers_refused = false;
+  ASSERT_TRUE(library);
+  const auto lend = reinterpret_cast<decltype(&get_jpeg_buffer)>(dlsym(library, "get_jpeg_buffer"));
+  const auto encode = reinterpret_cast<decltype(&encode_to_jpeg)>(dlsym(library, "encode_to_jpeg"));
+  ASSERT_TRUE(lend && encode);
+
+  constexpr uint32_t kSide = 16;
+  void *buffer = nullptr, *handle = nullptr;
+  lend(kSide * kSide * 3 / 2, &buffer, &handle);
+  ASSERT_TRUE(buffer);
+  std::fill_n(static_cast<uint8_t*>(buffer), kSide * kSide * 3 / 2, 128);
+  struct Watch {
+    pthread_t test = pthread_self();
+    std::atomic<bool> ended = false;
+    Tally streams;
+  } watch;
+  // Called back on the encoder's own thread, which it watches.
+  const auto arrived = [](void*, uint32_t, void* cookie) {
+    auto* watched = static_cast<Watch*>(cookie);
+    if (!pthread_equal(pthread_self(), watched->test)) t_thread_end.ended = &watched->ended;
+    watched->streams.Add();
+  };
+  encode(static_cast<uint8_t*>(buffer), kSide, kSide, kSide, kSide, arrived, &watch, 0, 90, nullptr,
+         nullptr, 0, nullptr, nullptr, 0, 0, handle);
+  ASSERT_TRUE(watch.streams.Await());
+  ASSERT_FALSE(watch.ended);
+  dlclose(library);
+  EXPECT_TRUE(watch.ended);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "framework/service/client.h"
 #include "tests/framework/service/service_fixture.h"
 #include "tests/support/fault_injection.h"
+#include "tests/support/memory_cap.h"
 #include "tests/support/time_limit.h"
 
 namespace vxcam::test {
@@ -560,10 +561,27 @@ TEST_F(ProcessTest, DeliversEveryStreamPassedOnThatItTookWhereMemoryRunsShort) {
   }
 }
 
+// The cap weighs what the program's allocations hold, on every build: a block while it is held,
+// and not what threads started and ended leave behind, of which an emulator keeps some for each.
+TEST(TestProgram, WeighsWhatItsAllocationsHoldAndNotItsThreadsPast) {
+  constexpr size_t kBlock = 64 * kMiB;
+  const uint64_t before = HeldBytes();
+  void* (*volatile allocate)(size_t) = std::malloc;
+  void* const block = allocate(kBlock);
+  ASSERT_TRUE(block);
+  std::memset(block, 1, kBlock);
+  EXPECT_GE(HeldBytes(), before + kBlock);
+  std::free(block);
+  EXPECT_LT(HeldBytes(), before + kBlock);
+  const uint64_t unthreaded = HeldBytes();
+  for (int i = 0; i < 64; ++i) std::thread([] {}).join();
+  EXPECT_LT(HeldBytes(), unthreaded + kMiB);
+}
+
 // A fault that lets the program grow, as one of admission did, fails the program at once rather
 // than starve every other one on the machine.
 TEST(TestProgram, CannotGrowPastItsMemoryCap) {
-  if (!kResidentCap) {
+  if (!kHeldCap) {
     void* (*volatile allocate)(size_t) = std::malloc;
     void* block = allocate(size_t(std::min<uint64_t>(kServiceTestMemory.address_bytes, SIZE_MAX)));
     EXPECT_EQ(block, nullptr);
@@ -577,7 +595,7 @@ TEST(TestProgram, CannotGrowPastItsMemoryCap) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto grow = [] {
     constexpr size_t kBlock = 16 * kMiB;
-    for (uint64_t grown = 0; grown < 2 * kServiceTestMemory.resident_bytes; grown += kBlock) {
+    for (uint64_t grown = 0; grown < 2 * kServiceTestMemory.sanitized_bytes; grown += kBlock) {
       void* (*volatile allocate)(size_t) = std::malloc;
       if (void* block = allocate(kBlock)) std::memset(block, 1, kBlock);
     }
@@ -586,8 +604,8 @@ TEST(TestProgram, CannotGrowPastItsMemoryCap) {
   // Its own line comes first: a watch that read what the test's thread writes would show first as
   // a data race under ThreadSanitizer.
   EXPECT_DEATH(grow(),
-               "^TestProgram\\.CannotGrowPastItsMemoryCap: the program's resident memory, [0-9]+ "
-               "MiB, passed its cap of");
+               "^TestProgram\\.CannotGrowPastItsMemoryCap: the program's allocations, [0-9]+ MiB, "
+               "passed its cap of");
 }
 
 TEST(TestProgram, NamesTheRunThatOutlivesItsTimeLimit) {

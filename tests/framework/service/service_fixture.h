@@ -11,11 +11,10 @@
 
 namespace vxcam::test {
 
-// The program's own memory, some twice what its tests take beside other work: they peak at 296 MiB
-// of address space in a plain build, 287 MiB resident under AddressSanitizer (91 MiB under
-// ThreadSanitizer) and 1,048 MiB under the emulator.
+// The program's own memory: its tests peak at 296 MiB of address space in a plain build, and their
+// allocations at some 1 MiB under a sanitizer or the emulator.
 inline constexpr MemoryCap kServiceTestMemory = {
-    .address_bytes = 640 * kMiB, .resident_bytes = 576 * kMiB, .emulated_bytes = 2048 * kMiB};
+    .address_bytes = 640 * kMiB, .sanitized_bytes = 256 * kMiB, .emulated_bytes = 256 * kMiB};
 
 class ServiceTest : public testing::Test {
  public:

@@ -259,6 +259,28 @@ TEST(GyroQueue, KeepsTheNewestReadingsUpToItsCapacity) {
   }
 }
 
+// Once each time that readings give way, in each queue: not for every reading lost, and not once
+// for good once a frame has taken readings again, nor for every queue once one has warned.
+TEST(GyroQueue, WarnsOnceEachTimeTheOldestGiveWay) {
+  constexpr uint32_t kCapacity = GyroQueue::kCapacity;
+  constexpr char kWarning[] = "readings wait for a later frame; the oldest give way";
+  const LogRecorder log;
+  GyroQueue first(/*clock_offset_us=*/0), second(/*clock_offset_us=*/0);
+  ASSERT_TRUE(first.Start("test") && second.Start("test"));
+  int64_t time = 0;
+  const auto overflow = [&](GyroQueue& queue) {
+    for (uint32_t i = 0; i < kCapacity + 3; ++i) queue.gyro_callback(0, 0, 0, ++time * 1000);
+  };
+  overflow(first);
+  overflow(first);
+  EXPECT_EQ(log.Count(kWarning), 1);
+  overflow(second);
+  EXPECT_EQ(log.Count(kWarning), 2);
+  EXPECT_EQ(first.TakeUntil(time).count, kCapacity);
+  overflow(first);
+  EXPECT_EQ(log.Count(kWarning), 3);
+}
+
 TEST_F(VideoRefiner, WithoutItsLibraryTheGyroscopeIsOffAndFramesAreDropped) {
   const ScratchDevice device;
   device.Remove("/system/lib/libmorpho_video_refiner.so");

@@ -6,6 +6,7 @@
 #include "framework/core/text_field.h"
 #include "framework/core/worker.h"
 #include "tests/support/log_recorder.h"
+#include "tests/support/misfit_frames.h"
 #include "tests/support/scenes.h"
 #include "tests/support/standin_calls.h"
 #include "tests/support/tally.h"
@@ -102,6 +103,22 @@ TEST_F(FaceBeauty, WithoutLibraryTheFrameComesBackUntouched) {
   EXPECT_EQ(frame_.picture(), scene_);
   EXPECT_EQ(log_.Count("process_image: FaceBeauty_Init return null"), 3);
   EXPECT_EQ(log_.Count("process_thread is null"), 0);
+}
+
+// The preview has no result of its own, so send_event is all that tells its host that the frame
+// was not processed; the snapshot's says the same.
+TEST_F(FaceBeauty, TheSynchronousDoorsAnswerWhetherTheLibraryProcessedTheFrame) {
+  const camera_image_t misfit = MisfitsOf(image_)[0].image;
+  for (const uint32_t door : {kFaceBeautyProcessPreview, kFaceBeautyProcessSnapshot}) {
+    SCOPED_TRACE(door);
+    camera_image_t frame = misfit;
+    EXPECT_FALSE(module_.Send(door, {.process = {"", &frame, nullptr, 0, 0, nullptr}}));
+    EXPECT_FALSE(module_.Send(door, {.process = {"", nullptr, nullptr, 0, 0, nullptr}}));
+    EXPECT_TRUE(module_.Send(door, {.process = {"", &image_, nullptr, 0, 0, nullptr}}));
+  }
+  module_ = ModuleHandle<fb_param_t>(init_vx_face_beauty_module());
+  calls_.Fail("init");
+  EXPECT_FALSE(module_.Send(kFaceBeautyProcessPreview, {.process = {"", &image_}}));
 }
 
 TEST_F(FaceBeauty, KnowsItsSensorsByTheirWholeNames) {

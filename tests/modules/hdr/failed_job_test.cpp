@@ -11,10 +11,10 @@
 namespace vxcam::test {
 namespace {
 
-// The program's own memory. Its tests peak at 486 MiB of address space in a plain build,
-// 354 MiB resident under a sanitizer and 455 MiB under the emulator.
+// The program's own memory. Its tests peak at 486 MiB of address space in a plain build, and their
+// allocations at some 10 MiB under a sanitizer or the emulator.
 [[maybe_unused]] const bool kMemoryCapped = CapMemory(
-    {.address_bytes = 2048 * kMiB, .resident_bytes = 1280 * kMiB, .emulated_bytes = 1024 * kMiB});
+    {.address_bytes = 2048 * kMiB, .sanitized_bytes = 256 * kMiB, .emulated_bytes = 256 * kMiB});
 
 ServiceHost::Stream StreamOf(const TestJob& job) {
   ServiceHost host;

@@ -1,10 +1,16 @@
 #include "vxcam/hdr_module.h"
 
+#include <cstring>
+
 #include "framework/core/module_handle.h"
+#include "framework/core/working_memory.h"
+#include "platform/host/settings.h"
 #include "tests/engines/hdr/fixture.h"
+#include "tests/support/face_scene.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/test_frame.h"
+#include "vxcam/service_module.h"
 
 namespace vxcam {
 namespace {
@@ -65,6 +71,57 @@ TEST_F(HdrModuleTest, TheReferenceChoosesFromABracket) {
        {"NO_HDR", "USE_REF_AND_LIGHT", "USE_DARK_AND_REF", "USE_DARK_AND_LIGHT"}) {
     EXPECT_EQ(log_.Count(choice), 1) << choice;
   }
+}
+
+// The engine's block is kept from one burst to the next while an instance that may use it lives:
+// a burst merges alike in a fresh block and in a kept one that something else has scribbled on.
+TEST_F(HdrModuleTest, MergesAlikeInFreshAndInKeptMemory) {
+  const auto portrait = [](int gain) {
+    Picture picture = Exposure(gain);
+    test::DrawPortrait(picture, {.x = 200, .y = 120, .side = 70});
+    return picture;
+  };
+  const std::vector<Picture> burst = {portrait(1), portrait(4)};
+  Picture in_fresh(320, 240, 0), in_kept(320, 240, 255);
+  ASSERT_EQ(WorkingMemory::KeptBytes(), 0u);
+  ASSERT_EQ(MergeBurst(burst, in_fresh), 0);
+  const size_t kept = WorkingMemory::KeptBytes();
+  ASSERT_GT(kept, 0u);
+  {
+    const WorkingMemory scribbled = WorkingMemory::Take(kept);
+    ASSERT_EQ(WorkingMemory::KeptBytes(), 0u);
+    std::memset(scribbled.data(), 0xa5, kept);
+  }
+  ASSERT_EQ(MergeBurst(burst, in_kept), 0);
+  EXPECT_EQ(in_kept, in_fresh);
+
+  // A service that may run HDR jobs keeps it too; once neither lives, it is given back.
+  ModuleHandle<service_param_t> service("service");
+  module_.reset();
+  EXPECT_EQ(WorkingMemory::KeptBytes(), kept);
+  service.reset();
+  EXPECT_EQ(WorkingMemory::KeptBytes(), 0u);
+}
+
+// The engine's stages mark their sections while the framework's switch is on, and only then.
+TEST_F(HdrModuleTest, TracesTheStagesOfAMergeWhileTracingIsOn) {
+  for (const char* on : {"1", "0"}) {
+    const host::SettingOverride trace("persist.camera.trace", on);
+    module_ = ModuleHandle<hdr_param_t>("hdr");  // the switch is read as an instance is made
+    Picture out(320, 240);
+    ASSERT_EQ(MergeBurst({Exposure(1), Exposure(4)}, out), 0);
+  }
+  const std::pair<const char*, int> sections[] = {{"process_image_analyzed", 1},
+                                                  {"HdrImageCopyIn", 2},
+                                                  {"AlignImages", 1},
+                                                  {"ApplyHdr", 1},
+                                                  {"crtGhostMap", 1},
+                                                  {"deghostBlend", 1},
+                                                  {"HdrLutBlend", 1},
+                                                  {"AlgOverlay", 1}};
+  for (const auto& [stage, count] : sections)
+    EXPECT_EQ(log_.Count("TRACE: begin " + std::string(stage) + ","), count) << stage;
+  EXPECT_EQ(log_.Count("TRACE: end,"), log_.Count("TRACE: begin "));
 }
 
 TEST_F(HdrModuleTest, FailuresAreReportedAndLeaveTheOutputAlone) {

@@ -30,10 +30,10 @@
 namespace vxcam::test {
 namespace {
 
-// The program's own memory. Its tests peak at 609 MiB of address space in a plain build,
-// 507 MiB resident under a sanitizer and 2,637 MiB under the emulator.
+// The program's own memory. Its tests peak at 609 MiB of address space in a plain build, and their
+// allocations at some 30 MiB under a sanitizer or the emulator.
 [[maybe_unused]] const bool kMemoryCapped = CapMemory(
-    {.address_bytes = 2048 * kMiB, .resident_bytes = 1536 * kMiB, .emulated_bytes = 5632 * kMiB});
+    {.address_bytes = 2048 * kMiB, .sanitized_bytes = 256 * kMiB, .emulated_bytes = 256 * kMiB});
 
 // The smallest picture that every door takes: the HDR engine wants about 66 pixels a side.
 constexpr int kWidth = 96, kHeight = 72;

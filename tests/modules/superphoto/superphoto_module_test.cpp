@@ -14,11 +14,11 @@
 namespace vxcam::superphoto {
 namespace {
 
-// The program's own memory. Its tests peak at 548 MiB of address space in a plain build,
-// 240 MiB resident under a sanitizer and 600 MiB under the emulator.
+// The program's own memory. Its tests peak at 548 MiB of address space in a plain build, and their
+// allocations at some 16 MiB under a sanitizer or the emulator.
 [[maybe_unused]] const bool kMemoryCapped = test::CapMemory({.address_bytes = 2048 * test::kMiB,
-                                                             .resident_bytes = 1024 * test::kMiB,
-                                                             .emulated_bytes = 1536 * test::kMiB});
+                                                             .sanitized_bytes = 256 * test::kMiB,
+                                                             .emulated_bytes = 256 * test::kMiB});
 
 // The first row below the middle of the line, found at `column`, where the line has ended.
 int LineEnd(const Picture& picture, int column, int scale) {

@@ -73,6 +73,20 @@ CASES
 else
   echo "skipped a /proc that hides what vxcam would read there: that needs root and a mount namespace"
 fi
+# Where the folder's file system makes no file without a name (strace has it so), a folder that
+# may not be written is still found before the job, which here would fail to read its picture, as
+# cp finds it before it copies. (Root may write any folder, so the run is an ordinary user's.)
+if [ "$(id -u)" = 0 ] && [ $# = 3 ] && command -v setpriv >/dev/null && command -v strace >/dev/null &&
+  getent group nogroup >/dev/null && strace -qq -o /dev/null true; then
+  chmod 755 "$folder"
+  mkdir unwritable
+  damaged 19490
+  run="setpriv --reuid=nobody --regid=nogroup --clear-groups strace -f -qq -o /dev/null
+    -P $PWD/unwritable -e trace=openat -e inject=openat:error=EOPNOTSUPP:when=1
+    env LSAN_OPTIONS=detect_leaks=0" expect 1 'cannot create unwritable/new.jpg: Permission denied' \
+    copy damaged.jpg -o unwritable/new.jpg
+  chmod 700 "$folder"
+fi
 # A replaced file keeps its extended attributes, its access list among them, and so lets no one do
 # more or less with it than before; one without a list gets none from its folder's default list. A
 # new file is made as a shell's > makes it, which in a folder with a default list grants what the

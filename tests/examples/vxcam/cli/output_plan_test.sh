@@ -268,6 +268,21 @@ if run.wait() != 0 or fcntl.fcntl(held, fcntl.F_GETLEASE) != fcntl.F_RDLCK:
     sys.exit(f"vxcam, with leased.jpg leased to a reader: status {run.returncode}, lease broken")
 ' "${vxcam[@]}" copy in.jpg -o leased.jpg
 cmp leased.jpg once.jpg
+# A file that has no name, reached through a link, is written in place, and a lease that another
+# program holds on it is said before it is waited for, as it is for any file written in place.
+cp grey.jpg removed.jpg
+python3 -c 'import fcntl, os, signal, subprocess, sys
+held = os.open("removed.jpg", os.O_RDONLY)
+os.unlink("removed.jpg")
+signal.signal(signal.SIGIO, lambda *_: fcntl.fcntl(held, fcntl.F_SETLEASE, fcntl.F_UNLCK))
+fcntl.fcntl(held, fcntl.F_SETLEASE, fcntl.F_WRLCK)
+out = f"/proc/{os.getpid()}/fd/{held}"
+run = subprocess.run(sys.argv[1:] + ["-o", out], capture_output=True, text=True)
+said = run.stdout + run.stderr
+if (run.returncode != 0 or run.stderr != f"vxcam: waiting for another program to release {out}\n"
+        or os.pread(held, 1 << 20, 0) != open("once.jpg", "rb").read()):
+    sys.exit(f"vxcam -o {out}, leased: status {run.returncode}, and said {said}")
+' "${vxcam[@]}" copy in.jpg
 
 # What follows needs root, to keep names in a folder, set flags and own files, and, for strace,
 # no emulator.

@@ -130,12 +130,18 @@ cp in.jpg appended.jpg
 "${vxcam[@]}" copy appended.jpg -o out.jpg >>appended.jpg 2>said && cmp out.jpg once.jpg ||
   { echo "vxcam copy appended.jpg -o out.jpg >>appended.jpg: $(cat said)"; exit 1; }
 # Nor is a FIFO of another file system that has the inode number of one that standard output
-# writes into: here the first file made on each of two new ones.
+# writes into: here the first file made on each of two new ones. The FIFO's writer, which waits to
+# open it until a reader does, is ended with the run, whether vxcam opened the FIFO or not.
 if unshare -m true 2>/dev/null; then
   mkdir -p one two
   unshare -m sh -c 'mount -t tmpfs none one && mount -t tmpfs none two && mkfifo one/in two/out &&
     [ "$(stat -c %i one/in)" = "$(stat -c %i two/out)" ] || exit 0
-    cat in.jpg >one/in & exec "$@" copy one/in -o out.jpg 1<>two/out 2>said' sh "${vxcam[@]}" &&
+    cat in.jpg >one/in & writer=$!
+    status=0
+    "$@" copy one/in -o out.jpg 1<>two/out 2>said || status=$?
+    kill $writer 2>/dev/null
+    wait $writer
+    exit $status' sh "${vxcam[@]}" &&
     cmp out.jpg once.jpg ||
     { echo "vxcam copy one/in -o out.jpg 1<>two/out, of one inode number: $(cat said)"; exit 1; }
 fi

@@ -29,6 +29,16 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
     ignoring_chmod() { faking fchmod:retval=0 "$@"; }
     refusing_chmod() { faking fchmod:error=EPERM "$@"; }
     refusing_rename() { faking /^rename:error=EPERM "$@"; }
+    # As a network file system may be: it makes no file without a name (here /proc, through which
+    # one would be named, is hidden, which a sanitizer cannot run without), and a file that the
+    # user makes there is the server's, which the user may not remove from a sticky folder.
+    if [[ $(ldd "$1") != *lib[at]san* ]]; then
+      as_user_of_server() {
+        unshare -m sh -c 'mount -t tmpfs none /proc && exec "$@"' sh setpriv --reuid=nobody \
+          --regid=nogroup --groups=users strace -f -qq -o /dev/null -e trace=unlinkat \
+          -e inject=unlinkat:error=EPERM "$@"
+      }
+    fi
   fi
   # And a folder may be append-only, which lets a draft be named in it but neither renamed over the
   # old file nor removed, or immutable, which takes no draft at all; it is so only while the writer
@@ -81,12 +91,13 @@ as_user own nobody:users 640 security.origin=camera 0 in_place Wrote out.jpg
 as_user own root:users 664 - 0 in_place Wrote out.jpg
 as_user theirs nobody:nogroup 644 - 0 in_place Wrote out.jpg
 as_user sticky root:root 666 - 0 in_place Wrote out.jpg
+as_user_of_server sticky root:root 666 - 0 in_place Wrote out.jpg
 as_root own nobody:nogroup 600 security.origin=camera 0 whole Wrote out.jpg
 ignoring_chown own nobody:nogroup 644 - 0 in_place Wrote out.jpg
 ignoring_chown own root:nogroup 644 - 0 in_place Wrote out.jpg
 ignoring_chmod own root:root 644 - 0 in_place Wrote out.jpg
 refusing_chmod own root:root 644 - 0 in_place Wrote out.jpg
-refusing_rename own root:root 644 - 0 in_place Wrote out.jpg
+refusing_rename own root:root 644 - 0 in_place in place, as its folder would not let a draft be renamed over it;
 in_append_only own nobody:users 640 - 0 in_place Wrote out.jpg
 in_immutable own nobody:users 640 - 0 in_place Wrote out.jpg
 CASES

@@ -13,7 +13,7 @@ namespace {
 
 // The program's own memory: it runs in 20 MB of address space.
 [[maybe_unused]] const bool kMemoryCapped = test::CapMemory({.address_bytes = 512 * test::kMiB,
-                                                             .resident_bytes = 256 * test::kMiB,
+                                                             .sanitized_bytes = 256 * test::kMiB,
                                                              .emulated_bytes = 256 * test::kMiB});
 
 // Where memory runs short, vxcam ends in one line that says so, for either failure that the

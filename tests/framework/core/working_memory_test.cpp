@@ -1,0 +1,93 @@
+// Working memory kept from one job to the next.
+#include "framework/core/working_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "tests/support/fault_injection.h"
+
+namespace vxcam::test {
+namespace {
+
+constexpr size_t kBlock = 1 << 20;
+
+TEST(WorkingMemory, KeepsOneBlockForTheNextJobOfItsSizeWhileAUserLives) {
+  void* first;
+  {
+    const WorkingMemoryUser user;
+    {
+      const WorkingMemory job = WorkingMemory::Take(kBlock);
+      ASSERT_TRUE(job);
+      first = job.data();
+      EXPECT_EQ(WorkingMemory::KeptBytes(), 0u);
+    }
+    EXPECT_EQ(WorkingMemory::KeptBytes(), kBlock);
+    {
+      const WorkingMemory again = WorkingMemory::Take(kBlock);
+      EXPECT_EQ(again.data(), first);
+      // Never to two jobs at once: while the first holds it, the second gets a block of its own.
+      const WorkingMemory other = WorkingMemory::Take(kBlock);
+      ASSERT_TRUE(other);
+      EXPECT_NE(other.data(), first);
+    }
+    // One block is kept, the last given back; a job of another size gives it back.
+    EXPECT_EQ(WorkingMemory::KeptBytes(), kBlock);
+    { const WorkingMemory larger = WorkingMemory::Take(2 * kBlock); }
+    EXPECT_EQ(WorkingMemory::KeptBytes(), 2 * kBlock);
+  }
+  EXPECT_EQ(WorkingMemory::KeptBytes(), 0u);  // the last user has ended
+  { const WorkingMemory unused = WorkingMemory::Take(kBlock); }
+  EXPECT_EQ(WorkingMemory::KeptBytes(), 0u);  // none lives to use it
+}
+
+TEST(WorkingMemory, GivesTheBlockBackOnceItHasWaitedForAJob) {
+  const WorkingMemoryUser user;
+  { const WorkingMemory job = WorkingMemory::Take(kBlock); }
+  ASSERT_EQ(WorkingMemory::KeptBytes(), kBlock);
+  EXPECT_TRUE(WorkingMemory::AwaitNoneKept(kWorkingMemoryIdleNanos + 30 * kNanosPerSecond));
+}
+
+TEST(WorkingMemory, SaysThatMemoryRanShortAndKeepsNothingWithoutItsWatch) {
+  const WorkingMemoryUser user;
+  {
+    const ScopedFault fault(Fault::kAllocation, 0, Callers::kThisThread);
+    EXPECT_FALSE(WorkingMemory::Take(kBlock));
+  }
+  WorkingMemory block = WorkingMemory::Take(kBlock);
+  ASSERT_TRUE(block);
+  const ScopedFault fault(Fault::kThreadStart, 0, Callers::kThisThread);
+  block = WorkingMemory();
+  // Where the watch of an earlier block still ran, none had to start.
+  if (fault.struck()) {
+    EXPECT_EQ(WorkingMemory::KeptBytes(), 0u);
+  }
+}
+
+// Each job marks its block as its own and finds the mark unchanged at its end.
+TEST(WorkingMemory, HandsABlockToOneJobAtATime) {
+  const WorkingMemoryUser user;
+  constexpr int kJobs = 4, kRounds = 200;
+  std::atomic<int> shared = 0;
+  std::vector<std::thread> jobs;
+  for (int id = 1; id <= kJobs; ++id) {
+    jobs.emplace_back([id, &shared] {
+      for (int round = 0; round < kRounds; ++round) {
+        const WorkingMemory block = WorkingMemory::Take(4096);
+        if (!block) continue;
+        auto* bytes = static_cast<uint8_t*>(block.data());
+        std::memset(bytes, id, block.size());
+        std::this_thread::yield();
+        for (size_t i = 0; i < block.size(); i += 512) shared += bytes[i] != id;
+      }
+    });
+  }
+  for (std::thread& job : jobs) job.join();
+  EXPECT_EQ(shared, 0);
+}
+
+}  // namespace
+}  // namespace vxcam::test
