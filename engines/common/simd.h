@@ -23,6 +23,12 @@ using Full = hn::ScalableTag<T>;
 template <typename T, typename D>
 using Rebind = hn::Rebind<T, D>;
 
+// Whether the compiler leaves this build's float loops scalar: GCC keeps them off NEON, whose
+// floats flush numbers too small to be normal to 0. A kernel that stands in for a float loop uses
+// its vectors only there; elsewhere the compiler's own vectors of that loop take fewer
+// instructions, with SSE's divide among them. Its test holds it to the loop on every machine.
+inline constexpr bool kFloatLoopsStayScalar = HWY_TARGET == HWY_NEON;
+
 // How many of `count` items whole vectors of `lanes` cover: a kernel's vectors do [0, that), its
 // plain loop the rest.
 constexpr int WholeVectors(int count, int lanes) {

@@ -64,10 +64,17 @@ void ResizeComponent(Source source, Destination destination, int first_row, int 
   const Axis columns{source.width, destination.width};
   const Axis rows{source.height, destination.height};
   const auto sample = [source](int x, int y) { return source.At(x, y); };
-  for (int y = first_row; y < end_row; ++y) {
-    const Tap row = rows(y);
-    for (int x = 0; x < destination.width; ++x)
-      destination.At(x, y) = Bilinear(sample, columns(x), row);
+  // The taps of a run of columns are found once for all the rows.
+  constexpr int kRunColumns = 256;
+  Tap taps[kRunColumns];
+  for (int first_column = 0; first_column < destination.width; first_column += kRunColumns) {
+    const int run = std::min(kRunColumns, destination.width - first_column);
+    for (int i = 0; i < run; ++i) taps[i] = columns(first_column + i);
+    for (int y = first_row; y < end_row; ++y) {
+      const Tap row = rows(y);
+      for (int i = 0; i < run; ++i)
+        destination.At(first_column + i, y) = Bilinear(sample, taps[i], row);
+    }
   }
 }
 

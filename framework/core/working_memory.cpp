@@ -5,9 +5,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
-#include <new>
 #include <utility>
 
+#include "framework/core/never_destroyed.h"
 #include "platform/thread.h"
 
 namespace vxcam {
@@ -21,9 +21,8 @@ int64_t Now() { return SystemTime(Clock::kMonotonic); }
 class Keeper {
  public:
   static Keeper& Get() {
-    alignas(Keeper) static unsigned char storage[sizeof(Keeper)];
-    static Keeper* const keeper = new (storage) Keeper;
-    return *keeper;
+    static NeverDestroyed<Keeper> keeper;
+    return keeper.get();
   }
 
   void* Take(size_t bytes) {
@@ -58,8 +57,10 @@ class Keeper {
     std::unique_lock lock(mutex_);
     if (--users_ > 0) return;
     void* kept = std::exchange(kept_, nullptr);
+    // No thread of the keeper's outlives the last user, so that a host that ends its instances
+    // finds every thread that they started gone, and can start as many again.
+    EndWatch(lock);
     lock.unlock();
-    changed_.notify_all();
     std::free(kept);
   }
 
@@ -77,11 +78,9 @@ class Keeper {
     std::unique_lock lock(mutex_);
     closed_ = true;
     void* kept = std::exchange(kept_, nullptr);
+    EndWatch(lock);
     lock.unlock();
-    changed_.notify_all();
     std::free(kept);
-    // A child forked since the watch began has no such thread to wait for.
-    if (watch_owner_ == getpid()) watch_.Join();
   }
 
  private:
@@ -109,6 +108,16 @@ class Keeper {
       changed_.wait_for(lock, std::chrono::nanoseconds(kWorkingMemoryIdleNanos - waited));
     }
     watching_ = false;
+    changed_.notify_all();
+  }
+
+  // Once nothing is kept: waits for the watch to leave the lock for good, and joins it. A child
+  // forked since the watch began has no such thread.
+  void EndWatch(std::unique_lock<std::mutex>& lock) {
+    changed_.notify_all();
+    if (watch_owner_ != getpid()) return;
+    changed_.wait(lock, [this] { return !watching_; });
+    watch_.Join();
   }
 
   std::mutex mutex_;

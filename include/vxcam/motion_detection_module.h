@@ -2,9 +2,10 @@
 // library.
 //
 // Its deinit_module does not wait for the teardown, on any thread: camera_module_await_ended does.
-// Send kMotionStopCallback first, and no callback comes after it. Without that, from any thread and
-// from a callback of the instance's own alike, the answers that still wait come at once, each with
-// kMotionNoResult: from the start of the end on, the library is asked for none of them.
+// From any thread and from a callback of the instance's own alike, the answers that still wait come
+// at once, each with kMotionNoResult: from the start of the end on, the library is asked for none
+// of them. Send kMotionStopCallback first, from a host's thread, and no callback comes after the
+// end.
 #pragma once
 
 #include "vxcam/camera_image.h"
@@ -45,14 +46,18 @@ typedef struct md_process_t {
   int* rc;              // -1 when there is no pair to compare or `result` is null, else 0
 } md_process_t;
 
-// At most eight process_cb requests are in flight, each from send_event until its callback is
-// called: send_event refuses one more with -1, so that a slow callback cannot pile up stale answers
-// behind it. Each process_cb that send_event takes is answered once, unless kMotionStopCallback is
-// sent first or while it waits; one that it refuses, never. The stop holds from the moment it is
-// sent: no callback starts after that, the answers that wait are dropped without the library being
-// asked for them, and send_event returns once the callback that runs, if one does, has returned,
-// so within one callback's time whatever was asked before. Sent from a callback of the instance's
-// own, where the wait could never end, it holds all the same, and send_event returns -1.
+// send_event returns 0 when the instance has taken the event, and -1 when it has not. Each
+// process_cb that it takes is answered exactly once, whatever happens meanwhile (a stop, an end,
+// memory that runs short); one that it refuses, never. At most eight are in flight, each from
+// send_event until its callback is called: send_event refuses one more with -1, so that a slow
+// callback cannot pile up stale answers behind it.
+//
+// kMotionStopCallback holds from the moment it is sent, and is always taken: the requests that
+// wait come back at once, each with kMotionNoResult, without the library being asked for them, and
+// send_event refuses every process_cb from then on. Sent from a host's thread, it returns once all
+// of them have come back, so within the time of one library call and the callbacks of those that
+// waited; from a callback of the instance's own, where that wait could never end, they come back
+// once the callback has returned.
 typedef struct md_process_cb_t {
   void* unread;
   // On the module's thread, in every case: also where memory runs short.

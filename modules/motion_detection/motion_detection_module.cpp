@@ -97,7 +97,13 @@ class MotionModule final : public Module<MotionModule> {
     in_flight_.LogWaiting();
     thread().Send(kMotionDeinitProcessThread);
   }
-  void deinit_process_thread() { worker_.Stop("mdPrivData"); }
+  void deinit_process_thread() { StopWorker(); }
+
+  // Once it has run what was posted, whose answers it hands back. After a stop the instance needs
+  // it no more.
+  void StopWorker() {
+    if (!std::exchange(worker_stopped_, true)) worker_.Stop("mdPrivData");
+  }
 
   void preprocess_previous_image(md_preprocess_t* record) {
     const std::lock_guard lock(library_mutex_);
@@ -154,15 +160,28 @@ class MotionModule final : public Module<MotionModule> {
     if (record->rc) *record->rc = answers && record->result ? 0 : -1;
   }
 
-  // Counted from the host's thread, so that a request waits behind no more than the limit. A stop
-  // holds from the moment it is sent, so that the answers waiting ahead of it are dropped rather
-  // than each called back before it.
+  // Counted from the host's thread, so that a request waits behind no more than the limit.
   bool Take(uint32_t event, void* param) override {
-    if (event == kMotionStopCallback && !stopped_.exchange(true)) {
-      VX_LOGI("%s: no callback from here on", "stop_callback");
-    }
+    if (event == kMotionStopCallback) return Stop();
     if (event != kMotionProcessImageCb || !param) return Module::Take(event, param);
+    if (stopped_) {
+      VX_LOGE("send_event: the callbacks are stopped; no request is taken");
+      return false;
+    }
     return in_flight_.Take([&] { return Module::Take(event, param); });
+  }
+
+  // Holds from the moment it is sent: the requests that wait come back at once, without a result,
+  // rather than each worked out first, and no more are taken. The first wait stops the worker,
+  // which hands back what it holds; the second, behind those, waits for their callbacks. Where
+  // the waits are refused, as from a callback of the instance's own, the stop holds all the same,
+  // and the requests come back after the callback.
+  bool Stop() {
+    if (!stopped_.exchange(true)) {
+      VX_LOGI("%s: the requests that wait come back without a result", "stop_callback");
+    }
+    if (Module::Take(kMotionStopCallback, nullptr)) Module::Take(kMotionStopCallback, nullptr);
+    return true;
   }
 
   void process_image_cb(md_process_cb_t* record) {
@@ -174,29 +193,27 @@ class MotionModule final : public Module<MotionModule> {
   }
 
   // On the worker. The answer goes back to the module's thread in this event's own record, which
-  // needs no memory, so that its callback runs there however short memory runs. After a stop it
-  // only stops counting, which it may do here.
+  // needs no memory, so that its callback runs there however short memory runs.
   void process_motion_detection(Answer* answer) {
     if (!stopped_ && !ending()) {
       const std::lock_guard lock(library_mutex_);
       if (Answers()) answer->result = Motion_Detection_Process(library_, result_buffer_);
     }
-    if (stopped_ || !EventThread::HandOn(thread(), kMotionProcessImageCbDone)) {
-      process_image_cb_done(answer);
-    }
+    if (!EventThread::HandOn(thread(), kMotionProcessImageCbDone)) process_image_cb_done(answer);
   }
 
-  // An answer may have been on its way when the host asked for no more, or ended the instance.
+  // Each request that was taken comes here once. An answer may have been on its way when the host
+  // asked for no more, or ended the instance.
   void process_image_cb_done(Answer* answer) {
     if (!answer) return;
-    if (ending()) answer->result = kMotionNoResult;
+    if (stopped_ || ending()) answer->result = kMotionNoResult;
     in_flight_.Return([&] {
-      if (answer->callback && !stopped_) answer->callback(answer->result, answer->cookie);
+      if (answer->callback) answer->callback(answer->result, answer->cookie);
     });
   }
 
   // Its sender waits for the callback that runs, if one does.
-  void stop_callback() {}
+  void stop_callback() { StopWorker(); }
 
   void set_parameter(md_parameter_t* record) {
     if (Given(__func__, record) && record->rc) *record->rc = 0;
@@ -230,6 +247,7 @@ class MotionModule final : public Module<MotionModule> {
   // offered was refused, or came before the library was set up anew.
   std::array<bool, 2> stale_ = {};
   std::atomic<bool> stopped_ = false;                               // set on the host's thread
+  bool worker_stopped_ = false;                                     // the module thread's
   FramesInFlight in_flight_{kLogTag, "requests"};                   // of process_cb
   alignas(8) uint8_t result_buffer_[kMotionResultBufferSize] = {};  // the worker's
   GyroSums gyro_;

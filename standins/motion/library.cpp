@@ -4,6 +4,7 @@
 // it has no lock: it reports a call that comes while another is still in it.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <thread>
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kSide = 20;
 constexpr int kStillDifference = 4;  // on average
+constexpr std::chrono::microseconds kLinger{100};
 
 using Grid = std::array<uint8_t, kSide * kSide>;
 
@@ -26,12 +28,14 @@ struct Detector {
   Grid grids[2][2];  // by frame, then by plane
 };
 
-// Lingers a little, so that a second caller would meet the first.
+// Lingers a little, so that a second caller would meet the first. It sleeps rather than yields,
+// so that a call takes the same time however busy the machine: a yield hands the core to whatever
+// else is runnable for a whole slice of its own, a sleep only for its length.
 class InCall {
  public:
   explicit InCall(Detector& detector) : callers_(detector.callers) {
     if (callers_++ > 0) Report("overlapping call");
-    for (int i = 0; i < 50; ++i) std::this_thread::yield();
+    std::this_thread::sleep_for(kLinger);
   }
   ~InCall() { --callers_; }
 

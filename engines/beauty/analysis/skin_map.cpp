@@ -1,13 +1,17 @@
 #include "engines/beauty/analysis/skin_map.h"
 
+#include <atomic>
+
 #include "engines/beauty/geometry/face_regions.h"
 #include "engines/beauty/image/formats.h"
+#include "engines/beauty/image/jobs.h"
 
 namespace vxcam::beauty {
 namespace {
 
 constexpr int kOneQ12 = 1 << 12;
 constexpr int kSaturatedSkin = 2000;
+constexpr int kPixelsPerJob = 1 << 15;
 
 // By closeness to the model's colour.
 constexpr uint8_t FbSkinWeightTable[256] = {
@@ -74,21 +78,44 @@ FbStatus CheckWorkImage(const FbImage& work) {
   return FbImageIsValid(&work) && ComponentOf(work, Component::kCb) ? kFbOk : kFbBadArgument;
 }
 
-FbStatus MeasureMoments(const FbImage& image, FbRect rect, ColorMoments* moments) {
-  if (FbStatus status = CheckWorkImage(image)) return status;
+// Whole sums, so that bands add up to the same in any order.
+struct ColorSums {
+  void Add(Ycc pixel) {
+    const int color[3] = {pixel.y, pixel.cb, pixel.cr};
+    ++count;
+    for (int i = 0; i < 3; ++i) {
+      sums[i] += color[i];
+      for (int j = i; j < 3; ++j) products[i][j] += color[i] * color[j];
+    }
+  }
+
+  void Add(const ColorSums& other) {
+    count += other.count;
+    for (int i = 0; i < 3; ++i) {
+      sums[i] += other.sums[i];
+      for (int j = i; j < 3; ++j) products[i][j] += other.products[i][j];
+    }
+  }
+
   int64_t count = 0;
   int64_t sums[3] = {};
   int64_t products[3][3] = {};
-  ForEachPixel(YccView::Of(image), Intersect(rect, {0, 0, image.width, image.height}),
-               [&](Ycc pixel) {
-                 if (IsBlue(pixel) || IsGrey(pixel)) return;
-                 const int color[3] = {pixel.y, pixel.cb, pixel.cr};
-                 ++count;
-                 for (int i = 0; i < 3; ++i) {
-                   sums[i] += color[i];
-                   for (int j = i; j < 3; ++j) products[i][j] += color[i] * color[j];
-                 }
-               });
+};
+
+FbStatus MeasureMoments(const FbImage& image, FbRect rect, ColorMoments* moments) {
+  if (FbStatus status = CheckWorkImage(image)) return status;
+  const YccView view = YccView::Of(image);
+  const FbRect inside = Intersect(rect, {0, 0, image.width, image.height});
+  ColorSums workers[kWorkerCount];
+  FbRunRowJobs(
+      inside.height, RowsPerJob(inside.width, kPixelsPerJob), [&](int first, int end, int worker) {
+        ForEachPixel(view, {inside.x, inside.y + first, inside.width, end - first}, [&](Ycc pixel) {
+          if (!IsBlue(pixel) && !IsGrey(pixel)) workers[worker].Add(pixel);
+        });
+      });
+  ColorSums total;
+  for (const ColorSums& sums : workers) total.Add(sums);
+  const auto& [count, sums, products] = total;
   if (count == 0) return kFbNothingDone;
 
   moments->mean = {uint8_t(sums[0] / count), uint8_t(sums[1] / count), uint8_t(sums[2] / count)};
@@ -164,9 +191,17 @@ FbStatus FbSkinMap(const FbImage& work, const SkinModel& model, Plane map) {
   if (FbStatus status = CheckWorkImage(work)) return status;
   if (IsEmpty(map.bounds())) return kFbBadArgument;
   const YccView view = YccView::Of(work);
-  int farthest = 0;
-  ForEachPixel(view, {0, 0, work.width, work.height},
-               [&](Ycc pixel) { farthest = std::max(farthest, DistanceFrom(model, pixel)); });
+  // The bands' farthest distances meet in any order: the largest is the same.
+  std::atomic<int> farthest = 0;
+  FbRunRowJobs(work.height, RowsPerJob(work.width, kPixelsPerJob), [&](int first, int end, int) {
+    int band_farthest = 0;
+    ForEachPixel(view, {0, first, work.width, end - first}, [&](Ycc pixel) {
+      band_farthest = std::max(band_farthest, DistanceFrom(model, pixel));
+    });
+    for (int seen = farthest; seen < band_farthest;) {
+      if (farthest.compare_exchange_weak(seen, band_farthest)) break;
+    }
+  });
   if (farthest == 0) return kFbNothingDone;
 
   const SkinScore score(model, farthest);
@@ -174,13 +209,15 @@ FbStatus FbSkinMap(const FbImage& work, const SkinModel& model, Plane map) {
   const int64_t step_y_q16 = int64_t{work.height} * kOneQ16 / map.height;
   const int column_mask =
       IsInterleaved422(work.format) ? ~1 : ~0;  // a pair's first pixel stands for it
-  for (int j = 0; j < map.height; ++j) {
-    uint8_t* row = map.Row(j);
-    const int y = int(j * step_y_q16 >> 16);
-    for (int i = 0; i < map.width; ++i) {
-      row[i] = score(NearestPixel(view, int(i * step_x_q16 >> 16) & column_mask, y));
+  FbRunRowJobs(map.height, RowsPerJob(map.width, kPixelsPerJob), [&](int first, int end, int) {
+    for (int j = first; j < end; ++j) {
+      uint8_t* row = map.Row(j);
+      const int y = int(j * step_y_q16 >> 16);
+      for (int i = 0; i < map.width; ++i) {
+        row[i] = score(NearestPixel(view, int(i * step_x_q16 >> 16) & column_mask, y));
+      }
     }
-  }
+  });
   return kFbOk;
 }
 

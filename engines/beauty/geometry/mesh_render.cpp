@@ -1,5 +1,7 @@
 #include "engines/beauty/geometry/mesh_render.h"
 
+#include <cstring>
+
 #include "engines/common/bands.h"
 #include "engines/common/numeric.h"
 #include "engines/common/ycc_view.h"
@@ -65,18 +67,74 @@ bool StaysInside(const Channel& luma, const WarpGrid::Run& run) {
   return inside(run.source_q8) && inside(SourceOf(run, run.length - 1));
 }
 
+// The pixels of the window around each of a chunk of source positions: where the pair above it
+// and the pair below it lie, from the first sample of the window's luma, and their values, left
+// then right. The window holds fewer than 2^31 bytes.
+struct LumaTaps {
+  static constexpr int kChunk = 64;
+
+  int32_t upper_at[kChunk];
+  int32_t lower_at[kChunk];
+  uint8_t upper[2 * kChunk];
+  uint8_t lower[2 * kChunk];
+};
+
+// Of positions first ... first + count - 1 of the run; count is at most a chunk.
+template <int kLumaStep, bool kClamp>
+void LocateTaps(const Channel& luma, const WarpGrid::Run& run, int first, int count,
+                LumaTaps& taps) {
+  for (int i = 0; i < count; ++i) {
+    const auto [x, y] = Corner<kClamp>(luma, SourceOf(run, first + i));
+    const bool has_row_below = !kClamp || y < luma.height - 1;
+    taps.upper_at[i] = y * luma.stride + x * kLumaStep;
+    taps.lower_at[i] = taps.upper_at[i] + (has_row_below ? luma.stride : 0);
+  }
+}
+
+template <int kLumaStep>
+void GatherTaps(const uint8_t* luma, int count, LumaTaps& taps) {
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* upper = luma + taps.upper_at[i];
+    const uint8_t* lower = luma + taps.lower_at[i];
+    if constexpr (kLumaStep == 1) {
+      std::memcpy(&taps.upper[2 * i], upper, 2);
+      std::memcpy(&taps.lower[2 * i], lower, 2);
+    } else {
+      taps.upper[2 * i] = upper[0];
+      taps.upper[2 * i + 1] = upper[kLumaStep];
+      taps.lower[2 * i] = lower[0];
+      taps.lower[2 * i + 1] = lower[kLumaStep];
+    }
+  }
+}
+
+// from + (to - from) * fraction / 256, rounded down; the sum never leaves 16 bits.
+inline uint8_t Mix(uint8_t from, uint8_t to, uint8_t fraction) {
+  return uint8_t(uint16_t(from * uint16_t(kOneQ8 - fraction) + to * fraction) >> 8);
+}
+
+// Bilinear, down each side of the window and then across, by where each position lies between
+// the window's pixels, in 1/256 of a pixel.
+template <int kLumaStep>
+void MixTaps(const LumaTaps& taps, const WarpGrid::Run& run, int first, int count,
+             uint8_t* __restrict out) {
+  for (int i = 0; i < count; ++i) {
+    const FbPoint source = SourceOf(run, first + i);
+    const uint8_t down = uint8_t(source.y), across = uint8_t(source.x);
+    const uint8_t left = Mix(taps.upper[2 * i], taps.lower[2 * i], down);
+    const uint8_t right = Mix(taps.upper[2 * i + 1], taps.lower[2 * i + 1], down);
+    out[i * kLumaStep] = Mix(left, right, across);
+  }
+}
+
 template <int kLumaStep, bool kClamp>
 void RenderLuma(const Channel luma, const WarpGrid::Run run, uint8_t* __restrict out) {
-  for (int i = 0; i < run.length; ++i) {
-    const FbPoint source = SourceOf(run, i);
-    const auto [x, y] = Corner<kClamp>(luma, source);
-    const uint8_t* upper = luma.Row(y) + x * kLumaStep;
-    const uint8_t* lower = kClamp && y == luma.height - 1 ? upper : upper + luma.stride;
-    const auto mix = [](int from, int to, int position_q8) {
-      return from + ((to - from) * (position_q8 & 255) >> 8);
-    };
-    out[i * kLumaStep] = uint8_t(mix(mix(upper[0], lower[0], source.y),
-                                     mix(upper[kLumaStep], lower[kLumaStep], source.y), source.x));
+  LumaTaps taps;
+  for (int first = 0; first < run.length; first += LumaTaps::kChunk) {
+    const int count = std::min(run.length - first, LumaTaps::kChunk);
+    LocateTaps<kLumaStep, kClamp>(luma, run, first, count, taps);
+    GatherTaps<kLumaStep>(luma.data, count, taps);
+    MixTaps<kLumaStep>(taps, run, first, count, out + first * kLumaStep);
   }
 }
 

@@ -1,12 +1,21 @@
 #include "engines/beauty/image/box_filter.h"
 
+#include <cstring>
+#include <optional>
+
 #include "engines/beauty/image/integral.h"
+#include "engines/beauty/image/jobs.h"
 #include "engines/common/numeric.h"
 
 namespace vxcam::beauty {
 namespace {
 
 constexpr int kReciprocalBits = 20;
+
+// A pass over a larger rectangle goes in bands, at most so many, and none shorter than twice the
+// window's reach, so that the copies of the rows where they meet take no more than the rectangle.
+constexpr int kSamplesPerBand = 1 << 17;
+constexpr int kMostBands = 16;
 
 // Beyond this a window's reciprocal has too few bits left, and finally none.
 constexpr int64_t kLargestReciprocalArea = 1 << 16;
@@ -20,6 +29,68 @@ void ScaleWindowSums(const uint32_t* top, const uint32_t* bottom, int side, uint
   }
 }
 
+// Where the rows of the plane that a band of the rectangle reads are: those of other bands as they
+// were before any band began, in copies that the bands share; the rest in the plane. Copies are
+// made around every edge between bands, `reach` rows above it and below it, of the columns that
+// the bands read.
+class BandEdges {
+ public:
+  BandEdges(FbHeap* heap, ConstPlane plane, FbRect rect, int rows_per_band, int reach,
+            FbRect columns)
+      : plane_(plane),
+        rect_(rect),
+        rows_per_band_(rows_per_band),
+        reach_(reach),
+        first_column_(columns.x),
+        copies_(OwnedPlane::Allocate(heap, columns.width, (Bands() - 1) * 2 * reach)) {
+    if (!copies_) return;
+    for (int band = 1; band < Bands(); ++band) {
+      const int edge = rect.y + band * rows_per_band;
+      const int first = std::max(edge - reach, rect.y), end = std::min(edge + reach, Bottom(rect));
+      for (int y = first; y < end; ++y) {
+        std::memcpy(Copy(band, y), &plane.At(first_column_, y), size_t(columns.width));
+      }
+    }
+  }
+
+  explicit operator bool() const { return bool(copies_); }
+  int Bands() const { return DivideRoundingUp(rect_.height, rows_per_band_); }
+
+  // Row y of the plane, from the bands' first column, as `band` is to read it.
+  const uint8_t* Row(int band, int y) const {
+    const int first = rect_.y + band * rows_per_band_;
+    const int end = std::min(first + rows_per_band_, Bottom(rect_));
+    if (y < rect_.y || y >= Bottom(rect_) || (y >= first && y < end)) {
+      return &plane_.At(first_column_, y);
+    }
+    return y < first ? Copy(band, y) : Copy(band + 1, y);
+  }
+
+ private:
+  // Of the edge at the top of `band`.
+  uint8_t* Copy(int band, int y) const {
+    const int edge = rect_.y + band * rows_per_band_;
+    return copies_.view().Row((band - 1) * 2 * reach_ + y - (edge - reach_));
+  }
+
+  const ConstPlane plane_;
+  const FbRect rect_;
+  const int rows_per_band_;
+  const int reach_;
+  const int first_column_;
+  const OwnedPlane copies_;
+};
+
+int Reach(ConstPlane plane, int side) {
+  return std::min(side / 2, std::max(plane.width, plane.height));
+}
+
+FbRect Reached(ConstPlane plane, FbRect rect, int reach) {
+  return Intersect(
+      {rect.x - reach, rect.y - reach, rect.width + 2 * reach, rect.height + 2 * reach},
+      plane.bounds());
+}
+
 // The window means of a rectangle, row by row from the top. Every row of the plane that a row of
 // means depends on has been read by the time it is delivered.
 class WindowMeans {
@@ -27,10 +98,8 @@ class WindowMeans {
   WindowMeans(FbHeap* heap, ConstPlane plane, FbRect rect, int side)
       : plane_(plane),
         rect_(rect),
-        reach_(std::min(side / 2, std::max(plane.width, plane.height))),
-        reached_(Intersect(
-            {rect.x - reach_, rect.y - reach_, rect.width + 2 * reach_, rect.height + 2 * reach_},
-            plane.bounds())),
+        reach_(Reach(plane, side)),
+        reached_(Reached(plane, rect, reach_)),
         ring_(heap, reached_.width, std::min(2 * reach_ + 1, reached_.height)),
         inverse_widths_(HeapArray<double>::Allocate(heap, rect.width)) {
     for (int i = 0; i < inverse_widths_.size(); ++i) {
@@ -41,11 +110,21 @@ class WindowMeans {
 
   explicit operator bool() const { return ring_ && inverse_widths_; }
 
+  // Starts over on rows first ... end - 1 of the rectangle, as band `band` of `edges`.
+  void Restart(int first, int end, const BandEdges* edges, int band) {
+    rect_.y = first;
+    rect_.height = end - first;
+    reached_ = Reached(plane_, rect_, reach_);
+    ring_.Clear();
+    edges_ = edges;
+    band_ = band;
+  }
+
   // `means` holds rect.width values and may be the plane's own row.
   void Row(int y, uint8_t* means) {
     const int first = std::max(y - reach_, 0) - reached_.y;
     const int end = std::min(y + reach_ + 1, plane_.height) - reached_.y;
-    while (ring_.rows_added() < end) ring_.Add(&plane_.At(reached_.x, NextRow()));
+    while (ring_.rows_added() < end) ring_.Add(NextRow());
     const Band band = {ring_.Row(first), ring_.Row(end), end - first};
 
     const int side = 2 * reach_ + 1;
@@ -75,7 +154,10 @@ class WindowMeans {
     int height;
   };
 
-  int NextRow() const { return reached_.y + ring_.rows_added(); }
+  const uint8_t* NextRow() const {
+    const int y = reached_.y + ring_.rows_added();
+    return edges_ ? edges_->Row(band_, y) : &plane_.At(reached_.x, y);
+  }
 
   // The window of column x, in the ring's columns.
   Span Columns(int x) const {
@@ -96,12 +178,32 @@ class WindowMeans {
   }
 
   const ConstPlane plane_;
-  const FbRect rect_;
+  FbRect rect_;
   const int reach_;
-  const FbRect reached_;
+  FbRect reached_;
   IntegralRing ring_;
   HeapArray<double> inverse_widths_;
+  const BandEdges* edges_ = nullptr;
+  int band_ = 0;
 };
+
+// In bands side by side, each on its own copy of the rows that the others change.
+FbStatus FilterInBands(FbHeap* heap, Plane plane, FbRect rect, int side, int rows_per_band) {
+  const BandEdges edges(heap, plane, rect, rows_per_band, Reach(plane, side),
+                        Reached(plane, rect, Reach(plane, side)));
+  std::optional<WindowMeans> workers[kWorkerCount];
+  for (std::optional<WindowMeans>& means : workers) {
+    means.emplace(heap, plane, rect, side);
+    if (!*means) return kFbNoMemory;
+  }
+  if (!edges) return kFbNoMemory;
+  FbRunRowJobs(rect.height, rows_per_band, [&](int first, int end, int worker) {
+    WindowMeans& means = *workers[worker];
+    means.Restart(rect.y + first, rect.y + end, &edges, first / rows_per_band);
+    for (int y = rect.y + first; y < rect.y + end; ++y) means.Row(y, plane.Row(y) + rect.x);
+  });
+  return kFbOk;
+}
 
 void BlendRow(const uint8_t* means, const uint8_t* weights, uint8_t* row, int width) {
   for (int x = 0; x < width; ++x) {
@@ -115,6 +217,12 @@ void BlendRow(const uint8_t* means, const uint8_t* weights, uint8_t* row, int wi
 FbStatus FbBoxFilter(FbHeap* heap, Plane plane, FbRect rect, int side) {
   if (side < 2 || rect.width == 0 || rect.height == 0) return kFbOk;
   if (!FbRectInside(rect, plane.width, plane.height)) return kFbBadArgument;
+  const int64_t area = int64_t{rect.width} * rect.height;
+  const int rows_per_band =
+      RowsPerJob(rect.width, int(std::max<int64_t>(kSamplesPerBand, area / kMostBands)));
+  if (rows_per_band < rect.height && 2 * Reach(plane, side) <= rows_per_band) {
+    return FilterInBands(heap, plane, rect, side, rows_per_band);
+  }
   WindowMeans means(heap, plane, rect, side);
   if (!means) return kFbNoMemory;
   for (int y = rect.y; y < Bottom(rect); ++y) means.Row(y, plane.Row(y) + rect.x);

@@ -25,7 +25,12 @@ void FbIntegralImage(ConstPlane source, PlaneView<uint32_t> table) {
 
 IntegralRing::IntegralRing(FbHeap* heap, int width, int window_height)
     : rows_(OwnedPlaneOf<uint32_t>::Allocate(heap, width + 1, window_height + 1)) {
-  if (rows_) std::fill_n(Slot(0), width + 1, 0);
+  if (rows_) Clear();
+}
+
+void IntegralRing::Clear() {
+  added_ = 0;
+  std::fill_n(Slot(0), rows_.view().width, 0);
 }
 
 void IntegralRing::Add(const uint8_t* samples) {

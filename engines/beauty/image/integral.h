@@ -22,6 +22,9 @@ class IntegralRing {
   IntegralRing(FbHeap* heap, int width, int window_height);
   explicit operator bool() const { return bool(rows_); }
 
+  // Forgets every row added.
+  void Clear();
+
   void Add(const uint8_t* samples);
   void AddSquares(const uint8_t* samples);
   int rows_added() const { return added_; }

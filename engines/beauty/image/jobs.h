@@ -17,4 +17,26 @@ inline constexpr int kWorkerCount = 4;
 // gave an error; without one, that of the first that gave anything but kFbOk.
 FbStatus FbRunJobs(int count, FunctionRef<FbStatus(int job)> job);
 
+// Runs band(first, end, worker) over the bands [0, rows_per_job), [rows_per_job, 2 * rows_per_job)
+// ... of `rows` rows, as jobs shared as FbRunJobs shares them. No two bands that run at once have
+// the same `worker`, which is below kWorkerCount, so that a band may use that worker's scratch
+// memory. The bands depend on nothing but the two counts, so that bands that write disjoint rows
+// give the same bytes on any number of threads.
+void FbRunRowJobs(int rows, int rows_per_job,
+                  FunctionRef<void(int first, int end, int worker)> band);
+
+// The rows of a job over rows `width` samples wide that does about `samples` samples' work, at
+// least 1.
+int RowsPerJob(int width, int samples);
+
+// While it lives, the jobs run on at most `threads` threads, the caller's among them, and jobs of
+// rows (RowsPerJob, FbRunRowJobs) have at most `most_rows` rows: for tests that show that neither
+// shows in a result. One at a time, made on a thread that runs no jobs.
+class ScopedJobShape {
+ public:
+  ScopedJobShape(int threads, int most_rows);
+  ScopedJobShape(const ScopedJobShape&) = delete;
+  ~ScopedJobShape();
+};
+
 }  // namespace vxcam::beauty

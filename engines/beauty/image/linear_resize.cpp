@@ -1,9 +1,12 @@
 #include "engines/beauty/image/linear_resize.h"
 
+#include "engines/beauty/image/jobs.h"
 #include "engines/common/numeric.h"
 
 namespace vxcam::beauty {
 namespace {
+
+constexpr int kSamplesPerJob = 1 << 18;
 
 struct Axis {
   Axis(int64_t source, int64_t destination)
@@ -30,6 +33,19 @@ void InterpolateRow(const uint8_t* upper, const uint8_t* lower, int fraction_y, 
       out[x++] = uint8_t(Lerp(left, right, fraction));
     }
   }
+}
+
+void ResizeRow(ConstPlane source, Axis columns, Axis rows, int y, Plane destination) {
+  const bool between_rows = y < rows.interior;
+  const int64_t position = y * rows.step_q16;
+  const uint8_t* upper = source.Row(between_rows ? int(position >> 16) : source.height - 1);
+  const uint8_t* lower = between_rows ? upper + source.stride : upper;
+  const int fraction = int(position & 0xffff);
+  uint8_t* out = destination.Row(y);
+  InterpolateRow(upper, lower, fraction, columns, out);
+  const int edge = between_rows && columns.interior == 0 ? 0 : source.width - 1;
+  std::fill(out + columns.interior, out + destination.width,
+            uint8_t(Lerp(upper[edge], lower[edge], fraction)));
 }
 
 void ShrinkCurve(std::span<const int32_t> source, std::span<int32_t> destination) {
@@ -60,18 +76,10 @@ void FbResizeGrayBilinear(ConstPlane source, Plane destination) {
   if (IsEmpty(source.bounds()) || IsEmpty(destination.bounds())) return;
   const Axis columns(source.width, destination.width);
   const Axis rows(source.height, destination.height);
-  for (int y = 0; y < destination.height; ++y) {
-    const bool between_rows = y < rows.interior;
-    const int64_t position = y * rows.step_q16;
-    const uint8_t* upper = source.Row(between_rows ? int(position >> 16) : source.height - 1);
-    const uint8_t* lower = between_rows ? upper + source.stride : upper;
-    const int fraction = int(position & 0xffff);
-    uint8_t* out = destination.Row(y);
-    InterpolateRow(upper, lower, fraction, columns, out);
-    const int edge = between_rows && columns.interior == 0 ? 0 : source.width - 1;
-    std::fill(out + columns.interior, out + destination.width,
-              uint8_t(Lerp(upper[edge], lower[edge], fraction)));
-  }
+  FbRunRowJobs(destination.height, RowsPerJob(destination.width, kSamplesPerJob),
+               [&](int first, int end, int) {
+                 for (int y = first; y < end; ++y) ResizeRow(source, columns, rows, y, destination);
+               });
 }
 
 void FbResampleCurve(std::span<const int32_t> source, std::span<int32_t> destination) {

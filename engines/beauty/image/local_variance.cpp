@@ -1,6 +1,9 @@
 #include "engines/beauty/image/local_variance.h"
 
+#include <optional>
+
 #include "engines/beauty/image/formats.h"
+#include "engines/beauty/image/jobs.h"
 #include "engines/beauty/image/skin_color_rule.h"
 #include "engines/beauty/image/window_smoother.h"
 #include "engines/common/numeric.h"
@@ -11,6 +14,12 @@ namespace {
 constexpr int kBorder = 9;  // on the left and at the top; one less on the other sides
 constexpr int kDoubtfulSkin = 1;
 constexpr int kLargestLevelGain = 2048;
+
+// Rows are measured in jobs of a few, a group of jobs at a time, and the samples taken in larger
+// ones.
+constexpr int kRowsPerJob = 32;
+constexpr int kRowsPerGroup = kWorkerCount * kRowsPerJob;
+constexpr int kSamplesPerJob = 1 << 16;
 
 // Takes one axis of the processing space into another space.
 struct Scale {
@@ -71,28 +80,41 @@ class RegionAnalysis {
       : setup_(setup),
         features_(features),
         view_(YccView::Of(setup.image)),
-        smoother_(heap, rect.width, HasLargeFace(setup), Strength(setup)),
         columns_(HeapArray<Place>::Allocate(heap, rect.width)),
         rows_(HeapArray<Place>::Allocate(heap, rect.height)),
+        samples_(OwnedPlane::Allocate(heap, rect.width, rect.height)),
         result_{OwnedPlane::Allocate(heap, rect.width, rect.height),
                 OwnedPlane::Filled(heap, rect.width, rect.height, 0)} {
+    for (std::optional<WindowSmoother>& smoother : smoothers_)
+      smoother.emplace(heap, rect.width, HasLargeFace(setup), Strength(setup));
     LocateColumns(std::max(rect.x, 0) & ~1);
     LocateRows(std::max(rect.y, 0));
   }
 
   FbStatus Run(RowProgress progress, SmoothedRegion* out) {
-    if (!smoother_ || !columns_ || !rows_ || !result_.luma || !result_.weights) return kFbNoMemory;
+    const auto lacks = [](const std::optional<WindowSmoother>& smoother) { return !*smoother; };
+    if (std::ranges::any_of(smoothers_, lacks) || !columns_ || !rows_ || !samples_ ||
+        !result_.luma || !result_.weights) {
+      return kFbNoMemory;
+    }
     SampleLuma();
     const FbRect interior = {kBorder, kBorder, columns_.size() + 1 - 2 * kBorder,
                              rows_.size() + 1 - 2 * kBorder};
-    if (!IsEmpty(interior)) {
+    if (IsEmpty(interior)) {
+      result_.luma = std::move(samples_);  // too small to measure: the samples stand
+    } else {
       const Scale to_image(setup_.image.height, setup_.processing_height);
       const int image_rows = int((rows_.size() * to_image.q10) >> 10);
-      for (int y = interior.y; y < Bottom(interior); ++y) {
-        // The samples are smoothed in place: the smoother is always some rows ahead.
-        while (smoother_.NeedsRowFor(y)) smoother_.AddRow(luma().Row(smoother_.rows_added()));
-        MeasureRow(y, interior.x, Right(interior));
-        if (progress.Cancelled(y, image_rows)) return kFbCancelled;
+      for (int group = interior.y; group < Bottom(interior); group += kRowsPerGroup) {
+        const int end = std::min(group + kRowsPerGroup, Bottom(interior));
+        // What was measured is dropped when the host asks to stop, so that the rows' reports may
+        // come before they are measured.
+        for (int y = group; y < end; ++y) {
+          if (progress.Cancelled(y, image_rows)) return kFbCancelled;
+        }
+        FbRunRowJobs(end - group, kRowsPerJob, [&](int first, int last, int worker) {
+          MeasureRows(*smoothers_[worker], group + first, group + last, interior);
+        });
       }
       ExtendToBorders(interior);
     }
@@ -101,6 +123,7 @@ class RegionAnalysis {
   }
 
  private:
+  Plane samples() const { return samples_.view(); }
   Plane luma() const { return result_.luma.view(); }
   Plane weights() const { return result_.weights.view(); }
   int Skin(int x, int y) const { return setup_.skin_map.At(columns_[x].mask, rows_[y].mask); }
@@ -131,23 +154,35 @@ class RegionAnalysis {
 
   void SampleLuma() const {
     const int step = view_.y.step;
-    for (int y = 0; y < rows_.size(); ++y) {
-      const uint8_t* samples = view_.y.Row(rows_[y].sample);
-      std::ranges::transform(columns_, luma().Row(y),
-                             [=](const Place& column) { return samples[column.sample * step]; });
+    FbRunRowJobs(
+        rows_.size(), RowsPerJob(columns_.size(), kSamplesPerJob), [&](int first, int end, int) {
+          for (int y = first; y < end; ++y) {
+            const uint8_t* row = view_.y.Row(rows_[y].sample);
+            std::ranges::transform(columns_, samples().Row(y),
+                                   [=](const Place& column) { return row[column.sample * step]; });
+          }
+        });
+  }
+
+  // Rows first ... end - 1 of the interior, each band on a smoother of its own.
+  void MeasureRows(WindowSmoother& smoother, int first, int end, FbRect interior) const {
+    smoother.StartAt(first);
+    for (int y = first; y < end; ++y) {
+      while (smoother.NeedsRowFor(y)) smoother.AddRow(samples().Row(smoother.rows_added()));
+      MeasureRow(smoother, y, interior.x, Right(interior));
     }
   }
 
-  void MeasureRow(int y, int first, int end) const {
+  void MeasureRow(const WindowSmoother& smoother, int y, int first, int end) const {
     uint8_t* __restrict luma_row = luma().Row(y);
     uint8_t* __restrict weight_row = weights().Row(y);
     for (int x = first; x < end; ++x) {
       const int skin = Skin(x, y);
       if (skin == 0) {
-        luma_row[x] = uint8_t(smoother_.Mean(x));
+        luma_row[x] = uint8_t(smoother.Mean(x));
         continue;
       }
-      const WindowSmoother::Result smoothed = smoother_.Smooth(x);
+      const WindowSmoother::Result smoothed = smoother.Smooth(x);
       luma_row[x] = uint8_t(smoothed.luma);
       weight_row[x] = uint8_t(Temper(smoothed.weight, skin, columns_[x], rows_[y]));
     }
@@ -186,10 +221,11 @@ class RegionAnalysis {
   const SmoothingSetup setup_;
   const ProtectedFeatures features_;
   const YccView view_;
-  WindowSmoother smoother_;
   HeapArray<Place> columns_;
   HeapArray<Place> rows_;
+  OwnedPlane samples_;  // the luma of the image at the processing pixels
   SmoothedRegion result_;
+  std::optional<WindowSmoother> smoothers_[kWorkerCount];
 };
 
 }  // namespace

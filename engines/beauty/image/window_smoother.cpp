@@ -46,11 +46,17 @@ WindowSmoother::WindowSmoother(FbHeap* heap, int width, bool large, int strength
 void WindowSmoother::AddRow(const uint8_t* luma) {
   sums_.Add(luma);
   squares_.AddSquares(luma);
-  const int top = rows_added() - 2 * block_;
+  const int top = sums_.rows_added() - 2 * block_;
   for (int i = 0; top >= 0 && i <= 2 * block_; ++i) {
     sum_rows_[i] = sums_.Row(top + i);
     square_rows_[i] = squares_.Row(top + i);
   }
+}
+
+void WindowSmoother::StartAt(int y) {
+  sums_.Clear();
+  squares_.Clear();
+  origin_ = y + 1 - block_;
 }
 
 int WindowSmoother::Sum(FbPoint corner, int side) const {

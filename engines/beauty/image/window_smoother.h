@@ -25,8 +25,11 @@ class WindowSmoother {
 
   // Add rows until row y needs no more; Mean and Smooth then refer to it.
   bool NeedsRowFor(int y) const { return rows_added() <= y + block_; }
-  int rows_added() const { return sums_.rows_added(); }
+  int rows_added() const { return origin_ + sums_.rows_added(); }
   void AddRow(const uint8_t* luma);
+
+  // Forgets the rows added, to take rows from the one that row y needs first.
+  void StartAt(int y);
 
   // For columns whose windows lie inside.
   int Mean(int x) const;
@@ -47,6 +50,7 @@ class WindowSmoother {
   const int block_;
   IntegralRing sums_;
   IntegralRing squares_;
+  int origin_ = 0;                                        // the row that the rings took first
   const uint32_t* sum_rows_[2 * kLargestBlock + 1] = {};  // the window's rows of the two rings
   const uint32_t* square_rows_[2 * kLargestBlock + 1] = {};
   std::array<uint8_t, 256> weights_;  // by deviation

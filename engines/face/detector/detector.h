@@ -23,6 +23,12 @@ struct Progress {
   void* user = nullptr;
 };
 
+// The threads of a still detection, the caller's among them: as many as the beautifier's retouch
+// stages share. Video keeps its search on the caller's thread, within its frame's budget.
+inline constexpr int kStillScanThreads = 4;
+
+class ScanCrew;
+
 struct Detector : FdDetector {
   Detector(const FdDetectorOps* operations, FbHeap* memory, const Variant& entry_point)
       : FdDetector{operations}, heap(memory), variant(entry_point), faces(memory) {}
@@ -44,6 +50,8 @@ struct Detector : FdDetector {
 
   Settings settings;
   Tuning tuning = Tuning::From(settings);
+  int scan_threads = kStillScanThreads;  // any count finds the same faces
+  ScanCrew* crew = nullptr;              // while a still detection runs
 
   // Set up for each picture.
   int frame_width = 0;  // the caller's, which may be odd

@@ -1,6 +1,7 @@
 #include "engines/face/detector/eye_scan.h"
 
 #include "engines/face/detector/cascade/classify.h"
+#include "engines/face/detector/scan_crew.h"
 #include "engines/face/detector/votes.h"
 
 namespace vxcam::face {
@@ -14,6 +15,11 @@ constexpr int kStillStepQ10 = 61;
 constexpr int kVideoStepQ10 = 123;
 
 constexpr int kMostRings = 99;
+constexpr int kMostRingWindows = 8 * (kMostRings - 1);
+
+// A ring of fewer windows costs less to probe than to share.
+constexpr int kLeastSharedRing = 8;
+constexpr int kMostChunks = ScanCrew::kMaxChunks;
 constexpr int kHitThreshold = 100;
 
 // The summed score of a half that leaves no doubt.
@@ -57,21 +63,34 @@ bool EyeScan::Run() {
   return !out_of_memory_;
 }
 
-// In square rings from the middle outward, where the eye is likeliest first.
+// In square rings from the middle outward, where the eye is likeliest first. The windows of a ring
+// are probed together, and their hits and evidence then taken in order, up to where there is
+// plenty.
 void EyeScan::SearchHalf(const Windows& windows, FbRect half) {
   const FbPoint middle = Centre(half);
   const int reach = std::max(Right(half) - middle.x, Bottom(half) - middle.y);
   const int rings = std::min(reach / windows.step + 1, kMostRings);
   int evidence = 0;
   for (int ring = 0; ring < rings; ++ring) {
+    FbPoint origins[kMostRingWindows];
+    int count = 0;
     for (int j = -ring; j <= ring; ++j) {
       const bool whole_row = j == -ring || j == ring;
       for (int i = -ring; i <= ring; i += whole_row ? 1 : 2 * ring) {
         const FbPoint origin = {middle.x + i * windows.step, middle.y + j * windows.step};
-        if (!IsCandidate(origin, windows.side, half)) continue;
-        const int score = Probe(windows, origin);
-        if (stop_early_ && (evidence += score) > (video_ ? kVideoPlenty : kStillPlenty)) return;
+        if (IsCandidate(origin, windows.side, half)) origins[count++] = origin;
       }
+    }
+    EyeHit probes[kMostRingWindows];
+    const int chunks = count < kLeastSharedRing ? 1 : kMostChunks;
+    ScanCrew::Share(crew_, chunks, [&](int chunk) {
+      for (int k = count * chunk / chunks; k < count * (chunk + 1) / chunks; ++k) {
+        probes[k] = Probe(windows, origins[k]);
+      }
+    });
+    for (const EyeHit& probe : std::span(probes, count)) {
+      if (probe.score >= kHitThreshold) AddHit(probe);
+      if (stop_early_ && (evidence += probe.score) > (video_ ? kVideoPlenty : kStillPlenty)) return;
     }
   }
 }
@@ -84,18 +103,17 @@ bool EyeScan::IsCandidate(FbPoint origin, int side, FbRect half) const {
          (!field_.outline || field_.outline->Contains(centre));
 }
 
-// Returns the summed score of the window and its neighbours.
-int EyeScan::Probe(const Windows& windows, FbPoint origin) {
+// The best of the window and its neighbours, with their summed score.
+EyeHit EyeScan::Probe(const Windows& windows, FbPoint origin) const {
   WindowVotes votes;
   const auto classify = [&](int x, int y) {
     votes.Add(FdVerifyWindow(windows.level, {field_.roll, 0}, x, y), x, y, windows.side);
   };
   classify(origin.x, origin.y);
-  if (votes.count == 0) return 0;
+  if (votes.count == 0) return {};
   const int distance = std::max(windows.step / 2, 1);
   for (auto [dx, dy] : kDiagonals) classify(origin.x + dx * distance, origin.y + dy * distance);
-  if (votes.sum >= kHitThreshold) AddHit({votes.best, votes.sum});
-  return votes.sum;
+  return {votes.best, votes.sum};
 }
 
 void EyeScan::AddHit(EyeHit hit) {

@@ -21,12 +21,16 @@ struct EyeField {
   int nose_radius;
 };
 
+class ScanCrew;
+
 class EyeScan {
  public:
   // Video tries fewer sizes at wider steps. With `stop_early`, the search of each half of the face
-  // ends once the evidence is plain.
-  EyeScan(FbHeap* heap, const EyeField& field, bool video, bool stop_early)
-      : heap_(heap), field_(field), video_(video), stop_early_(stop_early) {}
+  // ends once the evidence is plain. A crew, if any, probes the windows of each ring with the
+  // caller's thread; the hits stay those of one thread.
+  EyeScan(FbHeap* heap, const EyeField& field, bool video, bool stop_early,
+          ScanCrew* crew = nullptr)
+      : heap_(heap), field_(field), video_(video), stop_early_(stop_early), crew_(crew) {}
 
   // False when memory runs out.
   [[nodiscard]] bool Run();
@@ -38,13 +42,14 @@ class EyeScan {
 
   void SearchHalf(const Windows& windows, FbRect half);
   bool IsCandidate(FbPoint origin, int side, FbRect half) const;
-  int Probe(const Windows& windows, FbPoint origin);
+  EyeHit Probe(const Windows& windows, FbPoint origin) const;
   void AddHit(EyeHit hit);
 
   FbHeap* const heap_;
   const EyeField& field_;
   const bool video_;
   const bool stop_early_;
+  ScanCrew* const crew_;
   HeapArray<EyeHit> hits_;
   int hit_count_ = 0;
   bool out_of_memory_ = false;

@@ -51,7 +51,7 @@ void ScoreEye(const EyeField& field, FbRect eye, bool video, Verdicts<3>& verdic
 FbStatus SearchField(const Detector& detector, const EyeField& field, Face& face,
                      bool with_scores) {
   const bool video = detector.settings.video();
-  EyeScan scan(detector.heap, field, video, face.found_locally);
+  EyeScan scan(detector.heap, field, video, face.found_locally, detector.crew);
   if (!scan.Run()) return kFbNoMemory;
   AssignEyes(ElectEyes(scan.hits(), field.area), field, face);
   if (with_scores) {

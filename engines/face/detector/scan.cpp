@@ -4,6 +4,7 @@
 #include "engines/face/detector/geometry.h"
 #include "engines/face/detector/neighbourhood.h"
 #include "engines/face/detector/record.h"
+#include "engines/face/detector/scan_crew.h"
 #include "engines/face/detector/skin_mask.h"
 
 namespace vxcam::face {
@@ -170,7 +171,9 @@ class KnownFaces {
 // which the walk goes on.
 class ScaleScan {
  public:
-  ScaleScan(Detector& detector, const ScalePair& pair, FbRect region, std::span<const FdPose> poses)
+  // The crew, if any, sifts the batches with the walk's thread.
+  ScaleScan(Detector& detector, const ScalePair& pair, FbRect region, std::span<const FdPose> poses,
+            ScanCrew* crew)
       : detector_(detector),
         poses_(poses),
         steps_(Coarsened(detector.steps, detector.settings.effort_bias,
@@ -182,7 +185,9 @@ class ScaleScan {
         grid_(detector.variant, region, side_, steps_.scan),
         gate_(detector.frame, grid_, side_),
         stride_(Strides()),
-        faces_(detector, side_) {}
+        faces_(detector, side_),
+        crew_(crew),
+        chunks_(crew ? crew->threads() : 1) {}
 
   FbStatus Run(GridSlice slice) {
     if (grid_.windows() == 0) return kFbOk;
@@ -220,28 +225,37 @@ class ScaleScan {
 
   // The sieve runs a batch of the windows ahead through the primary cascade of each pose at once,
   // which is cheaper than one window at a time, and rejects those that no pose passed. The walk
-  // refills it when it passes the batch's last window.
+  // refills it when it passes the batch's last window. A batch is a chunk of windows for each
+  // thread of the crew; the sieve's verdict on a window depends on that window alone, so neither
+  // the batch nor its chunks change what the walk finds.
   bool SieveRejects(int x, int y) {
     if (std::pair(y, x) >= unsifted_) SiftFrom(x, y);
-    return sieve_.Rejects(x, y);
+    return std::ranges::any_of(std::span(sieves_).first(chunks_),
+                               [&](const WindowSieve& sieve) { return sieve.Rejects(x, y); });
   }
 
   // The windows that the walk will come to unless it finds a face on its way.
   void SiftFrom(int x, int y) {
-    sieve_.Clear();
-    while (walk_->HasRow(y) && !sieve_.full()) {
+    for (WindowSieve& sieve : std::span(sieves_).first(chunks_)) sieve.Clear();
+    int filled = 0;  // chunks
+    while (walk_->HasRow(y) && filled < chunks_) {
       if (x >= walk_->RowEnd(y)) {
         y += stride_.y;
         x = walk_->RowBegin(y);
         continue;
       }
-      if (gate_.Passes(x, y) && !faces_.WillHide(x, y)) sieve_.Add(x, y);
+      if (gate_.Passes(x, y) && !faces_.WillHide(x, y)) {
+        sieves_[filled].Add(x, y);
+        filled += sieves_[filled].full();
+      }
       x += stride_.x;
     }
     unsifted_ = {y, x};
-    for (const FdPose pose : poses_) {
-      if (scorer_.Serves(pose)) sieve_.Sift(detector_.Search(pose));
-    }
+    ScanCrew::Share(crew_, std::min(filled + 1, chunks_), [&](int chunk) {
+      for (const FdPose pose : poses_) {
+        if (scorer_.Serves(pose)) sieves_[chunk].Sift(detector_.Search(pose));
+      }
+    });
   }
 
   // At each pose that the scorer serves, but none once the window proves flat. The hits of all its
@@ -323,7 +337,13 @@ class ScaleScan {
   const FbPoint stride_;
   KnownFaces faces_;
   std::optional<SliceWalk> walk_;  // of the slice that runs
-  WindowSieve sieve_{scorer_.level()};
+  ScanCrew* const crew_;
+  const int chunks_;
+  std::array<WindowSieve, ScanCrew::kMaxChunks> sieves_ = [&]<size_t... kChunks>(
+      std::index_sequence<kChunks...>) {
+    return std::array{(void(kChunks), WindowSieve(scorer_.level()))...};
+  }
+  (std::make_index_sequence<ScanCrew::kMaxChunks>());
   std::pair<int, int> unsifted_ = {};  // the row and column at which the sieve's windows end
   bool done_ = false;
   FbStatus status_ = kFbOk;
@@ -345,14 +365,17 @@ bool IsTooSmallForScene(const ScalePair& pair, const FdFrameStats& stats) {
 
 FbStatus FdScanScale(Detector& detector, const ScalePair& pair, FbRect region,
                      std::span<const FdPose> poses, GridSlice slice) {
-  return ScaleScan(detector, pair, region, poses).Run(slice);
+  return ScaleScan(detector, pair, region, poses, nullptr).Run(slice);
 }
 
+// The walk stays on the caller's thread, where the progress reports and the recording of faces
+// belong; a still detection's crew sifts its batches beside it.
 FbStatus FdScanScalePairs(Detector& detector, std::span<const FdPose> poses) {
   for (const ScalePair& pair : detector.scales.pairs()) {
     if (!IsTooSmallForScene(pair, detector.stats())) {
       const FbRect region = detector.frame.integrals.region;
-      if (FbStatus status = FdScanScale(detector, pair, region, poses)) return status;
+      if (FbStatus status = ScaleScan(detector, pair, region, poses, detector.crew).Run({}))
+        return status;
     }
     if (detector.progress.Step(pair.work)) return kFbAborted;
   }

@@ -5,6 +5,7 @@
 #include "engines/face/detector/prepare.h"
 #include "engines/face/detector/refine.h"
 #include "engines/face/detector/scan.h"
+#include "engines/face/detector/scan_crew.h"
 #include "engines/face/detector/scene.h"
 #include "engines/face/detector/skin_mask.h"
 
@@ -84,7 +85,12 @@ FbStatus SearchStill(Detector& detector) {
   if (detector.progress.Begin(passes * (analysis_work + scan_work))) return kFbAborted;
   AnalyseScene(detector, region);
   if (detector.progress.Step(analysis_work)) return kFbAborted;
-  const FbStatus status = FindFaces(detector, region);
+  FbStatus status = kFbOk;
+  ScanCrew::Run(std::clamp(detector.scan_threads, 1, ScanCrew::kMaxChunks), [&](ScanCrew* crew) {
+    detector.crew = crew;
+    status = FindFaces(detector, region);
+    detector.crew = nullptr;
+  });
   detector.progress.End();
   return status;
 }

@@ -5,6 +5,7 @@
 
 #include "engines/common/numeric.h"
 #include "engines/superphoto/ghost/measurement.h"
+#include "engines/superphoto/runtime/parallel.h"
 
 namespace vxcam::superphoto {
 namespace {
@@ -29,12 +30,12 @@ float LimitedLevel(std::optional<float> level) {
   return std::isnan(value) ? kLowestLevel : std::clamp(value, kLowestLevel, kHighestLevel);
 }
 
-// Modulo 256.
-void SumMasks(std::span<const Plane> masks, Plane sum) {
-  CopyPlane(masks[0], sum);
-  const int count = sum.width * sum.height;
+// Modulo 256, over the rows `rows` of planes of one size that are stored whole.
+void SumMasks(std::span<const Plane> masks, Plane sum, Range rows) {
+  const int begin = rows.first * sum.width, end = (rows.last + 1) * sum.width;
+  std::copy(masks[0].data + begin, masks[0].data + end, sum.data + begin);
   for (const Plane mask : masks.subspan(1)) {
-    for (int i = 0; i < count; ++i) sum.data[i] += mask.data[i];
+    for (int i = begin; i < end; ++i) sum.data[i] += mask.data[i];
   }
 }
 
@@ -80,7 +81,10 @@ void vdBuildReferenceWeightImage(Burst& burst) {
   }
 
   const Plane sum = engine.Scratch(SizeOf(weights));
-  SumMasks(std::span(burst.weightImages).first(count), sum);
+  // Each row of the sum, and of the weights, is its own: bands give the bytes of one thread.
+  ForEachRange(sum.height, engine.threads(), [&](Range rows) {
+    SumMasks(std::span(burst.weightImages).first(count), sum, rows);
+  });
   const int mask_top = algorithm == Algorithm::kMultiExposure ? kExposureMaskTop : kFullWeight;
   const int harmless = mask_top * count - kLoneWeight;
 
@@ -88,16 +92,24 @@ void vdBuildReferenceWeightImage(Burst& burst) {
   const float ratio = float(weights.width) / float(engine.geometry.region.width);
   const float step = view(0, 0) * burst.workScale;
   const int left = SaturateCast(ratio * view(0, 2));
-  for (int y = 0; y < weights.height; ++y) {
-    const float source_y = ratio * view(1, 2) + float(y) * view(1, 1) * burst.workScale;
-    const uint8_t* const from = sum.ClampedRow(SaturateCast(source_y));
-    uint8_t* const to = weights.Row(y);
-    float offset = 0;
-    for (int x = 0; x < weights.width; ++x, offset += step) {
-      const int source_x = std::clamp(left + SaturateCast<int16_t>(offset), 0, sum.width - 1);
-      to[x] = uint8_t(std::max(from[source_x] - harmless, 0));
+  const auto top = ratio * view(1, 2);
+  const auto row_scale = view(1, 1);
+  const auto work_scale = burst.workScale;
+  ForEachRange(weights.height, engine.threads(), [&](Range rows) {
+    // Locals: a byte that the loop stores could otherwise be any of these, to the compiler.
+    const int width = weights.width, last_column = sum.width - 1, first = left, lowest = harmless;
+    const float column_step = step;
+    for (int y = rows.first; y <= rows.last; ++y) {
+      const auto source_y = top + float(y) * row_scale * work_scale;
+      const uint8_t* const from = sum.ClampedRow(SaturateCast(source_y));
+      uint8_t* const to = weights.Row(y);
+      float offset = 0;
+      for (int x = 0; x < width; ++x, offset += column_step) {
+        const int source_x = std::clamp(first + SaturateCast<int16_t>(offset), 0, last_column);
+        to[x] = uint8_t(std::max(from[source_x] - lowest, 0));
+      }
     }
-  }
+  });
 }
 
 }  // namespace vxcam::superphoto

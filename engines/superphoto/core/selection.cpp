@@ -5,6 +5,7 @@
 #include "engines/common/numeric.h"
 #include "engines/superphoto/registration/sort.h"
 #include "engines/superphoto/runtime/gray_image.h"
+#include "engines/superphoto/runtime/parallel.h"
 
 namespace vxcam::superphoto {
 namespace {
@@ -25,13 +26,18 @@ float MeanGradient(ConstPlane image, Measure measure) {
 }
 
 // Frames by their index, with the sharpness of each. It starts in the order of the burst.
+// Each frame's sharpness is its own sum, in its own order, so frames on threads give the ranking
+// of one thread.
 struct Ranking {
-  Ranking(int count, FunctionRef<ConstPlane(int)> luma_of)
+  Ranking(int count, FunctionRef<ConstPlane(int)> luma_of, int threads = 1)
       : order(NewArray<int32_t>(count)), sharpness(NewArray<float>(count)) {
-    for (int i = 0; *this && i < count; ++i) {
-      order[i] = i;
-      sharpness[i] = vdGetSharpness(luma_of(i));
-    }
+    if (!*this) return;
+    ForEachRange(count, threads, [&](Range frames) {
+      for (int i = frames.first; i <= frames.last; ++i) {
+        order[i] = i;
+        sharpness[i] = vdGetSharpness(luma_of(i));
+      }
+    });
   }
   explicit operator bool() const { return order && sharpness; }
 
@@ -72,7 +78,8 @@ std::optional<int> vdFindSharpestFrame(std::span<const ConstPlane> frames) {
 }
 
 std::optional<int> vdSelectSharpestFrames(Engine& engine, int wanted) {
-  Ranking ranking(engine.addedFrames, [&](int i) { return engine.slots[i].y; });
+  Ranking ranking(
+      engine.addedFrames, [&](int i) { return engine.slots[i].y; }, engine.threads());
   HeapArray<Slot> kept = NewArray<Slot>(engine.setup.capacity);
   if (!ranking || !kept) return std::nullopt;
 

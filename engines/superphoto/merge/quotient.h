@@ -32,25 +32,41 @@ inline void ScaleRowPlainly(const uint16_t* __restrict sums, float scale, float 
   for (int i = begin; i < count; ++i) means[i] = uint8_t(int(scale * float(sums[i]) + half));
 }
 
-// The same in vectors, which the compiler leaves to the plain loop on ARMv7: NEON flushes numbers
-// too small to be normal, and the scale of a mean and its products with sums are all normal, so
-// the bytes stay those of the plain loop.
+// The same in vectors, for the builds whose compiler leaves the plain loop scalar. NEON flushes
+// numbers too small to be normal, and the scale of a mean and its products with sums are all
+// normal, so the bytes stay those of the plain loop.
 inline void ScaleRow(const uint16_t* __restrict sums, float scale, float half, int count,
                      uint8_t* __restrict means) {
   namespace hn = simd::hn;
+  const simd::Full<uint8_t> bytes;
+  const simd::Full<uint16_t> words;
+  const simd::Full<int32_t> whole;
   const simd::Full<float> real;
-  const simd::Rebind<int32_t, decltype(real)> whole;
-  const simd::Rebind<uint16_t, decltype(real)> sum_lanes;
-  const simd::Rebind<uint8_t, decltype(real)> mean_lanes;
+  const hn::Half<decltype(bytes)> half_bytes;
+  const hn::Half<decltype(words)> half_words;
+  const simd::Rebind<int16_t, decltype(words)> signed_words;  // what a demotion to bytes takes
   const auto scale_lanes = hn::Set(real, scale), half_lanes = hn::Set(real, half);
-  const int lanes = int(hn::Lanes(real));
-  const int vectors_end = simd::WholeVectors(count, lanes);
-  for (int i = 0; i < vectors_end; i += lanes) {
-    const auto sum = hn::ConvertTo(real, hn::PromoteTo(whole, hn::LoadU(sum_lanes, sums + i)));
-    const auto mean = hn::ConvertTo(whole, hn::Add(hn::Mul(scale_lanes, sum), half_lanes));
-    hn::StoreU(hn::DemoteTo(mean_lanes, mean), mean_lanes, means + i);
-  }
-  ScaleRowPlainly(sums, scale, half, vectors_end, count, means);
+  const auto means_of_quarter = [&](auto quarter_sums) {
+    const auto sum = hn::ConvertTo(real, hn::PromoteTo(whole, quarter_sums));
+    return hn::DemoteTo(half_words,
+                        hn::ConvertTo(whole, hn::Add(hn::Mul(scale_lanes, sum), half_lanes)));
+  };
+  const auto means_of_half = [&](const uint16_t* half_sums) {
+    const auto sum = hn::LoadU(words, half_sums);
+    const auto upper = means_of_quarter(hn::UpperHalf(half_words, sum));
+    const auto lower = means_of_quarter(hn::LowerHalf(half_words, sum));
+    return hn::DemoteTo(half_bytes, hn::BitCast(signed_words, hn::Combine(words, upper, lower)));
+  };
+  const int lanes = int(hn::Lanes(bytes));
+  const auto store_vector = [&](int i) {
+    const auto lower = means_of_half(sums + i);
+    const auto upper = means_of_half(sums + i + lanes / 2);
+    hn::StoreU(hn::Combine(bytes, upper, lower), bytes, means + i);
+  };
+  if (count < lanes) return ScaleRowPlainly(sums, scale, half, 0, count, means);
+  for (int i = 0; i + lanes <= count; i += lanes) store_vector(i);
+  // The tail as one more vector that ends with the row: what it writes again, it writes alike.
+  if (count % lanes != 0) store_vector(count - lanes);
 }
 
 // Away from ghosts a whole strip has one total, which spares a division for each pixel. The exact
@@ -66,16 +82,85 @@ inline void DivideRowBy(Quotient quotient, const uint16_t* __restrict sums, uint
     for (int i = 0; i < count; ++i) means[i] = uint8_t(sums[i] * reciprocal >> 24);
     return;
   }
-  ScaleRow(sums, 1 / float(total), RoundingOf(quotient), count, means);
+  const float scale = 1 / float(total), half = RoundingOf(quotient);
+  if constexpr (simd::kFloatLoopsStayScalar) return ScaleRow(sums, scale, half, count, means);
+  ScaleRowPlainly(sums, scale, half, 0, count, means);
+}
+
+// factor * sum / total truncated from `begin` on, a total of 0 taken as 1. The float quotient
+// of integers below 2^24 never rounds across an integer, so it is the integer quotient, and a
+// mean is in range.
+template <typename Sample>
+void DivideExactlyPlainly(int factor, const uint16_t* __restrict sums,
+                          const uint16_t* __restrict totals, int begin, int count,
+                          Sample* __restrict means) {
+  for (int i = begin; i < count; ++i) {
+    means[i] =
+        Sample(int(float(factor) * float(sums[i]) / float(std::max<uint16_t>(totals[i], 1))));
+  }
+}
+
+// The same in vectors, for factors below 256. NEON has no divide, so the quotient starts from an
+// estimate of the reciprocal, is corrected once by the estimate of what remains, and then by whole
+// totals until the remainder lies in 0 ... total - 1. All but the estimates is integer arithmetic,
+// so the result is the integer quotient on every machine, however the estimates round.
+template <typename Sample>
+void DivideExactly(int factor, const uint16_t* __restrict sums, const uint16_t* __restrict totals,
+                   int count, Sample* __restrict means) {
+  namespace hn = simd::hn;
+  const simd::Full<int32_t> whole;
+  const simd::Rebind<float, decltype(whole)> real;
+  const simd::Rebind<uint16_t, decltype(whole)> words;
+  const auto one = hn::Set(whole, 1), factor_lanes = hn::Set(whole, factor);
+  const auto two = hn::Set(real, 2.f);
+  const int lanes = int(hn::Lanes(whole));
+  const auto store_vector = [&](int i) {
+    const auto dividend = hn::Mul(hn::PromoteTo(whole, hn::LoadU(words, sums + i)), factor_lanes);
+    const auto divisor = hn::Max(hn::PromoteTo(whole, hn::LoadU(words, totals + i)), one);
+    const auto real_divisor = hn::ConvertTo(real, divisor);
+    auto reciprocal = hn::ApproximateReciprocal(real_divisor);
+    for (int step = 0; step < 2; ++step) {  // Newton's: to about 2^-22 from NEON's 2^-8
+      reciprocal = hn::Mul(reciprocal, hn::Sub(two, hn::Mul(real_divisor, reciprocal)));
+    }
+    const auto estimate = [&](auto value) {
+      return hn::ConvertTo(whole, hn::Mul(hn::ConvertTo(real, value), reciprocal));
+    };
+    auto quotient = estimate(dividend);
+    quotient = hn::Add(quotient, estimate(hn::Sub(dividend, hn::Mul(quotient, divisor))));
+    auto rest = hn::Sub(dividend, hn::Mul(quotient, divisor));
+    for (int fix = 0; fix < 2; ++fix) {  // within two totals of the remainder
+      const auto below = hn::Lt(rest, hn::Zero(whole));
+      quotient = hn::IfThenElse(below, hn::Sub(quotient, one), quotient);
+      rest = hn::IfThenElse(below, hn::Add(rest, divisor), rest);
+    }
+    for (int fix = 0; fix < 2; ++fix) {
+      const auto within = hn::Lt(rest, divisor);
+      quotient = hn::IfThenElse(within, quotient, hn::Add(quotient, one));
+      rest = hn::IfThenElse(within, rest, hn::Sub(rest, divisor));
+    }
+    if constexpr (sizeof(Sample) == 1) {
+      const simd::Rebind<uint8_t, decltype(whole)> bytes;
+      hn::StoreU(hn::DemoteTo(bytes, quotient), bytes, means + i);
+    } else {
+      hn::StoreU(quotient, whole, means + i);
+    }
+  };
+  if (count < lanes) return DivideExactlyPlainly(factor, sums, totals, 0, count, means);
+  for (int i = 0; i + lanes <= count; i += lanes) store_vector(i);
+  if (count % lanes != 0) store_vector(count - lanes);  // one more vector that ends with the row
 }
 
 // A total of 0 comes with a sum of 0, and gives 0.
 template <typename Sample, typename Sum>
 void DivideRow(Quotient quotient, int factor, const Sum* __restrict sums,
                const Sum* __restrict totals, int count, Sample* __restrict means) {
+  if constexpr (simd::kFloatLoopsStayScalar && std::is_same_v<Sum, uint16_t> &&
+                sizeof(Sample) != 2) {
+    if (quotient == Quotient::kExact) return DivideExactly(factor, sums, totals, count, means);
+  }
   if (quotient == Quotient::kExact) {
-    // Wide enough for the integer quotient, and unlike that it runs in vectors. A mean is in
-    // range, so the plain conversion is exact.
+    // Wide enough for the integer quotient, and unlike that it runs in vectors on x86-64. A mean
+    // is in range, so the plain conversion is exact.
     using Real = std::conditional_t<sizeof(Sum) <= 2, float, double>;
     for (int i = 0; i < count; ++i)
       means[i] = Sample(int(Real(factor) * Real(sums[i]) / Real(std::max<Sum>(totals[i], 1))));

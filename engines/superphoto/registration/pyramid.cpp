@@ -10,7 +10,7 @@ Pyramid vdBuildGrayPyramid(ConstPlane image, uint8_t* buffer, int level_count) {
   for (int i = 0; buffer && i < level_count; ++i) {
     const ConstPlane larger = pyramid.Halved(i);
     const Plane level(buffer, larger.width / 2, larger.height / 2);
-    (i == 0 ? vdDownscaleHalf : vdPyramidDownHalf)(larger, level);
+    (i == 0 ? vdDownscaleHalfInBands : vdPyramidDownHalfInBands)(larger, level);
     pyramid.levels[i] = level;
     buffer = level.Row(level.height);
   }

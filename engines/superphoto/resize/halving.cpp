@@ -1,6 +1,9 @@
 // Halving by averaging, by filtering and by dropping samples.
 #include "engines/superphoto/resize/halving.h"
 
+#include "engines/superphoto/resize/halving_rows.h"
+#include "engines/superphoto/runtime/parallel.h"
+
 #include "engines/superphoto/runtime/gray_image.h"
 #include "engines/superphoto/runtime/records.h"
 #include "vxcam/superphoto_resize.h"
@@ -8,17 +11,25 @@
 namespace vxcam::superphoto {
 namespace {
 
+// Output rows `rows`, which lie inside both planes.
 template <typename Mean>
-void HalveBlocks(ConstPlane source, Plane destination, Mean mean) {
+void HalveBlocks(ConstPlane source, Plane destination, Range rows, Mean mean) {
   const int width = std::min(source.width / 2, destination.width);
-  for (int y = 0; y < std::min(source.height / 2, destination.height); ++y) {
-    const uint8_t* upper = source.Row(2 * y);
-    const uint8_t* lower = source.Row(2 * y + 1);
-    uint8_t* __restrict out = destination.Row(y);
-    for (int x = 0; x < width; ++x) {
-      out[x] = uint8_t(mean(upper[2 * x], upper[2 * x + 1], lower[2 * x], lower[2 * x + 1]));
-    }
+  for (int y = rows.first; y <= rows.last; ++y) {
+    HalveRow(source.Row(2 * y), source.Row(2 * y + 1), width, destination.Row(y), mean);
   }
+}
+
+void HalveBlocks(ConstPlane source, Plane destination, Range rows) {
+  if (source.width % 32 == 0) {
+    HalveBlocks(source, destination, rows, kMeanOfPairMeans);
+  } else {
+    HalveBlocks(source, destination, rows, kBlockMean);
+  }
+}
+
+Range HalvedRows(ConstPlane source, Plane destination) {
+  return {0, std::min(source.height / 2, destination.height) - 1};
 }
 
 constexpr uint16_t Binomial(int a, int b, int c, int d) { return uint16_t(a + d + 3 * (b + c)); }
@@ -60,19 +71,30 @@ Plane ChromaAfter(Plane luma) { return luma.Crop({0, luma.height, luma.width, lu
 }  // namespace
 
 void vdDownscaleHalf(ConstPlane source, Plane destination) {
-  if (source.width % 32 == 0) {
-    HalveBlocks(source, destination, [](int a, int b, int c, int d) {
-      return (uint8_t((a + b) >> 1) + uint8_t((c + d) >> 1) + 1) >> 1;
-    });
-  } else {
-    HalveBlocks(source, destination,
-                [](int a, int b, int c, int d) { return (a + b + c + d) >> 2; });
-  }
+  HalveBlocks(source, destination, HalvedRows(source, destination));
+}
+
+void vdDownscaleHalfInBands(ConstPlane source, Plane destination) {
+  const Range rows = HalvedRows(source, destination);
+  // An output row reads its own two rows alone, so any split gives the same bytes.
+  vdRunParallelOnPool(1, [&](Part part) {
+    const Range band = vdSplitRange(part, rows.last);
+    if (!band.empty()) HalveBlocks(source, destination, band);
+  });
 }
 
 void vdPyramidDownHalf(ConstPlane source, Plane destination) {
   const ConstPlane even = source.Crop({0, 0, source.width & ~1, source.height & ~1});
   for (int y = 0; y < even.height / 2; ++y) PyramidRow(even, y, destination.Row(y));
+}
+
+void vdPyramidDownHalfInBands(ConstPlane source, Plane destination) {
+  const ConstPlane even = source.Crop({0, 0, source.width & ~1, source.height & ~1});
+  // An output row reads four rows of the source and writes only itself.
+  vdRunParallelOnPool(1, [&](Part part) {
+    const Range band = vdSplitRange(part, even.height / 2 - 1);
+    for (int y = band.first; y <= band.last; ++y) PyramidRow(even, y, destination.Row(y));
+  });
 }
 
 }  // namespace vxcam::superphoto

@@ -67,6 +67,40 @@ TEST(HdrResize, StripsOfAMapEqualItsWholeEnlargement) {
   }
 }
 
+// The aligner's reduction, resampled in bands of rows, and a run of taps across a wide row.
+TEST(HdrResize, ResamplesAPlaneAsAPlainWalkDoesInAnyBandsOfRows) {
+  TestPlane source = test::RandomPlane(1100, 61, 4);
+  for (auto [width, height] : {std::pair{480, 27}, {1500, 70}}) {
+    const int sw = source.width(), sh = source.height();
+    const int64_t xstep = (int64_t{sw} << 16) / width, ystep = (int64_t{sh} << 16) / height;
+    const auto inner = [](int64_t to, int64_t from) {
+      return std::min<int64_t>(((to << 16) / from * (from - 1) + 65535) >> 16, to);
+    };
+    const int64_t nx = inner(width, sw), ny = inner(height, sh);
+    const TestPlane expected = TestPlane::Generate(width, height, [&](int x, int y) {
+      const auto p = [&](int64_t column, int64_t row) { return int64_t{source.At(column, row)}; };
+      const int64_t c = x < nx ? x * xstep >> 16 : sw - 1, fx = x < nx ? (x * xstep >> 8) & 255 : 0;
+      if (y >= ny)
+        return double((256 * p(c, sh - 1) +
+                       fx * (p(std::min<int64_t>(c + 1, sw - 1), sh - 1) - p(c, sh - 1)) + 128) >>
+                      8);
+      const int64_t r = y * ystep >> 16, fy = (y * ystep >> 8) & 255;
+      const auto column = [&](int64_t at) {
+        return 256 * p(at, r) + fy * (p(at, r + 1) - p(at, r));
+      };
+      if (x >= nx) return double((column(sw - 1) + 128) >> 8);
+      const int64_t left = column(c), right = column(c + 1);
+      return double((256 * left + fx * (right - left) + 32768) >> 16);
+    });
+    TestPlane whole(width, height), banded(width, height);
+    HdrResizePlane(source, whole);
+    EXPECT_EQ(whole, expected) << width;
+    for (auto [first, end] : {std::pair{0, 5}, {5, 6}, {6, height}})
+      HdrResizeRows(ChannelOf(source.view()), banded, first, end);
+    EXPECT_EQ(banded, expected) << width;
+  }
+}
+
 TEST(HdrResize, HalvesARampInEveryFormat) {
   for (GT_FMT format : std::span(kAcceptedFormats).first<10>()) {
     const OwnedImage small = Paint(format, 16, 8, [](int, int) { return 0; });

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -42,6 +44,30 @@ TEST(WorkingMemory, KeepsOneBlockForTheNextJobOfItsSizeWhileAUserLives) {
   EXPECT_EQ(WorkingMemory::KeptBytes(), 0u);  // the last user has ended
   { const WorkingMemory unused = WorkingMemory::Take(kBlock); }
   EXPECT_EQ(WorkingMemory::KeptBytes(), 0u);  // none lives to use it
+}
+
+int ThreadsOfTheProcess() {
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return -1;
+  int count = 0;
+  while (const dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+  closedir(tasks);
+  return count;
+}
+
+// A host that has ended its instances may start as many threads again as it had before: the limit
+// on threads leaves it no room for a watch that is still on its way out.
+TEST(WorkingMemory, LeavesNoThreadOnceTheLastUserHasEnded) {
+  const int before = ThreadsOfTheProcess();
+  if (before < 0) GTEST_SKIP() << "no /proc/self/task to count threads in";
+  for (int round = 0; round < 20; ++round) {
+    {
+      const WorkingMemoryUser user;
+      { const WorkingMemory job = WorkingMemory::Take(kBlock); }
+      ASSERT_EQ(WorkingMemory::KeptBytes(), kBlock);  // and so its watch has started
+    }
+    ASSERT_EQ(ThreadsOfTheProcess(), before) << "round " << round;
+  }
 }
 
 TEST(WorkingMemory, GivesTheBlockBackOnceItHasWaitedForAJob) {

@@ -388,17 +388,15 @@ TEST(SensorModule, HearsReadingsAfterAHubFailedToMakeItsListener) {
   EXPECT_EQ(outcome, kNotStruck);
 }
 
-// A host may end its instances as its process exits, from an exit handler that it registered
-// before it made them: whatever their end still uses must outlast the process's static objects.
-TEST(SensorLife, EndsAnInstanceFromAnExitHandler) {
+// A host may exit with an instance live, which the exit then ends: whatever that end uses must
+// outlast the static objects that the exit destroys before it, as those made after the instance.
+TEST(SensorLife, LetsTheProcessExitWithAnInstanceLive) {
 #ifdef VXCAM_TESTS_EMULATED
   GTEST_SKIP() << "a fresh process, which an emulator cannot start";
 #endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  static camera_module_t* module;
-  const auto end_at_exit = [] {
-    std::atexit([] { module->deinit_module(module); });
-    module = init_vx_sensor_module();
+  const auto exit_with_a_subscription = [] {
+    camera_module_t* module = init_vx_sensor_module();
     sensor_param_t enable = {.enable = {{.vector = [](float, float, float, int64_t, void*) {}}}};
     if (!module || module->send_event(module, kSensorGyroscopeEnable, &enable) != 0 ||
         !AwaitSensor(kGyro, true)) {
@@ -406,7 +404,7 @@ TEST(SensorLife, EndsAnInstanceFromAnExitHandler) {
     }
     std::exit(0);
   };
-  EXPECT_EXIT(end_at_exit(), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(exit_with_a_subscription(), testing::ExitedWithCode(0), "");
 }
 
 TEST(SensorListener, ConvertsEventsAndIgnoresSensorsThatAreNotFitted) {

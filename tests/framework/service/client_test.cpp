@@ -401,6 +401,103 @@ TEST_F(ClientTest, WeighsAnInitJobAgainstTheOtherJobsWithoutItsOwnQuarter) {
   for (auto& host : hosts) host->client.Send(kServiceCancelJob);
 }
 
+// Ended from the callback of a frame, on its own thread, the client gives back unread the frames
+// that wait behind it: none is copied for a job that will never run.
+TEST_F(ClientTest, GivesBackUnreadTheFramesThatWaitWhenEndedFromACallback) {
+  const TimeLimit time_limit("a client ended from a frame's callback");
+  constexpr int kWaiting = 3;
+  ServiceHost creator;
+  struct Host {
+    camera_module_t* client = init_vx_camera_module("service");
+    Tally queued, ended, done;
+  } host;
+  ASSERT_TRUE(host.client);
+  const auto send = [&](uint32_t event, service_param_t param) {
+    EXPECT_EQ(host.client->send_event(host.client, event, &param), 0) << event;
+  };
+  int rc = -1;
+  send(kServiceConnect, {.result = {&rc}});
+  ASSERT_EQ(rc, 0);
+  send(kServiceCreateJob, {.create_job = {kServiceJobCopy, &rc}});
+  ASSERT_EQ(rc, 0);
+  send(kServiceInitJob,
+       {.init_job = {.frame_count = 1 + kWaiting, .bytes_per_frame = frame.image().total_size}});
+  const auto end = [](camera_image_t*, void* cookie) {
+    Host& self = *static_cast<Host*>(cookie);
+    EXPECT_TRUE(self.queued.Await());
+    self.client->deinit_module(self.client);
+    self.ended.Add();
+  };
+  const auto done = [](camera_image_t*, void* cookie) { static_cast<Host*>(cookie)->done.Add(); };
+  send(kServiceAddImage, {.add_image = {frame.image(), end, &host, &host, [](void*) {}}});
+  for (int i = 0; i < kWaiting; ++i)
+    send(kServiceAddImage, {.add_image = {frame.image(), done, &host}});
+  host.queued.Add();
+  ASSERT_TRUE(host.ended.Await());
+  ASSERT_EQ(camera_module_await_ended(), 0);
+  EXPECT_EQ(host.done.count(), kWaiting);
+  EXPECT_EQ(log.Count("add_image: the client was ended from a callback: frame given back"),
+            kWaiting);
+  EXPECT_EQ(log.Count("add_image_done"), 0);
+}
+
+// A client whose end has begun is no way into its process: a new client joined to it through an
+// ending creator would be joined to a process on its way out.
+TEST_F(ClientTest, FindsNoProcessThroughAClientBeingEnded) {
+  const TimeLimit time_limit("a connect while the only creator is being ended");
+  struct Ends {
+    camera_module_t* holder = init_vx_camera_module("service");
+    camera_module_t* creator = init_vx_camera_module("service");
+    Tally ended, gate;
+  } ends;
+  ASSERT_TRUE(ends.holder && ends.creator);
+  int rc = -1;
+  service_param_t param = {.result = {&rc}};
+  ASSERT_EQ(ends.creator->send_event(ends.creator, kServiceCreate, &param), 0);
+  ASSERT_EQ(rc, 0);
+  // Both ends are queued from the holder's callback, which keeps the teardown in the first until
+  // the gate opens: the creator is being ended, and not yet dismantled.
+  // A frame sent to a client without a job comes back at once, on the client's thread.
+  const auto end_both = [](camera_image_t*, void* cookie) {
+    Ends& self = *static_cast<Ends*>(cookie);
+    self.holder->deinit_module(self.holder);
+    self.creator->deinit_module(self.creator);
+    self.ended.Add();
+    EXPECT_TRUE(self.gate.Await());
+  };
+  service_param_t frame_back = {.add_image = {frame.image(), end_both, &ends}};
+  ASSERT_EQ(ends.holder->send_event(ends.holder, kServiceAddImage, &frame_back), 0);
+  ASSERT_TRUE(ends.ended.Await());
+  ModuleHandle<service_param_t> late(init_vx_camera_module("service"));
+  rc = -1;
+  late.Send(kServiceConnect, {.result = {&rc}});
+  EXPECT_EQ(rc, -1);
+  ends.gate.Add();
+  late.reset();
+  EXPECT_EQ(camera_module_await_ended(), 0);
+}
+
+// set_callback is taken on the sender's thread, while the client's own thread links and unlinks
+// it: the link is read under the lock under which it changes.
+TEST_F(ClientTest, SetsACallbackOnTheSendersThreadWhileTheClientRelinks) {
+  const TimeLimit time_limit("set_callback while the client connects and disconnects");
+  ServiceHost creator, host(ServiceHost::kBystander);
+  std::atomic<bool> over = false;
+  Tally setting;
+  std::thread setter([&] {
+    setting.Add();
+    while (!over) host.client.Send(kServiceSetCallback, {.set_callback = {nullptr, nullptr}});
+  });
+  ASSERT_TRUE(setting.Await());
+  for (int round = 0; round < 100; ++round) {
+    EXPECT_TRUE(host.Ask(kServiceConnect));
+    host.client.Send(kServiceDisconnect);
+    host.Flush();
+  }
+  over = true;
+  setter.join();
+}
+
 // What an open job counts from its init_job: its frames, and for its output as much as a copied
 // frame 0 would take, times a SuperPhoto job's upscale in each direction. A later init_job's count
 // replaces it, unless that init_job is void; a void first one counts nothing.

@@ -483,6 +483,54 @@ TEST_F(JpegTest, SaysWhyATakenRequestGaveNoStreamWhereMemoryRanShort) {
   EXPECT_GT(lost, 0);
 }
 
+// Ended from a callback on its worker, the module gives back the requests that wait there for the
+// encoder, each with no stream, rather than encoding them as its threads end.
+TEST_F(JpegTest, RefusesWhatWaitsOnItsWorkerWhenEndedFromACallback) {
+  const TimeLimit time_limit("a jpeg module ended from its worker's callback");
+  struct Host {
+    camera_module_t* jpeg = init_vx_camera_module("jpeg");
+    Tally queued, ended;
+    std::atomic<int> streams = 0, none = 0;
+  } host;
+  ASSERT_TRUE(host.jpeg);
+  // The first is refused on the worker, whose callback ends the module once the others wait there.
+  const auto heard = [](void* stream, uint32_t size, void* cookie) {
+    Host& self = *static_cast<Host*>(cookie);
+    ++(stream && size > 0 ? self.streams : self.none);
+    if (self.none == 1 && self.streams == 0 && self.ended.count() == 0) {
+      EXPECT_TRUE(self.queued.Await());
+      self.jpeg->deinit_module(self.jpeg);
+      self.ended.Add();
+    }
+  };
+  const auto send = [&](uint32_t event, jpeg_param_t param) {
+    return host.jpeg->send_event(host.jpeg, event, &param) == 0;
+  };
+  camera_image_t wide = frame.image();
+  wide.planes[0].width = wide.planes[1].width = wide.planes[0].stride + 2;
+  camera_image_t placed[2] = {*PackedLayout(frame.image()), *PackedLayout(frame.image())};
+  void* buffers[3] = {};
+  ASSERT_TRUE(send(kJpegGetBuffer, {.get_buffer = {wide.total_size, &buffers[0]}}));
+  for (int i : {0, 1}) {
+    ASSERT_TRUE(send(kJpegGetBuffer, {.get_buffer = {placed[i].total_size, &buffers[i + 1]}}));
+    PlaceFrame(placed[i], buffers[i + 1]);
+  }
+  camera_image_t* images[3] = {&wide, &placed[0], &placed[1]};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(send(
+        kJpegEncodeImage,
+        {.encode = {
+             .callback = heard, .user_data = &host, .image = images[i], .buffer = buffers[i]}}));
+  }
+  // Behind the encodes on the module's thread, which has handed them to the worker when it returns.
+  send(kJpegReleaseBuffer, {.release_buffer = {nullptr}});
+  host.queued.Add();
+  ASSERT_TRUE(host.ended.Await());
+  ASSERT_EQ(camera_module_await_ended(), 0);
+  EXPECT_EQ(host.streams, 0);
+  EXPECT_EQ(host.none, 3);
+}
+
 TEST_F(JpegTest, CopesWithAMissingLibraryOrOneWithoutItsFunctions) {
   constexpr char kEncoder[] = "/system/vendor/lib/libmmjpeg_interface.so";
   const ScratchDevice device;

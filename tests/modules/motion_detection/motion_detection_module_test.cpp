@@ -208,19 +208,22 @@ TEST_F(Motion, ReadsEachFrameWithItsOwnGeometry) {
   }
 }
 
-TEST_F(Motion, NoCallbackComesAfterTheStop) {
-  for (int i = 0; i < 50; ++i) Ask();
+// Else a host that waits for its answer before it ends the instance would wait for ever.
+TEST_F(Motion, AnswersEveryRequestThatItTookOnceAndTakesNoneAfterTheStop) {
+  int taken = 0;
+  for (int i = 0; i < 50; ++i) taken += Ask();
   Show(kMotionPreprocessPrevious, 1);
-  for (int i = 0; i < 50; ++i) Ask();
-  module_.Send(kMotionStopCallback);
-  const int answered = answers_.count();
-  Ask();
+  for (int i = 0; i < 50; ++i) taken += Ask();
+  EXPECT_TRUE(module_.Send(kMotionStopCallback));
+  EXPECT_EQ(answers_.count(), taken);
+  EXPECT_FALSE(Ask());
+  EXPECT_TRUE(module_.Send(kMotionStopCallback));
   EndAndWait(module_, log_);
-  EXPECT_EQ(answers_.count(), answered);
+  EXPECT_EQ(answers_.count(), taken);
 }
 
-// The host can use no answer that is worked out after it has asked for no more: after a stop none
-// comes, and at an end those that wait come at once, without a result.
+// The host can use no answer that is worked out after it has asked for no more: at a stop or an end
+// those that wait come at once, without a result.
 TEST_F(Motion, WorksOutNoAnswerThatWaitsAtAStopOrAnEnd) {
   for (const bool end : {false, true}) {
     SCOPED_TRACE(end ? "an end" : "a stop");
@@ -238,25 +241,53 @@ TEST_F(Motion, WorksOutNoAnswerThatWaitsAtAStopOrAnEnd) {
       module_.reset();
       // The teardown has begun; the answers on the module's thread may have come back already.
       ASSERT_TRUE(log_.Await("requests in flight; those that wait come back unprocessed"));
-    } else {
-      EXPECT_TRUE(module_.Send(kMotionStopCallback));
-    }
-    calls_.LetAll();
-    if (end) {
-      EXPECT_TRUE(answers_.Await(before + 3));
+      calls_.LetAll();
       EXPECT_TRUE(log_.Await("deinit_defer: module="));
-      EXPECT_EQ(results_, std::vector<int>(3, kMotionNoResult));
     } else {
+      // It returns once the worker has left the library, and every answer has come back.
+      std::thread stop([&] { EXPECT_TRUE(module_.Send(kMotionStopCallback)); });
+      ASSERT_TRUE(log_.Await("stop_callback: the requests that wait come back without a result"));
+      calls_.LetAll();
+      stop.join();
+      EXPECT_EQ(answers_.count(), before + 3);
       EndAndWait(module_, log_);
-      EXPECT_EQ(answers_.count(), before);
     }
+    EXPECT_TRUE(answers_.Await(before + 3));
+    EXPECT_EQ(results_, std::vector<int>(3, kMotionNoResult));
     EXPECT_EQ(calls_.Take("process").size(), 1u);
   }
 }
 
-// The header names the module's thread, where a stop from the callback is refused as one that
-// could never be served; on the worker it would be taken, and the stop said to hold where a result
-// may still be on its way.
+// From a callback of the instance's own the stop cannot wait for the answers behind it, and holds
+// all the same: they come back once the callback has returned, without a result.
+TEST_F(Motion, StopsFromACallbackOfItsOwnWithoutWaiting) {
+  Show(kMotionPreprocessPrevious, 1);
+  Show(kMotionPreprocessCurrent, 2);
+  struct Stopper {
+    Module* module;
+    std::atomic<int> rc = 77;
+    Tally called;
+  } stopper{&module_};
+  const auto stop = [](int, void* cookie) {
+    auto& self = *static_cast<Stopper*>(cookie);
+    self.rc = self.module->Send(kMotionStopCallback) ? 0 : -1;
+    self.called.Add();
+  };
+  calls_.Hold("process");
+  ASSERT_TRUE(module_.Send(kMotionProcessImageCb, {.process_cb = {nullptr, stop, &stopper}}));
+  ASSERT_TRUE(calls_.AwaitHeld());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Ask());
+  calls_.LetAll();
+  ASSERT_TRUE(stopper.called.Await());
+  EXPECT_EQ(stopper.rc, 0);
+  EXPECT_TRUE(answers_.Await(3));
+  EXPECT_FALSE(Ask());
+  EndAndWait(module_, log_);
+  EXPECT_EQ(results_, std::vector<int>(3, kMotionNoResult));
+}
+
+// The header names the module's thread for every callback, which a host may rely on to keep its
+// own state unlocked, however short memory runs.
 TEST_F(Motion, AnswersOnTheModulesThreadHoweverShortMemoryRuns) {
   static std::atomic<int> elsewhere;
   static Tally answered;
@@ -315,22 +346,25 @@ TEST_F(SlowMotion, TakesNoMoreRequestsThanItsLimitBehindASlowCallback) {
   EXPECT_EQ(held_.returned.count(), 2 + kLimit);
 }
 
-// The stop would otherwise wait for every answer asked before it, each in its callback.
-TEST_F(SlowMotion, StopsOnceTheCallbackThatRunsHasReturned) {
+// The stop waits for the callback that runs, and for those that wait behind it, each given back
+// without the library being asked for it.
+TEST_F(SlowMotion, StopsOnceEveryRequestThatWaitsHasComeBack) {
   Show(kMotionPreprocessPrevious, 1);
   Show(kMotionPreprocessCurrent, 2);
   AskHeld(kLimit);
+  calls_.Take();
   bool stopped = false;
   std::thread stop([&] { stopped = module_.Send(kMotionStopCallback); });
-  EXPECT_TRUE(log_.Await("stop_callback: no callback from here on"));
+  EXPECT_TRUE(log_.Await("stop_callback: the requests that wait come back without a result"));
   EXPECT_EQ(held_.returned.count(), 0);
   held_.gate.Add();
   stop.join();
   EXPECT_TRUE(stopped);
-  EXPECT_EQ(held_.returned.count(), 1);
-  EXPECT_TRUE(AskSlowly());  // taken, and never answered
+  EXPECT_EQ(held_.returned.count(), 1 + kLimit);
+  EXPECT_LE(calls_.Take("process").size(), 1u);  // one may have been in the library
+  EXPECT_FALSE(AskSlowly());
   EndAndWait(module_, log_);
-  EXPECT_EQ(held_.returned.count(), 1);
+  EXPECT_EQ(held_.returned.count(), 1 + kLimit);
 }
 
 TEST_F(Motion, TheLibraryIsCalledOnceAtATime) {

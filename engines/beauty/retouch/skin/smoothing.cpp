@@ -4,9 +4,12 @@
 //   mask        the work image's, in which the skin is found and its luma measured;
 //   processing  in which the largest face is about 222 pixels wide, and the regions are smoothed;
 //   analysis    a rectangle of the processing space around one region, the smoothed planes'.
+#include <optional>
+
 #include "engines/beauty/context/outcome.h"
 #include "engines/beauty/geometry/points.h"
 #include "engines/beauty/image/box_filter.h"
+#include "engines/beauty/image/jobs.h"
 #include "engines/beauty/image/pointwise.h"
 #include "engines/beauty/image/small_means.h"
 #include "engines/beauty/retouch/skin/skin_regions.h"
@@ -26,6 +29,10 @@ constexpr int kBlendMargin = 8;
 // The analysis reaches two processing pixels further, and counts its two mask pixels in image
 // pixels, of which there are never fewer: the blend lies inside it.
 constexpr int kAnalysisMargin = kBlendMargin + 2;
+
+// The blend goes a group of tile rows at a time, in jobs of a few.
+constexpr int kTileRowsPerJob = 32;
+constexpr int kTileRowsPerGroup = kWorkerCount * kTileRowsPerJob;
 
 // The processing space makes the largest face about this wide, in pixels.
 constexpr int kFaceSide = 222;
@@ -223,15 +230,30 @@ class RegionSmoother {
       edges[i] = TileEdge(rect.x + i, scale.x, picture_.size.width);
 
     const auto bounds = FbSkinBoundTables::For(skin_luma, BoundSlack(gain_));
-    TileBlender blender(context_.heap, picture_.ycc.y, edges.span(), style_, bounds);
-    if (!blender) return kFbNoMemory;
+    std::optional<TileBlender> blenders[kWorkerCount];
+    for (std::optional<TileBlender>& blender : blenders) {
+      blender.emplace(context_.heap, picture_.ycc.y, edges.span(), style_, bounds);
+      if (!*blender) return kFbNoMemory;
+    }
 
     const auto tiles = [&](int k) { return TileRow{targets.Row(k), weights.Row(k)}; };
     const auto top = [&](int k) { return TileEdge(rect.y + k, scale.y, picture_.size.height); };
-    for (int k = 0; k < rect.height; ++k) {
-      const bool is_last = k == rect.height - 1;
-      blender.BlendBand(tiles(k), is_last ? TileRow{} : tiles(k + 1), top(k), top(k + 1) - top(k));
-      if (progress.Cancelled(is_last ? k : k + 2, rect.height)) return kFbCancelled;
+    // Each row of tiles covers rows of its own. A group's progress is told before it is blended,
+    // on this thread; a report that asks to stop still lets the rows up to its own be blended.
+    for (int group = 0; group < rect.height; group += kTileRowsPerGroup) {
+      int end = std::min(group + kTileRowsPerGroup, rect.height);
+      bool cancelled = false;
+      for (int k = group; k < end && !cancelled; ++k) {
+        cancelled = progress.Cancelled(k == rect.height - 1 ? k : k + 2, rect.height);
+        if (cancelled) end = k + 1;
+      }
+      FbRunRowJobs(end - group, kTileRowsPerJob, [&](int first, int last, int worker) {
+        for (int k = group + first; k < group + last; ++k) {
+          const TileRow below = k == rect.height - 1 ? TileRow{} : tiles(k + 1);
+          blenders[worker]->BlendBand(tiles(k), below, top(k), top(k + 1) - top(k));
+        }
+      });
+      if (cancelled) return kFbCancelled;
     }
     return kFbOk;
   }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <latch>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "tests/support/fault_injection.h"
 
@@ -31,6 +35,32 @@ TEST(Jobs, TheFirstErrorWins) {
       {{kFbNothingDone, kFbOk, kFbNoMemory, kFbOk, kFbFailed, kFbUnsupported}, kFbNoMemory}};
   for (const auto& [statuses, expected] : cases) {
     EXPECT_EQ(FbRunJobs(int(statuses.size()), [&](int job) { return statuses[job]; }), expected);
+  }
+}
+
+// Each row once, in bands of the height asked for, each band on one worker's thread.
+TEST(Jobs, RowBandsCoverEveryRowOnceOnAsFewThreadsAsAsked) {
+  constexpr struct {
+    int rows, rows_per_job, threads, most_rows, band_height;
+  } kCases[] = {{1, 5, 4, INT_MAX, 1}, {10, 3, 4, INT_MAX, 3}, {97, 10, 2, 7, 7},
+                {50, 50, 3, 1, 1},     {8, 0, 1, INT_MAX, 1},  {0, 4, 4, INT_MAX, 0}};
+  for (const auto& [rows, rows_per_job, threads, most_rows, band_height] : kCases) {
+    const ScopedJobShape shape(threads, most_rows);
+    std::vector<int> visits(rows);
+    std::mutex mutex;
+    std::set<std::thread::id> threads_seen;
+    std::set<std::pair<int, std::thread::id>> workers;
+    FbRunRowJobs(rows, rows_per_job, [&](int first, int end, int worker) {
+      EXPECT_TRUE(end - first == band_height || end == rows) << first;
+      for (int row = first; row < end; ++row) ++visits[row];
+      const std::lock_guard lock(mutex);
+      threads_seen.insert(std::this_thread::get_id());
+      workers.insert({worker, std::this_thread::get_id()});
+      EXPECT_TRUE(worker >= 0 && worker < threads) << worker;
+    });
+    EXPECT_EQ(visits, std::vector(rows, 1)) << rows;
+    EXPECT_LE(int(threads_seen.size()), threads);
+    EXPECT_EQ(workers.size(), threads_seen.size()) << "a worker's number is its thread's";
   }
 }
 

@@ -1,5 +1,9 @@
 // The weights and smoothed luma of skin smoothing.
 #include "engines/beauty/image/local_variance.h"
+
+#include <climits>
+
+#include "engines/beauty/image/jobs.h"
 #include "tests/engines/beauty/image/test_image.h"
 #include "tests/support/measure.h"
 
@@ -96,17 +100,21 @@ TEST_F(LocalVariance, EdgesKeepToTheirSide) {
   EXPECT_EQ(across(luma_), (std::vector{100, 110, 120, 130, 140, 150, 160, 170, 180}));
 }
 
+// And on any number of threads, in bands that meet at any row.
 TEST_F(LocalVariance, SmoothsNoiseTheSameOnEveryMachine) {
   TestPlane scene = TexturedPlane(kSide, kSide, 1);
   AddNoise(scene, 4, 2);
   rect_ = {3, 5, 36, 34};
   setup_.level_gain = 2048;
   const uint32_t checksums[][3] = {{100, 953543276, 2910865296}, {900, 3231295172, 4131880078}};
-  for (const auto& [area, luma, weights] : checksums) {
-    setup_.largest_face_area = area;
-    ASSERT_EQ(Run([&](int x, int y) { return SkinOf(scene.At(x, y)); }), kFbOk);
-    EXPECT_EQ(Checksum(luma_), luma);
-    EXPECT_EQ(Checksum(weights_), weights);
+  for (const auto& [threads, most_rows] : {std::pair(4, INT_MAX), {1, 1}, {2, 3}, {3, 5}}) {
+    const ScopedJobShape shape(threads, most_rows);
+    for (const auto& [area, luma, weights] : checksums) {
+      setup_.largest_face_area = area;
+      ASSERT_EQ(Run([&](int x, int y) { return SkinOf(scene.At(x, y)); }), kFbOk);
+      EXPECT_EQ(Checksum(luma_), luma) << threads << " " << most_rows;
+      EXPECT_EQ(Checksum(weights_), weights) << threads << " " << most_rows;
+    }
   }
 }
 

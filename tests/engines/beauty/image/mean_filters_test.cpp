@@ -1,6 +1,10 @@
 // The integral image and the mean filters.
 #include "engines/beauty/image/box_filter.h"
+
+#include <climits>
+
 #include "engines/beauty/image/integral.h"
+#include "engines/beauty/image/jobs.h"
 #include "engines/beauty/image/small_means.h"
 #include "tests/engines/beauty/image/test_image.h"
 
@@ -36,20 +40,25 @@ TEST(IntegralImage, SumsWhatLiesAboveAndLeft) {
             }));
 }
 
+// Also where the rectangle goes in bands on several threads, which meet at odd rows.
 TEST(BoxFilter, MatchesTheNaiveMeanInsideTheRectangleOnly) {
   TestHeap heap;
   const TestPlane source = RandomPlane(37, 21, 1);
-  for (const int side : {2, 3, 9, 21, 25, 37, 60, 1 << 30}) {
-    for (const FbRect rect : {FbRect{0, 0, 37, 21}, {5, 6, 20, 3}, {0, 15, 2, 6}, {36, 0, 1, 1}}) {
-      TestPlane plane = source;
-      ASSERT_EQ(FbBoxFilter(&heap, plane, rect, side), kFbOk);
-      EXPECT_EQ(plane, TestPlane::Generate(37, 21,
-                                           [&](int x, int y) {
-                                             return IsEmpty(Intersect(rect, {x, y, 1, 1}))
-                                                        ? source.At(x, y)
-                                                        : NaiveMean(source, x, y, side);
-                                           }))
-          << side;
+  for (const auto& [threads, most_rows] : {std::pair(4, INT_MAX), {1, 3}, {3, 7}, {4, 5}}) {
+    const ScopedJobShape shape(threads, most_rows);
+    for (const int side : {2, 3, 5, 9, 21, 25, 37, 60, 1 << 30}) {
+      for (const FbRect rect :
+           {FbRect{0, 0, 37, 21}, {5, 6, 20, 3}, {0, 15, 2, 6}, {36, 0, 1, 1}, {3, 2, 30, 17}}) {
+        TestPlane plane = source;
+        ASSERT_EQ(FbBoxFilter(&heap, plane, rect, side), kFbOk);
+        EXPECT_EQ(plane, TestPlane::Generate(37, 21,
+                                             [&](int x, int y) {
+                                               return IsEmpty(Intersect(rect, {x, y, 1, 1}))
+                                                          ? source.At(x, y)
+                                                          : NaiveMean(source, x, y, side);
+                                             }))
+            << side << " " << threads << " " << most_rows;
+      }
     }
   }
 }

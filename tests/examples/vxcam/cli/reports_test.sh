@@ -97,6 +97,42 @@ reporting write:EIO /streamed.jpg copy grey.jpg -o - >streamed.jpg 2>said || sta
 " of it over what it held" ] ||
   { echo "vxcam copy grey.jpg -o - >streamed.jpg, its write reported failed: status $status, and: $(cat said)"; exit 1; }
 
+# A block device written in place is flushed to its disk and its close checked, and what a write
+# that reported a failure took is read back from it: here a loop device on a file of the part's,
+# which differs from the picture in every byte, so that what it took shows exactly.
+python3 -c 'import sys
+picture = open("once.jpg", "rb").read()
+sys.stdout.buffer.write(bytes(b ^ 0xFF for b in picture) + bytes((1 << 20) - len(picture)))' >disk
+if [ "$(id -u)" = 0 ] && command -v losetup >/dev/null &&
+  device=$(losetup --find --show disk 2>/dev/null); then
+  trap 'losetup -d "$device"; rm -rf "$folder"' EXIT
+  # CALL:ERROR LINE
+  while read -r report line; do
+    run="$(reported "$report" "$device")" expect 3 "$line" copy in.jpg -o "$device"
+  done <<CASES
+fdatasync:EIO cannot flush $device: Input/output error; it shows the new content, but its disk may hold only a part of it over what it held
+close:EIO error closing $device: Input/output error; it shows the new content, but its disk may hold only a part of it over what it held
+write:EIO error writing $device: Input/output error; its first 65536 bytes are of the new content, and the rest is what it held
+CASES
+  losetup -d "$device"
+  trap 'rm -rf "$folder"' EXIT
+fi
+
+# A named draft, as where /proc shows no descriptors through which one without a name would be
+# named, is flushed to its disk before it is renamed: where that flush fails, the old file is left,
+# and no draft. (vxcam runs as the process whose descriptors are hidden.)
+if [ "$(id -u)" = 0 ] && mkdir no_descriptors && unshare -m true 2>/dev/null; then
+  cp grey.jpg flushing/old.jpg
+  status=0
+  unshare -m sh -c 'mount --bind "$0" /proc/$$/fd && exec "$@"' no_descriptors \
+    env FALSE_REPORT=fsync:EIO LD_PRELOAD="${shim// /:}" "${program[@]}" \
+    copy in.jpg -o flushing/old.jpg >said 2>&1 || status=$?
+  [ $status = 1 ] && [ "$(cat said)" = 'vxcam: error writing flushing/old.jpg: Input/output error' ] &&
+    cmp -s flushing/old.jpg grey.jpg && ! compgen -G 'flushing/.vxcam.*' >/dev/null ||
+    { echo "vxcam copy in.jpg -o flushing/old.jpg, its named draft's flush failed: status $status," \
+      "and: $(cat said)"; exit 1; }
+fi
+
 # A folder that may be written but not read cannot be opened to be flushed: its whole file system
 # is, through the picture's own file, and a failure of that is said as any flush's. (Root reads
 # any folder, so the runs are an ordinary user's.)
@@ -292,6 +328,25 @@ kept/out.jpg fdatasync whole
 kept/out.jpg close@2 whole
 replaced.jpg fsync old
 CASES
+  # A new file's draft linked under its name holds the whole picture: a signal that comes as it is
+  # linked, held until the link is recorded, says so.
+  rm -f fresh.jpg
+  status=0
+  (strace -f -qq -o /dev/null -e trace=linkat -e inject=linkat:signal=TERM:when=1 \
+    env --default-signal LSAN_OPTIONS=detect_leaks=0 "${program[@]}" copy in.jpg -o fresh.jpg \
+    >said 2>&1 || exit) 2>/dev/null || status=$?
+  [ $status = 143 ] && cmp -s fresh.jpg once.jpg && [ "$(cat said)" = "vxcam: ended by SIGTERM as it"\
+" wrote fresh.jpg; it holds the new content, which may not be on its disk" ] ||
+    { echo "vxcam copy in.jpg -o fresh.jpg, sent SIGTERM as it is linked: status $status, and: $(cat said)"; exit 1; }
+  # A signal during the job, as its first thread starts, ends the run before anything is written,
+  # and there is nothing to say of the output, which is as it was.
+  cp old job.jpg
+  status=0
+  (strace -f -qq -o /dev/null -e trace=clone3 -e inject=clone3:signal=TERM:when=1 \
+    env --default-signal LSAN_OPTIONS=detect_leaks=0 "${program[@]}" copy in.jpg -o job.jpg \
+    >said 2>&1 || exit) 2>/dev/null || status=$?
+  [ $status = 143 ] && [ ! -s said ] && cmp -s job.jpg old && ! compgen -G '.vxcam.*' >/dev/null ||
+    { echo "vxcam copy in.jpg -o job.jpg, sent SIGTERM during the job: status $status, and: $(cat said)"; exit 1; }
   # What went to a reader, a FIFO's or a character device's, is told as the signal finds it: once a
   # piece has been counted, a part has gone to it; as the first is written, not yet counted, the
   # stream may hold a part.

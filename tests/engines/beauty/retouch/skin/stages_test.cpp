@@ -1,4 +1,7 @@
 // The skin stages, driven through the beautifier on drawn faces.
+#include <climits>
+
+#include "engines/beauty/image/jobs.h"
 #include "engines/beauty/retouch/skin/merge_touching.h"
 #include "tests/engines/beauty/image/test_image.h"
 #include "tests/engines/beauty/portrait.h"
@@ -173,6 +176,24 @@ TEST(SkinStages, GiveTheSameSamplesInEveryLayoutAndOnEveryMachine) {
     Portrait portrait = Portrait::Small(format);
     EXPECT_EQ(portrait.Retouch(kAllFeatures), kFbOk);
     EXPECT_EQ(ChecksumOf(portrait.after), checksum) << std::hex << format;
+  }
+}
+
+// The stages that go in bands give the bytes of one band on one thread, whatever the bands' number
+// and the threads': bands here meet at odd rows, and at every row.
+TEST(SkinStages, GiveTheSameSamplesOnAnyNumberOfThreads) {
+  const auto retouched = [](GT_FMT format, int threads, int most_rows) {
+    const ScopedJobShape shape(threads, most_rows);
+    Portrait portrait = Portrait::Small(format);
+    EXPECT_EQ(portrait.Retouch(kAllFeatures), kFbOk);
+    return portrait.after;
+  };
+  for (const GT_FMT format : {kFbFormatNv21, kFbFormatYuyv}) {
+    const DrawnPicture serial = retouched(format, 1, INT_MAX);
+    for (const auto& [threads, most_rows] : {std::pair(2, 3), {3, 1}, {4, 7}, {4, INT_MAX}}) {
+      EXPECT_TRUE(retouched(format, threads, most_rows) == serial)
+          << std::hex << format << std::dec << " " << threads << " " << most_rows;
+    }
   }
 }
 

@@ -1,0 +1,71 @@
+#include "engines/face/detector/scan_crew.h"
+
+#include <thread>
+#include <utility>
+
+#include "engines/common/bands.h"
+
+namespace vxcam::face {
+
+// The detection runs on the caller's thread, in whichever band that thread comes to first: its
+// own, one whose thread did not start, or one that a BandCrew of the caller's hands it. Every other
+// thread stands by until the detection ends, so none waits for a band that it would run itself.
+void ScanCrew::Run(int threads, FunctionRef<void(ScanCrew* crew)> detection) {
+  if (threads <= 1) return detection(nullptr);
+  ScanCrew crew(threads);
+  const std::thread::id caller = std::this_thread::get_id();
+  bool detected = false;  // the caller's alone
+  RunBands(threads, [&](int) {
+    if (std::this_thread::get_id() != caller) return crew.Stand();
+    if (std::exchange(detected, true)) return;
+    detection(&crew);
+    crew.ended_.store(true, std::memory_order_relaxed);
+    crew.ticket_.fetch_add(Ticket(1, 0, 0), std::memory_order_release);
+    crew.ticket_.notify_all();
+  });
+}
+
+void ScanCrew::Share(ScanCrew* crew, int chunks, FunctionRef<void(int chunk)> work) {
+  if (!crew || chunks <= 1) {
+    for (int chunk = 0; chunk < chunks; ++chunk) work(chunk);
+    return;
+  }
+  crew->work_ = &work;
+  crew->done_.store(0, std::memory_order_relaxed);
+  const uint32_t batch = BatchOf(crew->ticket_.load(std::memory_order_relaxed)) + 1;
+  crew->ticket_.store(Ticket(batch, chunks, 0), std::memory_order_release);
+  crew->ticket_.notify_all();
+  crew->TakeChunks(batch);
+  for (int done; (done = crew->done_.load(std::memory_order_acquire)) != chunks;) {
+    crew->done_.wait(done, std::memory_order_acquire);
+  }
+}
+
+// Sleeps until a batch is on offer, and takes what is left of it. A thread that starts late may
+// find a batch that has been taken already, or the detection's end.
+void ScanCrew::Stand() {
+  uint32_t seen = 0;  // no batch
+  for (;;) {
+    const uint32_t ticket = ticket_.load(std::memory_order_acquire);
+    if (ended_.load(std::memory_order_relaxed)) return;
+    if (BatchOf(ticket) == seen) {
+      ticket_.wait(ticket, std::memory_order_acquire);
+      continue;
+    }
+    seen = BatchOf(ticket);
+    TakeChunks(seen);
+  }
+}
+
+void ScanCrew::TakeChunks(uint32_t batch) {
+  uint32_t ticket = ticket_.load(std::memory_order_acquire);
+  while (BatchOf(ticket) == batch && NextOf(ticket) < ChunksOf(ticket)) {
+    if (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel)) continue;
+    (*work_)(NextOf(ticket));
+    done_.fetch_add(1, std::memory_order_release);
+    done_.notify_one();
+    ticket = ticket_.load(std::memory_order_acquire);
+  }
+}
+
+}  // namespace vxcam::face
