@@ -8,10 +8,13 @@
 #include <utility>
 
 #include "framework/core/never_destroyed.h"
+#include "platform/log.h"
 #include "platform/thread.h"
 
 namespace vxcam {
 namespace {
+
+constexpr char kLogTag[] = "CAMERA_MEMORY";
 
 int64_t Now() { return SystemTime(Clock::kMonotonic); }
 
@@ -90,6 +93,7 @@ class Keeper {
     watch_.Join();  // it has left the lock for good
     watching_ = watch_.Start([this] { WatchKept(); });
     watch_owner_ = getpid();
+    if (watching_ && !watch_.SetName(kWorkingMemoryWatchName)) VX_LOGW("its watch keeps no name");
     return watching_;
   }
 

@@ -12,6 +12,8 @@
 namespace vxcam {
 
 inline constexpr int64_t kWorkingMemoryIdleNanos = 3 * kNanosPerSecond;
+// The name of the thread that gives a kept block back once it has waited that long.
+inline constexpr char kWorkingMemoryWatchName[] = "vx_memory_watch";
 
 // A block that is its job's alone while it lives, and is then kept for the next. Its bytes are
 // those that an earlier job left, or unset: a job writes what it reads.

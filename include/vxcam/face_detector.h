@@ -1,7 +1,7 @@
 // The face detector: finds faces at any roll and in three views, in still pictures and in video.
 //
 // A detector runs on its caller's thread, takes no lock and is used by one thread at a time; a
-// still detection also sifts its windows on up to three short-lived threads, and finds what it
+// still detection also classifies windows on up to three short-lived threads, and finds what it
 // would find alone. All of its memory comes from the heap that it was created with, which must
 // outlive it, and is taken on the caller's thread. Positions are pixels of the image passed in;
 // angles are whole degrees, and positive rolls are clockwise.

@@ -61,7 +61,11 @@ VXCAM_ASSERT_ABI32(sizeof(sensor_param_t) == 12);
 
 VXCAM_EXPORT camera_module_t* init_vx_sensor_module(void);
 
-// Makes an instance when given null; otherwise ends that instance and returns null.
+// Makes an instance when given null; otherwise ends that instance, as its deinit_module does, and
+// returns null. The lock of its name is the hub's: an instance joins the one hub that all share as
+// it is made, and leaves it as it is dismantled, each under that lock, so that no making or end
+// sees the hub half made or half released. No lock is held across the whole making or end, which
+// may be called from a sensor's own callback and would then wait for that callback.
 VXCAM_EXPORT camera_module_t* init_deinit_module_with_lock(camera_module_t* module);
 
 VXCAM_END_C

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <utility>
 
 #include "framework/service/jpeg_encoder_library.h"
 #include "platform/thread.h"
@@ -86,12 +87,12 @@ class BlockList {
 // threads, where a lack of memory is to be a null buffer or an empty stream.
 class Encoder {
  public:
-  // As the library is closed: encodes what waits, ends the thread and frees the buffers still
-  // lent, of which the service has none by then.
+  // As the library is closed or the process exits: encodes what waits, ends the thread and frees
+  // the buffers still lent, of which the service has none by then. Once; a second call returns.
   void End() {
     {
       const std::lock_guard lock(mutex_);
-      closing_ = true;
+      if (std::exchange(closing_, true)) return;
     }
     wake_.notify_one();
     if (started_) pthread_join(thread_, nullptr);
@@ -184,12 +185,19 @@ class Encoder {
   pthread_t thread_;
 };
 
-// Ended by EndEncoder as the library is closed, never by an exit handler: glibc registers those
-// in memory that it may lack as the library loads, and then the thread would outlive the library's
-// code.
+// Never destroyed, so that either end below may come first.
 alignas(Encoder) std::byte g_storage[sizeof(Encoder)];
 Encoder& g_encoder = *::new (g_storage) Encoder();
 
+// At exit, before the objects of the libraries loaded earlier, which the encoder's callbacks reach,
+// are destroyed: as an exit handler, which glibc registers in memory that it may lack as the
+// library loads.
+struct EndAtExit {
+  ~EndAtExit() { g_encoder.End(); }
+} g_end_at_exit;
+
+// As the library is closed, whether or not that handler was registered: else the thread would
+// outlive the library's code.
 [[gnu::destructor]] void EndEncoder() { g_encoder.End(); }
 
 }  // namespace

@@ -1,22 +1,23 @@
 #include "engines/face/detector/scan_crew.h"
 
 #include <thread>
+#include <utility>
 
 #include "engines/common/bands.h"
 
 namespace vxcam::face {
 
+// The detection runs on the caller's thread, in whichever band that thread comes to first: its
+// own, one whose thread did not start, or one that a BandCrew of the caller's hands it. Every other
+// thread stands by until the detection ends, so none waits for a band that it would run itself.
 void ScanCrew::Run(int threads, FunctionRef<void(ScanCrew* crew)> detection) {
   if (threads <= 1) return detection(nullptr);
   ScanCrew crew(threads);
   const std::thread::id caller = std::this_thread::get_id();
-  RunBands(threads, [&](int band) {
-    if (band < threads - 1) {
-      // A band whose thread did not start runs here, before the detection, and must not wait for
-      // it.
-      if (std::this_thread::get_id() != caller) crew.Stand();
-      return;
-    }
+  bool detected = false;  // the caller's alone
+  RunBands(threads, [&](int) {
+    if (std::this_thread::get_id() != caller) return crew.Stand();
+    if (std::exchange(detected, true)) return;
     detection(&crew);
     crew.ended_.store(true, std::memory_order_relaxed);
     crew.ticket_.fetch_add(Ticket(1, 0, 0), std::memory_order_release);

@@ -6,6 +6,7 @@
 #include <dirent.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -46,11 +47,21 @@ TEST(WorkingMemory, KeepsOneBlockForTheNextJobOfItsSizeWhileAUserLives) {
   EXPECT_EQ(WorkingMemory::KeptBytes(), 0u);  // none lives to use it
 }
 
-int ThreadsOfTheProcess() {
+// The threads of the process that bear the watch's name; -1 where they cannot be counted.
+int WatchThreads() {
   DIR* tasks = opendir("/proc/self/task");
   if (!tasks) return -1;
   int count = 0;
-  while (const dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+  while (const dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] == '.') continue;
+    char path[300], name[32] = {};
+    std::snprintf(path, sizeof path, "/proc/self/task/%s/comm", entry->d_name);
+    if (FILE* comm = std::fopen(path, "r")) {
+      if (std::fgets(name, sizeof name, comm)) name[std::strcspn(name, "\n")] = '\0';
+      std::fclose(comm);
+    }
+    count += std::strcmp(name, kWorkingMemoryWatchName) == 0;
+  }
   closedir(tasks);
   return count;
 }
@@ -58,15 +69,15 @@ int ThreadsOfTheProcess() {
 // A host that has ended its instances may start as many threads again as it had before: the limit
 // on threads leaves it no room for a watch that is still on its way out.
 TEST(WorkingMemory, LeavesNoThreadOnceTheLastUserHasEnded) {
-  const int before = ThreadsOfTheProcess();
-  if (before < 0) GTEST_SKIP() << "no /proc/self/task to count threads in";
+  if (WatchThreads() < 0) GTEST_SKIP() << "no /proc/self/task to count threads in";
   for (int round = 0; round < 20; ++round) {
     {
       const WorkingMemoryUser user;
       { const WorkingMemory job = WorkingMemory::Take(kBlock); }
       ASSERT_EQ(WorkingMemory::KeptBytes(), kBlock);  // and so its watch has started
+      ASSERT_EQ(WatchThreads(), 1) << "round " << round;
     }
-    ASSERT_EQ(ThreadsOfTheProcess(), before) << "round " << round;
+    ASSERT_EQ(WatchThreads(), 0) << "round " << round;
   }
 }
 

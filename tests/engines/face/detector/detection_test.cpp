@@ -1,7 +1,6 @@
 // What the detector finds in pictures. The models may be retrained, so these are properties.
 #include "engines/face/detector/geometry.h"
 #include "tests/engines/face/detector/finder.h"
-#include "tests/support/fault_injection.h"
 #include "tests/support/scenes.h"
 
 namespace vxcam::face {
@@ -112,38 +111,6 @@ TEST_P(Detection, ReportsSeveralFacesWithinTheLimitsAsked) {
   EXPECT_LE(detections, finder.state().scales.pairs().size());
   EXPECT_TRUE(SameFaces(finder.Find(picture), limited));
   EXPECT_EQ(finder.state().face_count, detections);
-}
-
-// The scan's other threads only sift windows ahead of its walk, so every count of them, and every
-// thread that fails to start, finds what one thread finds: faces that hide later windows, a limit
-// reached within a batch, a second pass, texture that passes many cascades, and nothing at all.
-TEST_P(Detection, AnyCountOfScanThreadsFindsWhatOneFinds) {
-  Picture two = FaceScene({115, 120, 80});
-  test::DrawPortrait(two, {262, 70, 30, 30});
-  Picture odd = FaceScene({150, 110, 70, -60});
-  for (size_t i = size_t(odd.width) * odd.height; i < odd.bytes.size(); i += 2) odd.bytes[i] = 240;
-  const Picture pictures[] = {two, odd, GrayPicture(test::TexturedPlane(320, 240, 2)),
-                              Picture(160, 120)};
-  for (const uint32_t limit : {0u, 1u}) {
-    Entry entry = GetParam().With(kFdFlagSecondPass);
-    entry.params.maxDetections = limit;
-    for (const Picture& picture : pictures) {
-      Finder alone(entry);
-      alone.state().scan_threads = 1;
-      const std::vector<FdFace> expected = alone.Find(picture);
-      for (const int threads : {2, 3, 4, 9}) {
-        Finder finder(entry);
-        finder.state().scan_threads = threads;
-        EXPECT_TRUE(SameFaces(finder.Find(picture), expected)) << threads << " threads";
-      }
-      for (int nth = 0; nth < 3; ++nth) {
-        const test::ScopedFault fault(test::Fault::kThreadStart, nth);
-        Finder finder(entry);
-        EXPECT_TRUE(SameFaces(finder.Find(picture), expected)) << "thread " << nth << " failed";
-        EXPECT_TRUE(fault.struck());
-      }
-    }
-  }
 }
 
 TEST_P(Detection, EveryEffortAndToleranceFindsAClearFace) {

@@ -328,6 +328,16 @@ kept/out.jpg fdatasync whole
 kept/out.jpg close@2 whole
 replaced.jpg fsync old
 CASES
+  # A new file's draft linked under its name holds the whole picture: a signal that comes as it is
+  # linked, held until the link is recorded, says so.
+  rm -f fresh.jpg
+  status=0
+  (strace -f -qq -o /dev/null -e trace=linkat -e inject=linkat:signal=TERM:when=1 \
+    env --default-signal LSAN_OPTIONS=detect_leaks=0 "${program[@]}" copy in.jpg -o fresh.jpg \
+    >said 2>&1 || exit) 2>/dev/null || status=$?
+  [ $status = 143 ] && cmp -s fresh.jpg once.jpg && [ "$(cat said)" = "vxcam: ended by SIGTERM as it"\
+" wrote fresh.jpg; it holds the new content, which may not be on its disk" ] ||
+    { echo "vxcam copy in.jpg -o fresh.jpg, sent SIGTERM as it is linked: status $status, and: $(cat said)"; exit 1; }
   # A signal during the job, as its first thread starts, ends the run before anything is written,
   # and there is nothing to say of the output, which is as it was.
   cp old job.jpg
