@@ -132,24 +132,20 @@ class BandPass {
   int bottom_;
 };
 
-}  // namespace
-
-FbStatus HdrBoxFilter(FbHeap* heap, OwnedPlane& plane, int size, int passes) {
-  if (passes > kMostBoxPasses) {
-    if (FbStatus status = HdrBoxFilter(heap, plane, size, kMostBoxPasses)) return status;
-    return HdrBoxFilter(heap, plane, size, passes - kMostBoxPasses);
-  }
-  if (passes < 1) return kFbOk;
-  const FbRect area = plane.view().bounds();
+// Runs up to kMostBoxPasses passes down each band of `plane`. The last pass writes each row into
+// `whole` when it is given; else into `batch_rows` rows of its own per band, which go to take()
+// each time they fill and at the end of the band.
+FbStatus FilterBands(FbHeap* heap, ConstPlane plane, int size, int passes, const Plane* whole,
+                     int batch_rows, const HdrFilteredRows* take) {
+  const FbRect area = plane.bounds();
   const int bands = area.width * area.height < kLeastThreadedArea ? 1 : kBands;
   const int radius = (size + 1) / 2;
   const int ring_rows = RingRows(radius, area.height);
-  OwnedPlane filtered = OwnedPlane::Allocate(heap, area.width, area.height);
-  const auto rings = passes > 1
-                         ? OwnedPlane::Allocate(heap, area.width, bands * (passes - 1) * ring_rows)
-                         : OwnedPlane();
+  const int band_rows = (passes - 1) * ring_rows + (whole ? 0 : batch_rows);
+  const auto rings =
+      band_rows > 0 ? OwnedPlane::Allocate(heap, area.width, bands * band_rows) : OwnedPlane();
   const auto scratch = OwnedPlaneOf<uint32_t>::Allocate(heap, 2 * area.width + 1, bands * passes);
-  if (!filtered || (passes > 1 && !rings) || !scratch) return kFbNoMemory;
+  if ((band_rows > 0 && !rings) || !scratch) return kFbNoMemory;
 
   const auto filter_band = [&](FbRect rows, int band) {
     // Each pass begins at the first row that the pass after it reads.
@@ -161,17 +157,53 @@ FbStatus HdrBoxFilter(FbHeap* heap, OwnedPlane& plane, int size, int passes) {
     BandPass* previous = nullptr;
     for (int pass = 0; pass < passes; ++pass) {
       const bool last = pass == passes - 1;
-      const Plane out = last ? filtered.view()
-                             : rings.view().Crop({0, (band * (passes - 1) + pass) * ring_rows,
-                                                  area.width, ring_rows});
-      previous = &chain[pass].emplace(plane.view(), radius, first_rows[pass], previous, out, !last,
-                                      scratch.view().Row(band * passes + pass));
+      const int rows_of_pass = last ? batch_rows : ring_rows;
+      const Plane out = last && whole ? *whole
+                                      : rings.view().Crop({0, band * band_rows + pass * ring_rows,
+                                                           area.width, rows_of_pass});
+      previous = &chain[pass].emplace(plane, radius, first_rows[pass], previous, out,
+                                      !last || !whole, scratch.view().Row(band * passes + pass));
     }
-    for (int y = rows.y; y < Bottom(rows); ++y) previous->Row(y);
+    if (whole) {
+      for (int y = rows.y; y < Bottom(rows); ++y) previous->Row(y);
+      return;
+    }
+    // Bands start at even rows, so a batch of one or two fills its rows in order from the first.
+    const Plane batch =
+        rings.view().Crop({0, band * band_rows + (passes - 1) * ring_rows, area.width, batch_rows});
+    for (int y = rows.y; y < Bottom(rows); y += batch_rows) {
+      const int height = std::min(batch_rows, Bottom(rows) - y);
+      for (int row = y; row < y + height; ++row) previous->Row(row);
+      (*take)({0, y, area.width, height}, batch.Crop({0, 0, area.width, height}));
+    }
   };
   ForEachBand(area, filter_band, bands);
+  return kFbOk;
+}
+
+}  // namespace
+
+FbStatus HdrBoxFilter(FbHeap* heap, OwnedPlane& plane, int size, int passes) {
+  if (passes > kMostBoxPasses) {
+    if (FbStatus status = HdrBoxFilter(heap, plane, size, kMostBoxPasses)) return status;
+    return HdrBoxFilter(heap, plane, size, passes - kMostBoxPasses);
+  }
+  if (passes < 1) return kFbOk;
+  const FbRect area = plane.view().bounds();
+  OwnedPlane filtered = OwnedPlane::Allocate(heap, area.width, area.height);
+  if (!filtered) return kFbNoMemory;
+  const Plane whole = filtered.view();
+  if (FbStatus status = FilterBands(heap, plane.view(), size, passes, &whole, 0, nullptr))
+    return status;
   std::swap(plane, filtered);
   return kFbOk;
+}
+
+FbStatus HdrBoxFilterRows(FbHeap* heap, ConstPlane plane, int size, int passes, int batch_rows,
+                          HdrFilteredRows take) {
+  if (passes < 1 || passes > kMostBoxPasses || batch_rows < 1 || batch_rows > 2)
+    return kFbBadArgument;
+  return FilterBands(heap, plane, size, passes, nullptr, batch_rows, &take);
 }
 
 }  // namespace vxcam::hdr

@@ -86,6 +86,7 @@ void HdrGhostBand(Channel dark, Channel light, const Curve& to_light, ConstPlane
   }
 }
 
+// Leaves the marks as they are: YUV marks are smoothed on their way into the blend.
 FbStatus crtGhostMap(FbHeap* heap, const FbImage& dark, const FbImage& light, SmallMap merge_map,
                      const Curves& to_light, OwnedPlane& ghosts) {
   const TraceScope trace(__func__);
@@ -97,18 +98,32 @@ FbStatus crtGhostMap(FbHeap* heap, const FbImage& dark, const FbImage& light, Sm
     for (int i = 1; i < components; ++i)
       HdrGhostBand<false>(dark_rows[i], light_rows[i], to_light[i], weights, marks);
   };
-  if (FbStatus status = HdrRunBands(heap, ghosts.view().bounds(), merge_map, mark_strip))
-    return status;
-  if (IsRgb(dark.format)) return kFbOk;
-  return HdrBoxFilter(heap, ghosts, std::max(3, std::min(dark.width, dark.height) / 100) | 1, 3);
+  return HdrRunBands(heap, ghosts.view().bounds(), merge_map, mark_strip);
 }
 
+int GhostSmoothingSize(const FbImage& frame) {
+  return std::max(3, std::min(frame.width, frame.height) / 100) | 1;
+}
+
+// RGB marks are taken as they are.
 void deghostBlend(const FbImage& dark, const FbImage& light, const Curves& to_dark,
                   ConstPlane ghosts) {
   const TraceScope trace(__func__);
   ForEachBand(ghosts.bounds(), [&](FbRect rows, int) {
     HdrDeghostBand(CropImage(dark, rows), CropImage(light, rows), to_dark, ghosts.Crop(rows));
   });
+}
+
+// Smooths the marks three times and blends each pair of rows as the last pass makes it: the
+// smoothed map is never written whole. Pairs keep a 4:2:0 chroma row with the luma rows it
+// belongs to. The marks are read only, so bands may overlap on them while `dark` changes.
+FbStatus SmoothAndBlend(FbHeap* heap, const FbImage& dark, const FbImage& light,
+                        const Curves& to_dark, ConstPlane marks) {
+  const TraceScope trace("deghostBlend");
+  const auto blend = [&](FbRect rows, ConstPlane ghosts) {
+    HdrDeghostBand(CropImage(dark, rows), CropImage(light, rows), to_dark, ghosts);
+  };
+  return HdrBoxFilterRows(heap, marks, GhostSmoothingSize(dark), 3, 2, blend);
 }
 
 }  // namespace
@@ -122,7 +137,13 @@ FbStatus AlgDeghost(HdrStageContext& context, const Exposure& dark, const Exposu
                                     DarkToLight(dark, light), ghosts))
     return status;
   if (FbStatus status = context.progress.Advance(kGhostMapWork)) return status;
-  deghostBlend(dark.image, light.image, LightToDark(dark, light), ghosts.view());
+  const Curves to_dark = LightToDark(dark, light);
+  if (IsRgb(dark.image.format)) {
+    deghostBlend(dark.image, light.image, to_dark, ghosts.view());
+  } else if (FbStatus status =
+                 SmoothAndBlend(context.heap, dark.image, light.image, to_dark, ghosts.view())) {
+    return status;
+  }
   return context.progress.Advance(kBlendWork);
 }
 

@@ -1,3 +1,5 @@
+#include <atomic>
+
 #include "engines/hdr/aligner.h"
 #include "engines/hdr/box_filter.h"
 #include "engines/hdr/deghost.h"
@@ -46,6 +48,29 @@ TEST(HdrBoxFilter, PassesMadeTogetherEqualPassesMadeInTurn) {
       ASSERT_EQ(HdrBoxFilter(SystemHeap(), in_turn, size, 1), kFbOk);
     EXPECT_EQ(TestPlane(together.view()), TestPlane(in_turn.view())) << size;
   }
+}
+
+// The rows handed out in pairs as the last pass makes them are the rows of the filtered plane, on
+// a plane of an odd height, so that the last band ends on a single row.
+TEST(HdrBoxFilter, RowsHandedOutEqualTheFilteredPlane) {
+  const TestPlane source = test::RandomPlane(600, 481, 4);
+  for (int size : {3, 31, 1000}) {
+    OwnedPlane whole = OwnedPlane::CopyOf(SystemHeap(), source);
+    ASSERT_EQ(HdrBoxFilter(SystemHeap(), whole, size, 3), kFbOk);
+    TestPlane handed(600, 481, 0);
+    std::atomic<int> misplaced = 0, rows_handed = 0;
+    const auto take = [&](FbRect rows, ConstPlane filtered) {
+      misplaced += rows.y % 2 != 0 || rows.height > 2 || filtered.height != rows.height;
+      rows_handed += rows.height;
+      for (int y = 0; y < rows.height; ++y)
+        std::copy_n(filtered.Row(y), 600, handed.view().Row(rows.y + y));
+    };
+    ASSERT_EQ(HdrBoxFilterRows(SystemHeap(), source, size, 3, 2, take), kFbOk);
+    EXPECT_EQ(std::pair(misplaced.load(), rows_handed.load()), std::pair(0, 481)) << size;
+    EXPECT_EQ(handed, TestPlane(whole.view())) << size;
+  }
+  EXPECT_EQ(HdrBoxFilterRows(SystemHeap(), source, 3, 4, 2, [](FbRect, ConstPlane) {}),
+            kFbBadArgument);
 }
 
 TEST(HdrResize, StripsOfAMapEqualItsWholeEnlargement) {
