@@ -75,17 +75,39 @@ void RunningTotals(const uint32_t* __restrict column_sums, int width, uint32_t* 
 // leaves the window and those that it covers.
 int RingRows(int radius, int height) { return std::min(2 * radius + 2, height); }
 
+// The rows of the plane to filter, made as they are first asked for and kept in a ring as a
+// pass's rows are.
+class MadeRows {
+ public:
+  MadeRows(const HdrMadeRow& make, int band, int first_row, Plane ring)
+      : make_(make), band_(band), ring_(ring), next_(first_row) {}
+
+  const uint8_t* Row(int y) {
+    for (; next_ <= y; ++next_) make_(next_, band_, Slot(next_));
+    return Slot(y);
+  }
+
+ private:
+  uint8_t* Slot(int y) const { return ring_.Row(y % ring_.height); }
+
+  const HdrMadeRow& make_;
+  const int band_;
+  const Plane ring_;
+  int next_;
+};
+
 // One pass of the filter down a band, which makes its rows in order as they are asked for, each
 // from the rows of the pass before it, or of the plane, that its window covers. A pass before the
 // last keeps only its latest rows, in a ring; the last writes each where it belongs.
 class BandPass {
  public:
   // `scratch` has room for 2 * width + 1 sums.
-  BandPass(ConstPlane plane, int radius, int first_row, BandPass* previous, Plane rows, bool ring,
-           uint32_t* scratch)
+  BandPass(ConstPlane plane, int radius, int first_row, BandPass* previous, MadeRows* made,
+           Plane rows, bool ring, uint32_t* scratch)
       : plane_(plane),
         radius_(radius),
         previous_(previous),
+        made_(made),
         rows_(rows),
         ring_(ring),
         column_sums_(scratch),
@@ -104,7 +126,9 @@ class BandPass {
 
  private:
   uint8_t* Slot(int y) const { return rows_.Row(ring_ ? y % rows_.height : y); }
-  const uint8_t* Input(int y) { return previous_ ? previous_->Row(y) : plane_.Row(y); }
+  const uint8_t* Input(int y) {
+    return previous_ ? previous_->Row(y) : made_ ? made_->Row(y) : plane_.Row(y);
+  }
 
   void Make(int y) {
     const int width = plane_.width;
@@ -123,6 +147,7 @@ class BandPass {
   const ConstPlane plane_;
   const int radius_;
   BandPass* const previous_;
+  MadeRows* const made_;
   const Plane rows_;
   const bool ring_;
   uint32_t* const column_sums_;
@@ -132,16 +157,17 @@ class BandPass {
   int bottom_;
 };
 
-// Runs up to kMostBoxPasses passes down each band of `plane`. The last pass writes each row into
-// `whole` when it is given; else into `batch_rows` rows of its own per band, which go to take()
-// each time they fill and at the end of the band.
-FbStatus FilterBands(FbHeap* heap, ConstPlane plane, int size, int passes, const Plane* whole,
-                     int batch_rows, const HdrFilteredRows* take) {
+// Runs up to kMostBoxPasses passes down each band of `plane`, or of the rows that make() makes
+// when it is given. The last pass writes each row into `whole` when it is given; else into
+// `batch_rows` rows of its own per band, which go to take() each time they fill and at the end of
+// the band.
+FbStatus FilterBands(FbHeap* heap, ConstPlane plane, int size, int passes, const HdrMadeRow* make,
+                     const Plane* whole, int batch_rows, const HdrFilteredRows* take) {
   const FbRect area = plane.bounds();
   const int bands = area.width * area.height < kLeastThreadedArea ? 1 : kBands;
   const int radius = (size + 1) / 2;
   const int ring_rows = RingRows(radius, area.height);
-  const int band_rows = (passes - 1) * ring_rows + (whole ? 0 : batch_rows);
+  const int band_rows = (passes - 1 + (make ? 1 : 0)) * ring_rows + (whole ? 0 : batch_rows);
   const auto rings =
       band_rows > 0 ? OwnedPlane::Allocate(heap, area.width, bands * band_rows) : OwnedPlane();
   const auto scratch = OwnedPlaneOf<uint32_t>::Allocate(heap, 2 * area.width + 1, bands * passes);
@@ -153,6 +179,11 @@ FbStatus FilterBands(FbHeap* heap, ConstPlane plane, int size, int passes, const
     first_rows[passes - 1] = rows.y;
     for (int pass = passes - 1; pass > 0; --pass)
       first_rows[pass - 1] = std::max(first_rows[pass] - radius, 0);
+    std::optional<MadeRows> made;
+    if (make)
+      made.emplace(
+          *make, band, std::max(first_rows[0] - radius, 0),
+          rings.view().Crop({0, band * band_rows + band_rows - ring_rows, area.width, ring_rows}));
     std::optional<BandPass> chain[kMostBoxPasses];
     BandPass* previous = nullptr;
     for (int pass = 0; pass < passes; ++pass) {
@@ -161,8 +192,9 @@ FbStatus FilterBands(FbHeap* heap, ConstPlane plane, int size, int passes, const
       const Plane out = last && whole ? *whole
                                       : rings.view().Crop({0, band * band_rows + pass * ring_rows,
                                                            area.width, rows_of_pass});
-      previous = &chain[pass].emplace(plane, radius, first_rows[pass], previous, out,
-                                      !last || !whole, scratch.view().Row(band * passes + pass));
+      previous =
+          &chain[pass].emplace(plane, radius, first_rows[pass], previous, made ? &*made : nullptr,
+                               out, !last || !whole, scratch.view().Row(band * passes + pass));
     }
     if (whole) {
       for (int y = rows.y; y < Bottom(rows); ++y) previous->Row(y);
@@ -174,7 +206,7 @@ FbStatus FilterBands(FbHeap* heap, ConstPlane plane, int size, int passes, const
     for (int y = rows.y; y < Bottom(rows); y += batch_rows) {
       const int height = std::min(batch_rows, Bottom(rows) - y);
       for (int row = y; row < y + height; ++row) previous->Row(row);
-      (*take)({0, y, area.width, height}, batch.Crop({0, 0, area.width, height}));
+      (*take)({0, y, area.width, height}, rows, band, batch.Crop({0, 0, area.width, height}));
     }
   };
   ForEachBand(area, filter_band, bands);
@@ -193,17 +225,19 @@ FbStatus HdrBoxFilter(FbHeap* heap, OwnedPlane& plane, int size, int passes) {
   OwnedPlane filtered = OwnedPlane::Allocate(heap, area.width, area.height);
   if (!filtered) return kFbNoMemory;
   const Plane whole = filtered.view();
-  if (FbStatus status = FilterBands(heap, plane.view(), size, passes, &whole, 0, nullptr))
+  if (FbStatus status = FilterBands(heap, plane.view(), size, passes, nullptr, &whole, 0, nullptr))
     return status;
   std::swap(plane, filtered);
   return kFbOk;
 }
 
-FbStatus HdrBoxFilterRows(FbHeap* heap, ConstPlane plane, int size, int passes, int batch_rows,
-                          HdrFilteredRows take) {
-  if (passes < 1 || passes > kMostBoxPasses || batch_rows < 1 || batch_rows > 2)
+FbStatus HdrBoxFilterMadeRows(FbHeap* heap, int width, int height, HdrMadeRow make, int size,
+                              int passes, int batch_rows, HdrFilteredRows take) {
+  if (passes < 1 || passes > kMostBoxPasses || batch_rows < 1 || batch_rows > 2 || width < 1 ||
+      height < 1)
     return kFbBadArgument;
-  return FilterBands(heap, plane, size, passes, nullptr, batch_rows, &take);
+  const ConstPlane shape(nullptr, width, height);
+  return FilterBands(heap, shape, size, passes, &make, nullptr, batch_rows, &take);
 }
 
 }  // namespace vxcam::hdr

@@ -1,5 +1,6 @@
 #include "engines/hdr/deghost.h"
 
+#include "engines/common/bands.h"
 #include "engines/common/monotone_curve.h"
 #include "engines/hdr/box_filter.h"
 #include "engines/hdr/frame.h"
@@ -86,26 +87,20 @@ void HdrGhostBand(Channel dark, Channel light, const Curve& to_light, ConstPlane
   }
 }
 
-// Leaves the marks as they are: YUV marks are smoothed on their way into the blend.
+// RGB marks are taken as they are.
 FbStatus crtGhostMap(FbHeap* heap, const FbImage& dark, const FbImage& light, SmallMap merge_map,
                      const Curves& to_light, OwnedPlane& ghosts) {
   const TraceScope trace(__func__);
-  const int components = IsRgb(dark.format) ? 3 : 1;
   const auto mark_strip = [&](FbRect strip, ConstPlane weights) {
     const Components dark_rows(CropImage(dark, strip)), light_rows(CropImage(light, strip));
     const Plane marks = ghosts.view().Crop(strip);
     HdrGhostBand<true>(dark_rows[0], light_rows[0], to_light[0], weights, marks);
-    for (int i = 1; i < components; ++i)
+    for (int i = 1; i < 3; ++i)
       HdrGhostBand<false>(dark_rows[i], light_rows[i], to_light[i], weights, marks);
   };
   return HdrRunBands(heap, ghosts.view().bounds(), merge_map, mark_strip);
 }
 
-int GhostSmoothingSize(const FbImage& frame) {
-  return std::max(3, std::min(frame.width, frame.height) / 100) | 1;
-}
-
-// RGB marks are taken as they are.
 void deghostBlend(const FbImage& dark, const FbImage& light, const Curves& to_dark,
                   ConstPlane ghosts) {
   const TraceScope trace(__func__);
@@ -114,16 +109,81 @@ void deghostBlend(const FbImage& dark, const FbImage& light, const Curves& to_da
   });
 }
 
-// Smooths the marks three times and blends each pair of rows as the last pass makes it: the
-// smoothed map is never written whole. Pairs keep a 4:2:0 chroma row with the luma rows it
-// belongs to. The marks are read only, so bands may overlap on them while `dark` changes.
-FbStatus SmoothAndBlend(FbHeap* heap, const FbImage& dark, const FbImage& light,
-                        const Curves& to_dark, ConstPlane marks) {
-  const TraceScope trace("deghostBlend");
-  const auto blend = [&](FbRect rows, ConstPlane ghosts) {
+Channel RowOf(Channel channel, int y) {
+  channel.data = channel.Row(y);
+  channel.height = 1;
+  return channel;
+}
+
+// The rows of a band, at either end that meets another band, whose dark luma the other band still
+// reads for its marks while this one blends: those rows are blended once every band is done.
+class HeldRows {
+ public:
+  HeldRows(int frame_height, int edge_rows, Plane rows)
+      : frame_height_(frame_height), edge_rows_(edge_rows), rows_(rows) {}
+
+  // Where the ghost rows from y on are held until the bands are done; null if they need not be.
+  uint8_t* Slot(FbRect band_rows, int band, int y) const {
+    const int base = band * 2 * edge_rows_;
+    if (band_rows.y > 0 && y < band_rows.y + edge_rows_) return rows_.Row(base + y - band_rows.y);
+    if (Bottom(band_rows) < frame_height_ && y >= Bottom(band_rows) - edge_rows_)
+      return rows_.Row(base + edge_rows_ + y - (Bottom(band_rows) - edge_rows_));
+    return nullptr;
+  }
+
+  int edge_rows() const { return edge_rows_; }
+  int stride() const { return rows_.stride; }
+
+ private:
+  const int frame_height_;
+  const int edge_rows_;  // even, so that a pair of rows is held whole or not at all
+  const Plane rows_;
+};
+
+// Marks, smooths three times and blends, YUV only, in one sweep down each band: the ghost map is
+// never written whole. The last smoothing pass hands its rows over in pairs, which keep a 4:2:0
+// chroma row with the luma rows it belongs to.
+FbStatus MarkSmoothAndBlend(FbHeap* heap, const FbImage& dark, const FbImage& light,
+                            SmallMap merge_map, const Curve& to_light, const Curves& to_dark) {
+  constexpr int kPasses = 3, kPairRows = 2;
+  const int width = dark.width, size = std::max(3, std::min(dark.width, dark.height) / 100) | 1;
+  // A band's window reaches this far past each of its ends.
+  const int edge_rows = (kPasses * ((size + 1) / 2) + 1) & ~1;
+  const OwnedPlane weights = OwnedPlane::Allocate(heap, width, kBands);
+  const OwnedPlane held_rows = OwnedPlane::Allocate(heap, width, kBands * 2 * edge_rows);
+  if (!weights || !held_rows) return kFbNoMemory;
+  const HeldRows held(dark.height, edge_rows, held_rows.view());
+  const Channel dark_luma = Components(dark)[0], light_luma = Components(light)[0];
+
+  const auto mark = [&](int y, int band, uint8_t* row) {
+    uint8_t* weight = weights.view().Row(band);
+    HdrEnlargeMapRow(merge_map, y, weight, width);
+    HdrGhostBand<true>(RowOf(dark_luma, y), RowOf(light_luma, y), to_light,
+                       ConstPlane(weight, width, 1), Plane(row, width, 1));
+  };
+  FbRect bands[kBands] = {};
+  const auto blend = [&](FbRect rows, FbRect band_rows, int band, ConstPlane ghosts) {
+    bands[band] = band_rows;
+    if (uint8_t* slot = held.Slot(band_rows, band, rows.y)) {
+      CopyPlane(ghosts, Plane(slot, width, rows.height, held.stride()));
+      return;
+    }
     HdrDeghostBand(CropImage(dark, rows), CropImage(light, rows), to_dark, ghosts);
   };
-  return HdrBoxFilterRows(heap, marks, GhostSmoothingSize(dark), 3, 2, blend);
+  if (FbStatus status =
+          HdrBoxFilterMadeRows(heap, width, dark.height, mark, size, kPasses, kPairRows, blend))
+    return status;
+  RunBands(kBands, [&](int band) {
+    const FbRect band_rows = bands[band];
+    for (int y = band_rows.y; y < Bottom(band_rows); y += kPairRows) {
+      const uint8_t* slot = held.Slot(band_rows, band, y);
+      if (!slot) continue;
+      const FbRect rows = {0, y, width, std::min(kPairRows, Bottom(band_rows) - y)};
+      HdrDeghostBand(CropImage(dark, rows), CropImage(light, rows), to_dark,
+                     ConstPlane(slot, width, rows.height, held.stride()));
+    }
+  });
+  return kFbOk;
 }
 
 }  // namespace
@@ -131,18 +191,20 @@ FbStatus SmoothAndBlend(FbHeap* heap, const FbImage& dark, const FbImage& light,
 FbStatus AlgDeghost(HdrStageContext& context, const Exposure& dark, const Exposure& light,
                     SmallMap merge_map) {
   const TraceScope trace(__func__);
-  OwnedPlane ghosts = OwnedPlane::Allocate(context.heap, dark.image.width, dark.image.height);
-  if (!ghosts) return kFbNoMemory;
-  if (FbStatus status = crtGhostMap(context.heap, dark.image, light.image, merge_map,
-                                    DarkToLight(dark, light), ghosts))
-    return status;
-  if (FbStatus status = context.progress.Advance(kGhostMapWork)) return status;
-  const Curves to_dark = LightToDark(dark, light);
+  const Curves to_light = DarkToLight(dark, light);
   if (IsRgb(dark.image.format)) {
-    deghostBlend(dark.image, light.image, to_dark, ghosts.view());
-  } else if (FbStatus status =
-                 SmoothAndBlend(context.heap, dark.image, light.image, to_dark, ghosts.view())) {
-    return status;
+    OwnedPlane ghosts = OwnedPlane::Allocate(context.heap, dark.image.width, dark.image.height);
+    if (!ghosts) return kFbNoMemory;
+    if (FbStatus status =
+            crtGhostMap(context.heap, dark.image, light.image, merge_map, to_light, ghosts))
+      return status;
+    if (FbStatus status = context.progress.Advance(kGhostMapWork)) return status;
+    deghostBlend(dark.image, light.image, LightToDark(dark, light), ghosts.view());
+  } else {
+    if (FbStatus status = MarkSmoothAndBlend(context.heap, dark.image, light.image, merge_map,
+                                             to_light[0], LightToDark(dark, light)))
+      return status;
+    if (FbStatus status = context.progress.Advance(kGhostMapWork)) return status;
   }
   return context.progress.Advance(kBlendWork);
 }

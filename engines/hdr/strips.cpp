@@ -46,6 +46,10 @@ void ForEachBand(FbRect area, FunctionRef<void(FbRect rows, int band)> body, int
   });
 }
 
+void HdrEnlargeMapRow(SmallMap map, int y, uint8_t* out, int width) {
+  (map.shift == 2 ? EnlargeRow<2> : EnlargeRow<4>)(map.samples, y, out, width);
+}
+
 FbStatus HdrRunBands(FbHeap* heap, FbRect area, SmallMap map,
                      FunctionRef<void(FbRect strip, ConstPlane weights)> body, int bands) {
   const OwnedPlane scratch = OwnedPlane::Allocate(heap, area.width, bands * kStripRows);

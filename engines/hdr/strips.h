@@ -18,6 +18,9 @@ struct SmallMap {
   int shift;
 };
 
+// Row y of the map enlarged to the frame's size, `width` samples.
+void HdrEnlargeMapRow(SmallMap map, int y, uint8_t* out, int width);
+
 // Runs body(strip, weights) over `area` in bands, a few rows at a time, with the map enlarged for
 // just those rows: a full-size map would cost a plane of memory and a trip through it.
 [[nodiscard]] FbStatus HdrRunBands(FbHeap* heap, FbRect area, SmallMap map,

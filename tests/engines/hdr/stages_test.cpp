@@ -50,27 +50,33 @@ TEST(HdrBoxFilter, PassesMadeTogetherEqualPassesMadeInTurn) {
   }
 }
 
-// The rows handed out in pairs as the last pass makes them are the rows of the filtered plane, on
-// a plane of an odd height, so that the last band ends on a single row.
-TEST(HdrBoxFilter, RowsHandedOutEqualTheFilteredPlane) {
+// Rows made as the bands reach them and handed out in pairs as the last pass makes them are the
+// rows of the filtered plane: over bands, on a plane of an odd height, so that the last band ends
+// on a single row, and with windows as tall as a band or the whole plane.
+TEST(HdrBoxFilter, RowsMadeAndHandedOutEqualTheFilteredPlane) {
   const TestPlane source = test::RandomPlane(600, 481, 4);
   for (int size : {3, 31, 1000}) {
     OwnedPlane whole = OwnedPlane::CopyOf(SystemHeap(), source);
     ASSERT_EQ(HdrBoxFilter(SystemHeap(), whole, size, 3), kFbOk);
     TestPlane handed(600, 481, 0);
     std::atomic<int> misplaced = 0, rows_handed = 0;
-    const auto take = [&](FbRect rows, ConstPlane filtered) {
-      misplaced += rows.y % 2 != 0 || rows.height > 2 || filtered.height != rows.height;
+    int next_made[kBands] = {};
+    const auto make = [&](int y, int band, uint8_t* row) {
+      misplaced += y < next_made[band];
+      next_made[band] = y + 1;
+      std::copy_n(source.view().Row(y), 600, row);
+    };
+    const auto take = [&](FbRect rows, FbRect band_rows, int, ConstPlane filtered) {
+      misplaced += rows.y % 2 != 0 || rows.height > 2 || filtered.height != rows.height ||
+                   rows.y < band_rows.y || Bottom(rows) > Bottom(band_rows);
       rows_handed += rows.height;
       for (int y = 0; y < rows.height; ++y)
         std::copy_n(filtered.Row(y), 600, handed.view().Row(rows.y + y));
     };
-    ASSERT_EQ(HdrBoxFilterRows(SystemHeap(), source, size, 3, 2, take), kFbOk);
+    ASSERT_EQ(HdrBoxFilterMadeRows(SystemHeap(), 600, 481, make, size, 3, 2, take), kFbOk);
     EXPECT_EQ(std::pair(misplaced.load(), rows_handed.load()), std::pair(0, 481)) << size;
     EXPECT_EQ(handed, TestPlane(whole.view())) << size;
   }
-  EXPECT_EQ(HdrBoxFilterRows(SystemHeap(), source, 3, 4, 2, [](FbRect, ConstPlane) {}),
-            kFbBadArgument);
 }
 
 TEST(HdrResize, StripsOfAMapEqualItsWholeEnlargement) {

@@ -115,8 +115,7 @@ TEST_F(HdrModuleTest, TracesTheStagesOfAMergeWhileTracingIsOn) {
                                                   {"HdrImageCopyIn", 2},
                                                   {"AlignImages", 1},
                                                   {"ApplyHdr", 1},
-                                                  {"crtGhostMap", 1},
-                                                  {"deghostBlend", 1},
+                                                  {"AlgDeghost", 1},
                                                   {"HdrLutBlend", 1},
                                                   {"AlgOverlay", 1}};
   for (const auto& [stage, count] : sections)
