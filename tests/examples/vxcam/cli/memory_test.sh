@@ -95,6 +95,12 @@ open("vast_profile.jpg", "wb").write(picture[:at] + profile + picture[at:])
     'cannot read upside_down.jpg: there is not enough memory for its 63x63 picture' \
     copy upside_down.jpg -o bad.jpg
   run="$failing=job" expect 1 'there is not enough memory for the job' copy in.jpg -o bad.jpg
+  # Once every input is read, a lack of memory names none of them: here the room for the reason,
+  # made after the job, 1,024 bytes beside the name and the path that it is written to.
+  for command in 'copy in.jpg' 'burst in.jpg once.jpg'; do
+    run="$failing=$((1024 + 2 * 7 + 1))" expect 1 'vxcam: there is not enough memory for the job' \
+      $command -o bad.jpg
+  done
   (ulimit -s 8192 -v 82000 && run="$failing=job" expect 1 'there is not enough memory for the job' \
     copy in.jpg -o bad.jpg)
   # And the small allocations of in.jpg's beautification, in the search for its eyes (a patch of
