@@ -62,7 +62,10 @@ struct FileShape {
 // end marker, unless it is arithmetic-coded, whose data then cannot show that it came whole.
 // Nothing is returned for a missing, damaged or cut-short file, nor for one of more scans than
 // encoders write, and `error` then says why: the data is read to its end marker, and whatever the
-// decoder finds wrong on the way, as bytes that have no place before that marker, is damage.
+// decoder finds wrong on the way, as bytes that have no place before that marker, is damage. It
+// reads ahead of the code that it decodes, by as much as its bit buffer holds (up to seven bytes),
+// so stray bytes that lie within that reach of the last code are taken in with it unseen: they
+// change no pixel, and the picture is returned whole. Past that reach every stray byte is damage.
 // `colour_profile`, when given, receives the file's colour profile where the picture has it: where
 // its chunks, before the picture or after it, make one whole profile (in any order, none cut short
 // by the end of the data), of RGB colours, which the picture's are, and the file's own colours are

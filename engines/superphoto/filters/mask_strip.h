@@ -1,6 +1,8 @@
 // A coarse mask of mixing weights, stretched over one strip of a plane.
 #pragma once
 
+#include <cstring>
+
 #include "engines/common/numeric.h"
 #include "engines/common/plane.h"
 #include "engines/superphoto/filters/strips.h"
@@ -55,6 +57,7 @@ class MaskStrip {
     for (int i = 0; i < width_; ++i) {
       columns_[i] = std::min(mask_column_of(strip.x + i), mask.width - 1);
     }
+    if (width_ > 0) repeat_ = EvenRepeat();
   }
 
   // One weight in sixteenths for each column. A repeated row costs nothing.
@@ -65,18 +68,68 @@ class MaskStrip {
   }
 
  private:
+  // The repeats that a mask a whole fraction of the plane's size gives, each a loop of its own.
+  static constexpr int kRepeats[] = {1, 2, 4};
+
+  // The r of kRepeats for which, past the `lead` columns that share the first mask column, column i
+  // reads mask column columns_[0] + 1 + (i - lead) / r; 0 where there is none.
+  int EvenRepeat() {
+    const int first = columns_[0];
+    lead_ = 1;
+    while (lead_ < width_ && columns_[lead_] == first) ++lead_;
+    for (const int repeat : kRepeats) {
+      if (lead_ > repeat) continue;
+      bool even = true;
+      for (int i = lead_; i < width_ && even; ++i)
+        even = columns_[i] == first + 1 + (i - lead_) / repeat;
+      if (even) return repeat;
+    }
+    return 0;
+  }
+
   void Stretch(const uint8_t* row) {
-    const int width = width_;
     const uint8_t full = full_;
     const uint8_t scale = std::max(kFullMaskWeight / full, 1);
-    for (int i = 0; i < width; ++i) weights_[i] = row[columns_[i]];
-    for (int i = 0; i < width; ++i) weights_[i] = std::min(weights_[i], full) * scale;
+    switch (repeat_) {
+      case 1:
+        return Spread<1>(row + columns_[0], full, scale);
+      case 2:
+        return Spread<2>(row + columns_[0], full, scale);
+      case 4:
+        return Spread<4>(row + columns_[0], full, scale);
+      default:
+        for (int i = 0; i < width_; ++i) weights_[i] = row[columns_[i]];
+        for (int i = 0; i < width_; ++i) weights_[i] = std::min(weights_[i], full) * scale;
+    }
+  }
+
+  // Each mask byte's weight, written kRepeat times over: a contiguous read that vectorises, where
+  // the look-up column by column is a byte gather.
+  template <int kRepeat>
+  void Spread(const uint8_t* row, uint8_t full, uint8_t scale) {
+    using Copies = std::conditional_t<kRepeat == 1, uint8_t,
+                                      std::conditional_t<kRepeat == 2, uint16_t, uint32_t>>;
+    constexpr Copies kEveryByte = Copies(0x01010101u);
+    std::fill_n(weights_, lead_, uint8_t(std::min(row[0], full) * scale));
+    const int runs = (width_ - lead_) / kRepeat;
+    uint8_t* const out = weights_ + lead_;
+    for (int c = 0; c < runs; ++c) {
+      const Copies copies = Copies(uint8_t(std::min(row[1 + c], full) * scale) * kEveryByte);
+      std::memcpy(out + c * kRepeat, &copies, kRepeat);
+    }
+    // The last run may be cut short by the strip's end, and then no byte lies beyond it.
+    const int done = lead_ + runs * kRepeat;
+    if (done < width_) {
+      std::fill_n(weights_ + done, width_ - done, uint8_t(std::min(row[1 + runs], full) * scale));
+    }
   }
 
   const ConstPlane mask_;
   const int width_;
   const uint8_t full_;
   int row_ = -1;
+  int repeat_ = 0;
+  int lead_ = 0;
   int columns_[kMaxStripWidth];
   uint8_t weights_[kMaxStripWidth];
 };

@@ -745,6 +745,31 @@ TEST(Picture, DamageThatLibjpegFindsRefusesTheFile) {
   EXPECT_LT(found, int(end_marker - data));
 }
 
+// Stray bytes right before the end marker are damage, but for those that the decoder has read ahead
+// into its bit buffer with the last code, which it takes in unseen: these change no pixel. So of
+// any count up to seven a file is either refused as libjpeg refuses it or read as the sound one,
+// and of more it is always refused.
+TEST(Picture, StrayBytesBeforeTheEndMarkerAreDamageBeyondTheDecodersReadAhead) {
+  const Bytes sound = EncodeTexture();
+  const std::optional<Picture> meant = DecodeJpeg(sound);
+  ASSERT_TRUE(meant);
+  for (size_t count = 1; count <= 12; ++count) {
+    Bytes strayed = sound;
+    strayed.insert(strayed.end() - 2, count, uint8_t{0x5A});
+    std::string error;
+    const std::optional<Picture> picture = DecodeJpeg(strayed, &error);
+    if (picture) {
+      EXPECT_LE(count, 7u);
+      ASSERT_EQ(picture->bytes.size(), meant->bytes.size());
+      EXPECT_TRUE(
+          std::equal(picture->luma(), picture->luma() + picture->bytes.size(), meant->luma()))
+          << count << " stray bytes";
+    } else {
+      EXPECT_EQ(error, LibjpegVerdict(strayed).message) << count << " stray bytes";
+    }
+  }
+}
+
 // Arithmetic-coded data may legally end before its last bytes, which the decoder then takes as
 // zeros, so without the end marker nothing shows that the rest of the last scan came.
 TEST(Picture, ArithmeticCodedFileWithoutItsEndMarkerIsCutShort) {
