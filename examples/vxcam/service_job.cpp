@@ -1,5 +1,9 @@
 #include "examples/vxcam/service_job.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -16,16 +20,30 @@ constexpr int kConnectionThreads = 1 + kServiceProcThreads;
 // the first picture that it encodes.
 constexpr int kEncoderThreads = 1;
 
-// The threads that a job of `type` with `frames` runs on at least: the service's, its client's
-// copy threads, the encoder's, and a SuperPhoto step's module and the threads that its engine works
-// on beside it. The engine may start more for a part of its work, a lack of which goes unseen.
+// The threads that a job of `type` with `frames` runs on at least: the service's, the encoder's,
+// and a SuperPhoto step's module and the threads that its engine works on beside it. The client's
+// copy threads are not among them: where they cannot start, its own thread copies the frames. The
+// engine may start more for a part of its work, a lack of which goes unseen.
 int JobThreads(uint32_t type, size_t frames) {
-  int threads = kConnectionThreads + kServiceCopyThreads + kEncoderThreads;
+  int threads = kConnectionThreads + kEncoderThreads;
   if (type == kServiceJobSuperPhoto || type == kServiceJobSuperPhotoShortQueue) {
     threads +=
         frames < kServiceSuperPhotoFewFrames ? kServiceSuperPhotoFewCores : kServiceSuperPhotoCores;
   }
   return threads;
+}
+
+// The threads that the process runs, read with no allocation; 0 where they cannot be counted.
+int RunningThreads() {
+  const int file = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (file < 0) return 0;
+  char text[8192];
+  const ssize_t length = read(file, text, sizeof text - 1);
+  close(file);
+  if (length <= 0) return 0;
+  text[length] = '\0';
+  const char* const line = std::strstr(text, "\nThreads:");
+  return line ? std::atoi(line + std::strlen("\nThreads:")) : 0;
 }
 
 // What the service takes beside the frames that it is lent, as measured: a copy job of an
@@ -155,6 +173,9 @@ Reached Attempt(uint32_t type, std::span<Picture> frames, JobSettings settings, 
 // lack of memory that has passed, as where one allocation alone found none. One that fails again
 // failed for what is missing, as the encoder, or for what the job is.
 Stream RunJob(uint32_t type, std::span<Picture> frames, JobSettings settings) {
+  // Threads of the library's that outlive the job, as the encoder's does from its first picture,
+  // count against the limit already, and the job would run on them again.
+  const int threads_before = RunningThreads();
   KeptStream stream;
   switch (Attempt(type, frames, settings, false, &stream)) {
     case Reached::kNoService:
@@ -185,11 +206,13 @@ Stream RunJob(uint32_t type, std::span<Picture> frames, JobSettings settings) {
     case Reached::kStream:
       return std::move(stream.bytes);
   }
+  const int outliving = threads_before > 0 ? std::max(RunningThreads() - threads_before, 0) : 0;
   // A merge that enlarges works at the size of its result.
   const size_t copies =
       kJobFrameCopies * frames.front().bytes.size() * settings.upscale * settings.upscale;
   const Shortfall shortfall =
-      stream.lost ? Shortfall::kMemory : FindShortfall(JobThreads(type, frames.size()), copies);
+      stream.lost ? Shortfall::kMemory
+                  : FindShortfall(std::max(JobThreads(type, frames.size()) - outliving, 0), copies);
   if (shortfall == Shortfall::kMemory) Fail("there is not enough memory for the job");
   if (shortfall == Shortfall::kThreads) Fail(std::string("the job failed: ") + kThreadLimitReached);
   if (KeptStream again; Attempt(type, frames, settings, false, &again) == Reached::kStream)

@@ -138,20 +138,49 @@ void RenderLuma(const Channel luma, const WarpGrid::Run run, uint8_t* __restrict
   }
 }
 
+// Where each of a chunk of every other source position takes its chroma, from the first sample of
+// each of the window's chroma channels.
+struct ChromaTaps {
+  static constexpr int kChunk = 64;
+
+  int32_t cb_at[kChunk];
+  int32_t cr_at[kChunk];
+};
+
+// Of positions first, first + 2 ... of the run, `count` of them, at most a chunk.
+template <bool kClamp>
+void LocateChroma(const YccView& from, const WarpGrid::Run& run, int first, int count,
+                  ChromaTaps& taps) {
+  const int shift = from.cb.shift_y, step = from.cb.step;
+  const int cb_stride = from.cb.stride, cr_stride = from.cr.stride;
+  for (int k = 0; k < count; ++k) {
+    const FbPoint corner = Corner<kClamp>(from.y, SourceOf(run, first + 2 * k));
+    const int row = corner.y >> shift;
+    const int column = (corner.x >> 1) * step;
+    taps.cb_at[k] = row * cb_stride + column;
+    taps.cr_at[k] = row * cr_stride + column;
+  }
+}
+
 // The run starts at pixel (x, y). Of each pair, the first pixel decides the chroma, but in a
 // interleaved image the second.
 template <int kLumaStep, bool kClamp>
 void RenderChroma(const YccView from, const WarpGrid::Run run, const YccView& to, int x, int y) {
   const int first = (x ^ (kLumaStep - 1)) & 1;
-  uint8_t* const cb = to.cb.Row(y >> to.cb.shift_y);
-  uint8_t* const cr = to.cr.Row(y >> to.cr.shift_y);
-  const int step = from.cb.step;
-  for (int i = first; i < run.length; i += 2) {
-    const FbPoint corner = Corner<kClamp>(from.y, SourceOf(run, i));
-    const int row = corner.y >> from.cb.shift_y;
-    const int column = (corner.x >> 1) * step;
-    cb[((x + i) >> 1) * step] = from.cb.Row(row)[column];
-    cr[((x + i) >> 1) * step] = from.cr.Row(row)[column];
+  const int step = to.cb.step;
+  uint8_t* const cb = to.cb.Row(y >> to.cb.shift_y) + ((x + first) >> 1) * step;
+  uint8_t* const cr = to.cr.Row(y >> to.cr.shift_y) + ((x + first) >> 1) * step;
+  const uint8_t* const cb_from = from.cb.data;
+  const uint8_t* const cr_from = from.cr.data;
+  ChromaTaps taps;
+  const int pairs = (run.length - first + 1) >> 1;
+  for (int done = 0; done < pairs; done += ChromaTaps::kChunk) {
+    const int count = std::min(pairs - done, ChromaTaps::kChunk);
+    LocateChroma<kClamp>(from, run, first + 2 * done, count, taps);
+    for (int k = 0; k < count; ++k) {
+      cb[(done + k) * step] = cb_from[taps.cb_at[k]];
+      cr[(done + k) * step] = cr_from[taps.cr_at[k]];
+    }
   }
 }
 

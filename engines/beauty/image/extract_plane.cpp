@@ -1,11 +1,13 @@
 #include "engines/beauty/image/extract_plane.h"
 
 #include "engines/beauty/image/box_filter.h"
+#include "engines/beauty/image/jobs.h"
 
 namespace vxcam::beauty {
 namespace {
 
 constexpr uint8_t kNeutralChroma = 128;
+constexpr int kSamplesPerJob = 1 << 18;
 
 void SampleRow(Channel channel, int row, int first_x, int step_x, uint8_t* __restrict out,
                int count) {
@@ -25,10 +27,12 @@ void SampleRow(Channel channel, int row, int first_x, int step_x, uint8_t* __res
 }  // namespace
 
 void SampleChannel(Channel channel, FbPoint origin, int step_x, int step_y, Plane out) {
-  for (int i = 0; i < out.height; ++i) {
-    const int row = std::min((origin.y + i * step_y) >> channel.shift_y, channel.height - 1);
-    SampleRow(channel, row, origin.x, step_x, out.Row(i), out.width);
-  }
+  FbRunRowJobs(out.height, RowsPerJob(out.width, kSamplesPerJob), [&](int first, int end, int) {
+    for (int i = first; i < end; ++i) {
+      const int row = std::min((origin.y + i * step_y) >> channel.shift_y, channel.height - 1);
+      SampleRow(channel, row, origin.x, step_x, out.Row(i), out.width);
+    }
+  });
 }
 
 FbStatus FbExtractPlane(const FbImage& image, Component component, FbRect rect, Plane out) {

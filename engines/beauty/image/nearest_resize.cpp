@@ -1,10 +1,13 @@
 #include "engines/beauty/image/nearest_resize.h"
 
 #include "engines/beauty/image/formats.h"
+#include "engines/beauty/image/jobs.h"
 #include "engines/common/numeric.h"
 
 namespace vxcam::beauty {
 namespace {
+
+constexpr int kSamplesPerJob = 1 << 18;
 
 // The source indices along one axis, in Q16.
 struct Walk {
@@ -54,12 +57,15 @@ void SampleRow(const uint8_t* __restrict source, Walk walk, int step, uint8_t* _
 // Channels of one size go row by row together, so that interleaved ones fetch their row once.
 void SampleChannels(std::initializer_list<ChannelPair> pairs, Grid grid) {
   if (grid.x.last < 0 || grid.y.last < 0) return;
-  for (int y = 0; y < pairs.begin()->destination.height; ++y) {
-    const int source_y = grid.y.Index(grid.y.start + y * grid.y.step);
-    for (const auto& [source, destination] : pairs) {
-      SampleRow(source.Row(source_y), grid.x, source.step, destination.Row(y), destination.width);
+  const Channel& first = pairs.begin()->destination;
+  FbRunRowJobs(first.height, RowsPerJob(first.width, kSamplesPerJob), [&](int top, int end, int) {
+    for (int y = top; y < end; ++y) {
+      const int source_y = grid.y.Index(grid.y.start + y * grid.y.step);
+      for (const auto& [source, destination] : pairs) {
+        SampleRow(source.Row(source_y), grid.x, source.step, destination.Row(y), destination.width);
+      }
     }
-  }
+  });
 }
 
 void ResizeYcc(const FbSubImage& source, FbRect local, const FbImage& destination) {

@@ -5,12 +5,15 @@
 #include "engines/beauty/geometry/region_fill.h"
 #include "engines/beauty/image/dilate.h"
 #include "engines/beauty/image/formats.h"
+#include "engines/beauty/image/jobs.h"
 #include "engines/beauty/image/pointwise.h"
 #include "engines/beauty/image/skin_color_rule.h"
 #include "engines/beauty/retouch/skin/holes.h"
 
 namespace vxcam::beauty {
 namespace {
+
+constexpr int kSamplesPerJob = 1 << 16;
 
 // How colourful `rect` is, 0 to 25, from every `step`th pixel each way.
 int ChromaLevel(const YccView& view, FbRect rect, int step) {
@@ -110,12 +113,14 @@ class FacePainter {
     const int grey_band = context_.settings.smoothing.broad ? 10 * level / 11 : level;
     const YccView view = YccView::Of(work_);
     const Plane map = mask_.map.view();
-    for (int y = 0; y < map.height; ++y) {
-      for (int x = 0; x < map.width; ++x) {
-        const Ycc pixel = NearestPixel(view, x, y);
-        if (!IsGrey(pixel, grey_band) && color.Matches(pixel)) map.At(x, y) = kSkin;
+    FbRunRowJobs(map.height, RowsPerJob(map.width, kSamplesPerJob), [&](int first, int end, int) {
+      for (int y = first; y < end; ++y) {
+        for (int x = 0; x < map.width; ++x) {
+          const Ycc pixel = NearestPixel(view, x, y);
+          if (!IsGrey(pixel, grey_band) && color.Matches(pixel)) map.At(x, y) = kSkin;
+        }
       }
-    }
+    });
   }
 
   // Blemishes miss the face's own colour, but are to be smoothed most of all.
@@ -161,13 +166,15 @@ FbStatus FbSkinMapBase(FbHeap* heap, const FbImage& work, SkinMask* mask) {
   const Plane map = mask->map.view();
   const int level = mask->chroma_level = ChromaLevel(view, map.bounds(), 16);
   const int group = 1 << view.cb.shift_x;  // pixels that share their chroma share the verdict
-  for (int y = 0; y < map.height; ++y) {
-    for (int x = 0; x < map.width; x += group) {
-      const Ycc pixel = NearestPixel(view, x, y);
-      const bool is_skin = PassesSkinColorRule(pixel, level) && !IsGrey(pixel);
-      map.At(x, y) = map.ClampedAt(x + group - 1, y) = is_skin ? kSkin : kNotSkin;
+  FbRunRowJobs(map.height, RowsPerJob(map.width, kSamplesPerJob), [&](int first, int end, int) {
+    for (int y = first; y < end; ++y) {
+      for (int x = 0; x < map.width; x += group) {
+        const Ycc pixel = NearestPixel(view, x, y);
+        const bool is_skin = PassesSkinColorRule(pixel, level) && !IsGrey(pixel);
+        map.At(x, y) = map.ClampedAt(x + group - 1, y) = is_skin ? kSkin : kNotSkin;
+      }
     }
-  }
+  });
   return kFbOk;
 }
 

@@ -1,5 +1,9 @@
 // The resizers and the image copies made with them.
 #include "engines/beauty/image/image_copies.h"
+
+#include <climits>
+
+#include "engines/beauty/image/jobs.h"
 #include "engines/beauty/image/linear_resize.h"
 #include "engines/beauty/image/nearest_resize.h"
 #include "tests/engines/beauty/image/test_image.h"
@@ -14,33 +18,36 @@ int Nearest(int index, int source, int destination, int phase_q16 = 0) {
   return (phase_q16 + index * ((source << 16) / destination)) >> 16;
 }
 
+// Also in bands of a few rows on several threads.
 TEST(NearestResize, EveryComponentFollowsTheSameSteps) {
   const std::pair<FbRect, FbPoint> cases[] = {
       {{0, 0, 23, 17}, {9, 7}}, {{4, 2, 12, 10}, {12, 10}}, {{3, 5, 20, 12}, {30, 26}}};
-  for (const GT_FMT format : kYccFormats) {
-    for (const auto& [rect, size] : cases) {
-      const TestImage source(format, 23, 17), out(format, size.x, size.y, 2);
-      ASSERT_EQ(
-          FbResizeImage({source, 10, 20}, {rect.x + 10, rect.y + 20, rect.width, rect.height}, out),
-          kFbOk);
-      for (const Component component : kComponents) {
-        const Channel from = ComponentOf(source, component);
-        const bool pairs = IsSemiPlanar420(format);
-        const int phase_x = (rect.x & from.shift_x) * (pairs ? 0x4000 : 0x8000);
-        const int phase_y = (rect.y & from.shift_y) * (pairs ? 0 : 0x8000);
-        const auto expected = [&](int x, int y) {
-          return NearestSample(
-              from,
-              (rect.x & ~from.shift_x) + (Nearest(x, rect.width, size.x, phase_x) << from.shift_x),
-              (rect.y & ~from.shift_y) +
-                  (Nearest(y, rect.height, size.y, phase_y) << from.shift_y));
-        };
-        EXPECT_EQ(SamplesOf(out, component),
-                  TestPlane::Generate(size.x >> from.shift_x, size.y >> from.shift_y, expected))
-            << std::hex << format;
+  for (const auto& [threads, most_rows] : {std::pair(1, INT_MAX), {3, 1}, {4, 3}})
+    for (const GT_FMT format : kYccFormats) {
+      const ScopedJobShape shape(threads, most_rows);
+      for (const auto& [rect, size] : cases) {
+        const TestImage source(format, 23, 17), out(format, size.x, size.y, 2);
+        ASSERT_EQ(FbResizeImage({source, 10, 20},
+                                {rect.x + 10, rect.y + 20, rect.width, rect.height}, out),
+                  kFbOk);
+        for (const Component component : kComponents) {
+          const Channel from = ComponentOf(source, component);
+          const bool pairs = IsSemiPlanar420(format);
+          const int phase_x = (rect.x & from.shift_x) * (pairs ? 0x4000 : 0x8000);
+          const int phase_y = (rect.y & from.shift_y) * (pairs ? 0 : 0x8000);
+          const auto expected = [&](int x, int y) {
+            return NearestSample(from,
+                                 (rect.x & ~from.shift_x) +
+                                     (Nearest(x, rect.width, size.x, phase_x) << from.shift_x),
+                                 (rect.y & ~from.shift_y) +
+                                     (Nearest(y, rect.height, size.y, phase_y) << from.shift_y));
+          };
+          EXPECT_EQ(SamplesOf(out, component),
+                    TestPlane::Generate(size.x >> from.shift_x, size.y >> from.shift_y, expected))
+              << std::hex << format << std::dec << " " << threads << " " << most_rows;
+        }
       }
     }
-  }
 }
 
 TEST(NearestResize, GrayAndRgbKeepTheirByteOrder) {

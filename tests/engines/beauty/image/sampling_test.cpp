@@ -1,6 +1,9 @@
 // Reading components out of an image: thinned, rotated, as RGB, and compared with a mirror.
+#include <climits>
+
 #include "engines/beauty/image/box_filter.h"
 #include "engines/beauty/image/extract_plane.h"
+#include "engines/beauty/image/jobs.h"
 #include "engines/beauty/image/mirror_ssim.h"
 #include "engines/beauty/image/rgb.h"
 #include "engines/beauty/image/rotated_patch.h"
@@ -12,19 +15,25 @@ namespace {
 using namespace test;
 using enum Component;
 
+// Also in bands of a few rows on several threads.
 TEST(ExtractPlane, TakesTheSampleOfEachGridPixel) {
-  for (const GT_FMT format : kYccFormats) {
-    const TestImage image(format, 19, 13);
-    for (const Component component : kComponents) {
-      for (const int step : {1, 2, 3}) {
-        TestPlane out(18 / step, 12 / step);
-        ASSERT_EQ(FbExtractPlane(image, component, {1, 1, 18, 12}, out), kFbOk);
-        EXPECT_EQ(out, TestPlane::Generate(out.width(), out.height(), [&](int x, int y) {
-                    return NearestSample(ComponentOf(image, component), 1 + x * step, 1 + y * step);
-                  }));
+  for (const auto& [threads, most_rows] : {std::pair(1, INT_MAX), {3, 1}, {4, 2}})
+    for (const GT_FMT format : kYccFormats) {
+      const ScopedJobShape shape(threads, most_rows);
+      const TestImage image(format, 19, 13);
+      for (const Component component : kComponents) {
+        for (const int step : {1, 2, 3}) {
+          TestPlane out(18 / step, 12 / step);
+          ASSERT_EQ(FbExtractPlane(image, component, {1, 1, 18, 12}, out), kFbOk);
+          EXPECT_EQ(out, TestPlane::Generate(out.width(), out.height(),
+                                             [&](int x, int y) {
+                                               return NearestSample(ComponentOf(image, component),
+                                                                    1 + x * step, 1 + y * step);
+                                             }))
+              << threads << " " << most_rows;
+        }
       }
     }
-  }
 }
 
 TEST(ExtractPlane, GrayFilteredAndRefused) {

@@ -90,6 +90,7 @@ if [ $# = 3 ] && [[ $(ldd "$1") != *lib[at]san* ]] && [ "$(id -u)" = 0 ] &&
         { echo "vxcam $command under ulimit -u $limit: status $status, and: $(cat said)"; exit 1; }
     done
     [ $status = 0 ] || { echo "vxcam $command did not run under ulimit -u 40: $(cat said)"; exit 1; }
+    [ "$command" != 'copy in.jpg' ] || copy_runs=$limit
   done <<'CASES'
 copy in.jpg
 hdr in.jpg once.jpg
@@ -97,6 +98,19 @@ beautify in.jpg
 burst in.jpg once.jpg
 burst in.jpg once.jpg in.jpg once.jpg
 CASES
+  # A job that memory fails, under a limit on threads at which a copy runs, is said as the want of
+  # memory: the client's copy threads, which it can do without, and the encoder's, which still runs,
+  # are not asked for again.
+  "${flat_jpeg[@]}" 8192 8194 128 large.jpg
+  chmod 644 large.jpg
+  for ((limit = copy_runs; limit < copy_runs + 4; ++limit)); do
+    status=0
+    timeout --verbose -k 10 100 setpriv --reuid=$unlisted --regid=$unlisted --clear-groups \
+      bash -c "ulimit -u $limit -v 170000 && exec \"\$@\"" limited "${program[@]}" copy large.jpg \
+      -o limited/out.jpg >said 2>&1 || status=$?
+    [ $status = 1 ] && [ "$(cat said)" = 'vxcam: there is not enough memory for the job' ] ||
+      { echo "vxcam copy large.jpg under ulimit -u $limit -v 170000: status $status, and: $(cat said)"; exit 1; }
+  done
 else
   echo "skipped a limit on processes and threads: that needs root, setpriv, and a build that runs" \
     "without a sanitizer or an emulator"

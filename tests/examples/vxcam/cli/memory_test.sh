@@ -95,6 +95,39 @@ open("vast_profile.jpg", "wb").write(picture[:at] + profile + picture[at:])
     'cannot read upside_down.jpg: there is not enough memory for its 63x63 picture' \
     copy upside_down.jpg -o bad.jpg
   run="$failing=job" expect 1 'there is not enough memory for the job' copy in.jpg -o bad.jpg
+  # Where the service refuses the job once for want of memory for its record, or the connection
+  # to it fails for want of memory that has passed, the line says so and the job is not run again
+  # to learn it: such a run makes fewer allocations than a whole run. The first allocation whose
+  # failure fails the connection is found from the start of a run.
+  "${vxcam[@]:0:5}" $failing=@0 FAILING_MALLOC_TALLY=whole_run "${program[@]}" copy in.jpg \
+    -o sized.jpg >/dev/null
+  connection=
+  for ((n = 1; n <= $(cat whole_run); ++n)); do
+    "${vxcam[@]:0:5}" $failing=@$n "${program[@]}" copy in.jpg -o scanned.jpg >said 2>&1 || true
+    if grep -q 'to start the service' said; then connection=@$n && break; fi
+  done
+  [ -n "$connection" ] || { echo "no allocation's failure fails the connection to the service"; exit 1; }
+  # FAILING_MALLOC LINE
+  while read -r one line; do
+    status=0
+    "${vxcam[@]:0:5}" $failing=$one FAILING_MALLOC_TALLY=lost_run "${program[@]}" copy in.jpg \
+      -o bad.jpg >said 2>&1 || status=$?
+    if [ $status != 1 ] || [ "$(cat said)" != "vxcam: $line" ] || [ -e bad.jpg ] ||
+      [ "$(cat lost_run)" -ge "$(cat whole_run)" ]; then
+      echo "vxcam copy in.jpg, allocation $one failing: status $status, $(cat lost_run)" \
+        "allocations where a whole run makes $(cat whole_run), and: $(cat said)"
+      exit 1
+    fi
+  done <<CASES
+job there is not enough memory for the job
+$connection there is not enough memory to start the service
+CASES
+  # Once every input is read, a lack of memory names none of them: here the room for the reason,
+  # made after the job, 1,024 bytes beside the name and the path that it is written to.
+  for command in 'copy in.jpg' 'burst in.jpg once.jpg'; do
+    run="$failing=$((1024 + 2 * 7 + 1))" expect 1 'vxcam: there is not enough memory for the job' \
+      $command -o bad.jpg
+  done
   (ulimit -s 8192 -v 82000 && run="$failing=job" expect 1 'there is not enough memory for the job' \
     copy in.jpg -o bad.jpg)
   # And the small allocations of in.jpg's beautification, in the search for its eyes (a patch of
