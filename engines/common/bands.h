@@ -1,16 +1,10 @@
 // Fork and join, on short-lived threads or on a crew that a caller keeps for a while.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-
+#include "engines/common/crew.h"
 #include "engines/common/function_ref.h"
-#include "platform/thread.h"
 
 namespace vxcam {
-
-inline constexpr int kMaxBands = 32;
 
 // Runs band(0) ... band(count - 1) side by side, one of them on the calling thread, and returns
 // when all have finished. It cannot fail: a band whose thread does not start runs on the caller.
@@ -31,25 +25,10 @@ class BandCrew {
  private:
   friend void RunBands(int count, FunctionRef<void(int band)> band);
 
-  struct Round {
-    void Drain();
-
-    const FunctionRef<void(int)> band;
-    const int count;
-    std::atomic<int> next = 0;
-  };
-
   void Run(int count, FunctionRef<void(int band)> band);
-  void Serve();
 
   BandCrew* const outer_;
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::condition_variable idle_;
-  Round* round_ = nullptr;  // null once a round has no band left to hand out
-  int working_ = 0;
-  bool stopping_ = false;
-  Thread threads_[kMaxBands - 1];  // last, so that they are joined first
+  Crew crew_;
 };
 
 }  // namespace vxcam

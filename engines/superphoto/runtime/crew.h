@@ -1,47 +1,10 @@
-// Threads that stay alive between rounds of work.
+// The engine's pool keeps its threads between rounds of work on the crew that every engine shares.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-
-#include "engines/common/bands.h"
-#include "platform/thread.h"
+#include "engines/common/crew.h"
 
 namespace vxcam::superphoto {
 
-class Crew {
- public:
-  // The caller of Run counts as one of `size` (1 to kMaxBands) members. If threads cannot be
-  // started the crew is only slower. Each thread first calls `on_start`, if there is one.
-  explicit Crew(int size, void (*on_start)() = nullptr);
-  ~Crew();
-
-  int size() const { return size_; }
-
-  // Runs task(0) ... task(count - 1), handed out in order to whichever member is free, and
-  // returns when all have finished. One call at a time.
-  void Run(int count, FunctionRef<void(int)> task);
-
- private:
-  struct Round {
-    void Drain();
-
-    const FunctionRef<void(int)> task;
-    const int count;
-    std::atomic<int> next = 0;
-  };
-
-  void Serve();
-
-  const int size_;
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::condition_variable idle_;
-  Round* round_ = nullptr;  // null once a round has no task left to hand out
-  int working_ = 0;
-  bool stopping_ = false;
-  Thread threads_[kMaxBands - 1];  // last, so that they are joined first
-};
+using vxcam::Crew;
 
 }  // namespace vxcam::superphoto

@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "engines/common/bands.h"
 #include "engines/superphoto/runtime/crew.h"
 #include "engines/superphoto/runtime/scheduling.h"
 

@@ -1,8 +1,8 @@
-#include "engines/superphoto/runtime/crew.h"
+#include "engines/common/crew.h"
 
 #include <algorithm>
 
-namespace vxcam::superphoto {
+namespace vxcam {
 
 Crew::Crew(int size, void (*on_start)()) : size_(std::clamp(size, 1, kMaxBands)) {
   const auto member = [this, on_start] {
@@ -51,4 +51,4 @@ void Crew::Serve() {
   }
 }
 
-}  // namespace vxcam::superphoto
+}  // namespace vxcam
