@@ -73,10 +73,11 @@ void FilterRuns(const ChromaPass& pass, int count, Runs& runs) {
     u_sums[i] = u;
     v_sums[i] = v;
   }
-  // A loop of its own, so that the one above is vectorised even where floats are not.
+  // A loop of its own, so that the one above is vectorised even where floats are not. A sum is at
+  // most 255 times its total, which is at least 1, so the plain conversion of a mean is exact.
   for (int i = 0; i < count; ++i) {
-    runs.new_u[i] = uint8_t(SaturateCast(float(u_sums[i]) / float(totals[i]) + 0.5f));
-    runs.new_v[i] = uint8_t(SaturateCast(float(v_sums[i]) / float(totals[i]) + 0.5f));
+    runs.new_u[i] = uint8_t(int(float(u_sums[i]) / float(totals[i]) + 0.5f));
+    runs.new_v[i] = uint8_t(int(float(v_sums[i]) / float(totals[i]) + 0.5f));
   }
 }
 
