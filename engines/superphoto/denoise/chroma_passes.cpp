@@ -3,6 +3,7 @@
 #include "engines/superphoto/denoise/chroma_passes.h"
 
 #include "engines/common/numeric.h"
+#include "engines/superphoto/denoise/chroma_means.h"
 #include "engines/superphoto/denoise/cross_runs.h"
 
 namespace vxcam::superphoto {
@@ -12,6 +13,10 @@ enum Channel { kLuma, kU, kV, kChannels };
 
 constexpr uint8_t kWideMaskByte = 5;
 static_assert(kRunLength % kLanes == 0);
+// The largest total of a mean, where every sample weighs the most in all three channels.
+constexpr int kLargestTotal = 1 + kCrossPoints * CrossWeights::kMaxWeight *
+                                      CrossWeights::kMaxWeight * CrossWeights::kMaxWeight;
+static_assert(kLargestTotal <= 1 << 21, "within the range of ChromaMeans");
 
 // One pixel from each of up to kRunLength neighbouring cells.
 struct Runs {
@@ -77,11 +82,14 @@ void FilterRuns(const ChromaPass& pass, int count, const Runs& runs, NewRuns& fi
     u_sums[i] = u;
     v_sums[i] = v;
   }
-  // A loop of its own, so that the one above is vectorised even where floats are not. A sum is at
-  // most 255 times its total, which is at least 1, so the plain conversion of a mean is exact.
-  for (int i = 0; i < count; ++i) {
-    filtered.u[i] = uint8_t(int(float(u_sums[i]) / float(totals[i]) + 0.5f));
-    filtered.v[i] = uint8_t(int(float(v_sums[i]) / float(totals[i]) + 0.5f));
+  // Apart from the loop above, so that it is vectorised even where floats are not; where they are
+  // not, the means come from integer vectors.
+  if constexpr (simd::kFloatLoopsStayScalar) {
+    ChromaMeans(u_sums, totals, count, filtered.u);
+    ChromaMeans(v_sums, totals, count, filtered.v);
+  } else {
+    ChromaMeansPlainly(u_sums, totals, 0, count, filtered.u);
+    ChromaMeansPlainly(v_sums, totals, 0, count, filtered.v);
   }
 }
 

@@ -1,4 +1,7 @@
 // The chroma range denoiser and its workers.
+#include <random>
+
+#include "engines/superphoto/denoise/chroma_means.h"
 #include "engines/superphoto/denoise/range_denoise.h"
 #include "engines/superphoto/denoise/range_weights.h"
 #include "tests/engines/superphoto/denoise/noisy.h"
@@ -47,6 +50,31 @@ Chroma ModelPass(ConstPlane luma, const Chroma& guide, const Chroma& source, int
     }
   }
   return result;
+}
+
+// The integer form against the float loop: around every half of a mean, where the float quotient
+// may round onto the half from below, and at random, for totals up to the largest that a cross can
+// reach. A row ends in a tail for the plain loop.
+TEST(ChromaMeans, AreThoseOfTheFloatLoop) {
+  constexpr int kLargestTotal = 1 + 5 * 64 * 64 * 64;
+  constexpr int kNearHalves = 256 * 5;
+  std::minstd_rand random(5);
+  for (int row = 0; row < 3000; ++row) {
+    const int32_t total = row < 16 ? kLargestTotal - row : 1 + int32_t(random() % kLargestTotal);
+    int32_t sums[kNearHalves + 1], totals[kNearHalves + 1];
+    std::fill_n(totals, kNearHalves + 1, total);
+    for (int i = 0; i < kNearHalves; ++i) {
+      const int64_t half = (2 * int64_t{i / 5} + 1) * total / 2;
+      sums[i] = int32_t(std::clamp<int64_t>(half + i % 5 - 2, 0, 255 * int64_t{total}));
+    }
+    sums[kNearHalves] = int32_t(random() % (255 * int64_t{total} + 1));
+    uint8_t expected[kNearHalves + 1], means[kNearHalves + 1];
+    ChromaMeansPlainly(sums, totals, 0, kNearHalves + 1, expected);
+    ChromaMeans(sums, totals, kNearHalves + 1, means);
+    for (int i = 0; i <= kNearHalves; ++i) {
+      ASSERT_EQ(means[i], expected[i]) << sums[i] << " / " << total;
+    }
+  }
 }
 
 TEST(DenoiseChroma, LowersNoiseAndKeepsTheColour) {
