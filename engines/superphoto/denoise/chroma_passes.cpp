@@ -84,12 +84,11 @@ void FilterRuns(const ChromaPass& pass, int count, const Runs& runs, NewRuns& fi
   }
   // Apart from the loop above, so that it is vectorised even where floats are not; where they are
   // not, the means come from integer vectors.
+  const ChromaSums sums{u_sums, v_sums, totals};
   if constexpr (simd::kFloatLoopsStayScalar) {
-    ChromaMeans(u_sums, totals, count, filtered.u);
-    ChromaMeans(v_sums, totals, count, filtered.v);
+    ChromaMeans(sums, count, filtered.u, filtered.v);
   } else {
-    ChromaMeansPlainly(u_sums, totals, 0, count, filtered.u);
-    ChromaMeansPlainly(v_sums, totals, 0, count, filtered.v);
+    ChromaMeansPlainly(sums, 0, count, filtered.u, filtered.v);
   }
 }
 

@@ -52,27 +52,31 @@ Chroma ModelPass(ConstPlane luma, const Chroma& guide, const Chroma& source, int
   return result;
 }
 
-// The integer form against the float loop: around every half of a mean, where the float quotient
-// may round onto the half from below, and at random, for totals up to the largest that a cross can
-// reach. A row ends in a tail for the plain loop.
+// The integer form against the float loop: around every whole mean and every half, where the
+// quotients' estimates and the float quotient's rounding are closest to their bounds, and at
+// random, for totals up to the largest that a cross can reach. A row ends in a tail for the plain
+// loop.
 TEST(ChromaMeans, AreThoseOfTheFloatLoop) {
   constexpr int kLargestTotal = 1 + 5 * 64 * 64 * 64;
-  constexpr int kNearHalves = 256 * 5;
+  constexpr int kNear = 2 * 256 * 5, kCount = kNear + 1;
   std::minstd_rand random(5);
-  for (int row = 0; row < 3000; ++row) {
+  for (int row = 0; row < 2000; ++row) {
     const int32_t total = row < 16 ? kLargestTotal - row : 1 + int32_t(random() % kLargestTotal);
-    int32_t sums[kNearHalves + 1], totals[kNearHalves + 1];
-    std::fill_n(totals, kNearHalves + 1, total);
-    for (int i = 0; i < kNearHalves; ++i) {
-      const int64_t half = (2 * int64_t{i / 5} + 1) * total / 2;
-      sums[i] = int32_t(std::clamp<int64_t>(half + i % 5 - 2, 0, 255 * int64_t{total}));
+    int32_t sums[kCount], reversed[kCount], totals[kCount];
+    std::fill_n(totals, kCount, total);
+    for (int i = 0; i < kNear; ++i) {
+      const int64_t halves = 2 * int64_t{i / 10} + i / 5 % 2;  // a whole mean, then a half
+      sums[i] =
+          int32_t(std::clamp<int64_t>(halves * total / 2 + i % 5 - 2, 0, 255 * int64_t{total}));
     }
-    sums[kNearHalves] = int32_t(random() % (255 * int64_t{total} + 1));
-    uint8_t expected[kNearHalves + 1], means[kNearHalves + 1];
-    ChromaMeansPlainly(sums, totals, 0, kNearHalves + 1, expected);
-    ChromaMeans(sums, totals, kNearHalves + 1, means);
-    for (int i = 0; i <= kNearHalves; ++i) {
-      ASSERT_EQ(means[i], expected[i]) << sums[i] << " / " << total;
+    sums[kNear] = int32_t(random() % (255 * int64_t{total} + 1));
+    std::reverse_copy(sums, sums + kCount, reversed);
+    uint8_t expected[2][kCount], means[2][kCount];
+    ChromaMeansPlainly({sums, reversed, totals}, 0, kCount, expected[0], expected[1]);
+    ChromaMeans({sums, reversed, totals}, kCount, means[0], means[1]);
+    for (int i = 0; i < kCount; ++i) {
+      ASSERT_EQ(means[0][i], expected[0][i]) << sums[i] << " / " << total;
+      ASSERT_EQ(means[1][i], expected[1][i]) << reversed[i] << " / " << total;
     }
   }
 }
