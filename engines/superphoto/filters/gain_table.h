@@ -57,8 +57,17 @@ class GainTable {
 
   // Turns details in quarter levels, within +-kMaxDetail, into gains in levels, within +-kTop.
   void LookUp(int16_t* values, int count) const {
-    if (!small_in_bytes_) return LookUpPlainly(values, count);
-    const int done = LookUpSmallDetails(values, count);
+    int done = 0;
+    if (small_in_bytes_) {
+      const Words words;
+      for (; done + 16 <= count; done += 16) {
+        auto first = simd::hn::LoadU(words, values + done);
+        auto second = simd::hn::LoadU(words, values + done + 8);
+        LookUp(first, second);
+        simd::hn::StoreU(first, words, values + done);
+        simd::hn::StoreU(second, words, values + done + 8);
+      }
+    }
     LookUpPlainly(values + done, count - done);
   }
 
@@ -76,49 +85,50 @@ class GainTable {
     }
   }
 
+  // Vectors of the details of sixteen samples, and of their gains.
+  using Words = simd::hn::FixedTag<int16_t, 8>;
+  using WordVector = simd::hn::Vec<Words>;
+
   // Most details of a picture are small, and the gains of the smallest fit two vectors of bytes,
-  // which a shuffle reads as a table. Where a vector of details holds only such, their gains come
-  // from those two at once; elsewhere from the whole table. Returns the values done, whole
-  // vectors' worth of them.
-  int LookUpSmallDetails(int16_t* values, int count) const {
+  // which a shuffle reads as a table. Where the two vectors of details hold only such, their gains
+  // come from those two at once; elsewhere from the whole table. Only where
+  // ReadsSmallDetailsInBytes.
+  void LookUp(WordVector& first, WordVector& second) const {
     namespace hn = simd::hn;
     const hn::FixedTag<uint8_t, 16> bytes;
-    const hn::FixedTag<int16_t, 8> words;
     const hn::Half<decltype(bytes)> half_bytes;
-    const auto lower_gains = hn::LoadU(bytes, small_gains_);
-    const auto upper_gains = hn::LoadU(bytes, small_gains_ + kTableBytes);
+    const Words words;
+    // Saturated, so that a size beyond a byte stays large.
+    const auto sizes = hn::Combine(bytes, hn::DemoteTo(half_bytes, hn::Abs(second)),
+                                   hn::DemoteTo(half_bytes, hn::Abs(first)));
     const auto large_bits = hn::Set(bytes, uint8_t(~(kSmallDetails - 1)));
-    const auto table_bytes = hn::Set(bytes, uint8_t(kTableBytes));
-    const int done = simd::WholeVectors(count, 16);
-    for (int i = 0; i < done; i += 16) {
-      const auto first = hn::LoadU(words, values + i);
-      const auto second = hn::LoadU(words, values + i + 8);
-      // Saturated, so that a size beyond a byte stays large.
-      const auto sizes = hn::Combine(bytes, hn::DemoteTo(half_bytes, hn::Abs(second)),
-                                     hn::DemoteTo(half_bytes, hn::Abs(first)));
-      if (!hn::AllTrue(bytes, hn::Eq(hn::And(sizes, large_bits), hn::Zero(bytes)))) {
-        LookUpPlainly(values + i, 16);
-        continue;
-      }
-      // A shuffle gives 0 for an index with its top bit set: each table answers for its half of
-      // the sizes only.
-      const auto in_upper = hn::VecFromMask(bytes, hn::TestBit(sizes, table_bytes));
-      const auto gains = hn::Or(hn::TableLookupBytesOr0(lower_gains, hn::Or(sizes, in_upper)),
-                                hn::TableLookupBytesOr0(upper_gains, hn::Sub(sizes, table_bytes)));
-      const auto signed_gain = [](auto detail, auto gain) {
-        const auto negative = hn::ShiftRight<15>(detail);  // all ones where the detail is below 0
-        return hn::Sub(hn::Xor(gain, negative), negative);
-      };
-      hn::StoreU(signed_gain(first, hn::PromoteTo(words, hn::LowerHalf(half_bytes, gains))), words,
-                 values + i);
-      hn::StoreU(signed_gain(second, hn::PromoteTo(words, hn::UpperHalf(half_bytes, gains))), words,
-                 values + i + 8);
+    if (!hn::AllTrue(bytes, hn::Eq(hn::And(sizes, large_bits), hn::Zero(bytes)))) {
+      alignas(16) int16_t values[16];
+      hn::Store(first, words, values);
+      hn::Store(second, words, values + 8);
+      LookUpPlainly(values, 16);
+      first = hn::Load(words, values);
+      second = hn::Load(words, values + 8);
+      return;
     }
-    return done;
+    // A shuffle gives 0 for an index with its top bit set: each table answers for its half of the
+    // sizes only.
+    const auto table_bytes = hn::Set(bytes, uint8_t(kTableBytes));
+    const auto in_upper = hn::VecFromMask(bytes, hn::TestBit(sizes, table_bytes));
+    const auto gains =
+        hn::Or(hn::TableLookupBytesOr0(hn::Load(bytes, small_gains_), hn::Or(sizes, in_upper)),
+               hn::TableLookupBytesOr0(hn::Load(bytes, small_gains_ + kTableBytes),
+                                       hn::Sub(sizes, table_bytes)));
+    const auto signed_gain = [](WordVector detail, WordVector gain) {
+      const auto negative = hn::ShiftRight<15>(detail);  // all ones where the detail is below 0
+      return hn::Sub(hn::Xor(gain, negative), negative);
+    };
+    first = signed_gain(first, hn::PromoteTo(words, hn::LowerHalf(half_bytes, gains)));
+    second = signed_gain(second, hn::PromoteTo(words, hn::UpperHalf(half_bytes, gains)));
   }
 
  private:
-  // The sizes of detail whose gains LookUpSmallDetails reads from two shuffle tables.
+  // The sizes of detail whose gains the vectors read from two shuffle tables.
   static constexpr int kTableBytes = 16;
   static constexpr int kSmallDetails = 2 * kTableBytes;
 
