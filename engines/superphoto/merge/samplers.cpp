@@ -28,17 +28,6 @@ int OffsetOf(ConstPlane frame, const Track& track, int i) {
   return int(track.y[i]) * frame.stride + int(track.x[i]);
 }
 
-// The shuffle lanes that fetch a patch of two columns whose left pixel is byte `left` of the
-// window, 0 to 254: `left` in the low byte of a 16-bit lane and `left + 1` in its high byte, which
-// comes second in memory on a little-endian machine.
-template <typename Lanes>
-constexpr Lanes PairLanes(Lanes left) {
-  constexpr uint16_t kIntoBothBytes = 0x0101;
-  constexpr uint16_t kOneMoreInHighByte = 0x0100;
-  return Lanes(left * kIntoBothBytes + kOneMoreInHighByte);
-}
-static_assert(PairLanes<uint16_t>(13) == 0x0e0d);
-
 // Where eight patches of two columns lie within sixteen bytes, which is wherever the output is no
 // coarser than the frame and the line stays on one row, a shuffle fetches them all. Returns what is
 // left of `run`.
@@ -48,8 +37,10 @@ Range ShufflePatches(ConstPlane frame, const Track& track, Range run, PatchRows<
   constexpr int kBatch = kWindow / 2;
   using Positions = float __attribute__((vector_size(kBatch * 4)));
   using Offsets = int32_t __attribute__((vector_size(kBatch * 4)));
-  using LanePairs = uint16_t __attribute__((vector_size(kWindow)));
   static_assert(std::endian::native == std::endian::little);
+  // The shuffle fetches patch k, which starts at byte `left` of the window, into bytes 2 k and
+  // 2 k + 1: from bytes left and left + 1.
+  constexpr ByteVector kNextInOddBytes = {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1};
 
   // With a step of 0 or more the positions are in order, so that cutting the run's end below keeps
   // every window inside the frame's row, and offsets that are close together lie on one row. Eight
@@ -68,6 +59,7 @@ Range ShufflePatches(ConstPlane frame, const Track& track, Range run, PatchRows<
 
   // The batch's offsets are made in registers, as OffsetOf makes each.
   int i = run.first;
+#pragma GCC unroll 2
   for (; i + kBatch - 1 <= last; i += kBatch) {
     Positions x, y;
     std::memcpy(&x, track.x + i, sizeof x);
@@ -80,8 +72,13 @@ Range ShufflePatches(ConstPlane frame, const Track& track, Range run, PatchRows<
       for (int k = 0; k < kBatch; ++k) CopyPatch<2, kRows>(frame, batch[k], i + k, rows);
       continue;
     }
-    const LanePairs lefts = __builtin_convertvector(batch, LanePairs) - uint16_t(first);
-    const auto lanes = std::bit_cast<ByteVector>(PairLanes(lefts));
+    // Every offset lies within 14 of the first, so that the difference of their low bytes, each
+    // taken twice, is that of the offsets.
+    const auto lower = std::bit_cast<ByteVector>(__builtin_shufflevector(batch, batch, 0, 1, 2, 3));
+    const auto upper = std::bit_cast<ByteVector>(__builtin_shufflevector(batch, batch, 4, 5, 6, 7));
+    const ByteVector twice = __builtin_shufflevector(lower, upper, 0, 0, 4, 4, 8, 8, 12, 12, 16, 16,
+                                                     20, 20, 24, 24, 28, 28);
+    const ByteVector lanes = twice - uint8_t(first) + kNextInOddBytes;
     for (int r = 0; r < kRows; ++r)
       StoreBytes(Shuffle(LoadBytes(frame.data + first + r * frame.stride), lanes), rows[r] + 2 * i);
   }
