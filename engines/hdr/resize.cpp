@@ -106,16 +106,11 @@ struct EnlargedPosition {
   int fraction_q10;
 };
 
-// The four weights are never negative and sum to 1024.
-inline uint8_t BlendQuad(uint8_t p00, uint8_t p01, uint8_t p10, uint8_t p11, int16_t fx,
-                         int16_t fy) {
-  const int16_t w11 = (fx * fy) >> 10;
-  const int16_t w01 = fx - w11;
-  const int16_t w10 = fy - w11;
-  const int16_t w00 = kOneQ10 - fx - w10;
-  return (w00 * int16_t{p00} + w01 * int16_t{p01} + w10 * int16_t{p10} + w11 * int16_t{p11} +
-          512) >>
-         10;
+// p00 moved by its differences to the other three, which the two fractions weigh: the same as
+// weighing the four samples, with three products in place of four.
+inline uint8_t BlendQuad(int p00, int p01, int p10, int p11, int fx, int fy) {
+  const int across = p01 - p00, down = p10 - p00, twist = p11 - p10 - across;
+  return p00 + ((fx * across + fy * down + (fx * fy >> 10) * twist + 512) >> 10);
 }
 
 // The scale is close to 1, so long runs of outputs each take the next source sample while the
