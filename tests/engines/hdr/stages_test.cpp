@@ -186,6 +186,47 @@ TEST(HdrKernels, FullWeightIsExactOnlyInTheDividingForms) {
   }
 }
 
+TEST(HdrKernels, LevelStretchIsItsRuleOverEveryRange) {
+  for (int low = 0; low < 255; ++low) {
+    for (int high = low + 1; high < 256; ++high) {
+      const int slope_q16 = 255 * 65536 / (high - low);
+      Curve rule;
+      for (int level = 0; level < 256; ++level)
+        rule[level] = level < low ? 0 : level < high ? (level - low) * slope_q16 >> 16 : 255;
+      ASSERT_EQ(LevelStretch(low, high).Table(), rule) << low << " to " << high;
+    }
+  }
+}
+
+// The tone merge's one sweep of planar luma, in vectors but for a row's tail, against the plain
+// kernels through the stretches' tables.
+TEST(HdrKernels, StretchAndBlendEqualsTheStretchesThenTheBlend) {
+  const LevelStretch dark_stretch(3, 140), light_stretch(40, 251);
+  for (int width : {8, 37, 64}) {
+    const auto random = [width](uint32_t seed) {
+      return [=](int x, int y) { return test::Random(seed + x + width * y).Next() % 256; };
+    };
+    const OwnedImage dark = Paint(kFbFormatYuv420, width, 6, random(1));
+    const OwnedImage light = Paint(kFbFormatYuv420, width, 6, random(5000));
+    const OwnedImage chroma_source = Paint(kFbFormatYuv420, width, 6, random(9000));
+    CopyPlane(PlaneBytes(*chroma_source, 1), PlaneBytes(*dark, 1));
+    const TestPlane weights = test::RandomPlane(width, 6, 7);
+    OwnedImage expected_dark, expected_light;
+    ASSERT_EQ(expected_dark.Clone(SystemHeap(), *dark), kFbOk);
+    ASSERT_EQ(expected_light.Clone(SystemHeap(), *light), kFbOk);
+
+    HdrStretchAndBlend(*light, light_stretch, *dark, dark_stretch, weights);
+    HdrApplyLumaLut(*expected_dark, dark_stretch.Table(), *expected_dark);
+    HdrApplyLumaLut(*expected_light, light_stretch.Table(), *expected_light);
+    HdrWeightedBlend(*expected_light, *expected_dark, weights);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(TestPlane(PlaneBytes(*dark, i)), TestPlane(PlaneBytes(*expected_dark, i))) << width;
+      EXPECT_EQ(TestPlane(PlaneBytes(*light, i)), TestPlane(PlaneBytes(*expected_light, i)))
+          << width << ", plane " << i;
+    }
+  }
+}
+
 TEST(HdrAligner, FindsShiftsLeavesFeaturelessFramesAloneAndForgetsOnReset) {
   TestPlane scene = test::TexturedPlane(1500, 700, 3), flat(640, 480, 90);
   const auto view = [&](int x, int y, int width) {
