@@ -2,7 +2,6 @@
 // Images are in one working format and of one size; a destination may be its source.
 #pragma once
 
-#include <algorithm>
 #include <array>
 
 #include "engines/common/image.h"
@@ -27,8 +26,8 @@ class LevelStretch {
         slope_fraction_(uint16_t(kSlopeQ16(low, high))) {}
 
   // The slope's whole levels and its 1/65536 apart: k * slope >> 16 is k times the first plus the
-  // high half of k times the second, each of which fits 16 bits for k up to 255.
-  // Every step is in bytes or 16 bits, where vectors hold the most lanes.
+  // high half of k times the second, each of which fits 16 bits for k up to 255, so that every
+  // step is in bytes or 16 bits, where vectors hold the most lanes.
   uint8_t operator()(uint8_t level) const {
     const uint16_t above_low = level > low_ ? uint8_t(level - low_) : 0;
     const uint16_t stretched =

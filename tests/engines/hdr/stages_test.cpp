@@ -1,8 +1,10 @@
 #include <atomic>
+#include <numeric>
 
 #include "engines/hdr/aligner.h"
 #include "engines/hdr/box_filter.h"
 #include "engines/hdr/deghost.h"
+#include "engines/hdr/ghost_marks.h"
 #include "engines/hdr/kernels.h"
 #include "engines/hdr/merge_map.h"
 #include "engines/hdr/overlay.h"
@@ -225,6 +227,51 @@ TEST(HdrKernels, StretchAndBlendEqualsTheStretchesThenTheBlend) {
           << width << ", plane " << i;
     }
   }
+}
+
+// The vectors of planar luma's marks against the plain walk, with each chunk's weights where the
+// weight curve is full, where it is 0, on its slope, mixed, and just across either end of the
+// slope, and with matches on either side of the threshold.
+TEST(HdrGhostMarks, LumaRowInVectorsEqualsThePlainWalk) {
+  const auto plain = [](std::span<const uint8_t> dark, std::span<const uint8_t> light,
+                        const Curve& to_light, std::span<const uint8_t> weights) {
+    const int width = int(dark.size());
+    const auto row = [&](std::span<const uint8_t> samples) {
+      return ChannelOf(Plane(const_cast<uint8_t*>(samples.data()), width, 1));
+    };
+    TestPlane marks(width, 1);
+    HdrGhostBand<true>(row(dark), row(light), to_light, ConstPlane(weights.data(), width, 1),
+                       marks.view());
+    return marks;
+  };
+  // The weight curve, as the plain walk shows it where every pixel differs, and where it is flat.
+  Curve weight_levels, white, strength;
+  std::iota(weight_levels.begin(), weight_levels.end(), 0);
+  white.fill(255);
+  const TestPlane curve = plain(weight_levels, white, Curve{}, weight_levels);
+  std::copy_n(curve.view().Row(0), 256, strength.begin());
+  int last_full = 0, first_none = 255;
+  while (strength[last_full + 1] == 255) ++last_full;
+  while (strength[first_none - 1] == 0) --first_none;
+  ASSERT_LT(last_full + 1, first_none - 1);
+
+  constexpr int kChunks = 36, kWidth = 16 * kChunks + 7;
+  const std::pair<int, int> weight_ranges[] = {
+      {0, last_full}, {first_none, 255},          {last_full + 1, first_none - 1},
+      {0, 255},       {last_full, last_full + 1}, {first_none - 1, first_none}};
+  Curve to_light;
+  for (int level = 0; level < 256; ++level) to_light[level] = std::min(255, level * 3 / 2);
+  std::array<uint8_t, kWidth> dark, light, weights, vectors;
+  test::Random random(11);
+  for (int x = 0; x < kWidth; ++x) {
+    const auto [low, high] = weight_ranges[x / 16 % std::size(weight_ranges)];
+    weights[x] = uint8_t(random.Between(low, high));
+    dark[x] = uint8_t(random.Between(0, 169));
+    light[x] = uint8_t(std::clamp(to_light[dark[x]] + random.Between(-12, 12), 0, 255));
+  }
+  HdrMarkLumaRow(dark.data(), light.data(), to_light, weights.data(), vectors.data(), kWidth);
+  EXPECT_EQ(TestPlane(ConstPlane(vectors.data(), kWidth, 1)),
+            plain(dark, light, to_light, weights));
 }
 
 TEST(HdrAligner, FindsShiftsLeavesFeaturelessFramesAloneAndForgetsOnReset) {
