@@ -145,25 +145,43 @@ TEST(HdrResize, HalvesARampInEveryFormat) {
   }
 }
 
+// Each plane, luma and both of the interleaved chroma's, against the rule's walk: enlargements
+// by a little, whose long runs go in vectors but for their tails, and by more, whose runs are
+// short.
 TEST(HdrResize, FinalEnlargementMatchesAPlainWalk) {
-  for (auto [width, height] : {std::pair{40, 24}, {42, 26}, {200, 24}}) {
-    const OwnedImage source = Paint(kFbFormatYuv420, 40, 24, [](int x, int y) {
+  const auto walk = [](ConstPlane in, int x, int y, int width, int height) {
+    int row = 0, fy = 0, column = 0, fx = 0;
+    for (int i = 0; i < y; ++i)
+      if ((fy += in.height * 1024 / height) > 1024) fy -= 1024, ++row;
+    for (int i = 0; i < x; ++i)
+      if ((fx += in.width * 1024 / width) > 1024) fx -= 1024, ++column;
+    if (x == width - 1) fx = 1024;
+    const int p00 = in.At(column, row), p01 = in.ClampedAt(column + 1, row);
+    const int p10 = in.ClampedAt(column, row + 1), p11 = in.ClampedAt(column + 1, row + 1);
+    const int step =
+        fy * (p10 - p00) + fx * (p01 - p00) + (fx * fy >> 10) * (p00 - p01 - p10 + p11);
+    return p00 + ((step + 512) >> 10);
+  };
+  for (auto [width, height] : {std::pair{80, 48}, {82, 50}, {104, 52}, {400, 48}}) {
+    const OwnedImage source = Paint(kFbFormatYuv420, 80, 48, [](int x, int y) {
       return test::Random(x + 99 * y).Next() % 256;
     });
+    for (int i : {1, 2}) CopyPlane(test::RandomPlane(40, 24, 7 * i), PlaneBytes(*source, i));
     Picture out(width, height);
     HdrPlaneToInterleaved(*source, out.image());
-    const ConstPlane in = LumaPlane(*source);
-    for (int y = 0, row = 0, fy = 0; y < height; ++y) {
-      for (int x = 0, column = 0, fx = 0; x < width; ++x) {
-        if (x == width - 1) fx = 1024;
-        const int p00 = in.At(column, row), p01 = in.ClampedAt(column + 1, row);
-        const int p10 = in.ClampedAt(column, row + 1), p11 = in.ClampedAt(column + 1, row + 1);
-        const int step =
-            fy * (p10 - p00) + fx * (p01 - p00) + (fx * fy >> 10) * (p00 - p01 - p10 + p11);
-        ASSERT_EQ(test::LumaOf(out).At(x, y), p00 + ((step + 512) >> 10)) << x << ", " << y;
-        if ((fx += 40 * 1024 / width) > 1024) fx -= 1024, ++column;
+    const ConstPlane chroma = test::ChromaOf(out);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        ASSERT_EQ(test::LumaOf(out).At(x, y), walk(LumaPlane(*source), x, y, width, height))
+            << x << ", " << y << " of " << width;
+        if (y >= height / 2 || x >= width / 2) continue;
+        // NV21: V first.
+        ASSERT_EQ(chroma.At(2 * x, y), walk(PlaneBytes(*source, 2), x, y, width / 2, height / 2))
+            << x << ", " << y << " of " << width;
+        ASSERT_EQ(chroma.At(2 * x + 1, y),
+                  walk(PlaneBytes(*source, 1), x, y, width / 2, height / 2))
+            << x << ", " << y << " of " << width;
       }
-      if ((fy += 24 * 1024 / height) > 1024) fy -= 1024, ++row;
     }
   }
 }
