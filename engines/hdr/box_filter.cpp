@@ -1,9 +1,9 @@
 #include "engines/hdr/box_filter.h"
 
-#include <cstring>
 #include <optional>
 
 #include "engines/common/numeric.h"
+#include "engines/common/simd.h"
 #include "engines/hdr/strips.h"
 
 namespace vxcam::hdr {
@@ -30,6 +30,33 @@ void SlideRow(const uint8_t* __restrict entering, const uint8_t* __restrict leav
   for (int x = 0; x < width; ++x) column_sums[x] += uint32_t(entering[x] - leaving[x]);
 }
 
+namespace hn = simd::hn;
+using Sums = hn::FixedTag<uint32_t, 4>;
+
+// The window's means at [begin, end), a vector at a time, where it lies wholly inside the row: as
+// AverageRow's plain loop does them, through the reciprocal and its correction.
+int AverageInVectors(const uint32_t* __restrict totals, int begin, int end, int radius,
+                     uint32_t divisor, uint32_t reciprocal_q24, uint8_t* __restrict out) {
+  const Sums sums;
+  const hn::Rebind<int32_t, Sums> signed_sums;
+  const hn::Rebind<uint8_t, Sums> bytes;
+  constexpr int kLanes = int(hn::MaxLanes(sums));
+  const auto reciprocal = hn::Set(sums, reciprocal_q24), divisors = hn::Set(sums, divisor);
+  const auto below_divisor = hn::Set(signed_sums, int32_t(divisor) - 1);
+  int x = begin;
+  for (; x + kLanes <= end; x += kLanes) {
+    const auto sum =
+        hn::Sub(hn::LoadU(sums, totals + x + radius + 1), hn::LoadU(sums, totals + x - radius));
+    const auto estimate = hn::ShiftRight<24>(hn::Mul(sum, reciprocal));
+    const auto remainder = hn::BitCast(signed_sums, hn::Sub(sum, hn::Mul(estimate, divisors)));
+    // A mask of all ones is -1: taking it away adds one where the estimate fell short.
+    const auto short_by_one = hn::VecFromMask(signed_sums, hn::Gt(remainder, below_divisor));
+    const auto mean = hn::Sub(estimate, hn::BitCast(sums, short_by_one));
+    hn::StoreU(hn::U8FromU32(mean), bytes, out + x);
+  }
+  return x;
+}
+
 // `totals[x]` is the sum of the first x columns over the window's `rows` rows.
 void AverageRow(const uint32_t* __restrict totals, int width, int radius, int rows,
                 uint8_t* __restrict out) {
@@ -44,6 +71,7 @@ void AverageRow(const uint32_t* __restrict totals, int width, int radius, int ro
   if (area <= kLargestReciprocalArea) {
     const uint32_t divisor = uint32_t(area);
     const uint32_t reciprocal_q24 = (1u << 24) / divisor;
+    x = AverageInVectors(totals, x, width - radius, radius, divisor, reciprocal_q24, out);
     for (; x < width - radius; ++x) {
       const uint32_t sum = totals[x + radius + 1] - totals[x - radius];
       const uint32_t estimate = sum * reciprocal_q24 >> 24;
@@ -56,19 +84,19 @@ void AverageRow(const uint32_t* __restrict totals, int width, int radius, int ro
 // totals[x] = column_sums[0] + ... + column_sums[x], four at a time: the compiler will not
 // vectorise a recurrence by itself. The sums wrap alike in either order.
 void RunningTotals(const uint32_t* __restrict column_sums, int width, uint32_t* __restrict totals) {
-  using Lanes = uint32_t __attribute__((vector_size(16)));
-  Lanes carry = {};
+  const Sums sums;
+  constexpr int kLanes = int(hn::MaxLanes(sums));
+  auto carry = hn::Zero(sums);
   int x = 0;
-  for (; x + 4 <= width; x += 4) {
-    Lanes lanes;
-    std::memcpy(&lanes, column_sums + x, sizeof lanes);
-    lanes += __builtin_shufflevector(Lanes{}, lanes, 3, 4, 5, 6);
-    lanes += __builtin_shufflevector(Lanes{}, lanes, 2, 3, 4, 5);
-    const Lanes running = lanes + carry;
-    std::memcpy(totals + x, &running, sizeof running);
-    carry += lanes[3];
+  for (; x + kLanes <= width; x += kLanes) {
+    auto lanes = hn::LoadU(sums, column_sums + x);
+    lanes = hn::Add(lanes, hn::ShiftLeftLanes<1>(sums, lanes));
+    lanes = hn::Add(lanes, hn::ShiftLeftLanes<2>(sums, lanes));
+    const auto running = hn::Add(lanes, carry);
+    hn::StoreU(running, sums, totals + x);
+    carry = hn::Broadcast<kLanes - 1>(running);
   }
-  for (uint32_t total = carry[0]; x < width; ++x) totals[x] = total += column_sums[x];
+  for (uint32_t total = hn::GetLane(carry); x < width; ++x) totals[x] = total += column_sums[x];
 }
 
 // The rows of a pass that a pass after it still reads, as it slides its window down: the row that
