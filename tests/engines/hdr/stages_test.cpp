@@ -30,8 +30,9 @@ TEST(HdrBoxFilter, IsTheTruncatedMeanOfTheClippedWindow) {
     ASSERT_EQ(HdrBoxFilter(SystemHeap(), plane, size, 1), kFbOk);
     EXPECT_EQ(TestPlane(plane.view()), expected) << size;
   }
-  // The largest sums, on either side of the area up to which a reciprocal does the dividing.
-  for (int size : {254, 298}) {
+  // The largest sums: on either side of the widest window whose column sums fit 16 bits, and of
+  // the area up to which a reciprocal does the dividing.
+  for (int size : {254, 256, 258, 298}) {
     OwnedPlane white = OwnedPlane::Filled(SystemHeap(), 310, 310, 255);
     ASSERT_EQ(HdrBoxFilter(SystemHeap(), white, size, 1), kFbOk);
     EXPECT_EQ(TestPlane(white.view()), TestPlane(310, 310, 255)) << size;
