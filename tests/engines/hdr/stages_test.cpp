@@ -89,15 +89,18 @@ TEST(HdrResize, StripsOfAMapEqualItsWholeEnlargement) {
   EXPECT_EQ(std::tuple(large.At(8, 8), large.At(15, 15), large.At(31, 8), large.At(31, 31)),
             std::tuple(128, 30, 128, 0));
 
-  const TestPlane map = test::RandomPlane(7, 5, 2);
-  for (int shift : {2, 4}) {
-    TestPlane whole(7 << shift, 5 << shift), pieced = whole;
-    HdrResizePlane(map, whole);
-    const auto keep = [&](FbRect strip, ConstPlane weights) {
-      CopyPlane(weights, pieced.view().Crop(strip));
-    };
-    ASSERT_EQ(HdrRunBands(SystemHeap(), whole.view().bounds(), {map, shift}, keep), kFbOk);
-    EXPECT_EQ(pieced, whole);
+  // Maps short enough that each row's columns are mixed first, and one that is not.
+  for (auto [width, height] : {std::pair{7, 5}, {1030, 3}}) {
+    const TestPlane map = test::RandomPlane(width, height, 2);
+    for (int shift : {2, 4}) {
+      TestPlane whole(width << shift, height << shift), pieced = whole;
+      HdrResizePlane(map, whole);
+      const auto keep = [&](FbRect strip, ConstPlane weights) {
+        CopyPlane(weights, pieced.view().Crop(strip));
+      };
+      ASSERT_EQ(HdrRunBands(SystemHeap(), whole.view().bounds(), {map, shift}, keep), kFbOk);
+      EXPECT_EQ(pieced, whole) << width << " by " << shift;
+    }
   }
 }
 
