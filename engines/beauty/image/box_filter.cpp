@@ -14,7 +14,7 @@ constexpr int kReciprocalBits = 20;
 
 // A pass over a larger rectangle goes in bands, at most so many, and none shorter than twice the
 // window's reach, so that the copies of the rows where they meet take no more than the rectangle.
-constexpr int kSamplesPerBand = 1 << 17;
+constexpr int kSamplesPerBand = 1 << 15;
 constexpr int kMostBands = 16;
 
 // Beyond this a window's reciprocal has too few bits left, and finally none.

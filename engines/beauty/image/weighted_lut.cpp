@@ -1,9 +1,14 @@
 #include "engines/beauty/image/weighted_lut.h"
 
+#include "engines/beauty/image/jobs.h"
 #include "engines/common/numeric.h"
 
 namespace vxcam::beauty {
 namespace {
+
+// A table look-up a sample is little work: bands this size keep the threads' hand-over small
+// beside it.
+constexpr int kSamplesPerJob = 1 << 14;
 
 // The unsharp mask that picks a sample's table entry.
 class Sharpener {
@@ -52,14 +57,17 @@ FbStatus FbApplyLutWeighted(Component component, const FbImage& image, ConstPlan
   const Sharpener sharpener(strength);
   const int64_t step_x_q10 = (int64_t{mask.width} * kOneQ10 / rect.width) << channel.shift_x;
   const int64_t step_y_q10 = (int64_t{mask.height} * kOneQ10 / rect.height) << channel.shift_y;
-  for (int i = 0; i < samples.height; ++i) {
-    const uint8_t* weights = mask.Row(int((i * step_y_q10) >> 10));
-    for (int j = 0; j < samples.width; ++j) {
-      uint8_t& sample = channel.At(samples.x + j, samples.y + i);
-      const int index = strength == 0 ? sample : sharpener.Index(sample, blurred.At(j, i));
-      sample += ((table[index] - sample) * weights[(j * step_x_q10) >> 10]) >> 8;
-    }
-  }
+  FbRunRowJobs(
+      samples.height, RowsPerJob(samples.width, kSamplesPerJob), [&](int top, int end, int) {
+        for (int i = top; i < end; ++i) {
+          const uint8_t* weights = mask.Row(int((i * step_y_q10) >> 10));
+          for (int j = 0; j < samples.width; ++j) {
+            uint8_t& sample = channel.At(samples.x + j, samples.y + i);
+            const int index = strength == 0 ? sample : sharpener.Index(sample, blurred.At(j, i));
+            sample += ((table[index] - sample) * weights[(j * step_x_q10) >> 10]) >> 8;
+          }
+        }
+      });
   return kFbOk;
 }
 
