@@ -1,6 +1,9 @@
 // Dilation, regions, paths and the contour circle.
+#include <climits>
+
 #include "engines/beauty/image/contour_circle.h"
 #include "engines/beauty/image/dilate.h"
+#include "engines/beauty/image/jobs.h"
 #include "engines/beauty/image/regions.h"
 #include "engines/beauty/image/trace_path.h"
 #include "tests/engines/beauty/image/test_image.h"
@@ -11,25 +14,31 @@ namespace {
 using namespace test;
 using enum Component;
 
+// Also in bands of a few rows on several threads, which meet where the window reaches across.
 TEST(MaskDilate, MatchesTheNaiveSquareInPlace) {
   const TestPlane source = RandomPlane(23, 13, 1, 0, 14);
-  for (const int radius : {0, 1, 3, 1000}) {
-    TestPlane mask = source;
-    ASSERT_EQ(FbMaskDilate(SystemHeap(), mask, mask, radius, 7, 99), kFbOk);
-    EXPECT_EQ(mask, TestPlane::Generate(23, 13,
-                                        [&](int x, int y) {
-                                          for (int i = 0; i < 23 * 13; ++i) {
-                                            const int distance = std::max(std::abs(i % 23 - x),
-                                                                          std::abs(i / 23 - y));
-                                            if (source.data()[i] == 7 && distance <= radius)
-                                              return 7;
-                                          }
-                                          return 99;
-                                        }))
-        << radius;
+  for (const auto& [threads, most_rows] : {std::pair(1, INT_MAX), {3, 2}, {4, 7}, {2, 3}})
+    for (const int radius : {0, 1, 3, 1000}) {
+      const ScopedJobShape shape(threads, most_rows);
+      TestPlane mask = source;
+      ASSERT_EQ(FbMaskDilate(SystemHeap(), mask, mask, radius, 7, 99), kFbOk);
+      EXPECT_EQ(mask, TestPlane::Generate(23, 13,
+                                          [&](int x, int y) {
+                                            for (int i = 0; i < 23 * 13; ++i) {
+                                              const int distance = std::max(std::abs(i % 23 - x),
+                                                                            std::abs(i / 23 - y));
+                                              if (source.data()[i] == 7 && distance <= radius)
+                                                return 7;
+                                            }
+                                            return 99;
+                                          }))
+          << radius << " " << threads << " " << most_rows;
+    }
+  for (const int most_rows : {INT_MAX, 2}) {
+    const ScopedJobShape shape(4, most_rows);
+    ExpectNoMemoryIsReported(
+        [&](FbHeap* heap) { return FbMaskDilate3x3(heap, source, TestPlane(23, 13), 7, 0); });
   }
-  ExpectNoMemoryIsReported(
-      [&](FbHeap* heap) { return FbMaskDilate3x3(heap, source, TestPlane(23, 13), 7, 0); });
 }
 
 TEST(Regions, WorkedExample) {
