@@ -7,7 +7,7 @@
 namespace vxcam::beauty {
 namespace {
 
-constexpr int kSamplesPerJob = 1 << 14;
+constexpr int kSamplesPerJob = 1 << 18;
 
 // The source indices along one axis, in Q16.
 struct Walk {
