@@ -1,5 +1,7 @@
 // Dilation, regions, paths and the contour circle.
 #include <climits>
+#include <tuple>
+#include <vector>
 
 #include "engines/beauty/image/contour_circle.h"
 #include "engines/beauty/image/dilate.h"
@@ -93,6 +95,36 @@ TEST(Regions, PartitionRandomMasks) {
     RegionList regions;
     return FbLabelRegions(heap, RandomPlane(20, 20, 1, 0, 9), &regions, 0);
   });
+}
+
+// Many more components than are completed at once, on several threads: the same list as one
+// thread's, and after a lack of memory the part of it completed before.
+TEST(Regions, ComeInOrderOnAnyNumberOfThreads) {
+  const TestPlane plane = RandomPlane(64, 48, 7, 0, 3);
+  const auto label = [&](int threads, TestHeap& heap) {
+    const ScopedJobShape shape(threads, INT_MAX);
+    RegionList regions;
+    const FbStatus status = FbLabelRegions(&heap, plane, &regions, 0);
+    std::vector<std::tuple<FbRect, int, FbPoint>> list;
+    for (const FbRegion& region : regions) {
+      list.emplace_back(region.box(), region.count(), region.points[region.count() - 1]);
+    }
+    return std::pair(status, list);
+  };
+  TestHeap heap, threaded;
+  const auto [status, serial] = label(1, heap);
+  ASSERT_EQ(status, kFbOk);
+  ASSERT_GT(serial.size(), 150u);
+  EXPECT_EQ(label(4, threaded), std::pair(FbStatus{kFbOk}, serial));
+  const int allocations = heap.allocations();
+  for (int nth = 0; nth < allocations; nth += 37) {
+    TestHeap failing;
+    failing.FailAllocation(nth);
+    const auto [failed, part] = label(3, failing);
+    EXPECT_EQ(failed, kFbNoMemory) << nth;
+    ASSERT_LE(part.size(), serial.size());
+    EXPECT_TRUE(std::equal(part.begin(), part.end(), serial.begin())) << nth;
+  }
 }
 
 TEST(TracePath, TiesAndEnds) {
