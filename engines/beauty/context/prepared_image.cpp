@@ -13,16 +13,16 @@ constexpr GT_FMT kSupportedFormats[] = {kFbFormatYuyv,   kFbFormatUyvy,   kFbFor
                                         kFbFormatYuv422, kFbFormatYuv420, kFbFormatNv12,
                                         kFbFormatNv21};
 
+void SwapPairs(uint8_t* row, int pairs) {
+  for (int pair = 0; pair < pairs; ++pair) std::swap(row[2 * pair], row[2 * pair + 1]);
+}
+
 // A whole frame's chroma, twice a call: in bands where a crew takes them, since memory rather than
 // the swap bounds it.
 void SwapChromaPairs(Plane chroma) {
   const int rows = HandsBandsToCrew() ? RowsPerJob(chroma.width, kSamplesPerJob) : chroma.height;
   FbRunRowJobs(chroma.height, rows, [&](int first, int end, int) {
-    for (int y = first; y < end; ++y) {
-      uint8_t* row = chroma.Row(y);
-      for (int pair = 0; pair < chroma.width / 2; ++pair)
-        std::swap(row[2 * pair], row[2 * pair + 1]);
-    }
+    for (int y = first; y < end; ++y) SwapPairs(chroma.Row(y), chroma.width / 2);
   });
 }
 
