@@ -136,28 +136,31 @@ class Labeller {
     return true;
   }
 
+  // Their memory is taken on this thread, in turn, which keeps the threads' own heaps small.
   bool CompleteEnded(RegionList* regions) {
     const int count = std::exchange(ended_count_, 0);
     FbRegion completed[kBatch];
-    const FbStatus status = FbRunJobs(
-        count, [&](int i) { return Complete(ended_[i], completed[i]) ? kFbOk : kFbNoMemory; });
-    for (int i = 0; i < count && completed[i].mask; ++i) {
+    int allocated = 0;
+    while (allocated < count && Allocate(ended_[allocated], completed[allocated])) ++allocated;
+    FbRunJobs(allocated, [&](int i) {
+      Fill(ended_[i], completed[i]);
+      return FbStatus{kFbOk};
+    });
+    for (int i = 0; i < allocated; ++i) {
       if (!regions->Append(heap_, std::move(completed[i]))) return false;
     }
-    return status == kFbOk;
+    return allocated == count;
   }
 
-  // Leaves `region` without a mask when memory runs short.
-  bool Complete(const Piece& piece, FbRegion& region) const {
+  bool Allocate(const Piece& piece, FbRegion& region) const {
     region = {piece.left, piece.top, piece.right, piece.last.y};
-    const FbRect box = region.box();
-    region.mask = OwnedPlane::Allocate(heap_, box.width, box.height);
+    region.mask = OwnedPlane::Allocate(heap_, region.box().width, region.box().height);
     region.points = HeapArray<FbPoint>::Allocate(heap_, piece.count);
-    if (!region.mask || !region.points) {
-      region.mask = {};
-      return false;
-    }
+    return region.mask && region.points;
+  }
 
+  void Fill(const Piece& piece, FbRegion& region) const {
+    const FbRect box = region.box();
     const ConstPlane pixels = plane_.Crop(box);
     const Plane mask = region.mask.view();
     for (int y = 0; y < box.height; ++y) {
@@ -168,7 +171,6 @@ class Labeller {
     }
     Flood(mask, {piece.last.x - box.x, piece.last.y - box.y}, region.points.data());
     for (FbPoint& point : region.points) point = {point.x + box.x, point.y + box.y};
-    return true;
   }
 
   static constexpr int kBatch = 64;
