@@ -1,14 +1,11 @@
 #include "engines/beauty/api/beautifier.h"
 
-#include <optional>
-
 #include "engines/beauty/analysis/analyze.h"
 #include "engines/beauty/api/pipeline.h"
 #include "engines/beauty/api/result.h"
 #include "engines/beauty/defaults/default_params.h"
 #include "engines/beauty/image/jobs.h"
 #include "engines/beauty/tone/tone.h"
-#include "engines/common/bands.h"
 #include "engines/common/numeric.h"
 
 namespace vxcam::beauty {
@@ -93,9 +90,8 @@ FbStatus Beautifier::Process(const FbImage* face_image, const FbImage* image, Fa
   HeapPtr<FbResult> result = NewResult(host_heap());
   if (!result) return kFbNoMemory;
   // The bands of the call, from the image's preparation to the last stage, run on the same few
-  // threads: those of the caller's crew where it keeps one.
-  std::optional<BandCrew> crew;
-  if (!HandsBandsToCrew()) crew.emplace(kWorkerCount);
+  // threads.
+  const JobCrew crew;
   PreparedImage picture;
   FbStatus status =
       IdsAreUsable(faces) ? picture.FbPrepareImage(face_image, image) : kFbBadArgument;

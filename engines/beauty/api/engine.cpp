@@ -6,7 +6,6 @@
 #include "engines/beauty/api/sfb_face.h"
 #include "engines/beauty/context/settings.h"
 #include "engines/beauty/image/jobs.h"
-#include "engines/common/bands.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -111,7 +110,7 @@ FbStatus SfbEngineDetectFaces(SfbEngine* handle, const FbImage* image, SfbFace**
   engine->beautifier.ForgetFaces();
   HeapArray<SfbFace> found;
   // The detector's threads, and the downscale's before it.
-  const BandCrew crew(kWorkerCount);
+  const JobCrew crew;
   if (FbStatus status = DetectFaces(engine->heap, *image, engine->rotation, &found)) return status;
   *count = found.size();
   *faces = found.size() ? found.Release() : nullptr;
@@ -162,7 +161,7 @@ FbStatus SfbEngineProcess(SfbEngine* handle, const FbImage* image, SfbFace* face
   if (!records) return kFbBadArgument;
   std::for_each_n(faces, count, ApplyRawLandmarks);
   // One crew for every face's retouch.
-  const BandCrew crew(kWorkerCount);
+  const JobCrew crew;
   return WithFbFaces(*engine, *image, {faces, count}, [&](Faces list) {
     return per_face ? RetouchEachFace(*engine, image, list, {records, count})
                     : Retouch(*engine, image, list, records[0]);
