@@ -6,6 +6,7 @@
 #include "engines/face/detector/record.h"
 #include "engines/face/detector/scan_crew.h"
 #include "engines/face/detector/skin_mask.h"
+#include "platform/trace.h"
 
 namespace vxcam::face {
 namespace {
@@ -371,6 +372,7 @@ FbStatus FdScanScale(Detector& detector, const ScalePair& pair, FbRect region,
 // The walk stays on the caller's thread, where the progress reports and the recording of faces
 // belong; a still detection's crew sifts its batches beside it.
 FbStatus FdScanScalePairs(Detector& detector, std::span<const FdPose> poses) {
+  const TraceScope trace(__func__);
   for (const ScalePair& pair : detector.scales.pairs()) {
     if (!IsTooSmallForScene(pair, detector.stats())) {
       const FbRect region = detector.frame.integrals.region;
