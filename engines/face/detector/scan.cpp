@@ -231,7 +231,7 @@ class ScaleScan {
   bool SieveRejects(int x, int y) {
     if (std::pair(y, x) >= unsifted_) SiftFrom(x, y);
     return std::ranges::any_of(std::span(sieves_).first(chunks_),
-                               [&](const WindowSieve& sieve) { return sieve.Rejects(x, y); });
+                               [&](WindowSieve& sieve) { return sieve.Rejects(x, y); });
   }
 
   // The windows that the walk will come to unless it finds a face on its way.

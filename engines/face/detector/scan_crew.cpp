@@ -32,7 +32,7 @@ void ScanCrew::Share(ScanCrew* crew, int chunks, FunctionRef<void(int chunk)> wo
   }
   crew->work_ = &work;
   crew->done_.store(0, std::memory_order_relaxed);
-  const uint32_t batch = BatchOf(crew->ticket_.load(std::memory_order_relaxed)) + 1;
+  const uint64_t batch = BatchOf(crew->ticket_.load(std::memory_order_relaxed)) + 1;
   crew->ticket_.store(Ticket(batch, chunks, 0), std::memory_order_release);
   crew->ticket_.notify_all();
   crew->TakeChunks(batch);
@@ -44,9 +44,9 @@ void ScanCrew::Share(ScanCrew* crew, int chunks, FunctionRef<void(int chunk)> wo
 // Sleeps until a batch is on offer, and takes what is left of it. A thread that starts late may
 // find a batch that has been taken already, or the detection's end.
 void ScanCrew::Stand() {
-  uint32_t seen = 0;  // no batch
+  uint64_t seen = 0;  // no batch
   for (;;) {
-    const uint32_t ticket = ticket_.load(std::memory_order_acquire);
+    const uint64_t ticket = ticket_.load(std::memory_order_acquire);
     if (ended_.load(std::memory_order_relaxed)) return;
     if (BatchOf(ticket) == seen) {
       ticket_.wait(ticket, std::memory_order_acquire);
@@ -57,8 +57,8 @@ void ScanCrew::Stand() {
   }
 }
 
-void ScanCrew::TakeChunks(uint32_t batch) {
-  uint32_t ticket = ticket_.load(std::memory_order_acquire);
+void ScanCrew::TakeChunks(uint64_t batch) {
+  uint64_t ticket = ticket_.load(std::memory_order_acquire);
   while (BatchOf(ticket) == batch && NextOf(ticket) < ChunksOf(ticket)) {
     if (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel)) continue;
     (*work_)(NextOf(ticket));

@@ -29,20 +29,22 @@ class ScanCrew {
   explicit ScanCrew(int threads) : threads_(threads) {}
 
   // A ticket holds the batch's number, its count of chunks and the next chunk to be taken, so that
-  // a thread can take a chunk only of the batch that it has seen.
-  static constexpr uint32_t Ticket(uint32_t batch, int chunks, int next) {
-    return batch << 16 | uint32_t(chunks) << 8 | uint32_t(next);
+  // a thread can take a chunk only of the batch that it has seen. The number has 48 bits: at a
+  // batch a microsecond it would come round after eight years of one detection, so a thread that
+  // sleeps through batches never takes a later one for the batch that it saw.
+  static constexpr uint64_t Ticket(uint64_t batch, int chunks, int next) {
+    return batch << 16 | uint64_t(chunks) << 8 | uint64_t(next);
   }
-  static constexpr uint32_t BatchOf(uint32_t ticket) { return ticket >> 16; }
-  static constexpr int ChunksOf(uint32_t ticket) { return ticket >> 8 & 0xff; }
-  static constexpr int NextOf(uint32_t ticket) { return ticket & 0xff; }
+  static constexpr uint64_t BatchOf(uint64_t ticket) { return ticket >> 16; }
+  static constexpr int ChunksOf(uint64_t ticket) { return ticket >> 8 & 0xff; }
+  static constexpr int NextOf(uint64_t ticket) { return ticket & 0xff; }
 
   void Stand();
-  void TakeChunks(uint32_t batch);
+  void TakeChunks(uint64_t batch);
 
   const int threads_;
   const FunctionRef<void(int)>* work_ = nullptr;  // of the batch on offer
-  std::atomic<uint32_t> ticket_ = 0;
+  std::atomic<uint64_t> ticket_ = 0;
   std::atomic<int> done_ = 0;  // chunks of the batch on offer
   std::atomic<bool> ended_ = false;
 };

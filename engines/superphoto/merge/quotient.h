@@ -18,11 +18,17 @@ constexpr float RoundingOf(Quotient quotient) {
   return quotient == Quotient::kReciprocalRounded ? 0.5f : 0;
 }
 
+// Most strips have totals that differ from the start, which a block at a time finds soon.
 template <typename Sum>
 bool AllEqual(const Sum* values, int count) {
-  Sum differences = 0;
-  for (int i = 0; i < count; ++i) differences |= values[i] ^ values[0];
-  return differences == 0;
+  constexpr int kBlock = 64;
+  for (int begin = 0; begin < count; begin += kBlock) {
+    Sum differences = 0;
+    for (int i = begin; i < std::min(begin + kBlock, count); ++i)
+      differences |= values[i] ^ values[0];
+    if (differences != 0) return false;
+  }
+  return true;
 }
 
 // int(sum * scale + half) from `begin` on, for means of 16-bit sums: in range, so the plain

@@ -8,9 +8,8 @@
 namespace vxcam::face {
 
 // One bit per cell, first cell highest: set when the cell is brighter than the mean of the eight.
-template <FdOrientation kOrientation, int kLeftOut>
-inline int CensusBin(const FdWindow& window, const FdFeature& feature) {
-  const FeatureGrid<kOrientation, kLeftOut> grid(window, feature);
+template <int kLeftOut, bool kNegated>
+inline int CensusCode(const CellGrid<kLeftOut, kNegated>& grid) {
   const uint32_t total = grid.Sum(0, 0, 3, 3) - grid.Sum(kLeftOut % 3, kLeftOut / 3);
   uint32_t code = 0;
 #pragma GCC unroll 9
@@ -18,6 +17,11 @@ inline int CensusBin(const FdWindow& window, const FdFeature& feature) {
     if (cell != kLeftOut) code = 2 * code + ((total - 8 * grid.Sum(cell % 3, cell / 3)) >> 31);
   }
   return int(code);
+}
+
+template <FdOrientation kOrientation, int kLeftOut>
+inline int CensusBin(const FdWindow& window, const FdFeature& feature) {
+  return CensusCode(FeatureGrid<kOrientation, kLeftOut>(window, feature));
 }
 
 // A rectangle feature's difference, freed of the window's contrast and scale; bin 32 begins at

@@ -7,22 +7,32 @@
 namespace vxcam::face {
 namespace {
 
-// The bin of a census feature, or the difference of a rectangle feature, in each window.
-template <FdOrientation kOrientation, int kType>
-[[gnu::flatten]] void MeasureAll(FdWindow first, FdFeature feature, const int32_t* offsets,
-                                 int count, int32_t* __restrict values) {
+// The bin of a census feature, or the difference of a rectangle feature, in each window. The
+// feature is laid out once for all of them, so one kernel of each type serves every orientation.
+template <int kType, bool kNegated>
+void MeasureAll(const uint32_t* origin, GridLayout layout, const int32_t* offsets, int count,
+                int32_t* __restrict values) {
   for (int i = 0; i < count; ++i) {
-    FdWindow window = first;
-    window.origin += offsets[i];
+    const CellGrid<kType, kNegated> grid(origin + offsets[i], layout);
     if constexpr (IsCensus(kType))
-      values[i] = CensusBin<kOrientation, kType>(window, feature);
+      values[i] = CensusCode(grid);
     else
-      values[i] = FeatureGrid<kOrientation, kType>(window, feature).Difference();
+      values[i] = grid.Difference();
   }
 }
 
-constexpr auto kMeasurers = KernelTable(
-    []<FdOrientation kOrientation, int kType>() { return &MeasureAll<kOrientation, kType>; });
+using Measurer = void (*)(const uint32_t*, GridLayout, const int32_t*, int, int32_t*);
+
+template <bool kNegated, int... kTypes>
+constexpr std::array<Measurer, kFeatureTypeCount> MeasurersOf(
+    std::integer_sequence<int, kTypes...>) {
+  return {&MeasureAll<kTypes, kNegated>...};
+}
+
+// By whether the orientation negates, and by feature type.
+constexpr std::array<Measurer, kFeatureTypeCount> kMeasurers[] = {
+    MeasurersOf<false>(std::make_integer_sequence<int, kFeatureTypeCount>()),
+    MeasurersOf<true>(std::make_integer_sequence<int, kFeatureTypeCount>())};
 
 }  // namespace
 
@@ -56,7 +66,8 @@ class WindowSieve::Field {
  private:
   void Measure(const FdWindow& first, FdOrientation orientation, FdFeature feature) {
     const int count = count_;
-    kMeasurers[orientation][feature.type](first, feature, offsets_, count, bins_);
+    kMeasurers[Negates(orientation)][feature.type](
+        first.origin, LayOut(orientation, first, feature), offsets_, count, bins_);
     if (IsCensus(feature.type)) return;
     const int multiplier = first.multiplier;
     for (int i = 0; i < count; ++i) {
@@ -103,6 +114,7 @@ class WindowSieve::Field {
 
 void WindowSieve::Clear() {
   count_ = 0;
+  next_asked_ = 0;
   passed_.reset();
 }
 
@@ -139,9 +151,16 @@ void WindowSieve::Sift(const FdSearch& search) {
   }
 }
 
-bool WindowSieve::Rejects(int x, int y) const {
-  const int index = IndexOf(OffsetOf(x, y));
-  return index < count_ && offsets_[index] == OffsetOf(x, y) && !passed_[index];
+bool WindowSieve::Rejects(int x, int y) {
+  const int offset = OffsetOf(x, y);
+  int index = next_asked_;
+  if (index > 0 && offsets_[index - 1] >= offset) {
+    index = IndexOf(offset);
+  } else {
+    while (index < count_ && offsets_[index] < offset) ++index;
+  }
+  next_asked_ = index;
+  return index < count_ && offsets_[index] == offset && !passed_[index];
 }
 
 void WindowSieve::Run(Field& field, const FdSearch& search) {

@@ -27,8 +27,9 @@ class WindowSieve {
   // Tries every window at the search's pose, as FdClassifyWindow does with kMeasureContrast.
   void Sift(const FdSearch& search);
 
-  // True for a window that was added, and that no search since then has passed.
-  bool Rejects(int x, int y) const;
+  // True for a window that was added, and that no search since then has passed. Asked in raster
+  // order, as the scan asks, it reads on from the window asked before rather than searching.
+  bool Rejects(int x, int y);
 
  private:
   class Field;
@@ -39,6 +40,7 @@ class WindowSieve {
 
   const FdLevel& level_;
   int count_ = 0;
+  int next_asked_ = 0;                      // the first window after those asked of
   std::array<int32_t, kCapacity> offsets_;  // from the window at (1, 1), in the integral image
   std::array<int32_t, kCapacity> normalisers_;
   std::bitset<kCapacity> passed_;
