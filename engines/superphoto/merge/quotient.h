@@ -22,13 +22,14 @@ constexpr float RoundingOf(Quotient quotient) {
 template <typename Sum>
 bool AllEqual(const Sum* values, int count) {
   constexpr int kBlock = 64;
-  for (int begin = 0; begin < count; begin += kBlock) {
-    Sum differences = 0;
-    for (int i = begin; i < std::min(begin + kBlock, count); ++i)
-      differences |= values[i] ^ values[0];
+  Sum differences = 0;
+  int begin = 0;
+  for (; begin + kBlock <= count; begin += kBlock) {
+    for (int i = 0; i < kBlock; ++i) differences |= values[begin + i] ^ values[0];
     if (differences != 0) return false;
   }
-  return true;
+  for (int i = begin; i < count; ++i) differences |= values[i] ^ values[0];
+  return differences == 0;
 }
 
 // int(sum * scale + half) from `begin` on, for means of 16-bit sums: in range, so the plain
