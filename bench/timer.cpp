@@ -129,10 +129,11 @@ void Beautify(Frames pictures, Meter& meter, Modules& modules) {
 }
 
 // With the beautifier's angles. In video mode the time is the mean over the frames. The detector
-// is no module, but a host opens one first, which has the library follow its trace property.
+// is no module, so the library follows its trace property only once a module is opened: only where
+// traces are asked for, since the module's pages would be counted out of the detector's peak.
 template <uint32_t kMode>
 void Detect(Frames pictures, Meter& meter, Modules& modules) {
-  modules.Named("temp");
+  if (std::getenv("VXCAM_PERSIST_CAMERA_TRACE")) modules.Named("temp");
   constexpr int16_t kRolls[] = {0, 90, -90, 30, -30, 60, -60, kFdRollsEnd};
   const FdParams params = {.size = sizeof(FdParams),
                            .flags = kMode | kFdFlagColour | kFdFlagAngleHint | kFdFlagEyes,
