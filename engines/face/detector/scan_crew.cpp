@@ -1,5 +1,6 @@
 #include "engines/face/detector/scan_crew.h"
 
+#include <algorithm>
 #include <thread>
 #include <utility>
 
@@ -10,12 +11,14 @@ namespace vxcam::face {
 // The detection runs on the caller's thread, in whichever band that thread comes to first: its
 // own, one whose thread did not start, or one that a BandCrew of the caller's hands it. Every other
 // thread stands by until the detection ends, so none waits for a band that it would run itself.
+// Each member of a kept crew stands by in one band at most, so with a band for every member one is
+// always left to the caller.
 void ScanCrew::Run(int threads, FunctionRef<void(ScanCrew* crew)> detection) {
   if (threads <= 1) return detection(nullptr);
   ScanCrew crew(threads);
   const std::thread::id caller = std::this_thread::get_id();
   bool detected = false;  // the caller's alone
-  RunBands(threads, [&](int) {
+  RunBands(std::max(threads, KeptCrewSize()), [&](int) {
     if (std::this_thread::get_id() != caller) return crew.Stand();
     if (std::exchange(detected, true)) return;
     detection(&crew);
