@@ -191,6 +191,10 @@ class ScaleScan {
 
   FbStatus Run(GridSlice slice) {
     if (grid_.windows() == 0) return kFbOk;
+    for (HeapPtr<WindowSieve>& sieve : std::span(sieves_).first(chunks_)) {
+      sieve = HeapNew<WindowSieve>(detector_.heap, scorer_.level());
+      if (!sieve) return kFbNoMemory;
+    }
     walk_.emplace(grid_, stride_, slice);
     for (int y = walk_->FirstRow(); walk_->HasRow(y) && !done_; y += stride_.y) {
       faces_.MarkRow(y);
@@ -231,12 +235,12 @@ class ScaleScan {
   bool SieveRejects(int x, int y) {
     if (std::pair(y, x) >= unsifted_) SiftFrom(x, y);
     return std::ranges::any_of(std::span(sieves_).first(chunks_),
-                               [&](WindowSieve& sieve) { return sieve.Rejects(x, y); });
+                               [&](HeapPtr<WindowSieve>& sieve) { return sieve->Rejects(x, y); });
   }
 
   // The windows that the walk will come to unless it finds a face on its way.
   void SiftFrom(int x, int y) {
-    for (WindowSieve& sieve : std::span(sieves_).first(chunks_)) sieve.Clear();
+    for (HeapPtr<WindowSieve>& sieve : std::span(sieves_).first(chunks_)) sieve->Clear();
     int filled = 0;  // chunks
     while (walk_->HasRow(y) && filled < chunks_) {
       if (x >= walk_->RowEnd(y)) {
@@ -245,15 +249,15 @@ class ScaleScan {
         continue;
       }
       if (gate_.Passes(x, y) && !faces_.WillHide(x, y)) {
-        sieves_[filled].Add(x, y);
-        filled += sieves_[filled].full();
+        sieves_[filled]->Add(x, y);
+        filled += sieves_[filled]->full();
       }
       x += stride_.x;
     }
     unsifted_ = {y, x};
     ScanCrew::Share(crew_, std::min(filled + 1, chunks_), [&](int chunk) {
       for (const FdPose pose : poses_) {
-        if (scorer_.Serves(pose)) sieves_[chunk].Sift(detector_.Search(pose));
+        if (scorer_.Serves(pose)) sieves_[chunk]->Sift(detector_.Search(pose));
       }
     });
   }
@@ -339,11 +343,8 @@ class ScaleScan {
   std::optional<SliceWalk> walk_;  // of the slice that runs
   ScanCrew* const crew_;
   const int chunks_;
-  std::array<WindowSieve, ScanCrew::kMaxChunks> sieves_ = [&]<size_t... kChunks>(
-      std::index_sequence<kChunks...>) {
-    return std::array{(void(kChunks), WindowSieve(scorer_.level()))...};
-  }
-  (std::make_index_sequence<ScanCrew::kMaxChunks>());
+  // In the detector's memory: each is some 20 KB.
+  std::array<HeapPtr<WindowSieve>, ScanCrew::kMaxChunks> sieves_;
   std::pair<int, int> unsifted_ = {};  // the row and column at which the sieve's windows end
   bool done_ = false;
   FbStatus status_ = kFbOk;
