@@ -255,11 +255,33 @@ class ScaleScan {
       x += stride_.x;
     }
     unsifted_ = {y, x};
-    ScanCrew::Share(crew_, std::min(filled + 1, chunks_), [&](int chunk) {
+    ScanCrew::Share(crew_, Spread(std::min(filled + 1, chunks_)), [&](int chunk) {
       for (const FdPose pose : poses_) {
         if (scorer_.Serves(pose)) sieves_[chunk]->Sift(detector_.Search(pose));
       }
     });
+  }
+
+  // Shares the windows of the first `used` sieves out evenly, in order, over as many of the crew's
+  // chunks as they make worth a thread each, where the last batch of a size would leave all but a
+  // chunk or two to the few threads that had filled them. Returns the chunks.
+  int Spread(int used) {
+    constexpr int kLeastChunk = 32;  // windows
+    int total = 0;
+    for (const HeapPtr<WindowSieve>& sieve : std::span(sieves_).first(used))
+      total += sieve->count();
+    const int chunks = std::clamp(total / kLeastChunk, 1, chunks_);
+    const int share = (total + chunks - 1) / chunks;
+    // From the last chunk back, each takes the tail of those before it that it is owed.
+    for (int chunk = chunks - 1; chunk > 0; --chunk) {
+      WindowSieve& sieve = *sieves_[chunk];
+      const int owed = std::min(total - chunk * share, share);
+      for (int from = chunk - 1; sieve.count() < owed; --from) {
+        WindowSieve& before = *sieves_[from];
+        sieve.TakeTail(before, std::max(before.count() - (owed - sieve.count()), 0));
+      }
+    }
+    return chunks;
   }
 
   // At each pose that the scorer serves, but none once the window proves flat. The hits of all its

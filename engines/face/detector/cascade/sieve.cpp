@@ -101,35 +101,53 @@ void WindowSieve::Field::DropRejected() {
 void WindowSieve::Clear() {
   count_ = 0;
   next_asked_ = 0;
+  measured_ = false;
   passed_.reset();
 }
 
 void WindowSieve::Add(int x, int y) {
-  const int normaliser = level_.Contains(x, y) ? level_.Normaliser(x, y) : kNoContrast;
-  if (normaliser == kNoContrast) return;
-  offsets_[count_] = OffsetOf(x, y);
-  normalisers_[count_++] = normaliser;
+  if (level_.Contains(x, y)) offsets_[count_++] = OffsetOf(x, y);
+}
+
+void WindowSieve::MeasureContrast() {
+  const int stride = level_.stride();
+  for (int i = 0; i < count_; ++i)
+    normalisers_[i] = level_.Normaliser(offsets_[i] % stride + 1, offsets_[i] / stride + 1);
+  measured_ = true;
+}
+
+void WindowSieve::TakeTail(WindowSieve& from, int kept) {
+  const int moved = from.count_ - kept;
+  std::copy_backward(offsets_.begin(), offsets_.begin() + count_,
+                     offsets_.begin() + count_ + moved);
+  std::copy_n(from.offsets_.begin() + kept, moved, offsets_.begin());
+  count_ += moved;
+  from.count_ = kept;
+  measured_ = from.measured_ = false;
 }
 
 // The roll and yaw check sends some windows to other poses. Each pose takes its own in turn.
 void WindowSieve::Sift(const FdSearch& search) {
   if (count_ == 0) return;
+  if (!measured_) MeasureContrast();
   std::array<FdPose, kCapacity>& poses = poses_;
+  std::bitset<kCapacity> taken;  // flat windows are never passed
   for (int i = 0; i < count_; ++i) {
+    taken[i] = normalisers_[i] == kNoContrast;
+    if (taken[i]) continue;
     FdWindow window = level_.Window(1, 1, normalisers_[i]);
     window.origin += offsets_[i];
     poses[i] = window.window_size == kLargeWindow
                    ? FdRollYawCheck(window, search.pose, search.roll_check)
                    : search.pose;
   }
-  std::bitset<kCapacity> taken;
   for (int first = 0; first < count_; ++first) {
     if (taken[first]) continue;
     FdSearch turned = search;
     turned.pose = poses[first];
     field_.Clear();
     for (int i = first; i < count_; ++i) {
-      if (poses[i] != turned.pose) continue;
+      if (taken[i] || poses[i] != turned.pose) continue;
       field_.Add(offsets_[i], normalisers_[i]);
       taken[i] = true;
     }

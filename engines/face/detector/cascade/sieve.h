@@ -19,10 +19,16 @@ class WindowSieve {
   explicit WindowSieve(const FdLevel& level) : level_(level) {}
 
   void Clear();
+  int count() const { return count_; }
   bool full() const { return count_ == kCapacity; }
 
-  // In raster order. A window that is flat or outside the scan region is left out.
+  // In raster order. A window outside the scan region is left out. The search measures the
+  // windows' contrast, on whichever thread sifts them, and rejects those that are flat.
   void Add(int x, int y);
+
+  // Moves the windows of `from` after its first `kept`, which come before this sieve's, to the
+  // front of this one, which they must fit. Before a search.
+  void TakeTail(WindowSieve& from, int kept);
 
   // Tries every window at the search's pose, as FdClassifyWindow does with kMeasureContrast.
   void Sift(const FdSearch& search);
@@ -57,6 +63,7 @@ class WindowSieve {
     int32_t gains_[kCapacity];
   };
 
+  void MeasureContrast();
   void Run(Field& field, const FdSearch& search);
   int OffsetOf(int x, int y) const;
   int IndexOf(int offset) const;
@@ -64,6 +71,7 @@ class WindowSieve {
   const FdLevel& level_;
   int count_ = 0;
   int next_asked_ = 0;                      // the first window after those asked of
+  bool measured_ = false;                   // the normalisers of the windows added
   std::array<int32_t, kCapacity> offsets_;  // from the window at (1, 1), in the integral image
   std::array<int32_t, kCapacity> normalisers_;
   std::bitset<kCapacity> passed_;

@@ -12,6 +12,7 @@ namespace {
 
 TEST(Sieve, RejectsJustWhatTheCascadeRejects) {
   int passed = 0;
+  int flat = 0;  // windows that the sieve must reject too
   for (const FdPose pose : {FdPose{0, 0}, {90, 0}, {-60, 0}, {0, 45}, {180, 90}, {30, 45}}) {
     Picture picture = test::FaceScene({30, 30, 28, double(pose.roll)}, 60, 60);
     const Integrated image(test::TestPlane::Generate(
@@ -29,15 +30,17 @@ TEST(Sieve, RejectsJustWhatTheCascadeRejects) {
           const auto [x, y] = place(i);
           FdSearch search = {pose, miss_budget};
           const int score = FdClassifyWindow(level, search, x, y, kMeasureContrast);
-          ASSERT_EQ(sieve.Rejects(x, y), score < 0 && score != kWindowFlat)
+          ASSERT_EQ(sieve.Rejects(x, y), score < 0)
               << pose.roll << " " << pose.yaw << " " << miss_budget << " at " << x << ", " << y;
           passed += score >= 0;
+          flat += score == kWindowFlat;
         }
         EXPECT_FALSE(sieve.Rejects(2, 9)) << "it was not added";
       }
     }
   }
   EXPECT_GT(passed, 20);
+  EXPECT_GT(flat, 0);
 }
 
 }  // namespace
