@@ -43,5 +43,30 @@ TEST(Sieve, RejectsJustWhatTheCascadeRejects) {
   EXPECT_GT(flat, 0);
 }
 
+// A sieve that takes the tail of another, ahead of windows of its own, judges each window as the
+// sieve that it was added to would have.
+TEST(Sieve, TakesAnotherSievesTailAheadOfItsOwn) {
+  Picture picture = test::FaceScene({30, 30, 28}, 60, 60);
+  const Integrated image(test::TestPlane::Generate(
+      60, 60, [&](int x, int y) { return test::LumaOf(picture).At(x, y); }));
+  const FdLevel level = image.Level(kLargeWindow, 1300);
+  const auto place = [](int i) { return FbPoint{4 + i % 23, 5 + i / 23}; };
+  constexpr int kWindows = 300, kKept = 120, kOwn = 250;
+  WindowSieve first(level), second(level);
+  for (int i = 0; i < kWindows; ++i) (i < kOwn ? first : second).Add(place(i).x, place(i).y);
+  second.TakeTail(first, kKept);
+  ASSERT_EQ(first.count(), kKept);
+  ASSERT_EQ(second.count(), kWindows - kKept);
+  first.Sift({});
+  second.Sift({});
+  for (int i = 0; i < kWindows; ++i) {
+    const auto [x, y] = place(i);
+    FdSearch search = {};
+    const bool rejected = FdClassifyWindow(level, search, x, y, kMeasureContrast) < 0;
+    ASSERT_EQ((i < kKept ? first : second).Rejects(x, y), rejected) << "window " << i;
+    ASSERT_FALSE((i < kKept ? second : first).Rejects(x, y)) << "window " << i;
+  }
+}
+
 }  // namespace
 }  // namespace vxcam::face
