@@ -20,6 +20,8 @@ void RunBands(int count, FunctionRef<void(int band)> band) {
   }
 }
 
+bool HandsBandsToCrew() { return t_crew != nullptr; }
+
 BandCrew::BandCrew(int size) : outer_(std::exchange(t_crew, this)), crew_(size) {}
 
 BandCrew::~BandCrew() { t_crew = outer_; }

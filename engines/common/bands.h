@@ -11,6 +11,10 @@ namespace vxcam {
 // Where a BandCrew lives on the calling thread, the bands run on it instead.
 void RunBands(int count, FunctionRef<void(int band)> band);
 
+// Whether RunBands on this thread hands its bands to a kept crew, where a band costs little, rather
+// than starting a thread for each.
+bool HandsBandsToCrew();
+
 // Threads kept for the many short rounds of bands of one piece of work, which would otherwise start
 // and end threads for each. While it lives, RunBands on the thread that made it hands its bands to
 // whichever of the crew is free, that thread among them, so that one member may run several bands

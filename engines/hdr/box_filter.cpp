@@ -1,9 +1,10 @@
 #include "engines/hdr/box_filter.h"
 
-#include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "engines/common/numeric.h"
+#include "engines/common/simd.h"
 #include "engines/hdr/strips.h"
 
 namespace vxcam::hdr {
@@ -19,15 +20,49 @@ constexpr int kLeastThreadedArea = 1 << 18;
 // 32-bit lanes of NEON and falls short of the quotient by at most one.
 constexpr int64_t kLargestReciprocalArea = 1 << 16;
 
-template <int kSign>
-void AccumulateRow(const uint8_t* __restrict row, uint32_t* __restrict column_sums, int width) {
-  for (int x = 0; x < width; ++x) column_sums[x] += kSign * row[x];
+// A window's column sums fit 16 bits up to this radius, whose 257 rows of bytes sum to 65,535 at
+// most: there, twice as many go in a vector. The sums wrap on the way, but what is left once a
+// row has left is the window's own sum.
+constexpr int kWidestNarrowRadius = 128;
+
+template <int kSign, typename Sum>
+void AccumulateRow(const uint8_t* __restrict row, Sum* __restrict column_sums, int width) {
+  for (int x = 0; x < width; ++x) column_sums[x] = Sum(column_sums[x] + kSign * row[x]);
 }
 
 // One row enters the window and one leaves it. The sums wrap alike either way.
+template <typename Sum>
 void SlideRow(const uint8_t* __restrict entering, const uint8_t* __restrict leaving,
-              uint32_t* __restrict column_sums, int width) {
-  for (int x = 0; x < width; ++x) column_sums[x] += uint32_t(entering[x] - leaving[x]);
+              Sum* __restrict column_sums, int width) {
+  for (int x = 0; x < width; ++x) column_sums[x] = Sum(column_sums[x] + entering[x] - leaving[x]);
+}
+
+namespace hn = simd::hn;
+using Sums = hn::FixedTag<uint32_t, 4>;
+
+// The window's means at [begin, end), a vector at a time, where it lies wholly inside the row: as
+// AverageRow's plain loop does them, through the reciprocal and its correction.
+int AverageInVectors(const uint32_t* __restrict totals, int begin, int end, int radius,
+                     uint32_t divisor, uint32_t reciprocal_q24, uint8_t* __restrict out) {
+  const Sums sums;
+  const hn::Rebind<int32_t, Sums> signed_sums;
+  const hn::Rebind<uint8_t, Sums> bytes;
+  constexpr int kLanes = int(hn::MaxLanes(sums));
+  const auto reciprocal = hn::Set(sums, reciprocal_q24), divisors = hn::Set(sums, divisor);
+  const auto below_divisor = hn::Set(signed_sums, int32_t(divisor) - 1);
+  int x = begin;
+#pragma GCC unroll 4
+  for (; x + kLanes <= end; x += kLanes) {
+    const auto sum =
+        hn::Sub(hn::LoadU(sums, totals + x + radius + 1), hn::LoadU(sums, totals + x - radius));
+    const auto estimate = hn::ShiftRight<24>(hn::Mul(sum, reciprocal));
+    const auto remainder = hn::BitCast(signed_sums, hn::Sub(sum, hn::Mul(estimate, divisors)));
+    // A mask of all ones is -1: taking it away adds one where the estimate fell short.
+    const auto short_by_one = hn::VecFromMask(signed_sums, hn::Gt(remainder, below_divisor));
+    const auto mean = hn::Sub(estimate, hn::BitCast(sums, short_by_one));
+    hn::StoreU(hn::U8FromU32(mean), bytes, out + x);
+  }
+  return x;
 }
 
 // `totals[x]` is the sum of the first x columns over the window's `rows` rows.
@@ -44,6 +79,7 @@ void AverageRow(const uint32_t* __restrict totals, int width, int radius, int ro
   if (area <= kLargestReciprocalArea) {
     const uint32_t divisor = uint32_t(area);
     const uint32_t reciprocal_q24 = (1u << 24) / divisor;
+    x = AverageInVectors(totals, x, width - radius, radius, divisor, reciprocal_q24, out);
     for (; x < width - radius; ++x) {
       const uint32_t sum = totals[x + radius + 1] - totals[x - radius];
       const uint32_t estimate = sum * reciprocal_q24 >> 24;
@@ -55,20 +91,29 @@ void AverageRow(const uint32_t* __restrict totals, int width, int radius, int ro
 
 // totals[x] = column_sums[0] + ... + column_sums[x], four at a time: the compiler will not
 // vectorise a recurrence by itself. The sums wrap alike in either order.
-void RunningTotals(const uint32_t* __restrict column_sums, int width, uint32_t* __restrict totals) {
-  using Lanes = uint32_t __attribute__((vector_size(16)));
-  Lanes carry = {};
+template <typename Sum>
+void RunningTotals(const Sum* __restrict column_sums, int width, uint32_t* __restrict totals) {
+  const Sums sums;
+  const hn::Rebind<Sum, Sums> column_lanes;
+  constexpr int kLanes = int(hn::MaxLanes(sums));
+  const auto load = [&](int at) {
+    if constexpr (std::is_same_v<Sum, uint32_t>) {
+      return hn::LoadU(sums, column_sums + at);
+    } else {
+      return hn::PromoteTo(sums, hn::LoadU(column_lanes, column_sums + at));
+    }
+  };
+  auto carry = hn::Zero(sums);
   int x = 0;
-  for (; x + 4 <= width; x += 4) {
-    Lanes lanes;
-    std::memcpy(&lanes, column_sums + x, sizeof lanes);
-    lanes += __builtin_shufflevector(Lanes{}, lanes, 3, 4, 5, 6);
-    lanes += __builtin_shufflevector(Lanes{}, lanes, 2, 3, 4, 5);
-    const Lanes running = lanes + carry;
-    std::memcpy(totals + x, &running, sizeof running);
-    carry += lanes[3];
+  for (; x + kLanes <= width; x += kLanes) {
+    auto lanes = load(x);
+    lanes = hn::Add(lanes, hn::ShiftLeftLanes<1>(sums, lanes));
+    lanes = hn::Add(lanes, hn::ShiftLeftLanes<2>(sums, lanes));
+    const auto running = hn::Add(lanes, carry);
+    hn::StoreU(running, sums, totals + x);
+    carry = hn::Broadcast<kLanes - 1>(running);
   }
-  for (uint32_t total = carry[0]; x < width; ++x) totals[x] = total += column_sums[x];
+  for (uint32_t total = hn::GetLane(carry); x < width; ++x) totals[x] = total += column_sums[x];
 }
 
 // The rows of a pass that a pass after it still reads, as it slides its window down: the row that
@@ -99,23 +144,25 @@ class MadeRows {
 // One pass of the filter down a band, which makes its rows in order as they are asked for, each
 // from the rows of the pass before it, or of the plane, that its window covers. A pass before the
 // last keeps only its latest rows, in a ring; the last writes each where it belongs.
+template <typename Sum>
 class BandPass {
  public:
-  // `scratch` has room for 2 * width + 1 sums.
+  // `column_sums` has room for width sums, `totals` for width + 1.
   BandPass(ConstPlane plane, int radius, int first_row, BandPass* previous, MadeRows* made,
-           Plane rows, bool ring, uint32_t* scratch)
+           Plane rows, bool ring, Sum* column_sums, uint32_t* totals)
       : plane_(plane),
         radius_(radius),
         previous_(previous),
         made_(made),
         rows_(rows),
         ring_(ring),
-        column_sums_(scratch),
-        totals_(scratch + plane.width),
+        column_sums_(column_sums),
+        totals_(totals),
         next_(first_row),
         top_(std::max(first_row - radius, 0)),
         bottom_(top_) {
-    std::fill_n(scratch, plane.width + 1, 0);
+    std::fill_n(column_sums, plane.width, 0);
+    totals[0] = 0;
   }
 
   // Row y, made with those before it. A ring holds it until RingRows more are made.
@@ -150,7 +197,7 @@ class BandPass {
   MadeRows* const made_;
   const Plane rows_;
   const bool ring_;
-  uint32_t* const column_sums_;
+  Sum* const column_sums_;
   uint32_t* const totals_;
   int next_;  // the next row to make
   int top_;   // the window's rows, [top_, bottom_)
@@ -160,18 +207,20 @@ class BandPass {
 // Runs up to kMostBoxPasses passes down each band of `plane`, or of the rows that make() makes
 // when it is given. The last pass writes each row into `whole` when it is given; else into
 // `batch_rows` rows of its own per band, which go to take() each time they fill and at the end of
-// the band.
-FbStatus FilterBands(FbHeap* heap, ConstPlane plane, int size, int passes, const HdrMadeRow* make,
-                     const Plane* whole, int batch_rows, const HdrFilteredRows* take) {
+// the band. The column sums are of type Sum.
+template <typename Sum>
+FbStatus FilterBandsSumming(FbHeap* heap, ConstPlane plane, int radius, int passes,
+                            const HdrMadeRow* make, const Plane* whole, int batch_rows,
+                            const HdrFilteredRows* take) {
   const FbRect area = plane.bounds();
   const int bands = area.width * area.height < kLeastThreadedArea ? 1 : kBands;
-  const int radius = (size + 1) / 2;
   const int ring_rows = RingRows(radius, area.height);
   const int band_rows = (passes - 1 + (make ? 1 : 0)) * ring_rows + (whole ? 0 : batch_rows);
   const auto rings =
       band_rows > 0 ? OwnedPlane::Allocate(heap, area.width, bands * band_rows) : OwnedPlane();
-  const auto scratch = OwnedPlaneOf<uint32_t>::Allocate(heap, 2 * area.width + 1, bands * passes);
-  if ((band_rows > 0 && !rings) || !scratch) return kFbNoMemory;
+  const auto column_sums = OwnedPlaneOf<Sum>::Allocate(heap, area.width, bands * passes);
+  const auto totals = OwnedPlaneOf<uint32_t>::Allocate(heap, area.width + 1, bands * passes);
+  if ((band_rows > 0 && !rings) || !column_sums || !totals) return kFbNoMemory;
 
   const auto filter_band = [&](FbRect rows, int band) {
     // Each pass begins at the first row that the pass after it reads.
@@ -184,17 +233,18 @@ FbStatus FilterBands(FbHeap* heap, ConstPlane plane, int size, int passes, const
       made.emplace(
           *make, band, std::max(first_rows[0] - radius, 0),
           rings.view().Crop({0, band * band_rows + band_rows - ring_rows, area.width, ring_rows}));
-    std::optional<BandPass> chain[kMostBoxPasses];
-    BandPass* previous = nullptr;
+    std::optional<BandPass<Sum>> chain[kMostBoxPasses];
+    BandPass<Sum>* previous = nullptr;
     for (int pass = 0; pass < passes; ++pass) {
       const bool last = pass == passes - 1;
       const int rows_of_pass = last ? batch_rows : ring_rows;
       const Plane out = last && whole ? *whole
                                       : rings.view().Crop({0, band * band_rows + pass * ring_rows,
                                                            area.width, rows_of_pass});
-      previous =
-          &chain[pass].emplace(plane, radius, first_rows[pass], previous, made ? &*made : nullptr,
-                               out, !last || !whole, scratch.view().Row(band * passes + pass));
+      const int scratch_row = band * passes + pass;
+      previous = &chain[pass].emplace(
+          plane, radius, first_rows[pass], previous, made ? &*made : nullptr, out, !last || !whole,
+          column_sums.view().Row(scratch_row), totals.view().Row(scratch_row));
     }
     if (whole) {
       for (int y = rows.y; y < Bottom(rows); ++y) previous->Row(y);
@@ -211,6 +261,15 @@ FbStatus FilterBands(FbHeap* heap, ConstPlane plane, int size, int passes, const
   };
   ForEachBand(area, filter_band, bands);
   return kFbOk;
+}
+
+FbStatus FilterBands(FbHeap* heap, ConstPlane plane, int size, int passes, const HdrMadeRow* make,
+                     const Plane* whole, int batch_rows, const HdrFilteredRows* take) {
+  const int radius = (size + 1) / 2;
+  return (radius <= kWidestNarrowRadius ? FilterBandsSumming<uint16_t>
+                                        : FilterBandsSumming<uint32_t>)(heap, plane, radius, passes,
+                                                                        make, whole, batch_rows,
+                                                                        take);
 }
 
 }  // namespace

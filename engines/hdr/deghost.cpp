@@ -1,23 +1,17 @@
 #include "engines/hdr/deghost.h"
 
 #include "engines/common/bands.h"
-#include "engines/common/monotone_curve.h"
 #include "engines/hdr/box_filter.h"
 #include "engines/hdr/frame.h"
+#include "engines/hdr/ghost_marks.h"
 #include "engines/hdr/kernels.h"
 #include "platform/trace.h"
 
 namespace vxcam::hdr {
 namespace {
 
-constexpr int kGhostThreshold = 9;  // levels
 constexpr int kGhostMapWork = 40;
 constexpr int kBlendWork = 13;
-
-// By merge weight: where the light frame is clipped it has nothing to offer, ghost or not.
-constexpr CurvePoint kGhostWeightPoints[] = {{151, 255}, {152, 254}, {160, 231}, {176, 130},
-                                             {192, 44},  {208, 9},   {224, 1},   {229, 0}};
-constexpr Curve HdrGhostWeightCurve = CurveTable<uint8_t>(kGhostWeightPoints);
 
 // For each of the first `levels` levels of `from`, the first level of `onto` that has at least as
 // many samples at or below it; `levels` (at most 255) when there is none.
@@ -65,26 +59,6 @@ Curves LightToDark(const Exposure& dark, const Exposure& light) {
   if (IsRgb(dark.image.format)) return {luma, luma, luma};
   const auto from = HdrChromaHistograms(light.image), onto = HdrChromaHistograms(dark.image);
   return {luma, MatchChroma(from[0], onto[0]), MatchChroma(from[1], onto[1])};
-}
-
-// Marks the pixels where one component disagrees. The first component's marks are written whole;
-// the others' add to them.
-template <bool kFirst>
-void HdrGhostBand(Channel dark, Channel light, const Curve& to_light, ConstPlane weights,
-                  Plane ghosts) {
-  for (int y = 0; y < ghosts.height; ++y) {
-    const uint8_t* dark_row = dark.Row(y);
-    const uint8_t* light_row = light.Row(y);
-    const uint8_t* weight = weights.Row(y);
-    uint8_t* __restrict ghost = ghosts.Row(y);
-    for (int x = 0, at = 0; x < ghosts.width; ++x, at += dark.step) {
-      // Noise makes this unpredictable, so it is a mask and not a branch.
-      const int differs =
-          unsigned(light_row[at] - to_light[dark_row[at]] + kGhostThreshold) > 2 * kGhostThreshold;
-      const uint8_t mark = HdrGhostWeightCurve[weight[x]] & -differs;
-      ghost[x] = kFirst ? mark : ghost[x] | mark;
-    }
-  }
 }
 
 // RGB marks are taken as they are.
@@ -158,8 +132,12 @@ FbStatus MarkSmoothAndBlend(FbHeap* heap, const FbImage& dark, const FbImage& li
   const auto mark = [&](int y, int band, uint8_t* row) {
     uint8_t* weight = weights.view().Row(band);
     HdrEnlargeMapRow(merge_map, y, weight, width);
-    HdrGhostBand<true>(RowOf(dark_luma, y), RowOf(light_luma, y), to_light,
-                       ConstPlane(weight, width, 1), Plane(row, width, 1));
+    if (dark_luma.step == 1) {
+      HdrMarkLumaRow(dark_luma.Row(y), light_luma.Row(y), to_light, weight, row, width);
+    } else {
+      HdrGhostBand<true>(RowOf(dark_luma, y), RowOf(light_luma, y), to_light,
+                         ConstPlane(weight, width, 1), Plane(row, width, 1));
+    }
   };
   FbRect bands[kBands] = {};
   const auto blend = [&](FbRect rows, FbRect band_rows, int band, ConstPlane ghosts) {

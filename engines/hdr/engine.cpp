@@ -1,9 +1,11 @@
 #include "engines/hdr/engine.h"
 
+#include "engines/common/bands.h"
 #include "engines/hdr/continuous.h"
 #include "engines/hdr/exposure.h"
 #include "engines/hdr/exposure_limits.h"
 #include "engines/hdr/single_shot.h"
+#include "engines/hdr/strips.h"
 #include "platform/trace.h"
 
 namespace vxcam::hdr {
@@ -76,6 +78,9 @@ class Engine : public HdrEngine {
     if (!engine || selector > 1 || !result) return kFbBadArgument;
     auto* self = static_cast<Engine*>(engine);
     const OverlayStyle style = {selector == 1, level};
+    // The many rounds of bands of one call, from the alignment to the conversion, run on the same
+    // few threads, where each round started and joined threads of its own.
+    const BandCrew crew(kBands);
     return self->is_continuous_ ? self->ProcessContinuous(style, result)
                                 : self->ProcessSingleShot(style, params, result);
   }

@@ -51,28 +51,28 @@ void BlendComponent(const FbImage& destination, const FbImage& source, int index
 
 constexpr auto kAsItIs = [](uint8_t level) { return level; };
 
-// One sweep of the luma stretch and blend: both rows through their curves, then the dark one
+// One sweep of the luma stretch and blend: both rows through their stretches, then the dark one
 // blended into the light one as BlendRowQ8 does.
-void StretchAndBlendRow(uint8_t* __restrict light, const Curve& light_curve,
-                        uint8_t* __restrict dark, const Curve& dark_curve,
+void StretchAndBlendRow(uint8_t* __restrict light, LevelStretch light_stretch,
+                        uint8_t* __restrict dark, LevelStretch dark_stretch,
                         const uint8_t* __restrict weights, int width) {
   for (int x = 0; x < width; ++x) {
     const uint16_t weight = weights[x];
-    const uint8_t stretched_dark = dark_curve[dark[x]];
+    const uint8_t stretched_dark = dark_stretch(dark[x]);
     dark[x] = stretched_dark;
-    light[x] = uint16_t(light_curve[light[x]] * (256 - weight) + stretched_dark * weight) >> 8;
+    light[x] = uint16_t(light_stretch(light[x]) * (256 - weight) + stretched_dark * weight) >> 8;
   }
 }
 
 }  // namespace
 
-void HdrStretchAndBlend(const FbImage& light, const Curve& light_curve, const FbImage& dark,
-                        const Curve& dark_curve, ConstPlane weights) {
+void HdrStretchAndBlend(const FbImage& light, LevelStretch light_stretch, const FbImage& dark,
+                        LevelStretch dark_stretch, ConstPlane weights) {
   const Channel light_luma = Components(light)[0];
   if (!IsRgb(light.format) && light_luma.step == 1) {
     const Channel dark_luma = Components(dark)[0];
     for (int y = 0; y < light_luma.height; ++y) {
-      StretchAndBlendRow(light_luma.Row(y), light_curve, dark_luma.Row(y), dark_curve,
+      StretchAndBlendRow(light_luma.Row(y), light_stretch, dark_luma.Row(y), dark_stretch,
                          weights.Row(y), light_luma.width);
     }
     for (int i : {1, 2}) BlendComponent(light, dark, i, weights, kAsItIs);
@@ -82,8 +82,8 @@ void HdrStretchAndBlend(const FbImage& light, const Curve& light_curve, const Fb
     IsRgb(rows.format) ? HdrApplyLut3(rows, {curve, curve, curve}, rows)
                        : HdrApplyLumaLut(rows, curve, rows);
   };
-  stretch(dark, dark_curve);
-  stretch(light, light_curve);
+  stretch(dark, dark_stretch.Table());
+  stretch(light, light_stretch.Table());
   HdrWeightedBlend(light, dark, weights);
 }
 

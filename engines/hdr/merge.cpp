@@ -13,29 +13,24 @@ constexpr int kMergeMapWork = 12;
 constexpr int kToneMergeWork = 13;
 
 // Spreads a frame's levels, but for the darkest 0.05 % and the brightest 0.2 %, over the whole
-// range. A flat frame has no such curve.
-std::optional<Curve> StretchCurve(const LumaHistogram& luma) {
+// range. A flat frame has no such stretch.
+std::optional<LevelStretch> StretchOf(const LumaHistogram& luma) {
   const uint32_t darkest = 5 * uint64_t{luma.nominal_count} / 10000;
   const uint32_t brightest = 20 * uint64_t{luma.nominal_count} / 10000;
   int low = 0, high = 255;
   for (uint32_t count = 0; low < 255 && (count += luma.bins[low]) <= darkest;) ++low;
   for (uint32_t count = 0; high > low && (count += luma.bins[high]) <= brightest;) --high;
   if (high == low) return std::nullopt;
-
-  const int slope_q16 = 255 * 65536 / (high - low);
-  Curve curve = {};
-  for (int level = low; level < 256; ++level)
-    curve[level] = level < high ? (level - low) * slope_q16 >> 16 : 255;
-  return curve;
+  return LevelStretch(low, high);
 }
 
-FbStatus HdrLutBlend(FbHeap* heap, const FbImage& light, const Curve& light_curve,
-                     const FbImage& dark, const Curve& dark_curve, SmallMap merge_map) {
+FbStatus HdrLutBlend(FbHeap* heap, const FbImage& light, LevelStretch light_stretch,
+                     const FbImage& dark, LevelStretch dark_stretch, SmallMap merge_map) {
   const TraceScope trace(__func__);
   return HdrRunBands(heap, {0, 0, light.width, light.height}, merge_map,
                      [&](FbRect strip, ConstPlane weights) {
-                       HdrStretchAndBlend(CropImage(light, strip), light_curve,
-                                          CropImage(dark, strip), dark_curve, weights);
+                       HdrStretchAndBlend(CropImage(light, strip), light_stretch,
+                                          CropImage(dark, strip), dark_stretch, weights);
                      });
 }
 
@@ -60,11 +55,11 @@ FbStatus ApplyHdr(HdrStageContext& context, const FbImage& dark, const FbImage& 
   if (FbStatus status = AlgDeghost(context, {dark, HdrLumaHistogram(dark)}, lighter, merge_map))
     return status;
 
-  const std::optional<Curve> dark_curve = StretchCurve(HdrLumaHistogram(dark));
-  const std::optional<Curve> light_curve = StretchCurve(lighter.luma);
-  if (!dark_curve || !light_curve) return kHdrNoToneRange;
+  const std::optional<LevelStretch> dark_stretch = StretchOf(HdrLumaHistogram(dark));
+  const std::optional<LevelStretch> light_stretch = StretchOf(lighter.luma);
+  if (!dark_stretch || !light_stretch) return kHdrNoToneRange;
   if (FbStatus status =
-          HdrLutBlend(context.heap, light, *light_curve, dark, *dark_curve, merge_map))
+          HdrLutBlend(context.heap, light, *light_stretch, dark, *dark_stretch, merge_map))
     return status;
   return context.progress.Advance(kToneMergeWork);
 }

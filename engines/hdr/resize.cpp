@@ -1,6 +1,7 @@
 #include "engines/hdr/resize.h"
 
 #include "engines/common/numeric.h"
+#include "engines/common/simd.h"
 #include "engines/hdr/frame.h"
 #include "engines/hdr/strips.h"
 #include "platform/trace.h"
@@ -106,20 +107,79 @@ struct EnlargedPosition {
   int fraction_q10;
 };
 
-// The four weights are never negative and sum to 1024.
-inline uint8_t BlendQuad(uint8_t p00, uint8_t p01, uint8_t p10, uint8_t p11, int16_t fx,
-                         int16_t fy) {
-  const int16_t w11 = (fx * fy) >> 10;
-  const int16_t w01 = fx - w11;
-  const int16_t w10 = fy - w11;
-  const int16_t w00 = kOneQ10 - fx - w10;
-  return (w00 * int16_t{p00} + w01 * int16_t{p01} + w10 * int16_t{p10} + w11 * int16_t{p11} +
-          512) >>
-         10;
+// p00 moved by its differences to the other three, which the two fractions weigh: the same as
+// weighing the four samples, with three products in place of four.
+inline uint8_t BlendQuad(int p00, int p01, int p10, int p11, int fx, int fy) {
+  const int across = p01 - p00, down = p10 - p00, twist = p11 - p10 - across;
+  return p00 + ((fx * across + fy * down + (fx * fy >> 10) * twist + 512) >> 10);
+}
+
+namespace hn = simd::hn;
+using Words = hn::FixedTag<int16_t, 8>;
+
+// BlendQuad of eight outputs of a run, in 16-bit lanes but for the sums of products, which pairs of
+// lanes make: (fx, fy) . (across, down) and (fx * fy >> 10, 1) . (twist, 512), where the weight of
+// the twist is the high half of (fx << 5) * (fy << 1), each of which fits 16 unsigned bits.
+inline hn::Vec<Words> BlendQuads(const uint8_t* above, const uint8_t* below, hn::Vec<Words> fx,
+                                 int fy) {
+  const Words words;
+  const hn::Rebind<uint8_t, Words> bytes;
+  const hn::Rebind<uint16_t, Words> unsigned_words;
+  const hn::Repartition<int32_t, Words> sums;
+  const hn::Half<Words> half_words;
+  const auto sample = [&](const uint8_t* at) { return hn::PromoteTo(words, hn::LoadU(bytes, at)); };
+  const auto p00 = sample(above), p01 = sample(above + 1);
+  const auto p10 = sample(below), p11 = sample(below + 1);
+  const auto across = hn::Sub(p01, p00), down = hn::Sub(p10, p00);
+  const auto twist = hn::Sub(hn::Sub(p11, p10), across);
+  const auto twist_weight =
+      hn::BitCast(words, hn::MulHigh(hn::BitCast(unsigned_words, hn::ShiftLeft<5>(fx)),
+                                     hn::Set(unsigned_words, uint16_t(fy << 1))));
+  const auto fy_lanes = hn::Set(words, int16_t(fy)), one = hn::Set(words, 1);
+  const auto rounding = hn::Set(words, 512);
+  // Each half of the lanes: the pairs' products, summed.
+  const auto steps = [&](auto interleave) {
+    auto extra = hn::Zero(sums);
+    auto sum = hn::ReorderWidenMulAccumulate(sums, interleave(fx, fy_lanes),
+                                             interleave(across, down), hn::Zero(sums), extra);
+    sum = hn::ReorderWidenMulAccumulate(sums, interleave(twist_weight, one),
+                                        interleave(twist, rounding), sum, extra);
+    return hn::DemoteTo(half_words, hn::ShiftRight<10>(hn::RearrangeToOddPlusEven(sum, extra)));
+  };
+  const auto lower = steps([&](auto a, auto b) { return hn::InterleaveLower(words, a, b); });
+  const auto upper = steps([&](auto a, auto b) { return hn::InterleaveUpper(words, a, b); });
+  return hn::Add(p00, hn::Combine(words, upper, lower));
+}
+
+// Outputs [0, run) of a run into every kOutStep-th byte from `out`, which holds at least
+// kOutStep * run bytes: so, for 2, the interleaved plane's other bytes are read and written back.
+template <int kOutStep>
+void EnlargeRun(const uint8_t* above, const uint8_t* below, int fx, int drain, int fy, uint8_t* out,
+                int run) {
+  const Words words;
+  constexpr int kLanes = int(hn::MaxLanes(words));
+  const auto lane_drain = hn::Mul(hn::Iota(words, 0), hn::Set(words, int16_t(drain)));
+  const int whole = simd::WholeVectors(run, kLanes);
+  for (int i = 0; i < whole; i += kLanes) {
+    const auto fractions = hn::Sub(hn::Set(words, int16_t(fx - i * drain)), lane_drain);
+    const auto blended = BlendQuads(above + i, below + i, fractions, fy);
+    if constexpr (kOutStep == 1) {
+      const hn::Rebind<uint8_t, Words> bytes;
+      hn::StoreU(hn::DemoteTo(bytes, blended), bytes, out + i);
+    } else {
+      // Little-endian words of bytes 0 to 255 hold each in their even byte.
+      const hn::Repartition<uint8_t, Words> pairs;
+      const auto kept = hn::LoadU(pairs, out + 2 * i);
+      hn::StoreU(hn::OddEven(kept, hn::BitCast(pairs, blended)), pairs, out + 2 * i);
+    }
+  }
+  for (int i = whole; i < run; ++i)
+    out[i * kOutStep] =
+        BlendQuad(above[i], above[i + 1], below[i], below[i + 1], fx - i * drain, fy);
 }
 
 // The scale is close to 1, so long runs of outputs each take the next source sample while the
-// fraction drains by a fixed amount. Such a run needs no gathering and vectorises.
+// fraction drains by a fixed amount. Such a run needs no gathering and goes in vectors.
 template <int kOutStep>
 void EnlargeRow(const uint8_t* above, const uint8_t* below, int width, int fy,
                 uint8_t* __restrict out, int out_width) {
@@ -134,11 +194,7 @@ void EnlargeRow(const uint8_t* above, const uint8_t* below, int width, int fy,
       out[x++ * kOutStep] = BlendQuad(0, above[last], 0, below[last], kOneQ10, fy);
       continue;
     }
-    const uint8_t* a = above + column;
-    const uint8_t* b = below + column;
-    uint8_t* target = out + x * kOutStep;
-    for (int i = 0; i < run; ++i)
-      target[i * kOutStep] = BlendQuad(a[i], a[i + 1], b[i], b[i + 1], fx - i * drain, fy);
+    EnlargeRun<kOutStep>(above + column, below + column, fx, drain, fy, out + x * kOutStep, run);
     x += run;
   }
 }

@@ -19,19 +19,30 @@ void EnlargeRow(ConstPlane map, int y, uint8_t* __restrict out, int width) {
     return above[x] * (kFactor - fraction) + below[x] * fraction;
   };
   const int last = map.width - 1;
-  for (int x = 0; x < last; ++x) {
-    const uint16_t start = column(x) * kFactor + kFactor * kFactor / 2;
-    const uint16_t step = column(x + 1) - column(x);
-    const auto put = [&](uint16_t i) {
-      out[x * kFactor + i] = uint16_t(start + i * step) >> 2 * kShift;
-    };
-    // A cell of 16 fills a vector; narrower ones unroll, so that a vector spans several cells.
-    if constexpr (kFactor < 16) {
-      for (uint16_t i = 0; i < kFactor; ++i) put(i);
-    } else {
+  const auto fill_cells = [&](auto column_at) {
+    for (int x = 0; x < last; ++x) {
+      const uint16_t start = column_at(x) * kFactor + kFactor * kFactor / 2;
+      const uint16_t step = column_at(x + 1) - column_at(x);
+      const auto put = [&](uint16_t i) {
+        out[x * kFactor + i] = uint16_t(start + i * step) >> 2 * kShift;
+      };
+      // A cell of 16 fills a vector; narrower ones unroll, so that a vector spans several cells.
+      if constexpr (kFactor < 16) {
+        for (uint16_t i = 0; i < kFactor; ++i) put(i);
+      } else {
 #pragma GCC unroll 1
-      for (uint16_t i = 0; i < kFactor; ++i) put(i);
+        for (uint16_t i = 0; i < kFactor; ++i) put(i);
+      }
     }
+  };
+  // A map's row is short, and most are mixed first, in vectors of their own.
+  constexpr int kMostMixed = 1024;
+  if (map.width <= kMostMixed) {
+    uint16_t columns[kMostMixed];
+    for (int x = 0; x < map.width; ++x) columns[x] = column(x);
+    fill_cells([&](int x) { return columns[x]; });
+  } else {
+    fill_cells(column);
   }
   std::fill(out + last * kFactor, out + width, RoundShift<int>(column(last), kShift));
 }

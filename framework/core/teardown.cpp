@@ -56,12 +56,17 @@ class TeardownThread {
     // registered after them, runs before their handlers do. A closed library's handlers are
     // gone, so only one still open calls for it, such as the instance's own: jobs that open and
     // close libraries between two such ends add none. Once the exit has begun, none is registered.
-    if (!closed_ && SharedLibrary::OpenSinceLastAsked()) RegisterWaitAtExit();
+    AwaitBeforeOpenLibraries();
     order.next = nullptr;
     (first_ ? last_->next : first_) = &order;
     last_ = &order;
     ++queued_;
     wake_.notify_one();
+  }
+
+  void AwaitBeforeOpenLibrariesAtExit() {
+    const std::lock_guard lock(mutex_);
+    AwaitBeforeOpenLibraries();
   }
 
   void AwaitQueued() {
@@ -89,6 +94,11 @@ class TeardownThread {
   }
 
  private:
+  // Under the mutex.
+  void AwaitBeforeOpenLibraries() {
+    if (!closed_ && SharedLibrary::OpenSinceLastAsked()) RegisterWaitAtExit();
+  }
+
   // Under the mutex.
   void RegisterWaitAtExit() {
     if (atexit(vxcam::AwaitAtExit) == 0) {
@@ -142,6 +152,8 @@ void Teardown::HostsInstance() { TheThread().CountHosted(1); }
 void Teardown::FreesHostsInstance() { TheThread().CountHosted(-1); }
 
 void Teardown::Queue(Order& order) { TheThread().Queue(order); }
+
+void Teardown::AwaitBeforeOpenLibrariesAtExit() { TheThread().AwaitBeforeOpenLibrariesAtExit(); }
 
 bool Teardown::AwaitQueued() {
   if (OnLibraryThread()) return false;

@@ -45,6 +45,13 @@ class Teardown {
   // Behind every order queued before it. Only after Ready.
   static void Queue(Order& order);
 
+  // For an instance that holds a library open while other instances come and go, as the service
+  // holds the encoder's, once the library is open: the exit's wait then runs before that library's
+  // exit handlers, which would otherwise take back what it lent to jobs still running. Adds a
+  // record to the exit's where a library opened since the last such record is still open. Only
+  // after Ready.
+  static void AwaitBeforeOpenLibrariesAtExit();
+
   // Returns once every order queued before the call has been carried out. False, at once, on one
   // of the library's own threads, which the teardown may be waiting for.
   static bool AwaitQueued();

@@ -204,8 +204,9 @@ void do_face_beauty(service_job_t* job, camera_image_t* out, service_proc_t* pro
                     const fb_face_data_t* faces, uint32_t level, uint32_t extra) {
   if (!HasArguments(__func__, job, out, proc)) return;
   RunStep<fb_param_t>({__func__, "face_beauty", "fb"}, [&](auto& module, int* rc) {
+    // A level that the module did not take would retouch at the one it had: none is asked.
     fb_param_t param = {.level = {float(level)}};
-    module.Send(kFaceBeautySetLevel, param);
+    if (!module.Send(kFaceBeautySetLevel, param)) return;
     param.process = {.frame = out, .faces = faces, .snapshot_setting = extra, .rc = rc};
     module.Send(kFaceBeautyProcessSnapshot, param);
   });
@@ -217,12 +218,14 @@ void do_vfb(service_job_t* job, camera_image_t* out, service_proc_t* proc) {
     vfb_param_t param = {.sensor = {}};
     SetText(param.sensor.sensor_name, TextOf(job->sensor_name));
     module.Send(kVfbSensorConfig, param);
+    // As for face beauty, a size or level that the module did not take fails the step.
     const camera_plane_t& luma = out->planes[0];
-    module.Send(kVfbPrepareProcess,
-                {.prepare = {luma.width, luma.height, kVfbFlagFaceMode, kVfbFrameNv21}});
     const uint32_t level = job->area.superphoto.beauty_level;
-    module.Send(kVfbSetFaceBeautyLevel, {.level = {level, 0, kVfbFlagFaceMode}});
-    module.Send(kVfbProcessImage, {.process = {out, rc}});
+    if (module.Send(kVfbPrepareProcess,
+                    {.prepare = {luma.width, luma.height, kVfbFlagFaceMode, kVfbFrameNv21}}) &&
+        module.Send(kVfbSetFaceBeautyLevel, {.level = {level, 0, kVfbFlagFaceMode}})) {
+      module.Send(kVfbProcessImage, {.process = {out, rc}});
+    }
   });
 }
 

@@ -1,5 +1,6 @@
 #include "framework/service/jpeg_stage.h"
 
+#include "framework/core/teardown.h"
 #include "platform/log.h"
 
 namespace vxcam {
@@ -46,6 +47,8 @@ bool JpegStage::Start() {
     VX_LOGE("service_proc_create: jpeg module init fail");
     return false;
   }
+  // The encoder's library lends the jobs their output buffers, and takes them back at exit.
+  Teardown::AwaitBeforeOpenLibrariesAtExit();
   if (thread_.Start("vxcam_svc_jpeg", kEvents, this)) return true;
   VX_LOGE("service_proc_create: jpeg thread init fail");
   return false;

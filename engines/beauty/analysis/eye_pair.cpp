@@ -1,5 +1,7 @@
 #include "engines/beauty/analysis/eye_pair.h"
 
+#include <tuple>
+
 #include "engines/beauty/analysis/eye.h"
 #include "engines/beauty/analysis/eye_crop.h"
 #include "engines/beauty/geometry/points.h"
@@ -44,6 +46,12 @@ FbRect SquareAround(FbPoint centre, int reach, int side) {
 }
 
 struct MirrorMatch {
+  // Of equal similarities the first in reading order, as one scan of them would keep.
+  bool operator<(const MirrorMatch& other) const {
+    return std::tuple(similarity, -centre.y, -centre.x) <
+           std::tuple(other.similarity, -other.centre.y, -other.centre.x);
+  }
+
   int similarity = -kOneQ10;
   FbPoint centre = {};
 };
@@ -61,14 +69,18 @@ MirrorMatch BestMirror(const FbImage& image, const FbEyeRecord& dark, const FbEy
   const auto [left, right] = candidates(bright.iris_centre.x, image.width);
   const auto [top, bottom] = candidates(bright.iris_centre.y, image.height);
 
-  MirrorMatch best;
-  for (int y = top; y < bottom; y += step) {
-    for (int x = left; x < right; x += step) {
-      const int similarity = FbMirrorSsim(image, model, {x, y, side, side});
-      if (similarity > best.similarity) best = {similarity, {x + diameter / 2, y + diameter / 2}};
+  // The rows of candidates on the job's threads, each keeping its own best.
+  MirrorMatch best[kWorkerCount];
+  FbRunRowJobs(DivideRoundingUp(bottom - top, step), 1, [&](int first, int end, int worker) {
+    for (int y = top + first * step; y < std::min(top + end * step, bottom); y += step) {
+      for (int x = left; x < right; x += step) {
+        const MirrorMatch match = {FbMirrorSsim(image, model, {x, y, side, side}),
+                                   {x + diameter / 2, y + diameter / 2}};
+        best[worker] = std::max(best[worker], match);
+      }
     }
-  }
-  return best;
+  });
+  return *std::max_element(std::begin(best), std::end(best));
 }
 
 // False when the eyes are not alike. The darker one has less glare, so its fit is trusted.

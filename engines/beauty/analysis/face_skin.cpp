@@ -7,12 +7,14 @@
 #include "engines/beauty/geometry/region_fill.h"
 #include "engines/beauty/image/dilate.h"
 #include "engines/beauty/image/image_copies.h"
+#include "engines/beauty/image/jobs.h"
 
 namespace vxcam::beauty {
 namespace {
 
 constexpr int kLongerSide = 320;
 constexpr uint8_t kSkin = 1;
+constexpr int kPixelsPerJob = 1 << 13;
 
 constexpr bool HasSkinColor(Ycc pixel) {
   const auto [y, cb, cr] = pixel;
@@ -35,9 +37,11 @@ FbStatus ClassifyPixels(FbHeap* heap, const PreparedImage& picture, OwnedPlane* 
   if (!*mask) return kFbNoMemory;
   const YccView colors = YccView::Of(*small);
   const Plane skin = mask->view();
-  for (int y = 0; y < skin.height; ++y) {
-    for (int x = 0; x < skin.width; ++x) skin.At(x, y) = HasSkinColor(colors.Pixel(x, y));
-  }
+  FbRunRowJobs(skin.height, RowsPerJob(skin.width, kPixelsPerJob), [&](int first, int end, int) {
+    for (int y = first; y < end; ++y) {
+      for (int x = 0; x < skin.width; ++x) skin.At(x, y) = HasSkinColor(colors.Pixel(x, y));
+    }
+  });
   return kFbOk;
 }
 

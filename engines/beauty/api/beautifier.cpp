@@ -4,6 +4,7 @@
 #include "engines/beauty/api/pipeline.h"
 #include "engines/beauty/api/result.h"
 #include "engines/beauty/defaults/default_params.h"
+#include "engines/beauty/image/jobs.h"
 #include "engines/beauty/tone/tone.h"
 #include "engines/common/numeric.h"
 
@@ -88,6 +89,9 @@ FbStatus Beautifier::Process(const FbImage* face_image, const FbImage* image, Fa
   // From the host's own heap, because it may outlive this object.
   HeapPtr<FbResult> result = NewResult(host_heap());
   if (!result) return kFbNoMemory;
+  // The bands of the call, from the image's preparation to the last stage, run on the same few
+  // threads.
+  const JobCrew crew;
   PreparedImage picture;
   FbStatus status =
       IdsAreUsable(faces) ? picture.FbPrepareImage(face_image, image) : kFbBadArgument;

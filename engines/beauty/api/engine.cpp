@@ -5,6 +5,7 @@
 #include "engines/beauty/api/face_params.h"
 #include "engines/beauty/api/sfb_face.h"
 #include "engines/beauty/context/settings.h"
+#include "engines/beauty/image/jobs.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -108,6 +109,8 @@ FbStatus SfbEngineDetectFaces(SfbEngine* handle, const FbImage* image, SfbFace**
   if (!engine || !faces || !count) return kFbBadArgument;
   engine->beautifier.ForgetFaces();
   HeapArray<SfbFace> found;
+  // The detector's threads, and the downscale's before it.
+  const JobCrew crew;
   if (FbStatus status = DetectFaces(engine->heap, *image, engine->rotation, &found)) return status;
   *count = found.size();
   *faces = found.size() ? found.Release() : nullptr;
@@ -157,6 +160,8 @@ FbStatus SfbEngineProcess(SfbEngine* handle, const FbImage* image, SfbFace* face
   if (count == 0 && per_face) return kFbOk;
   if (!records) return kFbBadArgument;
   std::for_each_n(faces, count, ApplyRawLandmarks);
+  // One crew for every face's retouch.
+  const JobCrew crew;
   return WithFbFaces(*engine, *image, {faces, count}, [&](Faces list) {
     return per_face ? RetouchEachFace(*engine, image, list, {records, count})
                     : Retouch(*engine, image, list, records[0]);

@@ -12,7 +12,6 @@
 #include "engines/beauty/image/jobs.h"
 #include "engines/beauty/retouch/makeup/stages.h"
 #include "engines/beauty/retouch/skin/stages.h"
-#include "engines/common/bands.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -101,8 +100,6 @@ FbStatus AttachAnalysis(RetouchContext& context, const FaceCache& cache) {
 }  // namespace
 
 FbStatus FbRunPipeline(RetouchContext context, const FaceCache& cache, FbResult& result) {
-  // The bands of the call, from the analysis to the last stage, run on the same few threads.
-  const BandCrew crew(kWorkerCount);
   const auto records = HeapArray<FbFaceWork>::Allocate(context.heap, context.given_faces.size());
   if (!records) return kFbNoMemory;
   if (FbStatus status = AcceptFaces(records.span(), context)) return status;

@@ -1,19 +1,29 @@
 #include "engines/beauty/context/prepared_image.h"
 
+#include "engines/beauty/image/jobs.h"
+#include "engines/common/bands.h"
+
 namespace vxcam::beauty {
 namespace {
 
 constexpr int kWorkSpaceLimit = 320;
+constexpr int kSamplesPerJob = 1 << 18;
 
 constexpr GT_FMT kSupportedFormats[] = {kFbFormatYuyv,   kFbFormatUyvy,   kFbFormatYuv444,
                                         kFbFormatYuv422, kFbFormatYuv420, kFbFormatNv12,
                                         kFbFormatNv21};
 
+void SwapPairs(uint8_t* row, int pairs) {
+  for (int pair = 0; pair < pairs; ++pair) std::swap(row[2 * pair], row[2 * pair + 1]);
+}
+
+// A whole frame's chroma, twice a call: in bands where a crew takes them, since memory rather than
+// the swap bounds it.
 void SwapChromaPairs(Plane chroma) {
-  for (int y = 0; y < chroma.height; ++y) {
-    uint8_t* row = chroma.Row(y);
-    for (int pair = 0; pair < chroma.width / 2; ++pair) std::swap(row[2 * pair], row[2 * pair + 1]);
-  }
+  const int rows = HandsBandsToCrew() ? RowsPerJob(chroma.width, kSamplesPerJob) : chroma.height;
+  FbRunRowJobs(chroma.height, rows, [&](int first, int end, int) {
+    for (int y = first; y < end; ++y) SwapPairs(chroma.Row(y), chroma.width / 2);
+  });
 }
 
 bool FitsWithin(Size inner, Size outer) {

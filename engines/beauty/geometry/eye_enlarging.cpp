@@ -9,12 +9,6 @@
 namespace vxcam::beauty {
 namespace {
 
-FbStatus WarpEye(FbHeap* heap, const FbImage& image, const FbEyeRecord& eye, int level) {
-  if (IsInterleaved422(image.format)) return FbEyeWarpPacked422(heap, image, eye, level);
-  if (image.format == kFbFormatNv12) return FbEyeWarpSemiPlanar(heap, image, eye, level);
-  return FbEyeWarpThreePlane(heap, image, eye, level);
-}
-
 bool HasIrises(const EyePair& pair) {
   return pair.accepted && pair.eyes[0].found && pair.eyes[1].found && pair.face_width >= 1;
 }
@@ -40,10 +34,7 @@ FbStatus EnlargeEyesOf(const RetouchContext& context, const FbFaceWork& work, in
   for (const FbEyeRecord& eye : eyes) {
     if (!FbEyeRegionInImage(eye, picture.size.width, picture.size.height, level)) return kFbFailed;
   }
-  for (const FbEyeRecord& eye : eyes) {
-    if (const FbStatus status = WarpEye(context.heap, picture.image, eye, level)) return status;
-  }
-  return kFbOk;
+  return FbEyeWarpPair(context.heap, picture.image, eyes, level);
 }
 
 }  // namespace

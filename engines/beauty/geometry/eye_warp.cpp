@@ -1,6 +1,7 @@
 #include "engines/beauty/geometry/eye_warp.h"
 
 #include "engines/beauty/geometry/eye_lens.h"
+#include "engines/beauty/image/jobs.h"
 #include "engines/common/numeric.h"
 #include "engines/common/ycc_view.h"
 
@@ -84,21 +85,69 @@ void PaintDisc(const EyeLens& lens, const LensPainter<kLayout> painter,
   }
 }
 
+// One lens: its square of the image, and room for the copy that it is painted from.
+template <Layout kLayout>
+class LensWarp {
+ public:
+  LensWarp(const FbEyeRecord& eye, int level) : lens_(eye, level) {}
+
+  // Whatever can fail, before any pixel changes.
+  FbStatus Prepare(FbHeap* heap, const FbImage& image) {
+    bounds_ = lens_.Bounds();
+    bounds_.width += ChromaShiftX(image.format);  // to the end of the last chroma sample
+    bounds_.height += ChromaShiftY(image.format);
+    if (!FbRectInside(bounds_, image.width, image.height)) return kFbFailed;
+    if (lens_.radius() == 0) return kLayout == Layout::kSemiPlanar ? kFbBadArgument : kFbOk;
+    square_ = CropImage(image, bounds_);
+    if (const FbStatus status =
+            copy_.Allocate(heap, square_.width, square_.height, square_.format)) {
+      return status;
+    }
+    offsets_ = HeapArray<FbPoint>::Allocate(heap, lens_.radius());
+    return offsets_ ? kFbOk : kFbNoMemory;
+  }
+
+  // After a successful Prepare.
+  void Paint() const {
+    if (lens_.radius() == 0) return;
+    CopyImage(square_, *copy_);
+    PaintDisc<kLayout>(lens_, {*copy_, square_, lens_.radius()}, offsets_.span());
+  }
+
+  FbRect bounds() const { return bounds_; }
+
+ private:
+  const EyeLens lens_;
+  FbRect bounds_ = {};
+  FbImage square_ = {};
+  OwnedImage copy_;
+  HeapArray<FbPoint> offsets_;
+};
+
 template <Layout kLayout>
 FbStatus WarpEye(FbHeap* heap, const FbImage& image, const FbEyeRecord& eye, int level) {
-  const EyeLens lens(eye, level);
-  FbRect bounds = lens.Bounds();
-  bounds.width += ChromaShiftX(image.format);  // to the end of the last chroma sample
-  bounds.height += ChromaShiftY(image.format);
-  if (!FbRectInside(bounds, image.width, image.height)) return kFbFailed;
-  if (lens.radius() == 0) return kLayout == Layout::kSemiPlanar ? kFbBadArgument : kFbOk;
+  LensWarp<kLayout> warp(eye, level);
+  if (const FbStatus status = warp.Prepare(heap, image)) return status;
+  warp.Paint();
+  return kFbOk;
+}
 
-  const FbImage square = CropImage(image, bounds);
-  OwnedImage copy;
-  if (const FbStatus status = copy.Clone(heap, square)) return status;
-  const auto offsets = HeapArray<FbPoint>::Allocate(heap, lens.radius());
-  if (!offsets) return kFbNoMemory;
-  PaintDisc<kLayout>(lens, {*copy, square, lens.radius()}, offsets.span());
+// Apart, the two lenses are painted side by side; where they meet, the second reads what the first
+// painted.
+template <Layout kLayout>
+FbStatus WarpEyes(FbHeap* heap, const FbImage& image, std::span<const FbEyeRecord, 2> eyes,
+                  int level) {
+  LensWarp<kLayout> warps[] = {{eyes[0], level}, {eyes[1], level}};
+  for (LensWarp<kLayout>& warp : warps) {
+    if (const FbStatus status = warp.Prepare(heap, image)) return status;
+  }
+  if (IsEmpty(Intersect(warps[0].bounds(), warps[1].bounds()))) {
+    return FbRunJobs(2, [&](int i) {
+      warps[i].Paint();
+      return FbStatus{kFbOk};
+    });
+  }
+  for (const LensWarp<kLayout>& warp : warps) warp.Paint();
   return kFbOk;
 }
 
@@ -119,6 +168,15 @@ FbStatus FbEyeWarpSemiPlanar(FbHeap* heap, const FbImage& image, const FbEyeReco
 FbStatus FbEyeWarpPacked422(FbHeap* heap, const FbImage& image, const FbEyeRecord& eye, int level) {
   if (!IsInterleaved422(image.format)) return kFbBadArgument;
   return WarpEye<Layout::kInterleaved>(heap, image, eye, level);
+}
+
+FbStatus FbEyeWarpPair(FbHeap* heap, const FbImage& image, std::span<const FbEyeRecord, 2> eyes,
+                       int level) {
+  if (IsInterleaved422(image.format))
+    return WarpEyes<Layout::kInterleaved>(heap, image, eyes, level);
+  if (image.format == kFbFormatNv12) return WarpEyes<Layout::kSemiPlanar>(heap, image, eyes, level);
+  if (PlaneCount(image.format) != 3 || !YccView::Of(image).cb) return kFbUnsupported;
+  return WarpEyes<Layout::kThreePlane>(heap, image, eyes, level);
 }
 
 }  // namespace vxcam::beauty

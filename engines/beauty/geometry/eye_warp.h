@@ -1,5 +1,7 @@
-// Magnifies one eye in place.
+// Magnifies eyes in place.
 #pragma once
+
+#include <span>
 
 #include "engines/beauty/context/face_cache.h"
 
@@ -17,5 +19,11 @@ FbStatus FbEyeWarpSemiPlanar(FbHeap* heap, const FbImage& image, const FbEyeReco
 
 // YUYV and UYVY; kFbBadArgument for other formats.
 FbStatus FbEyeWarpPacked422(FbHeap* heap, const FbImage& image, const FbEyeRecord& eye, int level);
+
+// Both eyes of a face, in any of the formats above, else kFbUnsupported: side by side on the job's
+// threads where their lenses do not meet, and as one after the other where they do. Nothing
+// changes on failure.
+FbStatus FbEyeWarpPair(FbHeap* heap, const FbImage& image, std::span<const FbEyeRecord, 2> eyes,
+                       int level);
 
 }  // namespace vxcam::beauty

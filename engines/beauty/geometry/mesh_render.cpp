@@ -28,9 +28,17 @@ class SourceWindow {
     }
     origin_.y = top;
     height_ = end - top;
-    if (height_ == kept) return;
-    CopyImage(CropImage(image_, {origin_.x, top + kept, buffer_.width, height_ - kept}),
-              Rows(kept, height_ - kept));
+    // The new rows on the strips' threads: often the whole region is one strip, all of it new.
+    const auto first_row = [&](int band) {
+      return band == kBands ? height_ : kept + (band * (height_ - kept) / kBands & ~1);
+    };
+    RunBands(kBands, [&](int band) {
+      const int first = first_row(band), count = first_row(band + 1) - first;
+      if (count > 0) {
+        CopyImage(CropImage(image_, {origin_.x, top + first, buffer_.width, count}),
+                  Rows(first, count));
+      }
+    });
   }
 
   YccView view() const { return YccView::Of(Rows(0, height_)); }

@@ -1,8 +1,8 @@
 #include "engines/beauty/image/box_filter.h"
 
-#include <cstring>
 #include <optional>
 
+#include "engines/beauty/image/band_edges.h"
 #include "engines/beauty/image/integral.h"
 #include "engines/beauty/image/jobs.h"
 #include "engines/common/numeric.h"
@@ -14,7 +14,7 @@ constexpr int kReciprocalBits = 20;
 
 // A pass over a larger rectangle goes in bands, at most so many, and none shorter than twice the
 // window's reach, so that the copies of the rows where they meet take no more than the rectangle.
-constexpr int kSamplesPerBand = 1 << 17;
+constexpr int kSamplesPerBand = 1 << 15;
 constexpr int kMostBands = 16;
 
 // Beyond this a window's reciprocal has too few bits left, and finally none.
@@ -28,58 +28,6 @@ void ScaleWindowSums(const uint32_t* top, const uint32_t* bottom, int side, uint
     means[i] = uint8_t(std::min((sum * reciprocal) >> kReciprocalBits, 255u));
   }
 }
-
-// Where the rows of the plane that a band of the rectangle reads are: those of other bands as they
-// were before any band began, in copies that the bands share; the rest in the plane. Copies are
-// made around every edge between bands, `reach` rows above it and below it, of the columns that
-// the bands read.
-class BandEdges {
- public:
-  BandEdges(FbHeap* heap, ConstPlane plane, FbRect rect, int rows_per_band, int reach,
-            FbRect columns)
-      : plane_(plane),
-        rect_(rect),
-        rows_per_band_(rows_per_band),
-        reach_(reach),
-        first_column_(columns.x),
-        copies_(OwnedPlane::Allocate(heap, columns.width, (Bands() - 1) * 2 * reach)) {
-    if (!copies_) return;
-    for (int band = 1; band < Bands(); ++band) {
-      const int edge = rect.y + band * rows_per_band;
-      const int first = std::max(edge - reach, rect.y), end = std::min(edge + reach, Bottom(rect));
-      for (int y = first; y < end; ++y) {
-        std::memcpy(Copy(band, y), &plane.At(first_column_, y), size_t(columns.width));
-      }
-    }
-  }
-
-  explicit operator bool() const { return bool(copies_); }
-  int Bands() const { return DivideRoundingUp(rect_.height, rows_per_band_); }
-
-  // Row y of the plane, from the bands' first column, as `band` is to read it.
-  const uint8_t* Row(int band, int y) const {
-    const int first = rect_.y + band * rows_per_band_;
-    const int end = std::min(first + rows_per_band_, Bottom(rect_));
-    if (y < rect_.y || y >= Bottom(rect_) || (y >= first && y < end)) {
-      return &plane_.At(first_column_, y);
-    }
-    return y < first ? Copy(band, y) : Copy(band + 1, y);
-  }
-
- private:
-  // Of the edge at the top of `band`.
-  uint8_t* Copy(int band, int y) const {
-    const int edge = rect_.y + band * rows_per_band_;
-    return copies_.view().Row((band - 1) * 2 * reach_ + y - (edge - reach_));
-  }
-
-  const ConstPlane plane_;
-  const FbRect rect_;
-  const int rows_per_band_;
-  const int reach_;
-  const int first_column_;
-  const OwnedPlane copies_;
-};
 
 int Reach(ConstPlane plane, int side) {
   return std::min(side / 2, std::max(plane.width, plane.height));

@@ -7,7 +7,7 @@ namespace vxcam::beauty {
 namespace {
 
 constexpr uint8_t kNeutralChroma = 128;
-constexpr int kSamplesPerJob = 1 << 18;
+constexpr int kSamplesPerJob = 1 << 14;
 
 void SampleRow(Channel channel, int row, int first_x, int step_x, uint8_t* __restrict out,
                int count) {

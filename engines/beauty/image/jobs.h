@@ -1,6 +1,9 @@
-// Numbered jobs shared among a few short-lived threads.
+// Numbered jobs shared among a few threads.
 #pragma once
 
+#include <optional>
+
+#include "engines/common/bands.h"
 #include "engines/common/function_ref.h"
 #include "vxcam/fb_types.h"
 
@@ -28,6 +31,20 @@ void FbRunRowJobs(int rows, int rows_per_job,
 // The rows of a job over rows `width` samples wide that does about `samples` samples' work, at
 // least 1.
 int RowsPerJob(int width, int samples);
+
+// While it lives on a thread, the jobs that thread runs go to a crew of kWorkerCount, its own
+// unless the caller keeps one already: for a call of the engine, whose many rounds of jobs would
+// otherwise start threads for each.
+class JobCrew {
+ public:
+  JobCrew() {
+    if (!HandsBandsToCrew()) crew_.emplace(kWorkerCount);
+  }
+  JobCrew(const JobCrew&) = delete;
+
+ private:
+  std::optional<BandCrew> crew_;
+};
 
 // While it lives, the jobs run on at most `threads` threads, the caller's among them, and jobs of
 // rows (RowsPerJob, FbRunRowJobs) have at most `most_rows` rows: for tests that show that neither

@@ -1,11 +1,14 @@
 #include "engines/beauty/image/linear_resize.h"
 
 #include "engines/beauty/image/jobs.h"
+#include "engines/common/bands.h"
 #include "engines/common/numeric.h"
 
 namespace vxcam::beauty {
 namespace {
 
+// Bands by whether a crew takes them or each starts a thread.
+constexpr int kSamplesPerCrewJob = 1 << 15;
 constexpr int kSamplesPerJob = 1 << 18;
 
 struct Axis {
@@ -76,7 +79,8 @@ void FbResizeGrayBilinear(ConstPlane source, Plane destination) {
   if (IsEmpty(source.bounds()) || IsEmpty(destination.bounds())) return;
   const Axis columns(source.width, destination.width);
   const Axis rows(source.height, destination.height);
-  FbRunRowJobs(destination.height, RowsPerJob(destination.width, kSamplesPerJob),
+  const int samples = HandsBandsToCrew() ? kSamplesPerCrewJob : kSamplesPerJob;
+  FbRunRowJobs(destination.height, RowsPerJob(destination.width, samples),
                [&](int first, int end, int) {
                  for (int y = first; y < end; ++y) ResizeRow(source, columns, rows, y, destination);
                });

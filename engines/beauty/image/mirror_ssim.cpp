@@ -1,5 +1,7 @@
 #include "engines/beauty/image/mirror_ssim.h"
 
+#include <type_traits>
+
 #include "engines/common/numeric.h"
 #include "engines/common/ycc_view.h"
 
@@ -13,20 +15,47 @@ constexpr int64_t kContrastConstantQ10 = 59927;
 // The most samples for which the formula stays within 64 bits.
 constexpr double kMostSamples = 128 * 128;
 
+// The most samples of a row whose sums stay within 32 bits: 255 * 255 * 65536 < 2^32.
+constexpr int kLongestRun = 1 << 16;
+
 struct Sums {
   int64_t a, b, aa, bb, ab;
 };
 
-Sums SumWindows(Channel luma, FbRect a, FbRect b) {
+// The sums over `count` samples of `a`, read forward, and of `b`, read backward from `b_last`,
+// `step` bytes apart; count <= kLongestRun. A row kernel: in 32 bits the compiler vectorises it.
+template <typename Step>
+Sums SumRun(const uint8_t* a, const uint8_t* b_last, int count, Step step) {
+  uint32_t sum_a = 0, sum_b = 0, sum_aa = 0, sum_bb = 0, sum_ab = 0;
+  for (int x = 0; x < count; ++x) {
+    const uint32_t p = a[x * step];
+    const uint32_t q = b_last[-x * step];
+    sum_a += p;
+    sum_b += q;
+    sum_aa += p * p;
+    sum_bb += q * q;
+    sum_ab += p * q;
+  }
+  return {sum_a, sum_b, sum_aa, sum_bb, sum_ab};
+}
+
+template <typename Step>
+Sums SumWindows(Channel luma, FbRect a, FbRect b, Step step) {
   Sums sums = {};
   for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      const int p = luma.At(a.x + x, a.y + y);
-      const int q = luma.At(Right(b) - 1 - x, b.y + y);
-      sums = {sums.a + p, sums.b + q, sums.aa + p * p, sums.bb + q * q, sums.ab + p * q};
+    for (int x = 0; x < a.width; x += kLongestRun) {
+      const Sums run = SumRun(&luma.At(a.x + x, a.y + y), &luma.At(Right(b) - 1 - x, b.y + y),
+                              std::min(a.width - x, kLongestRun), step);
+      sums = {sums.a + run.a, sums.b + run.b, sums.aa + run.aa, sums.bb + run.bb, sums.ab + run.ab};
     }
   }
   return sums;
+}
+
+// Luma is contiguous in the planar formats, which are the ones worth a kernel of their own.
+Sums SumWindows(Channel luma, FbRect a, FbRect b) {
+  return luma.step == 1 ? SumWindows(luma, a, b, std::integral_constant<int, 1>())
+                        : SumWindows(luma, a, b, luma.step);
 }
 
 int SimilarityQ10(const Sums& sums, int64_t count) {

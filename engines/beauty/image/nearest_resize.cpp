@@ -2,11 +2,15 @@
 
 #include "engines/beauty/image/formats.h"
 #include "engines/beauty/image/jobs.h"
+#include "engines/common/bands.h"
 #include "engines/common/numeric.h"
 
 namespace vxcam::beauty {
 namespace {
 
+// Bands of a resize, by whether a crew takes them or each starts a thread: a downscale has few
+// samples for the source rows it reads.
+constexpr int kSamplesPerCrewJob = 1 << 14;
 constexpr int kSamplesPerJob = 1 << 18;
 
 // The source indices along one axis, in Q16.
@@ -58,7 +62,8 @@ void SampleRow(const uint8_t* __restrict source, Walk walk, int step, uint8_t* _
 void SampleChannels(std::initializer_list<ChannelPair> pairs, Grid grid) {
   if (grid.x.last < 0 || grid.y.last < 0) return;
   const Channel& first = pairs.begin()->destination;
-  FbRunRowJobs(first.height, RowsPerJob(first.width, kSamplesPerJob), [&](int top, int end, int) {
+  const int samples = HandsBandsToCrew() ? kSamplesPerCrewJob : kSamplesPerJob;
+  FbRunRowJobs(first.height, RowsPerJob(first.width, samples), [&](int top, int end, int) {
     for (int y = top; y < end; ++y) {
       const int source_y = grid.y.Index(grid.y.start + y * grid.y.step);
       for (const auto& [source, destination] : pairs) {

@@ -1,5 +1,9 @@
 #include "engines/beauty/image/regions.h"
 
+#include <utility>
+
+#include "engines/beauty/image/jobs.h"
+
 namespace vxcam::beauty {
 namespace {
 
@@ -55,7 +59,7 @@ class Labeller {
       LabelRow(y);
       if (!CloseEndedPieces(y, regions)) return kFbNoMemory;
     }
-    return CloseEndedPieces(Bottom(rect_), regions) ? kFbOk : kFbNoMemory;
+    return CloseEndedPieces(Bottom(rect_), regions) && CompleteEnded(regions) ? kFbOk : kFbNoMemory;
   }
 
  private:
@@ -112,7 +116,7 @@ class Labeller {
     for (Piece& piece : open) {
       const bool is_root = piece.parent == kNone;
       piece.next_index = is_root && piece.last.y == y ? open_++ : kNone;
-      if (is_root && piece.last.y != y && !Complete(piece, regions)) return false;
+      if (is_root && piece.last.y != y && !End(piece, regions)) return false;
     }
     if (open_ == std::ssize(open) || open_ == 0) return true;
     for (int& label : std::span(Labels(y), rect_.width)) {
@@ -124,13 +128,39 @@ class Labeller {
     return true;
   }
 
-  bool Complete(const Piece& piece, RegionList* regions) const {
-    FbRegion region = {piece.left, piece.top, piece.right, piece.last.y};
-    const FbRect box = region.box();
-    region.mask = OwnedPlane::Allocate(heap_, box.width, box.height);
-    region.points = HeapArray<FbPoint>::Allocate(heap_, piece.count);
-    if (!region.mask || !region.points) return false;
+  // Components are completed a batch at a time on the job's threads, and handed over in the order
+  // in which they ended.
+  bool End(const Piece& piece, RegionList* regions) {
+    if (ended_count_ == kBatch && !CompleteEnded(regions)) return false;
+    ended_[ended_count_++] = piece;
+    return true;
+  }
 
+  // Their memory is taken on this thread, in turn, which keeps the threads' own heaps small.
+  bool CompleteEnded(RegionList* regions) {
+    const int count = std::exchange(ended_count_, 0);
+    FbRegion completed[kBatch];
+    int allocated = 0;
+    while (allocated < count && Allocate(ended_[allocated], completed[allocated])) ++allocated;
+    FbRunJobs(allocated, [&](int i) {
+      Fill(ended_[i], completed[i]);
+      return FbStatus{kFbOk};
+    });
+    for (int i = 0; i < allocated; ++i) {
+      if (!regions->Append(heap_, std::move(completed[i]))) return false;
+    }
+    return allocated == count;
+  }
+
+  bool Allocate(const Piece& piece, FbRegion& region) const {
+    region = {piece.left, piece.top, piece.right, piece.last.y};
+    region.mask = OwnedPlane::Allocate(heap_, region.box().width, region.box().height);
+    region.points = HeapArray<FbPoint>::Allocate(heap_, piece.count);
+    return region.mask && region.points;
+  }
+
+  void Fill(const Piece& piece, FbRegion& region) const {
+    const FbRect box = region.box();
     const ConstPlane pixels = plane_.Crop(box);
     const Plane mask = region.mask.view();
     for (int y = 0; y < box.height; ++y) {
@@ -141,8 +171,9 @@ class Labeller {
     }
     Flood(mask, {piece.last.x - box.x, piece.last.y - box.y}, region.points.data());
     for (FbPoint& point : region.points) point = {point.x + box.x, point.y + box.y};
-    return regions->Append(heap_, std::move(region));
   }
+
+  static constexpr int kBatch = 64;
 
   FbHeap* const heap_;
   const ConstPlane plane_;
@@ -151,6 +182,8 @@ class Labeller {
   HeapArray<Piece> pieces_;  // the first open_ of them, oldest first
   OwnedPlaneOf<int> labels_;
   int open_ = 0;
+  Piece ended_[kBatch];
+  int ended_count_ = 0;
 };
 
 }  // namespace

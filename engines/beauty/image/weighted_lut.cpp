@@ -1,9 +1,14 @@
 #include "engines/beauty/image/weighted_lut.h"
 
+#include "engines/beauty/image/jobs.h"
 #include "engines/common/numeric.h"
 
 namespace vxcam::beauty {
 namespace {
+
+// A table look-up a sample is little work: bands this size keep the threads' hand-over small
+// beside it.
+constexpr int kSamplesPerJob = 1 << 14;
 
 // The unsharp mask that picks a sample's table entry.
 class Sharpener {
@@ -24,6 +29,19 @@ class Sharpener {
   int own_q16_;
   int blurred_q16_;
 };
+
+// Moves `count` samples `step` bytes apart toward their table entries, indexed by the sample or,
+// where it sharpens, by the sharpener from it and `blurred`. The weights are stretched by
+// `step_x_q10`.
+template <bool kSharpens>
+void BlendRow(uint8_t* samples, int step, const uint8_t* blurred, const uint8_t* weights,
+              int64_t step_x_q10, const ByteTable& table, Sharpener sharpener, int count) {
+  for (int j = 0; j < count; ++j) {
+    uint8_t& sample = samples[j * step];
+    const int index = kSharpens ? sharpener.Index(sample, blurred[j]) : sample;
+    sample += ((table[index] - sample) * weights[(j * step_x_q10) >> 10]) >> 8;
+  }
+}
 
 // The samples of `channel` that an image rectangle stands for.
 FbRect SampleRect(const Channel& channel, FbRect rect, GT_FMT format) {
@@ -52,14 +70,20 @@ FbStatus FbApplyLutWeighted(Component component, const FbImage& image, ConstPlan
   const Sharpener sharpener(strength);
   const int64_t step_x_q10 = (int64_t{mask.width} * kOneQ10 / rect.width) << channel.shift_x;
   const int64_t step_y_q10 = (int64_t{mask.height} * kOneQ10 / rect.height) << channel.shift_y;
-  for (int i = 0; i < samples.height; ++i) {
-    const uint8_t* weights = mask.Row(int((i * step_y_q10) >> 10));
-    for (int j = 0; j < samples.width; ++j) {
-      uint8_t& sample = channel.At(samples.x + j, samples.y + i);
-      const int index = strength == 0 ? sample : sharpener.Index(sample, blurred.At(j, i));
-      sample += ((table[index] - sample) * weights[(j * step_x_q10) >> 10]) >> 8;
+  const int rows_per_job = RowsPerJob(samples.width, kSamplesPerJob);
+  FbRunRowJobs(samples.height, rows_per_job, [&](int top, int end, int) {
+    for (int i = top; i < end; ++i) {
+      uint8_t* row = &channel.At(samples.x, samples.y + i);
+      const uint8_t* weights = mask.Row(int((i * step_y_q10) >> 10));
+      if (strength == 0) {
+        BlendRow<false>(row, channel.step, nullptr, weights, step_x_q10, table, sharpener,
+                        samples.width);
+      } else {
+        BlendRow<true>(row, channel.step, blurred.Row(i), weights, step_x_q10, table, sharpener,
+                       samples.width);
+      }
     }
-  }
+  });
   return kFbOk;
 }
 

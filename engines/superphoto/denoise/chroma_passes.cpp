@@ -3,6 +3,7 @@
 #include "engines/superphoto/denoise/chroma_passes.h"
 
 #include "engines/common/numeric.h"
+#include "engines/superphoto/denoise/chroma_means.h"
 #include "engines/superphoto/denoise/cross_runs.h"
 
 namespace vxcam::superphoto {
@@ -12,14 +13,22 @@ enum Channel { kLuma, kU, kV, kChannels };
 
 constexpr uint8_t kWideMaskByte = 5;
 static_assert(kRunLength % kLanes == 0);
+// The largest total of a mean, where every sample weighs the most in all three channels.
+constexpr int kLargestTotal = 1 + kCrossPoints * CrossWeights::kMaxWeight *
+                                      CrossWeights::kMaxWeight * CrossWeights::kMaxWeight;
+static_assert(kLargestTotal <= 1 << 21, "within the range of ChromaMeans");
 
 // One pixel from each of up to kRunLength neighbouring cells.
 struct Runs {
   CrossRuns crosses[kChannels];
   Run own[kChannels];
   Run mask;
-  Run new_u;
-  Run new_v;
+};
+
+// The filtered U and V of a run's pixels.
+struct NewRuns {
+  Run u;
+  Run v;
 };
 
 int LumaRatio(const ChromaPass& pass) { return pass.luma_guide.width / pass.guide.u.width; }
@@ -54,7 +63,7 @@ void Weigh(const ChromaPass& pass, const Runs& runs, int count, RunWeights& weig
 }
 
 // The unfiltered pixel counts once.
-void FilterRuns(const ChromaPass& pass, int count, Runs& runs) {
+void FilterRuns(const ChromaPass& pass, int count, const Runs& runs, NewRuns& filtered) {
   count = AlignUp(count, kLanes);
   RunWeights weights;
   Weigh(pass, runs, count, weights);
@@ -73,11 +82,24 @@ void FilterRuns(const ChromaPass& pass, int count, Runs& runs) {
     u_sums[i] = u;
     v_sums[i] = v;
   }
-  // A loop of its own, so that the one above is vectorised even where floats are not.
-  for (int i = 0; i < count; ++i) {
-    runs.new_u[i] = uint8_t(SaturateCast(float(u_sums[i]) / float(totals[i]) + 0.5f));
-    runs.new_v[i] = uint8_t(SaturateCast(float(v_sums[i]) / float(totals[i]) + 0.5f));
+  // Apart from the loop above, so that it is vectorised even where floats are not; where they are
+  // not, the means come from integer vectors.
+  const ChromaSums sums{u_sums, v_sums, totals};
+  if constexpr (simd::kFloatLoopsStayScalar) {
+    ChromaMeans(sums, count, filtered.u, filtered.v);
+  } else {
+    ChromaMeansPlainly(sums, 0, count, filtered.u, filtered.v);
   }
+}
+
+// Stores the two pixels of each of `count` cells in turn, and the left one alone of `left_only`
+// more, from the cells' left and right columns.
+void Interleave(const Run& left, const Run& right, int count, int left_only, uint8_t* row) {
+  for (int i = 0; i < count; ++i) {
+    row[2 * i] = left[i];
+    row[2 * i + 1] = right[i];
+  }
+  for (int i = count; i < count + left_only; ++i) row[2 * i] = left[i];
 }
 
 // Calls body(y, cells, runs) with the crosses and the mask bytes of the cells gathered.
@@ -98,26 +120,33 @@ void ForEachGatheredRun(const ChromaPass& pass, Range rows, const Body& body) {
 }  // namespace
 
 void vdDenoiseChromaGridPass(const ChromaPass& pass, UvPair<Grid> destination, Range rows) {
+  NewRuns filtered;
   ForEachGatheredRun(pass, rows, [&](int y, Strip points, Runs& runs) {
     GatherOwn(pass, 2 * y, 0, points, runs);
-    FilterRuns(pass, points.width, runs);
-    Scatter(runs.new_u, points, destination.u.step, destination.u.Row(y));
-    Scatter(runs.new_v, points, destination.v.step, destination.v.Row(y));
+    FilterRuns(pass, points.width, runs, filtered);
+    Scatter(filtered.u, points, destination.u.step, destination.u.Row(y));
+    Scatter(filtered.v, points, destination.v.step, destination.v.Row(y));
   });
 }
 
+// Both columns of a row of cells are filtered before the row is stored whole, so that the stores
+// run along it.
 void vdDenoiseChromaFinalPass(const ChromaPass& pass, UvPair<Plane> destination, Range rows) {
   const ConstPlane picture = pass.guide.u;
+  NewRuns columns[2];
   ForEachGatheredRun(pass, rows, [&](int row, Strip cells, Runs& runs) {
     for (int y = 2 * row; y < std::min(2 * row + 2, picture.height); ++y) {
+      int filled[2];
       for (int dx = 0; dx < 2; ++dx) {
-        const Strip filled{cells.x,
-                           std::min(cells.width, GridExtent(picture.width - dx) - cells.x)};
-        GatherOwn(pass, y, dx, filled, runs);
-        FilterRuns(pass, filled.width, runs);
-        Scatter(runs.new_u, filled, 2, destination.u.Row(y) + dx);
-        Scatter(runs.new_v, filled, 2, destination.v.Row(y) + dx);
+        filled[dx] = std::min(cells.width, GridExtent(picture.width - dx) - cells.x);
+        GatherOwn(pass, y, dx, {cells.x, filled[dx]}, runs);
+        FilterRuns(pass, filled[dx], runs, columns[dx]);
       }
+      const int left_only = filled[0] - filled[1];
+      Interleave(columns[0].u, columns[1].u, filled[1], left_only,
+                 destination.u.Row(y) + 2 * cells.x);
+      Interleave(columns[0].v, columns[1].v, filled[1], left_only,
+                 destination.v.Row(y) + 2 * cells.x);
     }
   });
 }

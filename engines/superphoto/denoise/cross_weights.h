@@ -46,8 +46,11 @@ class CrossWeights {
  private:
   static ByteVector Min(ByteVector a, ByteVector b) { return a < b ? a : b; }
   static ByteVector Max(ByteVector a, ByteVector b) { return a > b ? a : b; }
+  // In registers: a copy through memory would read a vector store back in halves, which the
+  // processor cannot forward, on every page.
   static bool Any(auto lanes) {
-    const auto halves = std::bit_cast<std::array<uint64_t, 2>>(lanes);
+    using Halves = uint64_t __attribute__((vector_size(16)));
+    const Halves halves = reinterpret_cast<Halves>(lanes);
     return (halves[0] | halves[1]) != 0;
   }
 

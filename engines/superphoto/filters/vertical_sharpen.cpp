@@ -80,9 +80,19 @@ template <auto kWeights, typename T>
 struct TableRule {
   using Table = GainTable<kTop<T>>;
 
-  // The look-up has a loop of its own so that the other two are vectorised.
   void operator()(Window<T, kWeights.size()> window, const uint8_t* protection, T* __restrict row,
                   int count) const {
+    int done = 0;
+    if constexpr (sizeof(T) == 1) {
+      if (gains.ReadsSmallDetailsInBytes()) done = SharpenInVectors(window, protection, row, count);
+    }
+    for (const T*& tap : window) tap += done;
+    SharpenPlainly(window, protection + done, row + done, count - done);
+  }
+
+  // The look-up has a loop of its own so that the other two are vectorised.
+  void SharpenPlainly(Window<T, kWeights.size()> window, const uint8_t* protection,
+                      T* __restrict row, int count) const {
     int16_t change[kMaxStripWidth];
     for (int i = 0; i < count; ++i) {
       int detail = QuarterDetail<kWeights>(row[i], window, i);
@@ -95,6 +105,71 @@ struct TableRule {
       const int16_t sharpened = std::clamp<int16_t>(int16_t(sample + change[i]), 0, kTop<T>);
       row[i] = T(Mix(protection[i], sample, sharpened));
     }
+  }
+
+  // The same for bytes, sixteen at a time, in one sweep: SharpenPlainly's steps, each in vectors,
+  // and the gains looked up in them. Returns the samples done, whole vectors' worth of them.
+  int SharpenInVectors(const Window<uint8_t, kWeights.size()>& window, const uint8_t* protection,
+                       uint8_t* __restrict row, int count) const {
+    namespace hn = simd::hn;
+    constexpr size_t kRadius = kWeights.size() / 2;
+    constexpr auto kHigh = MapWeights(kWeights, [](int weight) { return weight / 4; });
+    constexpr auto kLow = MapWeights(kWeights, [](int weight) { return weight % 4; });
+    const hn::FixedTag<uint8_t, 16> bytes;
+    const hn::Half<decltype(bytes)> half_bytes;
+    const hn::FixedTag<uint16_t, 8> words;
+    const typename Table::Words signed_words;
+    using Words = hn::Vec<decltype(words)>;
+
+    // QuarterDetail: 4 * sample less the blur in quarter levels, floored, in 16-bit lanes.
+    const auto quarter_details = [&](int i, Words sample, auto half) {
+      const auto tap = [&](size_t k) {
+        return hn::PromoteTo(words, half(hn::LoadU(bytes, window[k] + i)));
+      };
+      Words high = hn::Mul(tap(kRadius), hn::Set(words, uint16_t(kHigh[kRadius])));
+      Words low = hn::Zero(words);
+      if (kLow[kRadius] != 0) low = hn::Mul(tap(kRadius), hn::Set(words, uint16_t(kLow[kRadius])));
+      for (size_t k = 0; k < kRadius; ++k) {
+        const Words pair = hn::Add(tap(k), tap(2 * kRadius - k));
+        high = hn::Add(high, hn::Mul(pair, hn::Set(words, uint16_t(kHigh[k]))));
+        if (kLow[k] != 0) low = hn::Add(low, hn::Mul(pair, hn::Set(words, uint16_t(kLow[k]))));
+      }
+      const Words blur = hn::ShiftRight<6>(hn::Add(high, hn::ShiftRight<2>(low)));
+      return hn::BitCast(signed_words, hn::Sub(hn::ShiftLeft<2>(sample), blur));
+    };
+    const auto lower = [&](auto v) { return hn::LowerHalf(half_bytes, v); };
+    const auto upper = [&](auto v) { return hn::UpperHalf(half_bytes, v); };
+    // Mix: in sixteenths, wrapping and cut to a byte as the plain arithmetic is.
+    const auto mix = [&](Words weight, Words sample, Words sharpened) {
+      const Words rest = hn::Sub(hn::Set(words, uint16_t(kFullMaskWeight)), weight);
+      const Words mixed =
+          hn::ShiftRight<4>(hn::Add(hn::Mul(weight, sample), hn::Mul(rest, sharpened)));
+      return hn::DemoteTo(half_bytes,
+                          hn::BitCast(signed_words, hn::And(mixed, hn::Set(words, 0xff))));
+    };
+
+    const int done = simd::WholeVectors(count, 16);
+    for (int i = 0; i < done; i += 16) {
+      const auto samples = hn::LoadU(bytes, row + i);
+      const Words first_samples = hn::PromoteTo(words, lower(samples));
+      const Words second_samples = hn::PromoteTo(words, upper(samples));
+      auto first = quarter_details(i, first_samples, lower);
+      auto second = quarter_details(i, second_samples, upper);
+      gains.LookUp(first, second);
+      // The sum of a byte and a gain within +-255 fits 16 bits; saturating to a byte clamps it.
+      const auto sharpened = hn::Combine(
+          bytes,
+          hn::DemoteTo(half_bytes, hn::Add(hn::BitCast(signed_words, second_samples), second)),
+          hn::DemoteTo(half_bytes, hn::Add(hn::BitCast(signed_words, first_samples), first)));
+      const auto weights = hn::LoadU(bytes, protection + i);
+      const auto mixed = hn::Combine(bytes,
+                                     mix(hn::PromoteTo(words, upper(weights)), second_samples,
+                                         hn::PromoteTo(words, upper(sharpened))),
+                                     mix(hn::PromoteTo(words, lower(weights)), first_samples,
+                                         hn::PromoteTo(words, lower(sharpened))));
+      hn::StoreU(mixed, bytes, row + i);
+    }
+    return done;
   }
 
   Table gains;

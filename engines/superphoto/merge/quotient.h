@@ -18,10 +18,17 @@ constexpr float RoundingOf(Quotient quotient) {
   return quotient == Quotient::kReciprocalRounded ? 0.5f : 0;
 }
 
+// Most strips have totals that differ from the start, which a block at a time finds soon.
 template <typename Sum>
 bool AllEqual(const Sum* values, int count) {
+  constexpr int kBlock = 64;
   Sum differences = 0;
-  for (int i = 0; i < count; ++i) differences |= values[i] ^ values[0];
+  int begin = 0;
+  for (; begin + kBlock <= count; begin += kBlock) {
+    for (int i = 0; i < kBlock; ++i) differences |= values[begin + i] ^ values[0];
+    if (differences != 0) return false;
+  }
+  for (int i = begin; i < count; ++i) differences |= values[i] ^ values[0];
   return differences == 0;
 }
 

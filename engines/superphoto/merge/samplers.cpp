@@ -17,43 +17,37 @@ template <int kRows>
 using PatchRows = std::array<uint8_t*, kRows>;
 
 template <int kColumns, int kRows>
-void CopyPatches(ConstPlane frame, const int* offsets, Range run, PatchRows<kRows> rows) {
-  for (int i = run.first; i <= run.last; ++i) {
-    const uint8_t* patch = frame.data + offsets[i];
-    for (int r = 0; r < kRows; ++r)
-      std::memcpy(rows[r] + i * kColumns, patch + r * frame.stride, kColumns);
-  }
+void CopyPatch(ConstPlane frame, int offset, int i, PatchRows<kRows> rows) {
+  const uint8_t* patch = frame.data + offset;
+  for (int r = 0; r < kRows; ++r)
+    std::memcpy(rows[r] + i * kColumns, patch + r * frame.stride, kColumns);
 }
 
-// The shuffle lanes that fetch a patch of two columns whose left pixel is byte `left` of the
-// window, 0 to 254: `left` in the low byte of a 16-bit lane and `left + 1` in its high byte, which
-// comes second in memory on a little-endian machine.
-template <typename Lanes>
-constexpr Lanes PairLanes(Lanes left) {
-  constexpr uint16_t kIntoBothBytes = 0x0101;
-  constexpr uint16_t kOneMoreInHighByte = 0x0100;
-  return Lanes(left * kIntoBothBytes + kOneMoreInHighByte);
+// Where position i starts in the frame's bytes.
+int OffsetOf(ConstPlane frame, const Track& track, int i) {
+  return int(track.y[i]) * frame.stride + int(track.x[i]);
 }
-static_assert(PairLanes<uint16_t>(13) == 0x0e0d);
 
 // Where eight patches of two columns lie within sixteen bytes, which is wherever the output is no
 // coarser than the frame and the line stays on one row, a shuffle fetches them all. Returns what is
 // left of `run`.
 template <int kRows>
-Range ShufflePatches(ConstPlane frame, const Track& track, const int* offsets, Range run,
-                     PatchRows<kRows> rows) {
+Range ShufflePatches(ConstPlane frame, const Track& track, Range run, PatchRows<kRows> rows) {
   constexpr int kWindow = sizeof(ByteVector);
   constexpr int kBatch = kWindow / 2;
+  using Positions = float __attribute__((vector_size(kBatch * 4)));
   using Offsets = int32_t __attribute__((vector_size(kBatch * 4)));
-  using LanePairs = uint16_t __attribute__((vector_size(kWindow)));
   static_assert(std::endian::native == std::endian::little);
+  // The shuffle fetches patch k, which starts at byte `left` of the window, into bytes 2 k and
+  // 2 k + 1: from bytes left and left + 1.
+  constexpr ByteVector kNextInOddBytes = {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1};
 
   // With a step of 0 or more the positions are in order, so that cutting the run's end below keeps
   // every window inside the frame's row, and offsets that are close together lie on one row. Eight
   // positions a step s apart span 7 s columns, so from s > 15/7 on no batch fits a window: 3 is a
   // round bound above that. A frame narrower than four windows would lose more than a quarter of
-  // its columns to that cut, and is left to CopyPatches whole. The shuffle fetches the bytes that
-  // CopyPatches does, so neither bound moves an output.
+  // its columns to that cut, and is left to CopyPatch whole. The shuffle fetches the bytes that
+  // CopyPatch does, so neither bound moves an output.
   if (!(track.x_step >= 0 && track.x_step < 3 && frame.width >= 4 * kWindow)) return run;
   int last = run.last;
   while (last >= run.first && track.x[last] > float(frame.width - kWindow)) --last;
@@ -63,18 +57,28 @@ Range ShufflePatches(ConstPlane frame, const Track& track, const int* offsets, R
   const int lowest = int(std::max(track.y[run.first], track.y[last]));
   const int next_row = lowest + kRows < frame.height ? kRows * frame.stride : 0;
 
+  // The batch's offsets are made in registers, as OffsetOf makes each.
   int i = run.first;
+#pragma GCC unroll 2
   for (; i + kBatch - 1 <= last; i += kBatch) {
-    const int first = offsets[i];
+    Positions x, y;
+    std::memcpy(&x, track.x + i, sizeof x);
+    std::memcpy(&y, track.y + i, sizeof y);
+    const Offsets batch =
+        __builtin_convertvector(y, Offsets) * frame.stride + __builtin_convertvector(x, Offsets);
+    const int first = batch[0];
     __builtin_prefetch(frame.data + first + next_row);
-    if (uint32_t(offsets[i + kBatch - 1] - first) > kWindow - 2) [[unlikely]] {
-      CopyPatches<2, kRows>(frame, offsets, {i, i + kBatch - 1}, rows);
+    if (uint32_t(batch[kBatch - 1] - first) > kWindow - 2) [[unlikely]] {
+      for (int k = 0; k < kBatch; ++k) CopyPatch<2, kRows>(frame, batch[k], i + k, rows);
       continue;
     }
-    Offsets batch;
-    std::memcpy(&batch, offsets + i, sizeof batch);
-    const LanePairs lefts = __builtin_convertvector(batch, LanePairs) - uint16_t(first);
-    const auto lanes = std::bit_cast<ByteVector>(PairLanes(lefts));
+    // Every offset lies within 14 of the first, so that the difference of their low bytes, each
+    // taken twice, is that of the offsets.
+    const auto lower = std::bit_cast<ByteVector>(__builtin_shufflevector(batch, batch, 0, 1, 2, 3));
+    const auto upper = std::bit_cast<ByteVector>(__builtin_shufflevector(batch, batch, 4, 5, 6, 7));
+    const ByteVector twice = __builtin_shufflevector(lower, upper, 0, 0, 4, 4, 8, 8, 12, 12, 16, 16,
+                                                     20, 20, 24, 24, 28, 28);
+    const ByteVector lanes = twice - uint8_t(first) + kNextInOddBytes;
     for (int r = 0; r < kRows; ++r)
       StoreBytes(Shuffle(LoadBytes(frame.data + first + r * frame.stride), lanes), rows[r] + 2 * i);
   }
@@ -95,12 +99,12 @@ void Gather(ConstPlane frame, Track& track, PatchRows<kRows> rows) {
   for (int i = 0; i < inside.first; ++i) gather_at_edge(i);
   for (int i = inside.last + 1; i < track.count; ++i) gather_at_edge(i);
 
+  if (kColumns == 2) inside = ShufflePatches<kRows>(frame, track, inside, rows);
   alignas(16) int offsets[kStripWidth];
 #pragma GCC unroll 4
+  for (int i = inside.first; i <= inside.last; ++i) offsets[i] = OffsetOf(frame, track, i);
   for (int i = inside.first; i <= inside.last; ++i)
-    offsets[i] = int(track.y[i]) * frame.stride + int(track.x[i]);
-  if (kColumns == 2) inside = ShufflePatches<kRows>(frame, track, offsets, inside, rows);
-  CopyPatches<kColumns, kRows>(frame, offsets, inside, rows);
+    CopyPatch<kColumns, kRows>(frame, offsets[i], i, rows);
 }
 
 // The four pixels around each position of a track.

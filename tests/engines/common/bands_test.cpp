@@ -29,6 +29,19 @@ TEST(BandCrew, RunsRoundAfterRoundOnItsOwnThreads) {
   }
 }
 
+TEST(BandCrew, IsAtHandOnlyOnItsThreadOutsideItsRounds) {
+  EXPECT_FALSE(HandsBandsToCrew());
+  {
+    const BandCrew crew(3);
+    EXPECT_TRUE(HandsBandsToCrew());
+    std::atomic<int> at_hand = 0;
+    RunBands(3, [&](int) { at_hand += HandsBandsToCrew(); });
+    EXPECT_EQ(at_hand, 0);
+    EXPECT_TRUE(HandsBandsToCrew());
+  }
+  EXPECT_FALSE(HandsBandsToCrew());
+}
+
 // Bands that run bands of their own start threads for them; a round larger than the crew, or a crew
 // whose threads did not start, leaves some members several bands.
 TEST(BandCrew, RunsEveryBandOnceWhateverItsSize) {

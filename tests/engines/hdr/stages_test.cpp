@@ -1,8 +1,11 @@
 #include <atomic>
+#include <numeric>
 
 #include "engines/hdr/aligner.h"
 #include "engines/hdr/box_filter.h"
 #include "engines/hdr/deghost.h"
+#include "engines/hdr/ghost_marks.h"
+#include "engines/hdr/histogram.h"
 #include "engines/hdr/kernels.h"
 #include "engines/hdr/merge_map.h"
 #include "engines/hdr/overlay.h"
@@ -28,8 +31,9 @@ TEST(HdrBoxFilter, IsTheTruncatedMeanOfTheClippedWindow) {
     ASSERT_EQ(HdrBoxFilter(SystemHeap(), plane, size, 1), kFbOk);
     EXPECT_EQ(TestPlane(plane.view()), expected) << size;
   }
-  // The largest sums, on either side of the area up to which a reciprocal does the dividing.
-  for (int size : {254, 298}) {
+  // The largest sums: on either side of the widest window whose column sums fit 16 bits, and of
+  // the area up to which a reciprocal does the dividing.
+  for (int size : {254, 256, 258, 298}) {
     OwnedPlane white = OwnedPlane::Filled(SystemHeap(), 310, 310, 255);
     ASSERT_EQ(HdrBoxFilter(SystemHeap(), white, size, 1), kFbOk);
     EXPECT_EQ(TestPlane(white.view()), TestPlane(310, 310, 255)) << size;
@@ -86,15 +90,18 @@ TEST(HdrResize, StripsOfAMapEqualItsWholeEnlargement) {
   EXPECT_EQ(std::tuple(large.At(8, 8), large.At(15, 15), large.At(31, 8), large.At(31, 31)),
             std::tuple(128, 30, 128, 0));
 
-  const TestPlane map = test::RandomPlane(7, 5, 2);
-  for (int shift : {2, 4}) {
-    TestPlane whole(7 << shift, 5 << shift), pieced = whole;
-    HdrResizePlane(map, whole);
-    const auto keep = [&](FbRect strip, ConstPlane weights) {
-      CopyPlane(weights, pieced.view().Crop(strip));
-    };
-    ASSERT_EQ(HdrRunBands(SystemHeap(), whole.view().bounds(), {map, shift}, keep), kFbOk);
-    EXPECT_EQ(pieced, whole);
+  // Maps short enough that each row's columns are mixed first, and one that is not.
+  for (auto [width, height] : {std::pair{7, 5}, {1030, 3}}) {
+    const TestPlane map = test::RandomPlane(width, height, 2);
+    for (int shift : {2, 4}) {
+      TestPlane whole(width << shift, height << shift), pieced = whole;
+      HdrResizePlane(map, whole);
+      const auto keep = [&](FbRect strip, ConstPlane weights) {
+        CopyPlane(weights, pieced.view().Crop(strip));
+      };
+      ASSERT_EQ(HdrRunBands(SystemHeap(), whole.view().bounds(), {map, shift}, keep), kFbOk);
+      EXPECT_EQ(pieced, whole) << width << " by " << shift;
+    }
   }
 }
 
@@ -143,25 +150,43 @@ TEST(HdrResize, HalvesARampInEveryFormat) {
   }
 }
 
+// Each plane, luma and both of the interleaved chroma's, against the rule's walk: enlargements
+// by a little, whose long runs go in vectors but for their tails, and by more, whose runs are
+// short.
 TEST(HdrResize, FinalEnlargementMatchesAPlainWalk) {
-  for (auto [width, height] : {std::pair{40, 24}, {42, 26}, {200, 24}}) {
-    const OwnedImage source = Paint(kFbFormatYuv420, 40, 24, [](int x, int y) {
+  const auto walk = [](ConstPlane in, int x, int y, int width, int height) {
+    int row = 0, fy = 0, column = 0, fx = 0;
+    for (int i = 0; i < y; ++i)
+      if ((fy += in.height * 1024 / height) > 1024) fy -= 1024, ++row;
+    for (int i = 0; i < x; ++i)
+      if ((fx += in.width * 1024 / width) > 1024) fx -= 1024, ++column;
+    if (x == width - 1) fx = 1024;
+    const int p00 = in.At(column, row), p01 = in.ClampedAt(column + 1, row);
+    const int p10 = in.ClampedAt(column, row + 1), p11 = in.ClampedAt(column + 1, row + 1);
+    const int step =
+        fy * (p10 - p00) + fx * (p01 - p00) + (fx * fy >> 10) * (p00 - p01 - p10 + p11);
+    return p00 + ((step + 512) >> 10);
+  };
+  for (auto [width, height] : {std::pair{80, 48}, {82, 50}, {104, 52}, {400, 48}}) {
+    const OwnedImage source = Paint(kFbFormatYuv420, 80, 48, [](int x, int y) {
       return test::Random(x + 99 * y).Next() % 256;
     });
+    for (int i : {1, 2}) CopyPlane(test::RandomPlane(40, 24, 7 * i), PlaneBytes(*source, i));
     Picture out(width, height);
     HdrPlaneToInterleaved(*source, out.image());
-    const ConstPlane in = LumaPlane(*source);
-    for (int y = 0, row = 0, fy = 0; y < height; ++y) {
-      for (int x = 0, column = 0, fx = 0; x < width; ++x) {
-        if (x == width - 1) fx = 1024;
-        const int p00 = in.At(column, row), p01 = in.ClampedAt(column + 1, row);
-        const int p10 = in.ClampedAt(column, row + 1), p11 = in.ClampedAt(column + 1, row + 1);
-        const int step =
-            fy * (p10 - p00) + fx * (p01 - p00) + (fx * fy >> 10) * (p00 - p01 - p10 + p11);
-        ASSERT_EQ(test::LumaOf(out).At(x, y), p00 + ((step + 512) >> 10)) << x << ", " << y;
-        if ((fx += 40 * 1024 / width) > 1024) fx -= 1024, ++column;
+    const ConstPlane chroma = test::ChromaOf(out);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        ASSERT_EQ(test::LumaOf(out).At(x, y), walk(LumaPlane(*source), x, y, width, height))
+            << x << ", " << y << " of " << width;
+        if (y >= height / 2 || x >= width / 2) continue;
+        // NV21: V first.
+        ASSERT_EQ(chroma.At(2 * x, y), walk(PlaneBytes(*source, 2), x, y, width / 2, height / 2))
+            << x << ", " << y << " of " << width;
+        ASSERT_EQ(chroma.At(2 * x + 1, y),
+                  walk(PlaneBytes(*source, 1), x, y, width / 2, height / 2))
+            << x << ", " << y << " of " << width;
       }
-      if ((fy += 24 * 1024 / height) > 1024) fy -= 1024, ++row;
     }
   }
 }
@@ -184,6 +209,114 @@ TEST(HdrKernels, FullWeightIsExactOnlyInTheDividingForms) {
     EXPECT_EQ(Components(*image)[0].At(3, 1), luma);
     EXPECT_EQ(Components(*image)[1].AtPixel(3, 1), u);
   }
+}
+
+TEST(HdrKernels, LevelStretchIsItsRuleOverEveryRange) {
+  for (int low = 0; low < 255; ++low) {
+    for (int high = low + 1; high < 256; ++high) {
+      const int slope_q16 = 255 * 65536 / (high - low);
+      Curve rule;
+      for (int level = 0; level < 256; ++level)
+        rule[level] = level < low ? 0 : level < high ? (level - low) * slope_q16 >> 16 : 255;
+      ASSERT_EQ(LevelStretch(low, high).Table(), rule) << low << " to " << high;
+    }
+  }
+}
+
+// The tone merge's one sweep of planar luma, in vectors but for a row's tail, against the plain
+// kernels through the stretches' tables.
+TEST(HdrKernels, StretchAndBlendEqualsTheStretchesThenTheBlend) {
+  const LevelStretch dark_stretch(3, 140), light_stretch(40, 251);
+  for (int width : {8, 37, 64}) {
+    const auto random = [width](uint32_t seed) {
+      return [=](int x, int y) { return test::Random(seed + x + width * y).Next() % 256; };
+    };
+    const OwnedImage dark = Paint(kFbFormatYuv420, width, 6, random(1));
+    const OwnedImage light = Paint(kFbFormatYuv420, width, 6, random(5000));
+    const OwnedImage chroma_source = Paint(kFbFormatYuv420, width, 6, random(9000));
+    CopyPlane(PlaneBytes(*chroma_source, 1), PlaneBytes(*dark, 1));
+    const TestPlane weights = test::RandomPlane(width, 6, 7);
+    OwnedImage expected_dark, expected_light;
+    ASSERT_EQ(expected_dark.Clone(SystemHeap(), *dark), kFbOk);
+    ASSERT_EQ(expected_light.Clone(SystemHeap(), *light), kFbOk);
+
+    HdrStretchAndBlend(*light, light_stretch, *dark, dark_stretch, weights);
+    HdrApplyLumaLut(*expected_dark, dark_stretch.Table(), *expected_dark);
+    HdrApplyLumaLut(*expected_light, light_stretch.Table(), *expected_light);
+    HdrWeightedBlend(*expected_light, *expected_dark, weights);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(TestPlane(PlaneBytes(*dark, i)), TestPlane(PlaneBytes(*expected_dark, i))) << width;
+      EXPECT_EQ(TestPlane(PlaneBytes(*light, i)), TestPlane(PlaneBytes(*expected_light, i)))
+          << width << ", plane " << i;
+    }
+  }
+}
+
+// The vectors of planar luma's marks against the plain walk, with each chunk's weights where the
+// weight curve is full, where it is 0, on its slope, mixed, and just across either end of the
+// slope, and with matches on either side of the threshold.
+TEST(HdrGhostMarks, LumaRowInVectorsEqualsThePlainWalk) {
+  const auto plain = [](std::span<const uint8_t> dark, std::span<const uint8_t> light,
+                        const Curve& to_light, std::span<const uint8_t> weights) {
+    const int width = int(dark.size());
+    const auto row = [&](std::span<const uint8_t> samples) {
+      return ChannelOf(Plane(const_cast<uint8_t*>(samples.data()), width, 1));
+    };
+    TestPlane marks(width, 1);
+    HdrGhostBand<true>(row(dark), row(light), to_light, ConstPlane(weights.data(), width, 1),
+                       marks.view());
+    return marks;
+  };
+  // The weight curve, as the plain walk shows it where every pixel differs, and where it is flat.
+  Curve weight_levels, white, strength;
+  std::iota(weight_levels.begin(), weight_levels.end(), 0);
+  white.fill(255);
+  const TestPlane curve = plain(weight_levels, white, Curve{}, weight_levels);
+  std::copy_n(curve.view().Row(0), 256, strength.begin());
+  int last_full = 0, first_none = 255;
+  while (strength[last_full + 1] == 255) ++last_full;
+  while (strength[first_none - 1] == 0) --first_none;
+  ASSERT_LT(last_full + 1, first_none - 1);
+
+  constexpr int kChunks = 36, kWidth = 16 * kChunks + 7;
+  const std::pair<int, int> weight_ranges[] = {
+      {0, last_full}, {first_none, 255},          {last_full + 1, first_none - 1},
+      {0, 255},       {last_full, last_full + 1}, {first_none - 1, first_none}};
+  Curve to_light;
+  for (int level = 0; level < 256; ++level) to_light[level] = std::min(255, level * 3 / 2);
+  std::array<uint8_t, kWidth> dark, light, weights, vectors;
+  test::Random random(11);
+  for (int x = 0; x < kWidth; ++x) {
+    const auto [low, high] = weight_ranges[x / 16 % std::size(weight_ranges)];
+    weights[x] = uint8_t(random.Between(low, high));
+    dark[x] = uint8_t(random.Between(0, 169));
+    light[x] = uint8_t(std::clamp(to_light[dark[x]] + random.Between(-12, 12), 0, 255));
+  }
+  HdrMarkLumaRow(dark.data(), light.data(), to_light, weights.data(), vectors.data(), kWidth);
+  EXPECT_EQ(TestPlane(ConstPlane(vectors.data(), kWidth, 1)),
+            plain(dark, light, to_light, weights));
+}
+
+// A grid large enough to be counted in bands, against one walk over it.
+TEST(HdrHistograms, CountedInBandsAsInOneWalk) {
+  constexpr int kWidth = 1282, kHeight = 962, kStep = 4;
+  const OwnedImage image = Paint(kFbFormatYuv420, kWidth, kHeight, [](int x, int y) {
+    return test::Random(x + kWidth * y).Next() % 256;
+  });
+  for (int i : {1, 2}) {
+    CopyPlane(test::RandomPlane(kWidth / 2, kHeight / 2, uint32_t(i)), PlaneBytes(*image, i));
+  }
+  const auto walk = [](ConstPlane plane, int step) {
+    Histogram counts = {};
+    for (int y = 0; y + step < plane.height; y += step) {
+      for (int x = 0; x + step < plane.width; x += step) ++counts[plane.At(x, y)];
+    }
+    return counts;
+  };
+  EXPECT_EQ(HdrLumaHistogram(*image).bins, walk(LumaPlane(*image), kStep));
+  const auto chroma = HdrChromaHistograms(*image);
+  EXPECT_EQ(chroma[0], walk(PlaneBytes(*image, 1), kStep / 2));
+  EXPECT_EQ(chroma[1], walk(PlaneBytes(*image, 2), kStep / 2));
 }
 
 TEST(HdrAligner, FindsShiftsLeavesFeaturelessFramesAloneAndForgetsOnReset) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -18,7 +19,9 @@
 #include "tests/support/test_frame.h"
 #include "tests/support/time_limit.h"
 #include "vxcam/face_beauty_module.h"
+#include "vxcam/hdr_module.h"
 #include "vxcam/jpeg_module.h"
+#include "vxcam/service_module.h"
 #include "vxcam/vfb_module.h"
 
 namespace vxcam::test {
@@ -140,6 +143,40 @@ TEST(Exit, ComesPromptlyWithItsOwnStatusFromAnyThread) {
   std::exit(0);
 }
 
+// The host exits with a job of the service's at the engine. The encoder's library, opened after
+// the host's first instance, has lent the job its output buffer: the exit ends the service before
+// that library's exit handlers take the buffer back, and so the job writes into its own buffer.
+[[noreturn]] void ExitWithAJobAtTheEngine() {
+  static StandinCalls* const calls = new StandinCalls;    // for the whole exit
+  static const LogRecorder* const log = new LogRecorder;  // likewise
+  static const TestFrame* const frame = new TestFrame(Picture(32, 24), 8, 2);
+  camera_module_t* service = init_vx_camera_module("service");
+  if (!service) _exit(3);
+  const auto send = [service](uint32_t event, service_param_t param) {
+    if (service->send_event(service, event, &param) != 0) _exit(3);
+  };
+  int created = -1, connected = -1, opened = -1;
+  send(kServiceCreate, {.result = {&created}});
+  send(kServiceConnect, {.result = {&connected}});
+  send(kServiceCreateJob, {.create_job = {kServiceJobHdr, &opened}});
+  if (created != 0 || connected != 0 || opened != 0) _exit(3);
+  service_job_init_t job = {.frame_count = 3, .bytes_per_frame = frame->image().total_size};
+  job.area.hdr.hdr_type = kHdrTypeDeviceLibrary;
+  send(kServiceInitJob, {.init_job = job});
+  for (int i = 0; i < 3; ++i) send(kServiceAddImage, {.add_image = {frame->image()}});
+  const auto block = [] { return reinterpret_cast<uint8_t*>(strdup("exif")); };
+  send(kServiceAddExif, {.add_exif = {block(), block(), 1, block(), block()}});
+  calls->Hold("tone");
+  send(kServiceStartJob, {});
+  if (!calls->AwaitHeld()) _exit(4);
+  std::thread([] {
+    if (!log->Await("exit: 1 instances end with the process")) _exit(5);
+    if (LentEncoderBuffers() != 1) _exit(6);  // taken back from a job that still writes it
+    calls->LetAll();
+  }).detach();
+  std::exit(0);
+}
+
 // The teardown thread starts with the first instance, so that no end needs a thread that may not
 // start; where it cannot be started, no instance is made.
 [[noreturn]] void MakeTheFirstInstanceWithNoThreadToStart() {
@@ -163,6 +200,15 @@ TEST(Exit, EndsTheInstancesThatTheHostLeftLive) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const TimeLimit limit("an exit with a live instance");
   EXPECT_EXIT(ExitWithAFrameAtTheEngine(), testing::ExitedWithCode(0), "");
+}
+
+TEST(Exit, EndsTheServiceBeforeTheEncodersLibraryTakesBackWhatItLent) {
+#ifdef VXCAM_TESTS_EMULATED
+  GTEST_SKIP() << "a fresh process, which an emulator cannot start";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const TimeLimit limit("an exit with a job at the engine");
+  EXPECT_EXIT(ExitWithAJobAtTheEngine(), testing::ExitedWithCode(0), "");
 }
 
 TEST(Teardown, NoInstanceIsMadeWhereItsThreadCannotStart) {

@@ -268,6 +268,51 @@ TEST_F(JobTest, UpscalesASuperPhotoAndBeautifiesItAsAsked) {
   }
 }
 
+// A level or frame size that the module did not take, as where its queue had no memory for it,
+// would retouch the picture as asked of no one: the step fails instead, and the picture is the
+// merge's.
+TEST_F(JobTest, BeautifiesNothingWhereTheModuleDidNotTakeWhatTheJobAsks) {
+  const struct {
+    uint32_t type;
+    const char* module;
+    uint32_t refused;
+    const char* trail;
+    const char* failure;
+  } cases[] = {{kServiceJobHdr, "face_beauty", kFaceBeautySetLevel, "hdr 1, ",
+                "do_face_beauty: process fb failed"},
+               {kServiceJobSuperPhotoShortQueue, "vfb", kVfbPrepareProcess, "superphoto 0, vfb 1, ",
+                "do_vfb: process vfb failed"},
+               {kServiceJobSuperPhotoShortQueue, "vfb", kVfbSetFaceBeautyLevel,
+                "superphoto 0, vfb 1, vfb 2, ", "do_vfb: process vfb failed"}};
+  const auto merged = [](uint32_t, auto& param) {
+    Paint(*param.out, 90);
+    *param.rc = 0;
+  };
+  Script<hdr_burst_t>("hdr", merged);
+  Script<superphoto_param_t>("superphoto", merged);
+  Script<fb_param_t>("face_beauty", [](uint32_t event, fb_param_t& param) {
+    if (event != kFaceBeautySetLevel) *param.process.rc = 0;
+  });
+  Script<vfb_param_t>("vfb", [](uint32_t event, vfb_param_t& param) {
+    if (event == kVfbProcessImage) *param.process.rc = 0;
+  });
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.failure);
+    TestJob job = Job(test.type, 2);
+    if (test.type == kServiceJobHdr) {
+      job.settings.area.hdr = {.beautify = 1, .beauty_level = 6};
+    } else {
+      job.settings.area.superphoto = {.beautify = 1, .beauty_level = 6, .use_video_beauty = 1};
+    }
+    refusing = {{test.module, test.refused}};
+    trail.clear();
+    log.Clear();
+    EXPECT_EQ(ServiceHost::Run(job), Picture(32, 16, 90));
+    EXPECT_EQ(trail, test.trail);
+    EXPECT_EQ(log.Count(test.failure), 1);
+  }
+}
+
 TEST_F(JobTest, GivesNoStreamForAFailedSuperPhoto) {
   TestJob job = Job(kServiceJobSuperPhoto, 2);
   job.settings.watermark = {"text"};

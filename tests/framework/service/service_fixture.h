@@ -22,11 +22,16 @@ class ServiceTest : public testing::Test {
 
   // By name. The others cannot be made.
   static inline std::map<std::string, Script> modules;
+  // By name, an event that the module does not take, as where its queue has no memory for it.
+  static inline std::map<std::string, uint32_t> refusing;
 
  protected:
   static constexpr int kLevel = 70;
 
-  ~ServiceTest() override { modules.clear(); }
+  ~ServiceTest() override {
+    modules.clear();
+    refusing.clear();
+  }
 
   TestJob Job(uint32_t type, int frames = 1, bool by_reference = true) const {
     return {type, std::vector(frames, frame.image()), by_reference};

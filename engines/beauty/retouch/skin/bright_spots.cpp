@@ -1,7 +1,10 @@
 #include "engines/beauty/retouch/skin/bright_spots.h"
 
+#include <numeric>
+
 #include "engines/beauty/geometry/face_regions.h"
 #include "engines/beauty/image/box_filter.h"
+#include "engines/beauty/image/jobs.h"
 #include "engines/beauty/image/level_tables.h"
 #include "engines/beauty/image/linear_resize.h"
 #include "engines/beauty/image/pointwise.h"
@@ -10,6 +13,7 @@ namespace vxcam::beauty {
 namespace {
 
 constexpr int kAlwaysShine = 230;
+constexpr int kCellsPerJob = 1 << 12;
 
 // From the blurred marks to a weight. It stays at 255 from there on.
 constexpr uint8_t FbBrightSpotRamp[128] = {
@@ -46,15 +50,20 @@ int BrightestSkin(ConstPlane mask, ConstPlane luma) {
 int MarkAbove(int threshold, Channel luma, ConstPlane mask, FbRect head, Plane marks) {
   constexpr int kCell = 1 << BrightSpots::kShift;
   const FbRect cells = CellsOf(head, kCell, marks);
-  int count = 0;
-  for (int y = cells.y; y < cells.y + (cells.height & ~1); ++y) {
-    for (int x = cells.x; x < Right(cells); ++x) {
-      if (!mask.At(x / 2, y / 2) || luma.At(kCell * x, kCell * y) <= threshold) continue;
-      marks.At(x, y) = 255;
-      ++count;
-    }
-  }
-  return count;
+  // In bands of rows, each of which reads the picture's rows far apart; each worker counts its own.
+  int counts[kWorkerCount] = {};
+  FbRunRowJobs(cells.height & ~1, RowsPerJob(cells.width, kCellsPerJob),
+               [&](int first, int end, int worker) {
+                 for (int y = cells.y + first; y < cells.y + end; ++y) {
+                   for (int x = cells.x; x < Right(cells); ++x) {
+                     if (!mask.At(x / 2, y / 2) || luma.At(kCell * x, kCell * y) <= threshold)
+                       continue;
+                     marks.At(x, y) = 255;
+                     ++counts[worker];
+                   }
+                 }
+               });
+  return std::accumulate(counts, counts + kWorkerCount, 0);
 }
 
 void ClearFeatures(const FbFace& face, Size space, Plane marks) {

@@ -13,7 +13,7 @@
 namespace vxcam::beauty {
 namespace {
 
-constexpr int kSamplesPerJob = 1 << 16;
+constexpr int kSamplesPerJob = 1 << 13;
 
 // How colourful `rect` is, 0 to 25, from every `step`th pixel each way.
 int ChromaLevel(const YccView& view, FbRect rect, int step) {

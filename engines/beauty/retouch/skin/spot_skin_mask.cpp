@@ -1,15 +1,20 @@
 #include "engines/beauty/retouch/skin/spot_skin_mask.h"
 
+#include <numeric>
+
 #include "engines/beauty/geometry/face_regions.h"
 #include "engines/beauty/geometry/points.h"
 #include "engines/beauty/geometry/region_fill.h"
 #include "engines/beauty/image/dilate.h"
 #include "engines/beauty/image/formats.h"
+#include "engines/beauty/image/jobs.h"
 #include "engines/beauty/retouch/skin/face_color.h"
 #include "engines/beauty/retouch/skin/holes.h"
 
 namespace vxcam::beauty {
 namespace {
+
+constexpr int kCellsPerJob = 1 << 13;
 
 // Marks the cells about a face whose first pixel has its colour.
 FbStatus MarkFace(const PreparedImage& picture, const FbImage& work, const FbFaceWork& record,
@@ -28,21 +33,29 @@ FbStatus MarkFace(const PreparedImage& picture, const FbImage& work, const FbFac
   if (IsInterleaved422(picture.image.format)) cells.x &= ~1;
   cells = FbRectClip(cells, mask.width, mask.height);
 
-  int64_t luma = 0, cb = 0, cr = 0, count = 0;
-  for (int j = 0; j < cells.height; ++j) {
-    for (int i = 0; i < cells.width; ++i) {
-      const Ycc pixel =
-          NearestPixel(picture.ycc, (pixels.x & ~1) + kSpotCell * i, pixels.y + kSpotCell * j);
-      if (!color.Matches(pixel)) continue;
-      mask.At(cells.x + i, cells.y + j) = kSkin;
-      luma += pixel.y;
-      cb += pixel.cb;
-      cr += pixel.cr;
-      ++count;
-    }
-  }
-  if (count == 0) return kFbNothingDone;
-  *mean = {uint8_t(luma / count), uint8_t(cb / count), uint8_t(cr / count)};
+  // In bands of rows, each worker summing its own; whole sums come out the same in any order.
+  struct Sums {
+    int64_t luma = 0, cb = 0, cr = 0, count = 0;
+  } sums[kWorkerCount];
+  FbRunRowJobs(
+      cells.height, RowsPerJob(cells.width, kCellsPerJob), [&](int first, int end, int worker) {
+        Sums& sum = sums[worker];
+        for (int j = first; j < end; ++j) {
+          for (int i = 0; i < cells.width; ++i) {
+            const Ycc pixel = NearestPixel(picture.ycc, (pixels.x & ~1) + kSpotCell * i,
+                                           pixels.y + kSpotCell * j);
+            if (!color.Matches(pixel)) continue;
+            mask.At(cells.x + i, cells.y + j) = kSkin;
+            sum = {sum.luma + pixel.y, sum.cb + pixel.cb, sum.cr + pixel.cr, sum.count + 1};
+          }
+        }
+      });
+  const Sums total = std::accumulate(sums, sums + kWorkerCount, Sums(), [](Sums a, Sums b) {
+    return Sums{a.luma + b.luma, a.cb + b.cb, a.cr + b.cr, a.count + b.count};
+  });
+  if (total.count == 0) return kFbNothingDone;
+  *mean = {uint8_t(total.luma / total.count), uint8_t(total.cb / total.count),
+           uint8_t(total.cr / total.count)};
   return kFbOk;
 }
 

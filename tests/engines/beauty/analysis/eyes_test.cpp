@@ -1,9 +1,13 @@
 // The steps of the eye analysis that a well-drawn face does not put to the test.
+#include <climits>
+
 #include "engines/beauty/analysis/eye.h"
 #include "engines/beauty/analysis/eye_crop.h"
 #include "engines/beauty/analysis/eye_pair.h"
 #include "engines/beauty/analysis/sclera.h"
 #include "engines/beauty/geometry/points.h"
+#include "engines/beauty/image/jobs.h"
+#include "tests/engines/beauty/image/test_image.h"
 #include "tests/support/drawn_face.h"
 #include "tests/support/test_heap.h"
 
@@ -97,6 +101,27 @@ TEST(EyePair, RefinementCorrectsASlipOfTheBrighterEyeOnly) {
   EXPECT_EQ(refine({424, 240}), std::pair(true, FbPoint{420, 240}));
   EXPECT_EQ(refine({420, 320}), std::pair(false, FbPoint{420, 320}));  // on the cheek
   EXPECT_EQ(refine({630, 240}), std::pair(false, FbPoint{630, 240}));  // across the border
+}
+
+// Where many places mirror the dark eye alike, the first in reading order is taken, on any number
+// of threads: here every window that misses the glint on the right of the bright eye is flat.
+TEST(EyePair, RefinementTakesTheFirstOfEqualMatches) {
+  const test::TestImage pixels(kFbFormatNv12, 640, 480, [](int x, int y) {
+    return Ycc{uint8_t(x >= 439 && x <= 441 && y >= 221 && y <= 223 ? 250 : 100), 128, 128};
+  });
+  const FbImage& image = pixels;
+  PreparedImage picture;
+  ASSERT_EQ(picture.FbPrepareImage(nullptr, &image), kFbOk);
+  const FbFace face = {.rect = {0, 0, 640, 480}};
+  const EyePair pair = {{{{.iris_centre = {220, 240}, .iris_radius = 20},
+                          {.iris_centre = {424, 240}, .iris_radius = 20}}}};
+  for (const auto& [threads, most_rows] : {std::pair(1, INT_MAX), {2, 1}, {4, 1}, {3, 2}}) {
+    const ScopedJobShape shape(threads, most_rows);
+    test::TestHeap heap;
+    RefinedEyePair refined;
+    ASSERT_EQ(RefineEyePair(&heap, picture, face, pair, &refined), kFbOk);
+    EXPECT_EQ(refined.eyes[1].iris_centre, (FbPoint{404, 220})) << threads << " " << most_rows;
+  }
 }
 
 TEST(EyeHighlight, IsTheLargestSmallSpotOfNearWhite) {

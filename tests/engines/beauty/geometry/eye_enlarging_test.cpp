@@ -81,13 +81,34 @@ TEST(EyeEnlarging, RefusalsLeaveTheImageAlone) {
       {[](WarpCall& c) { c.analysis.eye_pair.eyes[0].iris_radius = 0; }, kFbBadArgument},
       {[](WarpCall& c) { c.picture.image.format = kFbFormatGray; }, kFbUnsupported},
       {[](WarpCall& c) { c.heap.FailAllocation(1); }, kFbNoMemory},
-      {[](WarpCall& c) { c.heap.FailAllocation(2); }, kFbNoMemory}};
+      {[](WarpCall& c) { c.heap.FailAllocation(2); }, kFbNoMemory},
+      {[](WarpCall& c) { c.heap.FailAllocation(3); }, kFbNoMemory},  // the second eye's
+      {[](WarpCall& c) { c.heap.FailAllocation(5); }, kFbNoMemory}};
   for (int i = 0; const auto& [spoil, status] : kCases) {
     WarpCall call;
     const uint32_t before = call.Checksum();
     spoil(call);
     EXPECT_EQ(FbEnlargeEyes(call.context), status) << i++;
     EXPECT_EQ(call.Checksum(), before);
+  }
+}
+
+// As one eye after the other, whether the lenses lie apart or meet, in each layout.
+TEST(EyeWarp, PairsAsInTurn) {
+  const auto one = [](FbHeap* heap, const FbImage& image, const FbEyeRecord& eye) {
+    if (IsInterleaved422(image.format)) return FbEyeWarpPacked422(heap, image, eye, 256);
+    if (image.format == kFbFormatNv12) return FbEyeWarpSemiPlanar(heap, image, eye, 256);
+    return FbEyeWarpThreePlane(heap, image, eye, 256);
+  };
+  for (const GT_FMT format : {kFbFormatNv12, kFbFormatYuv420, kFbFormatYuyv}) {
+    for (const int apart : {90, 31}) {
+      const FbEyeRecord eyes[] = {Iris(150, 140, 10), Iris(150 + apart, 141, 10)};
+      WarpCall in_turn(format), paired(format);
+      for (const FbEyeRecord& eye : eyes)
+        ASSERT_EQ(one(&in_turn.heap, *in_turn.pixels, eye), kFbOk);
+      ASSERT_EQ(FbEyeWarpPair(&paired.heap, *paired.pixels, eyes, 256), kFbOk);
+      EXPECT_EQ(paired.Checksum(), in_turn.Checksum()) << std::hex << format << std::dec << apart;
+    }
   }
 }
 

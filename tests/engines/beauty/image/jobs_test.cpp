@@ -19,6 +19,17 @@ TEST(Jobs, RunSideBySide) {
             kFbOk);
 }
 
+// A call's crew runs the jobs side by side, and one inside it starts no threads of its own.
+TEST(Jobs, ACallsCrewKeepsItsThreads) {
+  const JobCrew crew;
+  const test::ScopedFault no_thread(test::Fault::kThreadStart, 0);
+  const JobCrew inner;
+  ASSERT_FALSE(no_thread.struck());
+  std::latch all_running(kWorkerCount);
+  EXPECT_EQ(FbRunJobs(kWorkerCount, [&](int) { return all_running.arrive_and_wait(), kFbOk; }),
+            kFbOk);
+}
+
 TEST(Jobs, EachRunsOnceThoughAThreadDoesNotStart) {
   for (int nth = 0; nth < kWorkerCount; ++nth) {
     const test::ScopedFault fault(test::Fault::kThreadStart, nth);

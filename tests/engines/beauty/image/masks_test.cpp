@@ -1,6 +1,11 @@
 // Dilation, regions, paths and the contour circle.
+#include <climits>
+#include <tuple>
+#include <vector>
+
 #include "engines/beauty/image/contour_circle.h"
 #include "engines/beauty/image/dilate.h"
+#include "engines/beauty/image/jobs.h"
 #include "engines/beauty/image/regions.h"
 #include "engines/beauty/image/trace_path.h"
 #include "tests/engines/beauty/image/test_image.h"
@@ -11,25 +16,31 @@ namespace {
 using namespace test;
 using enum Component;
 
+// Also in bands of a few rows on several threads, which meet where the window reaches across.
 TEST(MaskDilate, MatchesTheNaiveSquareInPlace) {
   const TestPlane source = RandomPlane(23, 13, 1, 0, 14);
-  for (const int radius : {0, 1, 3, 1000}) {
-    TestPlane mask = source;
-    ASSERT_EQ(FbMaskDilate(SystemHeap(), mask, mask, radius, 7, 99), kFbOk);
-    EXPECT_EQ(mask, TestPlane::Generate(23, 13,
-                                        [&](int x, int y) {
-                                          for (int i = 0; i < 23 * 13; ++i) {
-                                            const int distance = std::max(std::abs(i % 23 - x),
-                                                                          std::abs(i / 23 - y));
-                                            if (source.data()[i] == 7 && distance <= radius)
-                                              return 7;
-                                          }
-                                          return 99;
-                                        }))
-        << radius;
+  for (const auto& [threads, most_rows] : {std::pair(1, INT_MAX), {3, 2}, {4, 7}, {2, 3}})
+    for (const int radius : {0, 1, 3, 1000}) {
+      const ScopedJobShape shape(threads, most_rows);
+      TestPlane mask = source;
+      ASSERT_EQ(FbMaskDilate(SystemHeap(), mask, mask, radius, 7, 99), kFbOk);
+      EXPECT_EQ(mask, TestPlane::Generate(23, 13,
+                                          [&](int x, int y) {
+                                            for (int i = 0; i < 23 * 13; ++i) {
+                                              const int distance = std::max(std::abs(i % 23 - x),
+                                                                            std::abs(i / 23 - y));
+                                              if (source.data()[i] == 7 && distance <= radius)
+                                                return 7;
+                                            }
+                                            return 99;
+                                          }))
+          << radius << " " << threads << " " << most_rows;
+    }
+  for (const int most_rows : {INT_MAX, 2}) {
+    const ScopedJobShape shape(4, most_rows);
+    ExpectNoMemoryIsReported(
+        [&](FbHeap* heap) { return FbMaskDilate3x3(heap, source, TestPlane(23, 13), 7, 0); });
   }
-  ExpectNoMemoryIsReported(
-      [&](FbHeap* heap) { return FbMaskDilate3x3(heap, source, TestPlane(23, 13), 7, 0); });
 }
 
 TEST(Regions, WorkedExample) {
@@ -84,6 +95,36 @@ TEST(Regions, PartitionRandomMasks) {
     RegionList regions;
     return FbLabelRegions(heap, RandomPlane(20, 20, 1, 0, 9), &regions, 0);
   });
+}
+
+// Many more components than are completed at once, on several threads: the same list as one
+// thread's, and after a lack of memory the part of it completed before.
+TEST(Regions, ComeInOrderOnAnyNumberOfThreads) {
+  const TestPlane plane = RandomPlane(64, 48, 7, 0, 3);
+  const auto label = [&](int threads, TestHeap& heap) {
+    const ScopedJobShape shape(threads, INT_MAX);
+    RegionList regions;
+    const FbStatus status = FbLabelRegions(&heap, plane, &regions, 0);
+    std::vector<std::tuple<FbRect, int, FbPoint>> list;
+    for (const FbRegion& region : regions) {
+      list.emplace_back(region.box(), region.count(), region.points[region.count() - 1]);
+    }
+    return std::pair(status, list);
+  };
+  TestHeap heap, threaded;
+  const auto [status, serial] = label(1, heap);
+  ASSERT_EQ(status, kFbOk);
+  ASSERT_GT(serial.size(), 150u);
+  EXPECT_EQ(label(4, threaded), std::pair(FbStatus{kFbOk}, serial));
+  const int allocations = heap.allocations();
+  for (int nth = 0; nth < allocations; nth += 37) {
+    TestHeap failing;
+    failing.FailAllocation(nth);
+    const auto [failed, part] = label(3, failing);
+    EXPECT_EQ(failed, kFbNoMemory) << nth;
+    ASSERT_LE(part.size(), serial.size());
+    EXPECT_TRUE(std::equal(part.begin(), part.end(), serial.begin())) << nth;
+  }
 }
 
 TEST(TracePath, TiesAndEnds) {

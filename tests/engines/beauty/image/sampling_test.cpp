@@ -140,5 +140,16 @@ TEST(MirrorSsim, TellsAMirrorImageAtAnySize) {
   }
 }
 
+// A row this long overflows 32-bit sums of squares, which hold only shorter runs of it.
+TEST(MirrorSsim, SumsRowsLongerThan32BitsHold) {
+  constexpr int kWidth = 140000;
+  const TestPlane bits = RandomPlane(kWidth, 2, 5, 0, 1);
+  const TestImage image(kFbFormatNv12, 2 * kWidth, 2, [&](int x, int y) {
+    const int bit = x < kWidth ? bits.At(x, y) : 1 - bits.At(2 * kWidth - 1 - x, y);
+    return Ycc{uint8_t(255 * bit)};
+  });
+  EXPECT_NEAR(FbMirrorSsim(image, {0, 0, kWidth, 2}, {kWidth, 0, kWidth, 2}), -1020, 2);
+}
+
 }  // namespace
 }  // namespace vxcam::beauty

@@ -1,5 +1,8 @@
 // Histograms, tone curves and the kernels that apply tables.
+#include <climits>
+
 #include "engines/beauty/image/histogram.h"
+#include "engines/beauty/image/jobs.h"
 #include "engines/beauty/image/tone_curves.h"
 #include "engines/beauty/image/tone_rows.h"
 #include "engines/beauty/image/weighted_lut.h"
@@ -124,32 +127,35 @@ TEST_F(ToneRowsTest, BlackAndRefusals) {
   EXPECT_EQ(tone(kFbFormatNv12, 5, 4), kFbBadArgument);
 }
 
+// Also in bands of a few rows on several threads.
 TEST(WeightedLut, MatchesTheFormulaInEveryFormat) {
   ByteTable table;
   for (int v = 0; v < 256; ++v) table[v] = uint8_t(255 - v);
   const TestPlane mask = RandomPlane(5, 3, 2), blurred = RandomPlane(11, 7, 3);
-  for (const GT_FMT format : kRetouchFormats) {
-    for (const auto& [component, s] : {std::pair{kY, 128}, {kY, 200}, {kY, 290}, {kCr, 0}}) {
-      const TestImage image(format, 14, 10);
-      const TestPlane before = SamplesOf(image, component), cb = SamplesOf(image, kCb);
-      ASSERT_EQ(FbApplyLutWeighted(component, image, blurred, {3, 3, 11, 7}, table, mask, s),
-                kFbOk);
-      const Channel channel = ComponentOf(image, component);
-      const auto expected = [&](int x, int y) {
-        const int p = before.At(x, y), interleaved = IsInterleaved422(format);
-        const int j = (x << channel.shift_x) - 2, i = (y << channel.shift_y) - 2 - interleaved;
-        if (j < 0 || j >= 10 || i < 0 || i >= 6 + interleaved) return p;
-        const int64_t q = blurred.At(j, i);
-        const int64_t t = (s * (p + q) - 255 * q) * (65536 / (2 * s - 255));
-        const int index = s == 0 ? p : ClampToByte(int(RoundShiftAway(t, 16)));
-        return p +
-               (((table[index] - p) * mask.At(j * (5120 / 11) >> 10, i * (3072 / 7) >> 10)) >> 8);
-      };
-      EXPECT_EQ(SamplesOf(image, component),
-                TestPlane::Generate(channel.width, channel.height, expected));
-      EXPECT_EQ(SamplesOf(image, kCb), cb);
+  for (const auto& [threads, most_rows] : {std::pair(1, INT_MAX), {3, 1}, {4, 2}})
+    for (const GT_FMT format : kRetouchFormats) {
+      const ScopedJobShape shape(threads, most_rows);
+      for (const auto& [component, s] : {std::pair{kY, 128}, {kY, 200}, {kY, 290}, {kCr, 0}}) {
+        const TestImage image(format, 14, 10);
+        const TestPlane before = SamplesOf(image, component), cb = SamplesOf(image, kCb);
+        ASSERT_EQ(FbApplyLutWeighted(component, image, blurred, {3, 3, 11, 7}, table, mask, s),
+                  kFbOk);
+        const Channel channel = ComponentOf(image, component);
+        const auto expected = [&](int x, int y) {
+          const int p = before.At(x, y), interleaved = IsInterleaved422(format);
+          const int j = (x << channel.shift_x) - 2, i = (y << channel.shift_y) - 2 - interleaved;
+          if (j < 0 || j >= 10 || i < 0 || i >= 6 + interleaved) return p;
+          const int64_t q = blurred.At(j, i);
+          const int64_t t = (s * (p + q) - 255 * q) * (65536 / (2 * s - 255));
+          const int index = s == 0 ? p : ClampToByte(int(RoundShiftAway(t, 16)));
+          return p +
+                 (((table[index] - p) * mask.At(j * (5120 / 11) >> 10, i * (3072 / 7) >> 10)) >> 8);
+        };
+        EXPECT_EQ(SamplesOf(image, component),
+                  TestPlane::Generate(channel.width, channel.height, expected));
+        EXPECT_EQ(SamplesOf(image, kCb), cb);
+      }
     }
-  }
 }
 
 TEST(WeightedLut, SinglePixelAndRefusals) {

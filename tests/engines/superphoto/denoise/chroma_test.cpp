@@ -1,4 +1,7 @@
 // The chroma range denoiser and its workers.
+#include <random>
+
+#include "engines/superphoto/denoise/chroma_means.h"
 #include "engines/superphoto/denoise/range_denoise.h"
 #include "engines/superphoto/denoise/range_weights.h"
 #include "tests/engines/superphoto/denoise/noisy.h"
@@ -47,6 +50,35 @@ Chroma ModelPass(ConstPlane luma, const Chroma& guide, const Chroma& source, int
     }
   }
   return result;
+}
+
+// The integer form against the float loop: around every whole mean and every half, where the
+// quotients' estimates and the float quotient's rounding are closest to their bounds, and at
+// random, for totals up to the largest that a cross can reach. A row ends in a tail for the plain
+// loop.
+TEST(ChromaMeans, AreThoseOfTheFloatLoop) {
+  constexpr int kLargestTotal = 1 + 5 * 64 * 64 * 64;
+  constexpr int kNear = 2 * 256 * 5, kCount = kNear + 1;
+  std::minstd_rand random(5);
+  for (int row = 0; row < 2000; ++row) {
+    const int32_t total = row < 16 ? kLargestTotal - row : 1 + int32_t(random() % kLargestTotal);
+    int32_t sums[kCount], reversed[kCount], totals[kCount];
+    std::fill_n(totals, kCount, total);
+    for (int i = 0; i < kNear; ++i) {
+      const int64_t halves = 2 * int64_t{i / 10} + i / 5 % 2;  // a whole mean, then a half
+      sums[i] =
+          int32_t(std::clamp<int64_t>(halves * total / 2 + i % 5 - 2, 0, 255 * int64_t{total}));
+    }
+    sums[kNear] = int32_t(random() % (255 * int64_t{total} + 1));
+    std::reverse_copy(sums, sums + kCount, reversed);
+    uint8_t expected[2][kCount], means[2][kCount];
+    ChromaMeansPlainly({sums, reversed, totals}, 0, kCount, expected[0], expected[1]);
+    ChromaMeans({sums, reversed, totals}, kCount, means[0], means[1]);
+    for (int i = 0; i < kCount; ++i) {
+      ASSERT_EQ(means[0][i], expected[0][i]) << sums[i] << " / " << total;
+      ASSERT_EQ(means[1][i], expected[1][i]) << reversed[i] << " / " << total;
+    }
+  }
 }
 
 TEST(DenoiseChroma, LowersNoiseAndKeepsTheColour) {

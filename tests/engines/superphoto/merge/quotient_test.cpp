@@ -86,5 +86,22 @@ TEST(DivideExactly, GivesThePlainQuotientsWhereverTheEstimateMayErr) {
   }
 }
 
+// One total that differs anywhere along a strip, in its first block of the check, its last or one
+// between, keeps the strip off the common total.
+TEST(AllEqual, FindsATotalThatDiffersAnywhere) {
+  uint16_t totals[kStripWidth];
+  for (const int count : {1, 63, 64, 65, 200, kStripWidth}) {
+    std::fill_n(totals, count, uint16_t(80));
+    EXPECT_TRUE(AllEqual(totals, count)) << count;
+    for (const int at : {0, 1, 63, 64, 65, 128, count - 1}) {
+      if (at >= count || count == 1) continue;  // one total is always its own
+      totals[at] = 79;
+      EXPECT_FALSE(AllEqual(totals, count)) << "at " << at << " of " << count;
+      totals[at] = 80;
+    }
+  }
+  EXPECT_TRUE(AllEqual(totals, 0));
+}
+
 }  // namespace
 }  // namespace vxcam::superphoto::merge
