@@ -1,9 +1,13 @@
 #include "engines/face/detector/scan.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "engines/face/detector/cascade/sieve.h"
 #include "engines/face/detector/geometry.h"
 #include "engines/face/detector/neighbourhood.h"
 #include "engines/face/detector/record.h"
+#include "engines/face/detector/scan_ahead.h"
 #include "engines/face/detector/scan_crew.h"
 #include "engines/face/detector/skin_mask.h"
 #include "platform/trace.h"
@@ -192,9 +196,10 @@ class ScaleScan {
 
   FbStatus Run(GridSlice slice) {
     if (grid_.windows() == 0) return kFbOk;
-    for (HeapPtr<WindowSieve>& sieve : std::span(sieves_).first(chunks_)) {
-      sieve = HeapNew<WindowSieve>(detector_.heap, scorer_.level());
-      if (!sieve) return kFbNoMemory;
+    for (int chunk = 0; chunk < chunks_; ++chunk) {
+      sieves_[chunk] = HeapNew<WindowSieve>(detector_.heap, scorer_.level());
+      ahead_[chunk] = HeapNew<ScoredAhead>(detector_.heap);
+      if (!sieves_[chunk] || !ahead_[chunk]) return kFbNoMemory;
     }
     walk_.emplace(grid_, stride_, slice);
     for (int y = walk_->FirstRow(); walk_->HasRow(y) && !done_; y += stride_.y) {
@@ -224,21 +229,26 @@ class ScaleScan {
 
   int Visit(int x, int y) {
     if (const Face* face = faces_.Over(x, y)) return PastFace(x, *face, stride_.x) + stride_.x;
-    if (SieveRejects(x, y)) return x + stride_.x;
-    return ScorePoses(x, y);
+    if (std::pair(y, x) >= unsifted_) SiftFrom(x, y);
+    for (int chunk = 0; chunk < chunks_; ++chunk) {
+      const WindowSieve::Verdict verdict = sieves_[chunk]->Of(x, y);
+      if (verdict == WindowSieve::Verdict::kRejected) return x + stride_.x;
+      if (verdict == WindowSieve::Verdict::kPassed) {
+        if (const std::optional<FirstHit> first = ahead_[chunk]->Find(x, y))
+          return ScorePoses(x, y, *first);
+        break;
+      }
+    }
+    return ScorePoses(x, y, FirstHitFrom(x, y, 0, scorer_.Normaliser(x, y)));
   }
 
   // The sieve runs a batch of the windows ahead through the primary cascade of each pose at once,
-  // which is cheaper than one window at a time, and rejects those that no pose passed. The walk
-  // refills it when it passes the batch's last window. A batch is a chunk of windows for each
-  // thread of the crew; the sieve's verdict on a window depends on that window alone, so neither
-  // the batch nor its chunks change what the walk finds.
-  bool SieveRejects(int x, int y) {
-    if (std::pair(y, x) >= unsifted_) SiftFrom(x, y);
-    return std::ranges::any_of(std::span(sieves_).first(chunks_),
-                               [&](HeapPtr<WindowSieve>& sieve) { return sieve->Rejects(x, y); });
-  }
-
+  // which is cheaper than one window at a time, and rejects those that no pose passed; the chunk
+  // that sifted a window that passed then finds its first hit. The walk refills the sieve when it
+  // passes the batch's last window. A batch is a chunk of windows for each thread of the crew; the
+  // sieve's verdict on a window and its first hit depend on that window alone, so neither the batch
+  // nor its chunks change what the walk finds.
+  //
   // The windows that the walk will come to unless it finds a face on its way.
   void SiftFrom(int x, int y) {
     for (HeapPtr<WindowSieve>& sieve : std::span(sieves_).first(chunks_)) sieve->Clear();
@@ -257,9 +267,19 @@ class ScaleScan {
     }
     unsifted_ = {y, x};
     ScanCrew::Share(crew_, Spread(std::min(filled + 1, chunks_)), [&](int chunk) {
+      WindowSieve& sieve = *sieves_[chunk];
       for (const FdPose pose : poses_) {
-        if (scorer_.Serves(pose)) sieves_[chunk]->Sift(detector_.Search(pose));
+        if (scorer_.Serves(pose)) sieve.Sift(detector_.Search(pose));
       }
+      ScoreAhead(sieve, *ahead_[chunk]);
+    });
+  }
+
+  void ScoreAhead(const WindowSieve& sieve, ScoredAhead& ahead) const {
+    ahead.Clear();
+    sieve.ForEachPassed([&](int x, int y) {
+      const FirstHit first = FirstHitFrom(x, y, 0, scorer_.Normaliser(x, y));
+      return !first.detection || ahead.Add(x, y, first);
     });
   }
 
@@ -285,22 +305,27 @@ class ScaleScan {
     return chunks;
   }
 
-  // At each pose that the scorer serves, but none once the window proves flat. The hits of all its
-  // poses add up. After a recorded face the remaining poses are tried where the walk goes on, past
-  // the face.
-  int ScorePoses(int x, int y) {
-    int normaliser = scorer_.Normaliser(x, y);
+  // At each pose from `from` on that the scorer serves, but none once the window proves flat.
+  FirstHit FirstHitFrom(int x, int y, size_t from, int normaliser) const {
+    for (size_t pose = from; pose < poses_.size() && normaliser != kNoContrast; ++pose) {
+      if (!scorer_.Serves(poses_[pose])) continue;
+      if (std::optional<Detection> hit = scorer_.Score(x, y, poses_[pose], normaliser))
+        return {pose, hit};
+    }
+    return {};
+  }
+
+  // From the window's first hit on. The hits of all its poses add up. After a recorded face the
+  // remaining poses are tried where the walk goes on, past the face.
+  int ScorePoses(int x, int y, FirstHit first) {
     int window_hits = 0;
-    for (const FdPose pose : poses_) {
-      if (normaliser == kNoContrast) break;
-      if (!scorer_.Serves(pose)) continue;
-      std::optional<Detection> hit = scorer_.Score(x, y, pose, normaliser);
-      if (!hit) continue;
-      if (hit->score < threshold_) return Refine(x, y, hit->pose);
-      hit->window_hits = window_hits += hit->window_hits;
-      x = Record(x, *hit);
+    while (first.detection) {
+      Detection& hit = *first.detection;
+      if (hit.score < threshold_) return Refine(x, y, hit.pose);
+      hit.window_hits = window_hits += hit.window_hits;
+      x = Record(x, hit);
       if (done_) break;
-      normaliser = scorer_.Normaliser(x, y);
+      first = FirstHitFrom(x, y, first.pose + 1, scorer_.Normaliser(x, y));
     }
     return x + stride_.x;
   }
@@ -368,6 +393,7 @@ class ScaleScan {
   const int chunks_;
   // In the detector's memory: each is some 20 KB.
   std::array<HeapPtr<WindowSieve>, ScanCrew::kMaxChunks> sieves_;
+  std::array<HeapPtr<ScoredAhead>, ScanCrew::kMaxChunks> ahead_;  // some 4 KB each
   std::pair<int, int> unsifted_ = {};  // the row and column at which the sieve's windows end
   bool done_ = false;
   FbStatus status_ = kFbOk;

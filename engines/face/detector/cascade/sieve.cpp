@@ -155,7 +155,7 @@ void WindowSieve::Sift(const FdSearch& search) {
   }
 }
 
-bool WindowSieve::Rejects(int x, int y) {
+WindowSieve::Verdict WindowSieve::Of(int x, int y) {
   const int offset = OffsetOf(x, y);
   int index = next_asked_;
   if (index > 0 && offsets_[index - 1] >= offset) {
@@ -164,7 +164,8 @@ bool WindowSieve::Rejects(int x, int y) {
     while (index < count_ && offsets_[index] < offset) ++index;
   }
   next_asked_ = index;
-  return index < count_ && offsets_[index] == offset && !passed_[index];
+  if (index == count_ || offsets_[index] != offset) return Verdict::kNotAdded;
+  return passed_[index] ? Verdict::kPassed : Verdict::kRejected;
 }
 
 void WindowSieve::Run(Field& field, const FdSearch& search) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <bitset>
+#include <cstdint>
 
 #include "engines/face/detector/cascade/classify.h"
 
@@ -33,9 +34,21 @@ class WindowSieve {
   // Tries every window at the search's pose, as FdClassifyWindow does with kMeasureContrast.
   void Sift(const FdSearch& search);
 
-  // True for a window that was added, and that no search since then has passed. Asked in raster
-  // order, as the scan asks, it reads on from the window asked before rather than searching.
-  bool Rejects(int x, int y);
+  enum class Verdict : uint8_t { kNotAdded, kRejected, kPassed };
+
+  // Whether a search since the window was added has passed it. Asked in raster order, as the scan
+  // asks, it reads on from the window asked before rather than searching.
+  Verdict Of(int x, int y);
+  bool Rejects(int x, int y) { return Of(x, y) == Verdict::kRejected; }
+
+  // Calls visit(x, y) for each window that passed, in raster order, until it returns false.
+  template <typename Visit>
+  void ForEachPassed(Visit visit) const {
+    const int stride = level_.stride();
+    for (int i = 0; i < count_; ++i) {
+      if (passed_[i] && !visit(offsets_[i] % stride + 1, offsets_[i] / stride + 1)) return;
+    }
+  }
 
  private:
   // The windows that are on their way through one cascade, by the rules of FdEvalStage.

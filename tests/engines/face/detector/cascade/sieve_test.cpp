@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "tests/engines/face/detector/cascade/integrated.h"
 #include "tests/support/face_scene.h"
 #include "tests/support/scenes.h"
@@ -26,16 +29,25 @@ TEST(Sieve, RejectsJustWhatTheCascadeRejects) {
         for (; !sieve.full() && count < 600; ++count) sieve.Add(place(count).x, place(count).y);
         sieve.Sift({pose, miss_budget});
 
+        std::vector<std::pair<int, int>> expected;  // the windows that pass
         for (int i = 0; i < count; ++i) {
           const auto [x, y] = place(i);
           FdSearch search = {pose, miss_budget};
           const int score = FdClassifyWindow(level, search, x, y, kMeasureContrast);
-          ASSERT_EQ(sieve.Rejects(x, y), score < 0)
+          ASSERT_EQ(sieve.Of(x, y),
+                    score < 0 ? WindowSieve::Verdict::kRejected : WindowSieve::Verdict::kPassed)
               << pose.roll << " " << pose.yaw << " " << miss_budget << " at " << x << ", " << y;
+          if (score >= 0) expected.emplace_back(x, y);
           passed += score >= 0;
           flat += score == kWindowFlat;
         }
-        EXPECT_FALSE(sieve.Rejects(2, 9)) << "it was not added";
+        EXPECT_EQ(sieve.Of(2, 9), WindowSieve::Verdict::kNotAdded);
+        std::vector<std::pair<int, int>> listed;
+        sieve.ForEachPassed([&](int x, int y) {
+          listed.emplace_back(x, y);
+          return true;
+        });
+        EXPECT_EQ(listed, expected);
       }
     }
   }
