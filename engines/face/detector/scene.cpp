@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include "engines/face/detector/scan_crew.h"
 #include "engines/face/detector/skin_mask.h"
 #include "platform/trace.h"
 
@@ -103,9 +104,15 @@ bool FdPrepareScan(Detector& detector, FbRect region, ScanKind kind) {
   const ConstPlane luma = picture.image.luma();
   const FdToneTable* const tone = picture.stats.tone();
   const bool continued = band.y != region.y;
-  FdIntegralImage(luma, integrals.sums.view(), tone, band, continued);
-  FdIntegralSquares(luma, integrals.squares.view(), picture.square_pre_shift, tone, band,
-                    continued);
+  // The two integrals are each a row at a time, and so each on one thread.
+  ScanCrew::Share(detector.crew, 2, [&](int chunk) {
+    if (chunk == 0) {
+      FdIntegralImage(luma, integrals.sums.view(), tone, band, continued);
+    } else {
+      FdIntegralSquares(luma, integrals.squares.view(), picture.square_pre_shift, tone, band,
+                        continued);
+    }
+  });
   integrals.region = region;
 
   if (IsEmpty(picture.mask_rect)) picture.stats.mask_enabled = false;

@@ -86,14 +86,16 @@ FbStatus SearchStill(Detector& detector) {
   const int analysis_work = scan_work / 4;
   const int passes = detector.settings.Has(kFdFlagSecondPass) ? 2 : 1;
   if (detector.progress.Begin(passes * (analysis_work + scan_work))) return kFbAborted;
-  AnalyseScene(detector, region);
-  if (detector.progress.Step(analysis_work)) return kFbAborted;
   FbStatus status = kFbOk;
+  bool aborted = false;
   ScanCrew::Run(std::clamp(detector.scan_threads, 1, ScanCrew::kMaxChunks), [&](ScanCrew* crew) {
     detector.crew = crew;
-    status = FindFaces(detector, region);
+    AnalyseScene(detector, region);
+    aborted = detector.progress.Step(analysis_work);
+    if (!aborted) status = FindFaces(detector, region);
     detector.crew = nullptr;
   });
+  if (aborted) return kFbAborted;
   detector.progress.End();
   return status;
 }
