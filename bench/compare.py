@@ -127,18 +127,22 @@ def to_nv21(bgr):
 
 
 def time_library(timer, name, frames, repeats):
-    """Milliseconds, peak memory in frames, and the stages' shares of the job's time."""
+    """Milliseconds and peak memory in frames, untraced, and the stages' shares of the job's time
+    from a second, traced run, so that the trace's own writing weighs on neither figure."""
     height, width = frames[0].shape[:2]
     with tempfile.NamedTemporaryFile(suffix=".nv21") as file:
         file.writelines(map(to_nv21, frames))
         file.flush()
-        traced = dict(os.environ, VXCAM_PERSIST_CAMERA_TRACE="1", VXCAM_VERBOSE="1")
-        run = subprocess.run(
-            [timer, name, str(repeats), str(width), str(height), file.name],
-            env=traced, capture_output=True, text=True, check=True,
-        )
-    words = run.stdout.split()
-    return float(words[0]), int(words[1]) / (width * height * 1.5), stage_shares(run.stderr)
+
+        def run(environment):
+            command = [timer, name, str(repeats), str(width), str(height), file.name]
+            return subprocess.run(command, env=environment, capture_output=True, text=True, check=True)
+
+        untraced = {key: value for key, value in os.environ.items() if key != "VXCAM_PERSIST_CAMERA_TRACE"}
+        timed = run(untraced)
+        traced = run(dict(os.environ, VXCAM_PERSIST_CAMERA_TRACE="1", VXCAM_VERBOSE="1"))
+    words = timed.stdout.split()
+    return float(words[0]), int(words[1]) / (width * height * 1.5), stage_shares(traced.stderr)
 
 
 TRACE_LINE = re.compile(r"TRACE: (?:begin (?P<name>.+)|end), (?P<ns>\d+) ns, thread (?P<thread>\d+)$")

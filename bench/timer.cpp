@@ -128,9 +128,12 @@ void Beautify(Frames pictures, Meter& meter, Modules& modules) {
       [&] { return sfb.Run(kSfbProcessImage, &param) && pictures[0].bytes != before.bytes; });
 }
 
-// With the beautifier's angles. In video mode the time is the mean over the frames.
+// With the beautifier's angles. In video mode the time is the mean over the frames. The detector
+// is no module, so the library follows its trace property only once a module is opened: only where
+// traces are asked for, since the module's pages would be counted out of the detector's peak.
 template <uint32_t kMode>
-void Detect(Frames pictures, Meter& meter, Modules&) {
+void Detect(Frames pictures, Meter& meter, Modules& modules) {
+  if (std::getenv("VXCAM_PERSIST_CAMERA_TRACE")) modules.Named("temp");
   constexpr int16_t kRolls[] = {0, 90, -90, 30, -30, 60, -60, kFdRollsEnd};
   const FdParams params = {.size = sizeof(FdParams),
                            .flags = kMode | kFdFlagColour | kFdFlagAngleHint | kFdFlagEyes,

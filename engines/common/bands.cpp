@@ -22,6 +22,8 @@ void RunBands(int count, FunctionRef<void(int band)> band) {
 
 bool HandsBandsToCrew() { return t_crew != nullptr; }
 
+int KeptCrewSize() { return t_crew ? t_crew->crew_.size() : 0; }
+
 BandCrew::BandCrew(int size) : outer_(std::exchange(t_crew, this)), crew_(size) {}
 
 BandCrew::~BandCrew() { t_crew = outer_; }

@@ -15,6 +15,10 @@ void RunBands(int count, FunctionRef<void(int band)> band);
 // than starting a thread for each.
 bool HandsBandsToCrew();
 
+// The members of the crew that RunBands on this thread hands its bands to, the caller among them;
+// 0 where it hands them to none.
+int KeptCrewSize();
+
 // Threads kept for the many short rounds of bands of one piece of work, which would otherwise start
 // and end threads for each. While it lives, RunBands on the thread that made it hands its bands to
 // whichever of the crew is free, that thread among them, so that one member may run several bands
@@ -28,6 +32,7 @@ class BandCrew {
 
  private:
   friend void RunBands(int count, FunctionRef<void(int band)> band);
+  friend int KeptCrewSize();
 
   void Run(int count, FunctionRef<void(int band)> band);
 

@@ -1,22 +1,46 @@
 #include "engines/hdr/histogram.h"
 
+#include <algorithm>
+#include <functional>
 #include <numeric>
 
+#include "engines/common/bands.h"
 #include "engines/hdr/frame.h"
+#include "engines/hdr/strips.h"
 
 namespace vxcam::hdr {
 namespace {
 
 int GridStep(const FbImage& image) { return IsLarge(image.width, image.height) ? 8 : 4; }
 
-// The grid stops one step short of the right and bottom edges.
+// Below this many samples, counting in bands costs more than it saves.
+constexpr int64_t kLeastBandedSamples = 1 << 16;
+
+// Rows [first, end) of the grid.
 template <typename Sample>
-Histogram Count(int width, int height, int step_x, int step_y, Sample sample) {
+Histogram CountRows(int width, int first, int end, int step_x, int step_y, Sample sample) {
   Histogram histogram = {};
-  for (int y = 0; y + step_y < height; y += step_y) {
+  for (int y = first * step_y; y < end * step_y; y += step_y) {
     for (int x = 0; x + step_x < width; x += step_x) ++histogram[sample(x, y)];
   }
   return histogram;
+}
+
+// The grid stops one step short of the right and bottom edges. A large one is counted in bands of
+// its rows side by side, whose counts are then added.
+template <typename Sample>
+Histogram Count(int width, int height, int step_x, int step_y, Sample sample) {
+  const int grid_rows = std::max(height - 1, 0) / step_y;
+  const int grid_columns = std::max(width - 1, 0) / step_x;
+  const int bands = int64_t{grid_rows} * grid_columns < kLeastBandedSamples ? 1 : kBands;
+  Histogram counts[kBands] = {};
+  RunBands(bands, [&](int band) {
+    counts[band] = CountRows(width, grid_rows * band / bands, grid_rows * (band + 1) / bands,
+                             step_x, step_y, sample);
+  });
+  for (int band = 1; band < bands; ++band)
+    std::ranges::transform(counts[0], counts[band], counts[0].begin(), std::plus<>());
+  return counts[0];
 }
 
 Histogram CountChannel(Channel channel, int step_x, int step_y) {

@@ -2,6 +2,7 @@
 #include "vxcam/hdr_module.h"
 
 #include <numeric>
+#include <utility>
 
 #include "engines/common/image.h"
 #include "engines/common/numeric.h"
@@ -37,6 +38,20 @@ uint64_t Brightness(const camera_image_t& frame) {
   for (int y = 0; y < luma.height; y += 8)
     sum += std::accumulate(luma.Row(y), luma.Row(y) + luma.width, 0u);
   return sum;
+}
+
+// The first darkest and the last brightest, as minmax_element finds them, each weighed once rather
+// than at every comparison.
+template <typename Frames>
+auto DarkestAndBrightest(const Frames& frames) {
+  auto darkest = frames.end(), brightest = frames.end();
+  uint64_t lowest = 0, highest = 0;
+  for (auto frame = frames.begin(); frame != frames.end(); ++frame) {
+    const uint64_t brightness = Brightness(*frame);
+    if (darkest == frames.end() || brightness < lowest) darkest = frame, lowest = brightness;
+    if (brightest == frames.end() || brightness >= highest) brightest = frame, highest = brightness;
+  }
+  return std::pair(darkest, brightest);
 }
 
 class HdrModule final : public Module<HdrModule> {
@@ -115,7 +130,7 @@ class HdrModule final : public Module<HdrModule> {
     if (!burst.out || (!burst.frames && burst.count > 0)) return false;
     const std::span frames(burst.frames, burst.count);
     // The engine takes two frames, the darker first. Padding must not sway the choice.
-    const auto [darkest, brightest] = std::ranges::minmax_element(frames, {}, Brightness);
+    const auto [darkest, brightest] = DarkestAndBrightest(frames);
 
     EventEngine engine(__func__, Library(__func__), *burst.out, Detail::kWithStatus);
     if (!engine) return false;

@@ -8,6 +8,7 @@
 #include "framework/core/frame_dump.h"
 #include "framework/core/module.h"
 #include "framework/core/text_field.h"
+#include "framework/core/trace_section.h"
 #include "modules/fb_image_of.h"
 #include "modules/sfb/tuning.h"
 #include "platform/properties.h"
@@ -23,6 +24,7 @@ class SfbModule final : public Module<SfbModule> {
   }
 
   void process_image(sfb_process_t* record) {
+    const TraceSection trace(__func__);
     if (!record || !record->image) return VX_LOGE("%s: privdata/param is null", __func__);
     const camera_image_t& frame = *record->image;
     for (int i : {0, 1}) {

@@ -6,6 +6,7 @@
 #include "framework/core/frame_dump.h"
 #include "framework/core/module.h"
 #include "framework/core/text_field.h"
+#include "framework/core/trace_section.h"
 #include "modules/superphoto/engine_blocks.h"
 #include "modules/superphoto/tuning.h"
 #include "vxcam/superphoto.h"
@@ -20,6 +21,7 @@ constinit std::mutex g_burst_mutex;
 
 class SuperPhotoModule final : public Module<SuperPhotoModule> {
   void process_image(superphoto_param_t* param) {
+    const TraceSection trace(__func__);
     if (!param || !param->frames || param->count == 0 || !param->frames[0] || !param->out)
       return VX_LOGE("%s: privdata/param is null", __func__);
     if (!BurstFits(__func__, *param)) return;

@@ -8,6 +8,7 @@
 #include "engines/beauty/context/outcome.h"
 #include "engines/beauty/geometry/face_records.h"
 #include "engines/beauty/geometry/points.h"
+#include "platform/trace.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -134,6 +135,7 @@ void RankIds(Faces faces, uint32_t* ids) {
 
 FbStatus FbAnalyzeFace(FbHeap* heap, const PreparedImage& picture, Faces faces, FeatureMask wanted,
                        FaceCache& cache) {
+  const TraceScope trace(__func__);
   if (!cache.AddMissing(heap, faces)) return kFbNoMemory;
   Outcome outcome;
   for (const FbFace& face : faces) {

@@ -7,6 +7,7 @@
 #include "engines/beauty/geometry/points.h"
 #include "engines/beauty/geometry/spline.h"
 #include "engines/beauty/image/linear_resize.h"
+#include "platform/trace.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -82,6 +83,7 @@ void Interpolate(Landmarks& landmarks, uint8_t MouthColumn::*edge) {
 
 FbStatus FbFacePartGeometry(FbHeap* heap, const PreparedImage& picture, std::span<FbFaceWork> faces,
                             ScaleQ10 to_image) {
+  const TraceScope trace(__func__);
   FbStatus status = kFbNothingDone;
   for (FbFaceWork& work : faces) {
     if (!work.landmarks_plausible) continue;

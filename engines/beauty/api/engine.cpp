@@ -6,6 +6,7 @@
 #include "engines/beauty/api/sfb_face.h"
 #include "engines/beauty/context/settings.h"
 #include "engines/beauty/image/jobs.h"
+#include "platform/trace.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -105,6 +106,7 @@ void SfbEngineFreeFaces(SfbEngine* engine, SfbFace* faces, int32_t count) {
 
 FbStatus SfbEngineDetectFaces(SfbEngine* handle, const FbImage* image, SfbFace** faces,
                               int32_t* count) {
+  const TraceScope trace(__func__);
   Engine* engine = Checked(handle, image);
   if (!engine || !faces || !count) return kFbBadArgument;
   engine->beautifier.ForgetFaces();
@@ -138,6 +140,7 @@ FbStatus SfbEngineDetectLandmarks(SfbEngine* handle, const FbImage* image, SfbFa
 
 FbStatus SfbEngineGetDefaultParams(SfbEngine* handle, const FbImage* image, SfbFace* faces,
                                    int32_t count, SfbFaceParams* records) {
+  const TraceScope trace(__func__);
   Engine* engine = Checked(handle, image);
   if (!engine || !faces || count < 0 || !records) return kFbBadArgument;
   if (count == 0) return kFbOk;
@@ -155,6 +158,7 @@ FbStatus SfbEngineGetDefaultParams(SfbEngine* handle, const FbImage* image, SfbF
 
 FbStatus SfbEngineProcess(SfbEngine* handle, const FbImage* image, SfbFace* faces, uint32_t count,
                           const SfbFaceParams* records, uint32_t per_face) {
+  const TraceScope trace(__func__);
   Engine* engine = Checked(handle, image);
   if (!engine || count > kMaxFaces || (count > 0 && !faces)) return kFbBadArgument;
   if (count == 0 && per_face) return kFbOk;

@@ -12,6 +12,7 @@
 #include "engines/beauty/image/jobs.h"
 #include "engines/beauty/retouch/makeup/stages.h"
 #include "engines/beauty/retouch/skin/stages.h"
+#include "platform/trace.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -100,6 +101,7 @@ FbStatus AttachAnalysis(RetouchContext& context, const FaceCache& cache) {
 }  // namespace
 
 FbStatus FbRunPipeline(RetouchContext context, const FaceCache& cache, FbResult& result) {
+  const TraceScope trace(__func__);
   const auto records = HeapArray<FbFaceWork>::Allocate(context.heap, context.given_faces.size());
   if (!records) return kFbNoMemory;
   if (FbStatus status = AcceptFaces(records.span(), context)) return status;

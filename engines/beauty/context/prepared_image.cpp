@@ -2,6 +2,7 @@
 
 #include "engines/beauty/image/jobs.h"
 #include "engines/common/bands.h"
+#include "platform/trace.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -44,6 +45,7 @@ PreparedImage::~PreparedImage() {
 }
 
 FbStatus PreparedImage::FbPrepareImage(const FbImage* face_image, const FbImage* given) {
+  const TraceScope trace(__func__);
   if (!given) return kFbBadArgument;
   if (std::ranges::count(kSupportedFormats, given->format) == 0) return kFbUnsupported;
   if (!FbImageIsWhole(given)) return kFbBadArgument;

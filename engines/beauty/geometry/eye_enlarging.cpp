@@ -5,6 +5,7 @@
 #include "engines/beauty/geometry/eye_warp.h"
 #include "engines/beauty/geometry/face_records.h"
 #include "engines/beauty/geometry/points.h"
+#include "platform/trace.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -40,6 +41,7 @@ FbStatus EnlargeEyesOf(const RetouchContext& context, const FbFaceWork& work, in
 }  // namespace
 
 FbStatus FbEnlargeEyes(const RetouchContext& context) {
+  const TraceScope trace(__func__);
   const int level = context.settings.level(kFbEyeEnlarging);
   if (level == 0) return kFbNothingDone;
   Outcome outcome;

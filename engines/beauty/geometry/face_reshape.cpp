@@ -3,6 +3,7 @@
 #include "engines/beauty/geometry/jaw.h"
 #include "engines/beauty/geometry/mesh_warp.h"
 #include "engines/beauty/geometry/points.h"
+#include "platform/trace.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -35,6 +36,7 @@ Size ReshapeGridSize(const RetouchContext& context) {
 }
 
 FbStatus FbFaceReshape(const RetouchContext& context) {
+  const TraceScope trace(__func__);
   const Size nodes = ReshapeGridSize(context);
   if (context.settings.level(kFbFaceReshaping) == 0 ||
       !WarpGrid::CanSpan(nodes, context.picture.size)) {

@@ -2,6 +2,7 @@
 
 #include "engines/beauty/image/formats.h"
 #include "engines/beauty/image/nearest_resize.h"
+#include "platform/trace.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -35,6 +36,7 @@ FbStatus FbAllocResized(FbHeap* heap, const FbImage& source, FbRect rect, int di
 }
 
 FbStatus FbDownscaleToMax(FbHeap* heap, const FbImage& source, int limit, OwnedImage* out) {
+  const TraceScope trace(__func__);
   if (!FbImageIsValid(&source) || limit < 1) return kFbBadArgument;
   const int longer = std::max(source.width, source.height);
   if (limit >= longer) return MakeCopy(heap, source, out);

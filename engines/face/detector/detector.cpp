@@ -9,6 +9,7 @@
 #include "engines/face/detector/still.h"
 #include "engines/face/detector/verify_box.h"
 #include "engines/face/detector/video/tracker.h"
+#include "platform/trace.h"
 
 namespace vxcam::face {
 namespace {
@@ -38,6 +39,7 @@ void FdSelectPrimaryFace(Detector& self) {
 
 FbStatus FdDetectFrame(FdDetector* detector, const FdImage* record, FdProgressFn progress,
                        void* user, const FdFrameTiming* timing) {
+  const TraceScope trace(__func__);
   const std::optional<FdImage> image = ReadImageRecord(record);
   if (!detector || !image) return kFbBadArgument;
   Detector& self = Self(detector);

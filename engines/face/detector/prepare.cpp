@@ -1,6 +1,7 @@
 #include "engines/face/detector/prepare.h"
 
 #include "engines/face/detector/geometry.h"
+#include "platform/trace.h"
 
 namespace vxcam::face {
 namespace {
@@ -68,6 +69,7 @@ void Convert(Detector& detector, const FdImage& image) {
 
 FbStatus FdPrepareDetection(Detector& detector, const FdImage& image, Progress progress,
                             bool convert) {
+  const TraceScope trace(__func__);
   Settings& settings = detector.settings;
   if (!settings.video()) ForgetLastPicture(detector);
   if (image.companion && image.companion->size != sizeof(FdImage)) return kFbBadArgument;

@@ -6,6 +6,7 @@
 #include "engines/face/detector/confidence.h"
 #include "engines/face/detector/eye_search.h"
 #include "engines/face/detector/geometry.h"
+#include "platform/trace.h"
 
 namespace vxcam::face {
 namespace {
@@ -134,6 +135,7 @@ FbStatus FdRefineFaces(Detector& detector) {
 }
 
 FbStatus ExamineFaces(Detector& detector) {
+  const TraceScope trace(__func__);
   const bool very_dark = detector.stats().scene_class == SceneClass::kVeryDark;
   if (very_dark && !detector.variant.lenient_eyes) return kFbOk;
   if (FbStatus status = FdRefineFaces(detector)) return status;

@@ -6,6 +6,7 @@
 #include "engines/face/detector/record.h"
 #include "engines/face/detector/scan_crew.h"
 #include "engines/face/detector/skin_mask.h"
+#include "platform/trace.h"
 
 namespace vxcam::face {
 namespace {
@@ -191,6 +192,10 @@ class ScaleScan {
 
   FbStatus Run(GridSlice slice) {
     if (grid_.windows() == 0) return kFbOk;
+    for (HeapPtr<WindowSieve>& sieve : std::span(sieves_).first(chunks_)) {
+      sieve = HeapNew<WindowSieve>(detector_.heap, scorer_.level());
+      if (!sieve) return kFbNoMemory;
+    }
     walk_.emplace(grid_, stride_, slice);
     for (int y = walk_->FirstRow(); walk_->HasRow(y) && !done_; y += stride_.y) {
       faces_.MarkRow(y);
@@ -231,12 +236,12 @@ class ScaleScan {
   bool SieveRejects(int x, int y) {
     if (std::pair(y, x) >= unsifted_) SiftFrom(x, y);
     return std::ranges::any_of(std::span(sieves_).first(chunks_),
-                               [&](WindowSieve& sieve) { return sieve.Rejects(x, y); });
+                               [&](HeapPtr<WindowSieve>& sieve) { return sieve->Rejects(x, y); });
   }
 
   // The windows that the walk will come to unless it finds a face on its way.
   void SiftFrom(int x, int y) {
-    for (WindowSieve& sieve : std::span(sieves_).first(chunks_)) sieve.Clear();
+    for (HeapPtr<WindowSieve>& sieve : std::span(sieves_).first(chunks_)) sieve->Clear();
     int filled = 0;  // chunks
     while (walk_->HasRow(y) && filled < chunks_) {
       if (x >= walk_->RowEnd(y)) {
@@ -245,17 +250,39 @@ class ScaleScan {
         continue;
       }
       if (gate_.Passes(x, y) && !faces_.WillHide(x, y)) {
-        sieves_[filled].Add(x, y);
-        filled += sieves_[filled].full();
+        sieves_[filled]->Add(x, y);
+        filled += sieves_[filled]->full();
       }
       x += stride_.x;
     }
     unsifted_ = {y, x};
-    ScanCrew::Share(crew_, std::min(filled + 1, chunks_), [&](int chunk) {
+    ScanCrew::Share(crew_, Spread(std::min(filled + 1, chunks_)), [&](int chunk) {
       for (const FdPose pose : poses_) {
-        if (scorer_.Serves(pose)) sieves_[chunk].Sift(detector_.Search(pose));
+        if (scorer_.Serves(pose)) sieves_[chunk]->Sift(detector_.Search(pose));
       }
     });
+  }
+
+  // Shares the windows of the first `used` sieves out evenly, in order, over as many of the crew's
+  // chunks as they make worth a thread each, where the last batch of a size would leave all but a
+  // chunk or two to the few threads that had filled them. Returns the chunks.
+  int Spread(int used) {
+    constexpr int kLeastChunk = 32;  // windows
+    int total = 0;
+    for (const HeapPtr<WindowSieve>& sieve : std::span(sieves_).first(used))
+      total += sieve->count();
+    const int chunks = std::clamp(total / kLeastChunk, 1, chunks_);
+    const int share = (total + chunks - 1) / chunks;
+    // From the last chunk back, each takes the tail of those before it that it is owed.
+    for (int chunk = chunks - 1; chunk > 0; --chunk) {
+      WindowSieve& sieve = *sieves_[chunk];
+      const int owed = std::min(total - chunk * share, share);
+      for (int from = chunk - 1; sieve.count() < owed; --from) {
+        WindowSieve& before = *sieves_[from];
+        sieve.TakeTail(before, std::max(before.count() - (owed - sieve.count()), 0));
+      }
+    }
+    return chunks;
   }
 
   // At each pose that the scorer serves, but none once the window proves flat. The hits of all its
@@ -339,11 +366,8 @@ class ScaleScan {
   std::optional<SliceWalk> walk_;  // of the slice that runs
   ScanCrew* const crew_;
   const int chunks_;
-  std::array<WindowSieve, ScanCrew::kMaxChunks> sieves_ = [&]<size_t... kChunks>(
-      std::index_sequence<kChunks...>) {
-    return std::array{(void(kChunks), WindowSieve(scorer_.level()))...};
-  }
-  (std::make_index_sequence<ScanCrew::kMaxChunks>());
+  // In the detector's memory: each is some 20 KB.
+  std::array<HeapPtr<WindowSieve>, ScanCrew::kMaxChunks> sieves_;
   std::pair<int, int> unsifted_ = {};  // the row and column at which the sieve's windows end
   bool done_ = false;
   FbStatus status_ = kFbOk;
@@ -371,6 +395,7 @@ FbStatus FdScanScale(Detector& detector, const ScalePair& pair, FbRect region,
 // The walk stays on the caller's thread, where the progress reports and the recording of faces
 // belong; a still detection's crew sifts its batches beside it.
 FbStatus FdScanScalePairs(Detector& detector, std::span<const FdPose> poses) {
+  const TraceScope trace(__func__);
   for (const ScalePair& pair : detector.scales.pairs()) {
     if (!IsTooSmallForScene(pair, detector.stats())) {
       const FbRect region = detector.frame.integrals.region;

@@ -1,5 +1,6 @@
 #include "engines/face/detector/scan_crew.h"
 
+#include <algorithm>
 #include <thread>
 #include <utility>
 
@@ -10,18 +11,22 @@ namespace vxcam::face {
 // The detection runs on the caller's thread, in whichever band that thread comes to first: its
 // own, one whose thread did not start, or one that a BandCrew of the caller's hands it. Every other
 // thread stands by until the detection ends, so none waits for a band that it would run itself.
+// Each member of a kept crew stands by in one band at most, so with a band for every member one is
+// always left to the caller.
 void ScanCrew::Run(int threads, FunctionRef<void(ScanCrew* crew)> detection) {
   if (threads <= 1) return detection(nullptr);
   ScanCrew crew(threads);
   const std::thread::id caller = std::this_thread::get_id();
   bool detected = false;  // the caller's alone
-  RunBands(threads, [&](int) {
+  RunBands(std::max(threads, KeptCrewSize()), [&](int) {
     if (std::this_thread::get_id() != caller) return crew.Stand();
     if (std::exchange(detected, true)) return;
     detection(&crew);
-    crew.ended_.store(true, std::memory_order_relaxed);
-    crew.ticket_.fetch_add(Ticket(1, 0, 0), std::memory_order_release);
-    crew.ticket_.notify_all();
+    {
+      const std::lock_guard lock(crew.mutex_);
+      crew.ended_ = true;
+    }
+    crew.posted_.notify_all();
   });
 }
 
@@ -33,12 +38,14 @@ void ScanCrew::Share(ScanCrew* crew, int chunks, FunctionRef<void(int chunk)> wo
   crew->work_ = &work;
   crew->done_.store(0, std::memory_order_relaxed);
   const uint64_t batch = BatchOf(crew->ticket_.load(std::memory_order_relaxed)) + 1;
-  crew->ticket_.store(Ticket(batch, chunks, 0), std::memory_order_release);
-  crew->ticket_.notify_all();
-  crew->TakeChunks(batch);
-  for (int done; (done = crew->done_.load(std::memory_order_acquire)) != chunks;) {
-    crew->done_.wait(done, std::memory_order_acquire);
+  {
+    const std::lock_guard lock(crew->mutex_);
+    crew->ticket_.store(Ticket(batch, chunks, 0), std::memory_order_release);
   }
+  crew->posted_.notify_all();
+  crew->TakeChunks(batch);
+  std::unique_lock lock(crew->mutex_);
+  crew->finished_.wait(lock, [&] { return crew->done_.load(std::memory_order_acquire) == chunks; });
 }
 
 // Sleeps until a batch is on offer, and takes what is left of it. A thread that starts late may
@@ -46,13 +53,13 @@ void ScanCrew::Share(ScanCrew* crew, int chunks, FunctionRef<void(int chunk)> wo
 void ScanCrew::Stand() {
   uint64_t seen = 0;  // no batch
   for (;;) {
-    const uint64_t ticket = ticket_.load(std::memory_order_acquire);
-    if (ended_.load(std::memory_order_relaxed)) return;
-    if (BatchOf(ticket) == seen) {
-      ticket_.wait(ticket, std::memory_order_acquire);
-      continue;
+    {
+      std::unique_lock lock(mutex_);
+      posted_.wait(
+          lock, [&] { return ended_ || BatchOf(ticket_.load(std::memory_order_acquire)) != seen; });
+      if (ended_) return;
+      seen = BatchOf(ticket_.load(std::memory_order_relaxed));
     }
-    seen = BatchOf(ticket);
     TakeChunks(seen);
   }
 }
@@ -62,8 +69,10 @@ void ScanCrew::TakeChunks(uint64_t batch) {
   while (BatchOf(ticket) == batch && NextOf(ticket) < ChunksOf(ticket)) {
     if (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel)) continue;
     (*work_)(NextOf(ticket));
-    done_.fetch_add(1, std::memory_order_release);
-    done_.notify_one();
+    if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == ChunksOf(ticket)) {
+      { const std::lock_guard lock(mutex_); }
+      finished_.notify_one();
+    }
     ticket = ticket_.load(std::memory_order_acquire);
   }
 }

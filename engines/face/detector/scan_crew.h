@@ -3,7 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "engines/common/function_ref.h"
 
@@ -46,7 +48,13 @@ class ScanCrew {
   const FunctionRef<void(int)>* work_ = nullptr;  // of the batch on offer
   std::atomic<uint64_t> ticket_ = 0;
   std::atomic<int> done_ = 0;  // chunks of the batch on offer
-  std::atomic<bool> ended_ = false;
+  // A thread that finds nothing to do sleeps on these rather than spinning, which would cost the
+  // C library's yield as well: a new batch and the detection's end are posted, and the batch's
+  // last chunk finished, under the mutex.
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::condition_variable finished_;
+  bool ended_ = false;  // under mutex_
 };
 
 }  // namespace vxcam::face

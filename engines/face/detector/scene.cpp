@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "engines/face/detector/skin_mask.h"
+#include "platform/trace.h"
 
 namespace vxcam::face {
 namespace {
@@ -69,6 +70,7 @@ FbRect BandOf(FbRect region, int frame, int effort) {
 }  // namespace
 
 void FdStatisticsPass(Detector& detector) {
+  const TraceScope trace(__func__);
   FdFrameStats& stats = detector.stats();
   const WorkImage& image = detector.frame.picture.image;
   if (!detector.settings.video()) {
@@ -90,6 +92,7 @@ void FdStatisticsPass(Detector& detector) {
 }
 
 bool FdPrepareScan(Detector& detector, FbRect region, ScanKind kind) {
+  const TraceScope trace(__func__);
   if (!FbRectInside(region, detector.bounds().width, detector.bounds().height)) return false;
   const bool banded = kind == ScanKind::kFull && detector.settings.video();
   const FbRect band =

@@ -8,6 +8,7 @@
 #include "engines/face/detector/scan_crew.h"
 #include "engines/face/detector/scene.h"
 #include "engines/face/detector/skin_mask.h"
+#include "platform/trace.h"
 
 namespace vxcam::face {
 namespace {
@@ -25,6 +26,7 @@ int EstimateScanWork(Detector& detector, FbRect region) {
 }
 
 void AnalyseScene(Detector& detector, FbRect region) {
+  const TraceScope trace(__func__);
   FdStatisticsPass(detector);
   detector.frame.picture.mask_rect = detector.bounds();
   FdBrightnessMask(detector.frame.picture);
@@ -78,6 +80,7 @@ FbStatus FindFaces(Detector& detector, FbRect region) {
 }  // namespace
 
 FbStatus SearchStill(Detector& detector) {
+  const TraceScope trace(__func__);
   const FbRect region = CentredScanRegion(detector);
   const int scan_work = EstimateScanWork(detector, region);
   const int analysis_work = scan_work / 4;

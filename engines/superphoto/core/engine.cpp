@@ -5,6 +5,7 @@
 #include "engines/superphoto/ghost/ghost_mask.h"
 #include "engines/superphoto/runtime/gray_image.h"
 #include "engines/superphoto/runtime/log.h"
+#include "platform/trace.h"
 
 namespace vxcam::superphoto {
 namespace {
@@ -55,6 +56,7 @@ bool vdCreateEngineBuffers(Engine& engine) {
 }  // namespace
 
 HeapPtr<_VDSuperPhotoEngine> CreateEngine(const JobSetup& setup, const Switches& switches) {
+  const TraceScope trace(__func__);
   if (!ReadsEnough(setup, switches, "frames of", setup.input)) return nullptr;
   const std::optional geometry = PlanGeometry(setup);
   HeapPtr<_VDSuperPhotoEngine> engine = HeapNew<_VDSuperPhotoEngine>(SystemHeap());

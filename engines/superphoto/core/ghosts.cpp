@@ -6,6 +6,7 @@
 #include "engines/common/numeric.h"
 #include "engines/superphoto/ghost/measurement.h"
 #include "engines/superphoto/runtime/parallel.h"
+#include "platform/trace.h"
 
 namespace vxcam::superphoto {
 namespace {
@@ -42,6 +43,7 @@ void SumMasks(std::span<const Plane> masks, Plane sum, Range rows) {
 }  // namespace
 
 float vdGetGhostLevel(Burst& burst) {
+  const TraceScope trace(__func__);
   const Engine& engine = burst.engine;
   const _VDOFRegistration& tracker = *engine.registration;
   const int scale = vdGetMotionScale(tracker.width, tracker.height, engine.switches.algorithm);
@@ -71,6 +73,7 @@ void DistrustParallax(Burst& burst) {
 }
 
 void vdBuildReferenceWeightImage(Burst& burst) {
+  const TraceScope trace(__func__);
   const Engine& engine = burst.engine;
   const Algorithm algorithm = engine.switches.algorithm;
   const int count = burst.mergeCount;

@@ -7,6 +7,7 @@
 #include "engines/superphoto/resize/halving.h"
 #include "engines/superphoto/runtime/gray_image.h"
 #include "engines/superphoto/runtime/parallel.h"
+#include "platform/trace.h"
 
 namespace vxcam::superphoto {
 namespace {
@@ -109,6 +110,7 @@ bool Fill(const Engine& engine, uint8_t* data, IntakeOptions options, Slot& slot
 }  // namespace
 
 bool AddFrame(Engine& engine, uint8_t* data) {
+  const TraceScope trace(__func__);
   if (engine.addedFrames == engine.setup.capacity) return false;
   // A frame is rearranged where it lies: taking in the same bytes twice would garble both frames.
   const std::span<const uint8_t> given(data, GivenBytes(engine.setup));

@@ -5,6 +5,7 @@
 #include "engines/superphoto/core/residual.h"
 #include "engines/superphoto/merge/warp_merge.h"
 #include "engines/superphoto/runtime/parallel.h"
+#include "platform/trace.h"
 
 namespace vxcam::superphoto {
 namespace {
@@ -28,6 +29,7 @@ void vdSumPlanesThroughCurve(PlaneList list, MergeTable table, Range rows) {
 }  // namespace
 
 std::optional<MergeCurves> BuildCurves(Engine& engine, const Frame& frame, int count) {
+  const TraceScope trace(__func__);
   const Tuning& tuning = engine.tuning;
   std::optional curves =
       vdBuildMergeCurves({tuning.curveParamA, tuning.curveLevel, tuning.curveParamB},
@@ -40,12 +42,14 @@ std::optional<MergeCurves> BuildCurves(Engine& engine, const Frame& frame, int c
 }
 
 float MeasureResidual(const Burst& burst, Plane Frame::*plane, const Frame& merged) {
+  const TraceScope trace(__func__);
   return vdEstimateResidualError(MergeList(burst, plane, merged).planes(), {}, burst.forwardGrids,
                                  burst.validRect, CellGridOf(burst.engine));
 }
 
 void MergePlanes(Burst& burst, const std::optional<MergeCurves>& curves, bool upscale,
                  const Frame& merged) {
+  const TraceScope trace(__func__);
   Engine& engine = burst.engine;
   const MergeList y(burst, &Frame::y, merged), u(burst, &Frame::u, merged),
       v(burst, &Frame::v, merged);

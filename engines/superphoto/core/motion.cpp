@@ -5,6 +5,7 @@
 #include "engines/superphoto/registration/rank.h"
 #include "engines/superphoto/resize/halving.h"
 #include "engines/superphoto/runtime/parallel.h"
+#include "platform/trace.h"
 
 namespace vxcam::superphoto {
 namespace {
@@ -43,6 +44,7 @@ bool RegisterTwoCameras(Burst& burst) {
 }  // namespace
 
 bool RegisterToReference(Burst& burst) {
+  const TraceScope trace(__func__);
   if (burst.frames.size() < 2) return true;
   const bool two_cameras = burst.engine.switches.stereoMotion && !burst.engine.setup.bayer();
   if (!two_cameras || !RegisterTwoCameras(burst)) {
@@ -56,11 +58,13 @@ bool RegisterToReference(Burst& burst) {
 }
 
 bool vdPrepareReferenceTracking(ConstPlane reference, Engine& engine) {
+  const TraceScope trace(__func__);
   engine.registration->UsePyramidMemory(engine.workBuffer.data());
   return vdPrepareReferenceTracking(reference, *engine.registration, MotionSettingsOf(engine));
 }
 
 void vdEstimateFrameMotions(Burst& burst) {
+  const TraceScope trace(__func__);
   const MotionSettings settings = MotionSettingsOf(burst.engine);
   burst.mergeCount = 0;
   for (int frame = 0; frame < std::ssize(burst.frames); ++frame) {

@@ -10,6 +10,7 @@
 #include "engines/superphoto/resize/bilinear.h"
 #include "engines/superphoto/tone/global_curves.h"
 #include "engines/superphoto/tone/illumination.h"
+#include "platform/trace.h"
 
 namespace vxcam::superphoto {
 namespace {
@@ -28,6 +29,7 @@ void LiftShadows(const Engine& engine, const Frame& frame, int saturation) {
 
 // The blur keeps the merge's pixels from showing as steps, and the sharpening makes up for it.
 void EnlargeLuma(const Engine& engine, ConstPlane luma, ConstPlane weights, Plane output) {
+  const TraceScope trace(__func__);
   const int threads = engine.threads();
   const bool blur = engine.switches.blurBeforeUpscale;
   const Plane source = engine.Scratch(SizeOf(luma));
@@ -57,6 +59,7 @@ void WriteResized(const Frame& frame, const _VDYUVImage& output, int threads) {
 
 bool vdFinishYUVOutput(Engine& engine, const Frame& merged, ConstPlane weights,
                        const _VDYUVImage& output) {
+  const TraceScope trace(__func__);
   if (!vdPostProcessLuma(engine, merged.y, merged.y, false, engine.findings.lumaResidual, weights))
     return false;
   vdDenoiseChromaPlanes(engine, merged, merged, ChromaRadius::kLarge, {});

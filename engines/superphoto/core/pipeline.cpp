@@ -12,6 +12,7 @@
 #include "engines/superphoto/formats/layouts.h"
 #include "engines/superphoto/formats/yuv_image.h"
 #include "engines/superphoto/runtime/parallel.h"
+#include "platform/trace.h"
 
 namespace vxcam::superphoto {
 namespace {
@@ -55,12 +56,14 @@ std::optional<_VDYUVImage> MergedImage(const Engine& engine, const Conversion* c
 // Converts the merged NV21 into the caller's buffer, through the work buffer.
 void ConvertToCallersFormat(Engine& engine, const Conversion& conversion,
                             const _VDYUVImage& merged) {
+  const TraceScope trace(__func__);
   uint8_t* const work = engine.workBuffer.data();
   conversion.convert(merged.data, work, merged.width, merged.height, engine.threads());
   std::copy_n(work, FrameBytes(conversion.format, merged.width, merged.height), engine.output);
 }
 
 void RemoveGhosts(Burst& burst) {
+  const TraceScope trace(__func__);
   Findings& findings = burst.engine.findings;
   findings.ghostLevel = vdGetGhostLevel(burst);
   vdDropGhostedFrames(
@@ -71,6 +74,7 @@ void RemoveGhosts(Burst& burst) {
 
 // Returns the size to merge at.
 Size FramePicture(Burst& burst) {
+  const TraceScope trace(__func__);
   const Size frame_size = SizeOf(burst.reference().y);
   const Size merge_size = vdFitMergeSizeToValidArea(burst);
   FrameValidArea(burst, frame_size);
@@ -80,6 +84,7 @@ Size FramePicture(Burst& burst) {
 }
 
 bool Merge(Burst& burst, const Frame& merged) {
+  const TraceScope trace(__func__);
   Engine& engine = burst.engine;
   std::optional<MergeCurves> curves;
   if (engine.tuning.curveLevel > 0) {
@@ -102,6 +107,7 @@ void RetuneForNoise(Engine& engine) {
 }  // namespace
 
 bool Process(Engine& engine, const VDSuperPhotoRunParameters& parameters) {
+  const TraceScope trace(__func__);
   if (engine.setup.bayer() || engine.addedFrames == 0 || !engine.output) return false;
   const ScopedThreadPool pool(engine.threads());
   vdSetSuperPhotoRunParameters(parameters, engine.tuning);
@@ -116,6 +122,7 @@ bool Process(Engine& engine, const VDSuperPhotoRunParameters& parameters) {
 }
 
 bool vdRunSuperPhotoYUV(Engine& engine, int reference, const _VDYUVImage& output) {
+  const TraceScope trace(__func__);
   Burst burst(engine, engine.frames(), reference);
   if (!burst) return false;
   burst.validRect.x1 -= kFarBorder;

@@ -7,6 +7,7 @@
 #include "engines/superphoto/filters/blur3x3.h"
 #include "engines/superphoto/filters/fast_sharpen.h"
 #include "engines/superphoto/filters/sharpen.h"
+#include "platform/trace.h"
 
 namespace vxcam::superphoto {
 namespace {
@@ -53,6 +54,7 @@ struct LumaFilters {
   }
 
   bool Sharpen(Plane image, float amount) const {
+    const TraceScope trace(__func__);
     if (amount <= 0) return true;
     const ConstPlane mask = engine.switches.unmaskedSharpen ? ConstPlane() : weights;
     if (engine.switches.useFastSharpen) {
@@ -69,6 +71,7 @@ struct LumaFilters {
   }
 
   bool Denoise(Plane source, Plane destination) const {
+    const TraceScope trace(__func__);
     const float strength = engine.tuning.lumaDenoise;
     if (strength <= 0) {
       CopyPlane(source, destination);
@@ -96,6 +99,7 @@ struct LumaFilters {
 
 bool vdPostProcessLuma(Engine& engine, Plane source, Plane destination, bool smooth,
                        float threshold, ConstPlane weights) {
+  const TraceScope trace(__func__);
   const Switches& switches = engine.switches;
   if (switches.algorithm == Algorithm::kSuperPhoto && !engine.setup.crop() &&
       switches.sharpenPlacement == SharpenPlacement::kAfterDenoise)
@@ -117,6 +121,7 @@ int ChromaSigma(float strength) {
 
 void vdDenoiseChromaPlanes(const Engine& engine, const Frame& source, const Frame& destination,
                            ChromaRadius radius, ConstPlane weights) {
+  const TraceScope trace(__func__);
   if (engine.tuning.chromaDenoise <= 0) {
     CopyPlane(source.u, destination.u);
     CopyPlane(source.v, destination.v);

@@ -6,6 +6,7 @@
 #include "engines/superphoto/registration/sort.h"
 #include "engines/superphoto/runtime/gray_image.h"
 #include "engines/superphoto/runtime/parallel.h"
+#include "platform/trace.h"
 
 namespace vxcam::superphoto {
 namespace {
@@ -78,6 +79,7 @@ std::optional<int> vdFindSharpestFrame(std::span<const ConstPlane> frames) {
 }
 
 std::optional<int> vdSelectSharpestFrames(Engine& engine, int wanted) {
+  const TraceScope trace(__func__);
   Ranking ranking(
       engine.addedFrames, [&](int i) { return engine.slots[i].y; }, engine.threads());
   HeapArray<Slot> kept = NewArray<Slot>(engine.setup.capacity);

@@ -5,6 +5,7 @@
 #include "engines/hdr/box_filter.h"
 #include "engines/hdr/deghost.h"
 #include "engines/hdr/ghost_marks.h"
+#include "engines/hdr/histogram.h"
 #include "engines/hdr/kernels.h"
 #include "engines/hdr/merge_map.h"
 #include "engines/hdr/overlay.h"
@@ -294,6 +295,28 @@ TEST(HdrGhostMarks, LumaRowInVectorsEqualsThePlainWalk) {
   HdrMarkLumaRow(dark.data(), light.data(), to_light, weights.data(), vectors.data(), kWidth);
   EXPECT_EQ(TestPlane(ConstPlane(vectors.data(), kWidth, 1)),
             plain(dark, light, to_light, weights));
+}
+
+// A grid large enough to be counted in bands, against one walk over it.
+TEST(HdrHistograms, CountedInBandsAsInOneWalk) {
+  constexpr int kWidth = 1282, kHeight = 962, kStep = 4;
+  const OwnedImage image = Paint(kFbFormatYuv420, kWidth, kHeight, [](int x, int y) {
+    return test::Random(x + kWidth * y).Next() % 256;
+  });
+  for (int i : {1, 2}) {
+    CopyPlane(test::RandomPlane(kWidth / 2, kHeight / 2, uint32_t(i)), PlaneBytes(*image, i));
+  }
+  const auto walk = [](ConstPlane plane, int step) {
+    Histogram counts = {};
+    for (int y = 0; y + step < plane.height; y += step) {
+      for (int x = 0; x + step < plane.width; x += step) ++counts[plane.At(x, y)];
+    }
+    return counts;
+  };
+  EXPECT_EQ(HdrLumaHistogram(*image).bins, walk(LumaPlane(*image), kStep));
+  const auto chroma = HdrChromaHistograms(*image);
+  EXPECT_EQ(chroma[0], walk(PlaneBytes(*image, 1), kStep / 2));
+  EXPECT_EQ(chroma[1], walk(PlaneBytes(*image, 2), kStep / 2));
 }
 
 TEST(HdrAligner, FindsShiftsLeavesFeaturelessFramesAloneAndForgetsOnReset) {

@@ -7,6 +7,7 @@
 #include "engines/beauty/retouch/makeup/template_light.h"
 #include "engines/beauty/templates/placement.h"
 #include "engines/beauty/templates/template_store.h"
+#include "platform/trace.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -38,6 +39,7 @@ FbStatus LiftUnderEyes(const RetouchContext& context, const FbFace& face, ConstP
 }  // namespace
 
 FbStatus FbEyeCrescent(const RetouchContext& context) {
+  const TraceScope trace(__func__);
   if (context.faces.empty()) return kFbNothingDone;
   FbTemplate crescent;
   if (FbStatus status = FbTemplateLoad(context.heap, kCrescentTemplates, 0, crescent))

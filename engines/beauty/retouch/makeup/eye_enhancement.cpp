@@ -7,6 +7,7 @@
 #include "engines/beauty/retouch/makeup/blurred_luma.h"
 #include "engines/beauty/retouch/makeup/curves.h"
 #include "engines/beauty/retouch/makeup/stages.h"
+#include "platform/trace.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -90,6 +91,7 @@ FbStatus FbEyeEnhance(const RetouchContext& context, FbRect square) {
 }  // namespace
 
 FbStatus FbEnhanceEyes(const RetouchContext& context) {
+  const TraceScope trace(__func__);
   FbStatus status = kFbNothingDone;
   for (const FbFaceWork& work : context.faces) {
     if (!HasEyes(work.face)) continue;

@@ -12,6 +12,7 @@
 #include "engines/beauty/retouch/makeup/stages.h"
 #include "engines/beauty/retouch/makeup/template_light.h"
 #include "engines/beauty/templates/template_store.h"
+#include "platform/trace.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -115,6 +116,7 @@ FbStatus LightIrises(const RetouchContext& context, const FbTemplate& ring,
 }  // namespace
 
 FbStatus FbEyeRingOverlay(const RetouchContext& context) {
+  const TraceScope trace(__func__);
   if (context.faces.empty()) return kFbNothingDone;
   const int index = context.settings.eye_ring_style - 1;
   FbTemplate ring;

@@ -6,6 +6,7 @@
 #include "engines/beauty/retouch/makeup/each_face.h"
 #include "engines/beauty/retouch/makeup/stages.h"
 #include "engines/beauty/retouch/makeup/template_warp.h"
+#include "platform/trace.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -84,6 +85,7 @@ FbStatus ShadeLids(const RetouchContext& context, std::span<const Layer> layers,
 }  // namespace
 
 FbStatus FbEyeShadow(const RetouchContext& context) {
+  const TraceScope trace(__func__);
   if (!AnyFaceTakesMakeup(context)) return kFbNothingDone;
   Layer layers[kLayers];
   for (int i = 0; i < kLayers; ++i) {

@@ -3,6 +3,7 @@
 #include "engines/beauty/retouch/makeup/each_face.h"
 #include "engines/beauty/retouch/makeup/stages.h"
 #include "engines/beauty/retouch/makeup/template_warp.h"
+#include "platform/trace.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -21,6 +22,7 @@ int DarkLevel(const PreparedImage& picture, const Landmarks& landmarks, Eye eye,
 }  // namespace
 
 FbStatus FbEyeliner(const RetouchContext& context) {
+  const TraceScope trace(__func__);
   if (!AnyFaceTakesMakeup(context)) return kFbNothingDone;
   const int index = context.settings.eyeliner_style - 1;
   FbTemplateRecord liners[2];
@@ -41,6 +43,7 @@ FbStatus FbEyeliner(const RetouchContext& context) {
 }
 
 FbStatus FbEyelashes(const RetouchContext& context) {
+  const TraceScope trace(__func__);
   if (!AnyFaceTakesMakeup(context)) return kFbNothingDone;
   const int indices[] = {context.settings.upper_lash_style - 1,
                          context.settings.lower_lash_style - 1 + kUpperLashStyles};

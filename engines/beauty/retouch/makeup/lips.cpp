@@ -7,6 +7,7 @@
 #include "engines/beauty/retouch/makeup/blurred_luma.h"
 #include "engines/beauty/retouch/makeup/each_face.h"
 #include "engines/beauty/retouch/makeup/stages.h"
+#include "platform/trace.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -84,6 +85,7 @@ FbStatus SharpenLips(const RetouchContext& context, const Landmarks& landmarks) 
 }  // namespace
 
 FbStatus FbLipTint(const RetouchContext& context) {
+  const TraceScope trace(__func__);
   const YccTables tables =
       LipTables(context.settings.lip_color, context.settings.level(kFbLipColor));
   return PaintFaces(context, [&](const Landmarks& landmarks) {
@@ -92,6 +94,7 @@ FbStatus FbLipTint(const RetouchContext& context) {
 }
 
 FbStatus FbLipLiner(const RetouchContext& context) {
+  const TraceScope trace(__func__);
   const YccTables tables =
       LipTables(context.settings.lip_liner_color, context.settings.level(kFbLipLiner));
   Outcome outcome;
@@ -103,6 +106,7 @@ FbStatus FbLipLiner(const RetouchContext& context) {
 }
 
 FbStatus FbLipSharpen(const RetouchContext& context) {
+  const TraceScope trace(__func__);
   if (context.faces.empty()) return kFbNothingDone;
   const FbStatus status = PaintFaces(
       context, [&](const Landmarks& landmarks) { return SharpenLips(context, landmarks); });

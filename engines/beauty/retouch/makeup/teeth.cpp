@@ -11,6 +11,7 @@
 #include "engines/beauty/retouch/makeup/blurred_luma.h"
 #include "engines/beauty/retouch/makeup/curves.h"
 #include "engines/beauty/retouch/makeup/stages.h"
+#include "platform/trace.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -86,6 +87,7 @@ FbStatus WhitenTeeth(const RetouchContext& context, const FbFaceWork& work,
 }  // namespace
 
 FbStatus FbPerFaceLutPass(const RetouchContext& context) {
+  const TraceScope trace(__func__);
   const YccTables tables = AtLevel(FbLutPassTables, context.settings.level(kFbTeethWhitening));
   Outcome outcome;
   for (const FbFaceWork& face : context.faces) {

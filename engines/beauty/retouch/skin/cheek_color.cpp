@@ -8,6 +8,7 @@
 #include "engines/beauty/image/image_copies.h"
 #include "engines/beauty/retouch/skin/merge_touching.h"
 #include "engines/beauty/retouch/skin/stages.h"
+#include "platform/trace.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -97,6 +98,7 @@ FbStatus Tint(const RetouchContext& context, ConstPlane mask, std::span<Blush> b
 }  // namespace
 
 FbStatus FbCheekColor(const RetouchContext& context) {
+  const TraceScope trace(__func__);
   const int64_t faces = std::ranges::count_if(context.faces, HasCheeks);
   if (faces == 0) return kFbNothingDone;
   const int divisor =

@@ -15,6 +15,7 @@
 #include "engines/beauty/image/pointwise.h"
 #include "engines/beauty/retouch/skin/bent_curve.h"
 #include "engines/beauty/retouch/skin/stages.h"
+#include "platform/trace.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -202,6 +203,7 @@ class FaceSoftener {
 }  // namespace
 
 FbStatus FbRedSpotSoften(const RetouchContext& context) {
+  const TraceScope trace(__func__);
   Outcome outcome;
   for (const FbFaceWork& record : context.faces) {
     const FbFace face = FbCopyScaledFace(record.face, context.picture.face_to_image());

@@ -9,6 +9,7 @@
 #include "engines/beauty/retouch/skin/skin_tone_curves.h"
 #include "engines/beauty/retouch/skin/stages.h"
 #include "engines/beauty/retouch/skin/work_image.h"
+#include "platform/trace.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -107,6 +108,7 @@ class ToneArea {
 }  // namespace
 
 FbStatus FbSkinTone(const RetouchContext& context) {
+  const TraceScope trace(__func__);
   const Settings& settings = context.settings;
   const PreparedImage& picture = context.picture;
   const FbFaceWork* longest = context.LongestFace();

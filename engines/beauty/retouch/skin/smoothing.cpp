@@ -16,6 +16,7 @@
 #include "engines/beauty/retouch/skin/stages.h"
 #include "engines/beauty/retouch/skin/tile_blend.h"
 #include "engines/beauty/retouch/skin/work_image.h"
+#include "platform/trace.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -274,6 +275,7 @@ class RegionSmoother {
 }  // namespace
 
 FbStatus FbSkinSmooth(const RetouchContext& context) {
+  const TraceScope trace(__func__);
   const auto report = [&](int percent) {
     return !context.progress.Report(Progress::kAdvance, percent);
   };

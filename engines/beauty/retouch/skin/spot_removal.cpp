@@ -8,6 +8,7 @@
 #include "engines/beauty/retouch/skin/merge_touching.h"
 #include "engines/beauty/retouch/skin/stages.h"
 #include "engines/beauty/retouch/skin/work_image.h"
+#include "platform/trace.h"
 
 namespace vxcam::beauty {
 namespace {
@@ -142,6 +143,7 @@ FbStatus FindShine(const RetouchContext& context, BrightSpots* spots) {
 }  // namespace
 
 FbStatus FbSpotStage(const RetouchContext& context) {
+  const TraceScope trace(__func__);
   if (std::ranges::none_of(context.faces, HasEyes, &FbFaceWork::face)) return kFbNothingDone;
   BrightSpots spots;
   if (FbStatus status = FindShine(context, &spots)) return status;

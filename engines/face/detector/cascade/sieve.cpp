@@ -36,118 +36,122 @@ constexpr std::array<Measurer, kFeatureTypeCount> kMeasurers[] = {
 
 }  // namespace
 
-// The windows that are on their way through one cascade, by the rules of FdEvalStage.
-class WindowSieve::Field {
- public:
-  void Add(int offset, int normaliser) {
-    offsets_[count_] = offset;
-    normalisers_[count_++] = normaliser;
-  }
+void WindowSieve::Field::Add(int offset, int normaliser) {
+  offsets_[count_] = offset;
+  normalisers_[count_++] = normaliser;
+}
 
-  // Returns the offsets of those that pass.
-  std::span<const int32_t> Run(const FdWindow& first, FdOrientation orientation,
-                               const FdCascadeModel& model, int forgiven_misses) {
-    std::fill_n(margins_, count_, 0);
-    std::fill_n(spare_misses_, count_, forgiven_misses);
-    int32_t threshold = 0;
-    for (int index = 0; count_ > 0 && index < std::ssize(model.learners); ++index) {
-      const FdWeakLearner& learner = model.learners[index];
-      Measure(first, orientation, learner.feature);
-      const int rejected = Score(model.responses + learner.table, learner.threshold - threshold,
-                                 index < StrictPrefix(model) ? forgiven_misses + 1 : 1);
-      threshold = learner.threshold;
-      // Carrying a few along costs less than closing their gaps.
-      if (rejected > count_ / 8) DropRejected();
-    }
-    DropRejected();
-    return {offsets_, size_t(count_)};
+std::span<const int32_t> WindowSieve::Field::Run(const FdWindow& first, FdOrientation orientation,
+                                                 const FdCascadeModel& model, int forgiven_misses) {
+  std::fill_n(margins_, count_, 0);
+  std::fill_n(spare_misses_, count_, forgiven_misses);
+  int32_t threshold = 0;
+  for (int index = 0; count_ > 0 && index < std::ssize(model.learners); ++index) {
+    const FdWeakLearner& learner = model.learners[index];
+    Measure(first, orientation, learner.feature);
+    const int rejected = Score(model.responses + learner.table, learner.threshold - threshold,
+                               index < StrictPrefix(model) ? forgiven_misses + 1 : 1);
+    threshold = learner.threshold;
+    // Carrying a few along costs less than closing their gaps.
+    if (rejected > count_ / 8) DropRejected();
   }
+  DropRejected();
+  return {offsets_, size_t(count_)};
+}
 
- private:
-  void Measure(const FdWindow& first, FdOrientation orientation, FdFeature feature) {
-    const int count = count_;
-    kMeasurers[Negates(orientation)][feature.type](
-        first.origin, LayOut(orientation, first, feature), offsets_, count, bins_);
-    if (IsCensus(feature.type)) return;
-    const int multiplier = first.multiplier;
-    for (int i = 0; i < count; ++i) {
-      bins_[i] = BinOfDifference(bins_[i], normalisers_[i], feature.shift, multiplier);
-    }
+void WindowSieve::Field::Measure(const FdWindow& first, FdOrientation orientation,
+                                 FdFeature feature) {
+  const int count = count_;
+  kMeasurers[Negates(orientation)][feature.type](first.origin, LayOut(orientation, first, feature),
+                                                 offsets_, count, bins_);
+  if (IsCensus(feature.type)) return;
+  const int multiplier = first.multiplier;
+  for (int i = 0; i < count; ++i) {
+    bins_[i] = BinOfDifference(bins_[i], normalisers_[i], feature.shift, multiplier);
   }
+}
 
-  // `rise` is that of the threshold. Returns how many windows are rejected by now.
-  int Score(const int16_t* responses, int32_t rise, int miss_cost) {
-    const int count = count_;
-    int32_t gains[kCapacity];
-    for (int i = 0; i < count; ++i) gains[i] = responses[bins_[i]];
-    int rejected = 0;
-    for (int i = 0; i < count; ++i) {
-      const int32_t gain = gains[i] - rise;
-      const int32_t missed = (margins_[i] + gain) >> 31;  // a mask
-      margins_[i] += gain & ~missed;
-      spare_misses_[i] -= miss_cost & missed;
-      rejected += spare_misses_[i] < 0;
-    }
-    return rejected;
+int WindowSieve::Field::Score(const int16_t* responses, int32_t rise, int miss_cost) {
+  const int count = count_;
+  for (int i = 0; i < count; ++i) gains_[i] = responses[bins_[i]];
+  int rejected = 0;
+  for (int i = 0; i < count; ++i) {
+    const int32_t gain = gains_[i] - rise;
+    const int32_t missed = (margins_[i] + gain) >> 31;  // a mask
+    margins_[i] += gain & ~missed;
+    spare_misses_[i] -= miss_cost & missed;
+    rejected += spare_misses_[i] < 0;
   }
+  return rejected;
+}
 
-  void DropRejected() {
-    const int count = count_;
-    int kept = 0;
-    for (int i = 0; i < count; ++i) {
-      offsets_[kept] = offsets_[i];
-      normalisers_[kept] = normalisers_[i];
-      margins_[kept] = margins_[i];
-      spare_misses_[kept] = spare_misses_[i];
-      kept += spare_misses_[i] >= 0;
-    }
-    count_ = kept;
+void WindowSieve::Field::DropRejected() {
+  const int count = count_;
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    offsets_[kept] = offsets_[i];
+    normalisers_[kept] = normalisers_[i];
+    margins_[kept] = margins_[i];
+    spare_misses_[kept] = spare_misses_[i];
+    kept += spare_misses_[i] >= 0;
   }
-
-  int count_ = 0;
-  int32_t offsets_[kCapacity];
-  int32_t normalisers_[kCapacity];
-  int32_t margins_[kCapacity];       // of the score over the last threshold
-  int32_t spare_misses_[kCapacity];  // negative once rejected
-  int32_t bins_[kCapacity];
-};
+  count_ = kept;
+}
 
 void WindowSieve::Clear() {
   count_ = 0;
   next_asked_ = 0;
+  measured_ = false;
   passed_.reset();
 }
 
 void WindowSieve::Add(int x, int y) {
-  const int normaliser = level_.Contains(x, y) ? level_.Normaliser(x, y) : kNoContrast;
-  if (normaliser == kNoContrast) return;
-  offsets_[count_] = OffsetOf(x, y);
-  normalisers_[count_++] = normaliser;
+  if (level_.Contains(x, y)) offsets_[count_++] = OffsetOf(x, y);
+}
+
+void WindowSieve::MeasureContrast() {
+  const int stride = level_.stride();
+  for (int i = 0; i < count_; ++i)
+    normalisers_[i] = level_.Normaliser(offsets_[i] % stride + 1, offsets_[i] / stride + 1);
+  measured_ = true;
+}
+
+void WindowSieve::TakeTail(WindowSieve& from, int kept) {
+  const int moved = from.count_ - kept;
+  std::copy_backward(offsets_.begin(), offsets_.begin() + count_,
+                     offsets_.begin() + count_ + moved);
+  std::copy_n(from.offsets_.begin() + kept, moved, offsets_.begin());
+  count_ += moved;
+  from.count_ = kept;
+  measured_ = from.measured_ = false;
 }
 
 // The roll and yaw check sends some windows to other poses. Each pose takes its own in turn.
 void WindowSieve::Sift(const FdSearch& search) {
   if (count_ == 0) return;
-  FdPose poses[kCapacity];
+  if (!measured_) MeasureContrast();
+  std::array<FdPose, kCapacity>& poses = poses_;
+  std::bitset<kCapacity> taken;  // flat windows are never passed
   for (int i = 0; i < count_; ++i) {
+    taken[i] = normalisers_[i] == kNoContrast;
+    if (taken[i]) continue;
     FdWindow window = level_.Window(1, 1, normalisers_[i]);
     window.origin += offsets_[i];
     poses[i] = window.window_size == kLargeWindow
                    ? FdRollYawCheck(window, search.pose, search.roll_check)
                    : search.pose;
   }
-  std::bitset<kCapacity> taken;
   for (int first = 0; first < count_; ++first) {
     if (taken[first]) continue;
     FdSearch turned = search;
     turned.pose = poses[first];
-    Field field;
+    field_.Clear();
     for (int i = first; i < count_; ++i) {
-      if (poses[i] != turned.pose) continue;
-      field.Add(offsets_[i], normalisers_[i]);
+      if (taken[i] || poses[i] != turned.pose) continue;
+      field_.Add(offsets_[i], normalisers_[i]);
       taken[i] = true;
     }
-    Run(field, turned);
+    Run(field_, turned);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "engines/face/detector/merge.h"
 #include "engines/face/detector/scan.h"
 #include "engines/face/detector/video/local_search.h"
+#include "platform/trace.h"
 
 namespace vxcam::face {
 namespace {
@@ -106,6 +107,7 @@ FbStatus FdScanInterleaved(Detector& detector, FdPose pose) {
 }
 
 FbStatus ScanForNewFaces(Detector& detector, FdPose pose) {
+  const TraceScope trace(__func__);
   if (detector.tuning.exhaustive_scan) return Merged(detector, ScanExhaustively(detector));
   FbStatus status = Merged(detector, FdScanInterleaved(detector, pose));
 

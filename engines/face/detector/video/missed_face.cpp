@@ -7,6 +7,7 @@
 #include "engines/face/detector/video/colour_fit.h"
 #include "engines/face/detector/video/plausibility.h"
 #include "engines/face/detector/video/stabiliser.h"
+#include "platform/trace.h"
 
 namespace vxcam::face {
 namespace {
@@ -79,6 +80,7 @@ FbRect Follow(const Detector& detector, Face& face, FbRect fitted) {
 }  // namespace
 
 void FdTrackMissedFace(Detector& detector, Face& face) {
+  const TraceScope trace(__func__);
   const FbRect fitted = FitToColour(detector.frame.picture, face.colour, ExpectedRect(face));
   const FbRect place = FitBox(fitted, detector.bounds());
   if (FdCheckTrackedFace(detector, face, place)) {

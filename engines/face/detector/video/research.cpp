@@ -7,6 +7,7 @@
 #include "engines/face/detector/scene.h"
 #include "engines/face/detector/video/local_search.h"
 #include "engines/face/detector/video/stabiliser.h"
+#include "platform/trace.h"
 
 namespace vxcam::face {
 namespace {
@@ -73,6 +74,7 @@ void SearchPlan::Add(const Settings& settings, Attempt attempt) {
 }
 
 FbStatus FdResearchFace(Detector& detector, Face& face) {
+  const TraceScope trace(__func__);
   const FbRect square = FdSquareBox(detector.bounds(), ExpectedRect(face));
   const ScopedFrameSwap swap(detector, detector.converted_roi);
   if (!detector.converted_roi &&

@@ -13,6 +13,7 @@
 #include "engines/face/detector/video/research.h"
 #include "engines/face/detector/video/stabiliser.h"
 #include "engines/face/detector/video/upkeep.h"
+#include "platform/trace.h"
 
 namespace vxcam::face {
 namespace {
@@ -155,6 +156,9 @@ class FrameTracker {
 
 }  // namespace
 
-FbStatus FdTrackFaces(Detector& detector) { return FrameTracker(detector).Run(); }
+FbStatus FdTrackFaces(Detector& detector) {
+  const TraceScope trace(__func__);
+  return FrameTracker(detector).Run();
+}
 
 }  // namespace vxcam::face

@@ -1,5 +1,9 @@
 // What a still detection finds on one thread and on several.
 #include "engines/face/detector/scan_crew.h"
+
+#include <atomic>
+
+#include "engines/common/bands.h"
 #include "tests/engines/face/detector/finder.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/scenes.h"
@@ -64,6 +68,24 @@ TEST(Crew, RunsEveryChunkOfEveryBatchOnce) {
         }
       }
     });
+  }
+}
+
+// A detection inside a crew that its caller keeps, as the beautifier and HDR keep one, ends
+// whatever the crew's size: were every band taken by a member standing by, none would be left for
+// the caller, which alone runs the detection.
+TEST(Crew, EndsInsideAKeptCrewOfAnySize) {
+  for (const int size : {2, 3, 5, 8}) {
+    const BandCrew kept(size);
+    for (const int threads : {2, 3, 4}) {
+      for (int round = 0; round < 300; ++round) {
+        std::atomic<int> runs = 0;
+        ScanCrew::Run(threads, [&](ScanCrew* crew) {
+          ScanCrew::Share(crew, ScanCrew::kMaxChunks, [&](int) { ++runs; });
+        });
+        ASSERT_EQ(runs, ScanCrew::kMaxChunks) << size << " in the crew, " << threads << " threads";
+      }
+    }
   }
 }
 
