@@ -1,8 +1,31 @@
 #include "engines/common/crew.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace vxcam {
+namespace {
+
+// How long a member that has finished a round stays awake for the next.
+constexpr auto kAwakeWait = std::chrono::microseconds(50);
+
+void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__arm__) || defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+}  // namespace
+
+void Crew::AwaitPost(uint32_t seen) const {
+  const auto until = std::chrono::steady_clock::now() + kAwakeWait;
+  while (posts_.load(std::memory_order_acquire) == seen) {
+    for (int i = 0; i < 64; ++i) Relax();
+    if (std::chrono::steady_clock::now() >= until) return;
+  }
+}
 
 Crew::Crew(int size, void (*on_start)()) : size_(std::clamp(size, 1, kMaxBands)) {
   const auto member = [this, on_start] {
@@ -17,6 +40,7 @@ Crew::Crew(int size, void (*on_start)()) : size_(std::clamp(size, 1, kMaxBands))
 Crew::~Crew() {
   const std::lock_guard lock(mutex_);
   stopping_ = true;
+  posts_.fetch_add(1, std::memory_order_release);
   posted_.notify_all();
 }
 
@@ -28,6 +52,7 @@ void Crew::Run(int count, FunctionRef<void(int)> task) {
   Round round{task, count};
   std::unique_lock lock(mutex_);
   round_ = &round;
+  posts_.fetch_add(1, std::memory_order_release);
   lock.unlock();
   posted_.notify_all();
   round.Drain();
@@ -39,6 +64,14 @@ void Crew::Run(int count, FunctionRef<void(int)> task) {
 void Crew::Serve() {
   std::unique_lock lock(mutex_);
   while (true) {
+    if (!stopping_ && !round_) {
+      // A job's rounds mostly follow one another within microseconds: a member that waits a
+      // moment awake takes the next one at once, where one woken from sleep would find it drained.
+      const uint32_t seen = posts_.load(std::memory_order_relaxed);
+      lock.unlock();
+      AwaitPost(seen);
+      lock.lock();
+    }
     posted_.wait(lock, [this] { return stopping_ || round_; });
     if (stopping_) return;
     Round* const round = round_;

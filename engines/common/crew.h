@@ -37,12 +37,15 @@ class Crew {
   };
 
   void Serve();
+  // Returns once a round or the stop is posted after `seen`, or after a short wait awake.
+  void AwaitPost(uint32_t seen) const;
 
   const int size_;
   std::mutex mutex_;
   std::condition_variable posted_;
   std::condition_variable idle_;
-  Round* round_ = nullptr;  // null once a round has no task left to hand out
+  Round* round_ = nullptr;           // null once a round has no task left to hand out
+  std::atomic<uint32_t> posts_ = 0;  // rounds posted, and the stop, for members that wait awake
   int working_ = 0;
   bool stopping_ = false;
   Thread threads_[kMaxBands - 1];  // last, so that they are joined first

@@ -1,5 +1,7 @@
 #include "engines/beauty/image/regions.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "engines/beauty/image/jobs.h"
@@ -91,22 +93,36 @@ class Labeller {
     return before;
   }
 
+  // Masks are mostly other values: their runs are passed over a vector at a time.
   void LabelRow(int y) {
     const uint8_t* pixels = plane_.Row(y) + rect_.x;
     const int* above = Labels(y - 1);
     int* labels = Labels(y);
-    for (int i = 0; i < rect_.width; ++i) {
-      labels[i] = kNone;
-      if (pixels[i] != value_) continue;
-      const int x = rect_.x + i;
-      labels[i] = Connect(labels[i - 1], above + i);
-      if (labels[i] == kNone) pieces_[labels[i] = open_++] = {0, x, y, x, {}, kNone};
-      Piece& piece = pieces_[labels[i]];
-      ++piece.count;
-      piece.left = std::min(piece.left, x);
-      piece.right = std::max(piece.right, x);
-      piece.last = {x, y};
+    for (int i = 0; i < rect_.width;) {
+      const int other_end = NextWithValue(pixels, i);
+      std::fill(labels + i, labels + other_end, kNone);
+      for (i = other_end; i < rect_.width && pixels[i] == value_; ++i) {
+        const int x = rect_.x + i;
+        labels[i] = Connect(labels[i - 1], above + i);
+        if (labels[i] == kNone) pieces_[labels[i] = open_++] = {0, x, y, x, {}, kNone};
+        Piece& piece = pieces_[labels[i]];
+        ++piece.count;
+        piece.left = std::min(piece.left, x);
+        piece.right = std::max(piece.right, x);
+        piece.last = {x, y};
+      }
     }
+  }
+
+  // The first column from `i` on that has the value, or the width. A short gap is not worth the
+  // call.
+  int NextWithValue(const uint8_t* pixels, int i) const {
+    constexpr int kShortGap = 16;
+    for (const int end = std::min(i + kShortGap, rect_.width); i < end; ++i) {
+      if (pixels[i] == value_) return i;
+    }
+    const void* found = std::memchr(pixels + i, value_, rect_.width - i);
+    return found ? int(static_cast<const uint8_t*>(found) - pixels) : rect_.width;
   }
 
   // Hands over the components that did not reach row y and closes the gaps in the open pieces.

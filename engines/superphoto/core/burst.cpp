@@ -1,7 +1,10 @@
 // The upkeep of the merge lists.
 #include "engines/superphoto/core/burst.h"
 
+#include <algorithm>
+
 #include "engines/superphoto/runtime/gray_image.h"
+#include "engines/superphoto/runtime/parallel.h"
 
 namespace vxcam::superphoto {
 
@@ -15,7 +18,14 @@ Burst::Burst(Engine& owner, std::span<const Slot> burst_frames, int reference_in
   engine.burst = this;
 
   const Size size = WeightImageSize(engine);
-  weight_pixels_ = NewZeroedArray<uint8_t>(count * size.area());
+  // Zeroed in bands: the job's first touch of these pages, which would take the caller alone a
+  // page fault at a time.
+  weight_pixels_ = NewArray<uint8_t>(count * size.area());
+  if (weight_pixels_) {
+    ForEachRange(weight_pixels_.size(), engine.threads(), [&](Range bytes) {
+      std::fill_n(weight_pixels_.data() + bytes.first, bytes.size(), uint8_t{0});
+    });
+  }
   for (int i = 0; weight_pixels_ && i < count; ++i) {
     weightImages[i] = PlaneAt(weight_pixels_.data() + i * size.area(), size);
   }

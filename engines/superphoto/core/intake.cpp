@@ -42,14 +42,24 @@ void SplitChroma(const Engine& engine, const _VDYUVImage& frame, bool halve, uin
   const FbRect region = engine.geometry.region;
   const Size size = SizeOf(region) / 2, kept = size / (halve ? 2 : 1);
   const Plane u = engine.Scratch(size, 0), v = engine.Scratch(size, 1);
+  // Its two rounds share one start of threads.
+  const ScopedThreadPool pool(engine.threads());
   ForEachRange(size.height, engine.threads(), [&](Range rows) {
     vdGetUVData(frame, u, v, region.y, 2 * rows.first, rows.size(), region.x);
   });
   planes.u = PlaneAt(into, kept);
   planes.v = PlaneAt(into + kept.area(), kept);
-  const auto put = halve ? vdDownscaleHalf : CopyPlane<uint8_t>;
-  put(u, planes.u);
-  put(v, planes.v);
+  if (halve) {
+    vdDownscaleHalf(u, planes.u);
+    vdDownscaleHalf(v, planes.v);
+    return;
+  }
+  // Only once every band is split: U and V cover rows of pairs that other bands read.
+  ForEachRange(size.height, engine.threads(), [&](Range rows) {
+    const FbRect band{0, rows.first, size.width, rows.size()};
+    CopyPlane(u.Crop(band), planes.u.Crop(band));
+    CopyPlane(v.Crop(band), planes.v.Crop(band));
+  });
 }
 
 std::optional<Slot> TakeYuv(const Engine& engine, uint8_t* data, IntakeOptions options) {

@@ -33,6 +33,14 @@ void vdCreateThreadPool(int count) {
 
 void vdReleaseThreadPool() { delete std::exchange(t_pool, nullptr); }
 
+ScopedThreadPool::ScopedThreadPool(int count) : made_(!t_pool) {
+  if (made_) vdCreateThreadPool(count);
+}
+
+ScopedThreadPool::~ScopedThreadPool() {
+  if (made_) vdReleaseThreadPool();
+}
+
 void vdRunParallel(int threads, Worker worker) {
   if (threads == 1) return worker({0, 1, false});
   vdRunParallelOnPool(threads, worker);

@@ -42,11 +42,15 @@ constexpr Range vdSplitRange(Part part, int last) { return EvenShare(part, last,
 void vdCreateThreadPool(int count);
 void vdReleaseThreadPool();
 
+// A pool for one call, where its thread has none; one that it has is left as it is.
 class ScopedThreadPool {
  public:
-  explicit ScopedThreadPool(int count) { vdCreateThreadPool(count); }
+  explicit ScopedThreadPool(int count);
   ScopedThreadPool(const ScopedThreadPool&) = delete;
-  ~ScopedThreadPool() { vdReleaseThreadPool(); }
+  ~ScopedThreadPool();
+
+ private:
+  const bool made_;
 };
 
 // One part on the caller when `threads` is 1; else as vdRunParallelOnPool.

@@ -220,7 +220,9 @@ TEST(SensorModule, AnEndFromACallbackIsPromptWhateverTheHostSends) {
     camera_module_t* module = init_vx_sensor_module();
     Tally ended;
   } ender;
-  Subscriber later, steady;
+  // A withdrawn subscriber's callback may still be running as its disable returns: `passing`
+  // outlives the instance.
+  Subscriber later, steady, passing;
   const Instance other(init_vx_sensor_module());
   sensor_param_t end = {.enable = {{.vector = Ender::End}, &ender, 5}};
   sensor_param_t after = later.Vector(5);
@@ -231,7 +233,6 @@ TEST(SensorModule, AnEndFromACallbackIsPromptWhateverTheHostSends) {
 
   std::atomic<bool> flooding = true;
   std::jthread flood([&] {
-    Subscriber passing;
     while (flooding) {
       other.Send(kSensorGyroscopeEnable, passing.Vector(5));
       other.Send(kSensorGyroscopeDisable, {.disable = {&passing}});

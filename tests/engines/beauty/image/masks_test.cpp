@@ -73,10 +73,12 @@ TEST(Regions, WorkedExample) {
   EXPECT_EQ(FbLabelRegions(&heap, plane, &regions, {0, 0, 0, 3}, 1), kFbBadArgument);
 }
 
+// Dense masks, and sparse ones whose gaps are longer than the scan takes a pixel at a time.
 TEST(Regions, PartitionRandomMasks) {
-  for (int seed = 0; seed < 60; ++seed) {
-    const int width = 1 + seed % 30;
-    TestPlane plane = RandomPlane(width, 25, seed, 0, 1 + seed % 3);
+  for (int seed = 0; seed < 80; ++seed) {
+    const bool sparse = seed >= 60;
+    const int width = sparse ? 40 + 7 * (seed % 20) : 1 + seed % 30;
+    TestPlane plane = RandomPlane(width, 25, seed, 0, sparse ? 12 + seed % 30 : 1 + seed % 3);
     TestHeap heap;
     RegionList regions;
     ASSERT_EQ(FbLabelRegions(&heap, plane, &regions, 0), kFbOk);

@@ -2,6 +2,7 @@
 #include "engines/beauty/image/box_filter.h"
 
 #include <climits>
+#include <vector>
 
 #include "engines/beauty/image/integral.h"
 #include "engines/beauty/image/jobs.h"
@@ -111,22 +112,41 @@ TEST(VerticalMean5, LeavesTwoRowsAtEachEnd) {
             }));
 }
 
+// Also in bands of a few rows on several threads, each band reading the rows of its neighbours as
+// they were, with the same reports.
 TEST(BoxMean4x4, FiltersTheInteriorUntilCancelled) {
   const TestPlane source = RandomPlane(40, 40, 1);
-  // With two records, row 20 is the first at 22 %.
-  for (const auto& [stop_percent, last_row] : {std::pair{100, 31}, {22, 20}}) {
-    TestPlane plane = source;
-    const auto report = [&](int percent) { return percent >= stop_percent; };
-    EXPECT_EQ(FbBoxMean4x4(SystemHeap(), plane, {report, 2}),
-              last_row == 31 ? kFbOk : kFbCancelled);
-    EXPECT_EQ(plane, TestPlane::Generate(40, 40, [&](int x, int y) {
-                const bool inside = x >= 9 && x <= 30 && y >= 9 && y <= last_row;
-                return inside ? SumOf(source, {x - 2, y - 2, 4, 4}) / 16 : source.At(x, y);
-              }));
+  std::vector<int> first_reports;
+  for (const auto& [threads, most_rows] : {std::pair(1, INT_MAX), {3, 1}, {4, 2}, {2, 5}}) {
+    const ScopedJobShape shape(threads, most_rows);
+    // With two records, row 20 is the first at 22 %.
+    for (const auto& [stop_percent, last_row] : {std::pair{100, 31}, {22, 20}}) {
+      TestPlane plane = source;
+      std::vector<int> reports;
+      const auto report = [&](int percent) {
+        reports.push_back(percent);
+        return percent >= stop_percent;
+      };
+      EXPECT_EQ(FbBoxMean4x4(SystemHeap(), plane, {report, 2}),
+                last_row == 31 ? kFbOk : kFbCancelled);
+      EXPECT_EQ(plane,
+                TestPlane::Generate(
+                    40, 40,
+                    [&](int x, int y) {
+                      const bool inside = x >= 9 && x <= 30 && y >= 9 && y <= last_row;
+                      return inside ? SumOf(source, {x - 2, y - 2, 4, 4}) / 16 : source.At(x, y);
+                    }))
+          << threads << " " << most_rows;
+      EXPECT_EQ(reports.size(), last_row == 31 ? 40u : 21u);
+      if (stop_percent == 100 && first_reports.empty()) first_reports = reports;
+      if (stop_percent == 100) {
+        EXPECT_EQ(reports, first_reports);
+      }
+    }
+    ExpectNoMemoryIsReported([](FbHeap* heap) {
+      return FbBoxMean4x4(heap, TestPlane(5, 30), {[](int) { return 0; }, 0});
+    });
   }
-  ExpectNoMemoryIsReported([](FbHeap* heap) {
-    return FbBoxMean4x4(heap, TestPlane(5, 30), {[](int) { return 0; }, 0});
-  });
 }
 
 }  // namespace

@@ -55,28 +55,32 @@ TEST(ExtractPlane, GrayFilteredAndRefused) {
   });
 }
 
+// Also in bands of a few rows on several threads.
 TEST(RotatedPatch, QuarterTurnsInEveryFormat) {
   struct Turn {
     int angle, cos, sin;
   };
-  for (const GT_FMT format : kYccFormats) {
-    const TestImage image(format, 15, 11);
-    for (const Turn turn : {Turn{2, 1, 0}, {90, 0, 1}, {-90, 0, -1}, {900, -1, 0}}) {
-      TestHeap heap;
-      OwnedPlane luma, cr;
-      ASSERT_EQ(FbSampleRotatedLumaChroma(&heap, image, {{4, 3}, 9, 8, turn.angle, 2}, &luma, &cr),
-                kFbOk);
-      const auto expected = [&](uint8_t Ycc::*field) {
-        return TestPlane::Generate(9, 8, [&](int j, int i) {
-          const int x = 2 * (4 + (j - 4) * turn.cos - (i - 4) * turn.sin);
-          const int y = 2 * (3 + (j - 4) * turn.sin + (i - 4) * turn.cos);
-          return LumaPlane(image).Contains(x, y) ? image.Pixel(x, y).*field : 128;
-        });
-      };
-      EXPECT_EQ(TestPlane(luma.view()), expected(&Ycc::y)) << turn.angle;
-      EXPECT_EQ(TestPlane(cr.view()), expected(&Ycc::cr)) << turn.angle;
+  for (const auto& [threads, most_rows] : {std::pair(1, INT_MAX), {3, 1}, {4, 3}})
+    for (const GT_FMT format : kYccFormats) {
+      const ScopedJobShape shape(threads, most_rows);
+      const TestImage image(format, 15, 11);
+      for (const Turn turn : {Turn{2, 1, 0}, {90, 0, 1}, {-90, 0, -1}, {900, -1, 0}}) {
+        TestHeap heap;
+        OwnedPlane luma, cr;
+        ASSERT_EQ(
+            FbSampleRotatedLumaChroma(&heap, image, {{4, 3}, 9, 8, turn.angle, 2}, &luma, &cr),
+            kFbOk);
+        const auto expected = [&](uint8_t Ycc::*field) {
+          return TestPlane::Generate(9, 8, [&](int j, int i) {
+            const int x = 2 * (4 + (j - 4) * turn.cos - (i - 4) * turn.sin);
+            const int y = 2 * (3 + (j - 4) * turn.sin + (i - 4) * turn.cos);
+            return LumaPlane(image).Contains(x, y) ? image.Pixel(x, y).*field : 128;
+          });
+        };
+        EXPECT_EQ(TestPlane(luma.view()), expected(&Ycc::y)) << turn.angle;
+        EXPECT_EQ(TestPlane(cr.view()), expected(&Ycc::cr)) << turn.angle;
+      }
     }
-  }
 }
 
 TEST(RotatedPatch, GrayAndRefusals) {

@@ -26,6 +26,11 @@ TEST(Parallel, ThePoolDecidesTheNumberOfParts) {
   EXPECT_EQ(CountParts(vdRunParallelOnPersistentWorkers, 5), 5);
   const ScopedThreadPool pool(3);
   for (int round = 0; round < 200; ++round) EXPECT_EQ(CountParts(vdRunParallel, 2), 12);
+  {
+    const ScopedThreadPool inner(5);  // one step's pool inside a call's: the call's serves both
+    EXPECT_EQ(CountParts(vdRunParallel, 2), 12);
+  }
+  EXPECT_EQ(CountParts(vdRunParallel, 2), 12);
   EXPECT_EQ(CountParts(vdRunParallel, 1), 1);
   EXPECT_EQ(CountParts(vdRunParallelOnPoolSlots, 1), 3);
   EXPECT_EQ(CountParts(vdRunParallelOnJoinedThreads, 2), 2);
