@@ -28,6 +28,11 @@ using bench::StatusBytes;
 
 using Frames = std::vector<Picture>;
 
+[[noreturn]] void Fail() {
+  std::fputs("vxcam_bench: the work failed\n", stderr);
+  std::exit(1);
+}
+
 class Meter {
  public:
   // `work` returns whether it succeeded. It may stand for several `units`, such as frames.
@@ -37,10 +42,7 @@ class Meter {
     const auto start = std::chrono::steady_clock::now();
     const bool succeeded = work();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    if (!succeeded) {
-      std::fputs("vxcam_bench: the work failed\n", stderr);
-      std::exit(1);
-    }
+    if (!succeeded) Fail();
     best_ms_ = std::min(best_ms_, took.count() / units);
     peak_bytes_ = std::max(peak_bytes_, StatusBytes("VmHWM:") - resident);
   }
@@ -124,8 +126,8 @@ void Beautify(Frames pictures, Meter& meter, Modules& modules) {
   param.level = {6};
   sfb.Send(kSfbSetFaceBeautyLevel, &param);
   param.process = {&frame, &sfb.rc};
-  meter.Measure(
-      [&] { return sfb.Run(kSfbProcessImage, &param) && pictures[0].bytes != before.bytes; });
+  meter.Measure([&] { return sfb.Run(kSfbProcessImage, &param); });
+  if (pictures[0].bytes == before.bytes) Fail();
 }
 
 // With the beautifier's angles. In video mode the time is the mean over the frames. The detector
